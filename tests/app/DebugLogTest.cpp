@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "app/CoreBasicUI.h"
+#include "foundation/Scheduler.h"
+#include "platform/systemlog/SystemLog.h"
+#include "services/TimerUpdateDebugLog.h"
+
+namespace {
+
+class RecordingViewer : public DebugLogSink {
+ public:
+  void AddLog(const QString& line) override { rows.prepend(line); }
+  QStringList rows;  // newest at the top, like the viewer's list
+};
+
+class DebugLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = &Scheduler::UseManualClock();
+    Platform::SetSystemLog(std::make_unique<SimulatedSystemLog>());
+    GlobalMethods::ClearDebugLog();
+    timer = std::make_unique<TimerUpdateDebugLog>();
+    timer->ClearNewLines();
+    CoreBasicUI::tmrUpdateDebugLog = timer.get();
+  }
+  void TearDown() override {
+    TimerUpdateDebugLog::SetOpenViewer(nullptr);
+    CoreBasicUI::tmrUpdateDebugLog = nullptr;
+  }
+  Scheduler::ManualClock* clock = nullptr;
+  std::unique_ptr<TimerUpdateDebugLog> timer;
+};
+
+TEST_F(DebugLogTest, KeepsNewestFirstAndEchoesEveryLineUnchanged) {
+  CoreBasicUI::DebugLogTQR("first");
+  CoreBasicUI::DebugLogTQR("");
+  CoreBasicUI::DebugLogTQR("two\nlines");
+  EXPECT_EQ(GlobalMethods::DebugLog(), (QStringList{"two\nlines", "", "first"}));
+  auto& sys = static_cast<SimulatedSystemLog&>(Platform::systemLog());
+  EXPECT_EQ(sys.Lines(), (QStringList{"first", "", "two\nlines"}));
+}
+
+TEST_F(DebugLogTest, CapIsTenThousandAndOneLines) {
+  for (int i = 0; i < 10001; ++i) CoreBasicUI::DebugLogTQR(QString::number(i));
+  QStringList log = GlobalMethods::DebugLog();
+  ASSERT_EQ(log.size(), 10001);
+  EXPECT_EQ(log.last(), "0");
+  CoreBasicUI::DebugLogTQR("10001");
+  log = GlobalMethods::DebugLog();
+  ASSERT_EQ(log.size(), 10001);
+  EXPECT_EQ(log.first(), "10001");
+  EXPECT_EQ(log.last(), "1");
+  // The viewer queue is capped the same way while no viewer takes it.
+  EXPECT_EQ(timer->NewLines().size(), 10001);
+  EXPECT_EQ(timer->NewLines().first(), "1");
+}
+
+TEST_F(DebugLogTest, BurstReachesTheViewerOnce100msAfterTheLastLine) {
+  RecordingViewer viewer;
+  TimerUpdateDebugLog::SetOpenViewer(&viewer);
+  CoreBasicUI::DebugLogTQR("older");
+  clock->Advance(50);
+  CoreBasicUI::DebugLogTQR("newer");
+  clock->Advance(99);
+  EXPECT_TRUE(viewer.rows.isEmpty());
+  clock->Advance(1);
+  EXPECT_EQ(viewer.rows, (QStringList{"newer", "older"}));
+  EXPECT_TRUE(timer->NewLines().isEmpty());
+}
+
+TEST_F(DebugLogTest, LinesWaitWhileNoViewerIsOpen) {
+  CoreBasicUI::DebugLogTQR("waiting");
+  clock->Advance(1000);
+  EXPECT_EQ(timer->NewLines(), QStringList{"waiting"});
+}
+
+TEST_F(DebugLogTest, WorkerThreadLinesAreKeptAndDeliveredOnTheMainThread) {
+  RecordingViewer viewer;
+  TimerUpdateDebugLog::SetOpenViewer(&viewer);
+  QThread* worker = QThread::create([] {
+    for (int i = 0; i < 100; ++i) CoreBasicUI::DebugLogTQR(QString("w%1").arg(i));
+  });
+  worker->start();
+  worker->wait();
+  delete worker;
+  QCoreApplication::processEvents();  // the queued restart of the delivery timer
+  clock->Advance(100);
+  ASSERT_EQ(viewer.rows.size(), 100);
+  EXPECT_EQ(viewer.rows.first(), "w99");
+  EXPECT_EQ(GlobalMethods::DebugLog().size(), 100);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "foundation/Scheduler.h"
+
+using namespace Scheduler;
+
+class SchedulerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clock = &UseManualClock(); }
+  ManualClock* clock = nullptr;
+};
+
+TEST_F(SchedulerTest, CancelledCallNeverRunsAndReschedulingCoalesces) {
+  int runs = 0;
+  const CallKey key{this, "refresh"};
+  // A burst: each request cancels the pending one, so one run 200 ms after the last.
+  for (int i = 0; i < 5; ++i) {
+    CancelCallLater(key);
+    CallLater(200, key, [&] { ++runs; });
+    clock->Advance(50);
+  }
+  EXPECT_EQ(runs, 0);
+  clock->Advance(149);
+  EXPECT_EQ(runs, 0);
+  clock->Advance(1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(IsCallPending(key));
+}
+
+TEST_F(SchedulerTest, EntriesRunInDueOrderWithTheClockAtTheirTime) {
+  QStringList seen;
+  CallLater(30, {this, "b"}, [&] { seen << QString("b@%1").arg(clock->NowMs()); });
+  CallLater(10, {this, "a"}, [&] { seen << QString("a@%1").arg(clock->NowMs()); });
+  CallLater(10, {this, "a2"}, [&] {
+    seen << QString("a2@%1").arg(clock->NowMs());
+    CallLater(5, {this, "c"}, [&] { seen << QString("c@%1").arg(clock->NowMs()); });
+  });
+  clock->Advance(100);
+  EXPECT_EQ(seen, (QStringList{"a@10", "a2@10", "c@15", "b@30"}));
+}
+
+TEST_F(SchedulerTest, CancelByOwnerLeavesOthers) {
+  int mine = 0, theirs = 0;
+  int other = 0;
+  CallLater(1, {this, "x"}, [&] { ++mine; });
+  CallLater(1, {this, "y"}, [&] { ++mine; });
+  CallLater(1, {&other, "x"}, [&] { ++theirs; });
+  CancelCallsFor(this);
+  clock->Advance(5);
+  EXPECT_EQ(mine, 0);
+  EXPECT_EQ(theirs, 1);
+}
+
+TEST_F(SchedulerTest, TimerModesAndReset) {
+  Timer timer;
+  int fired = 0;
+  timer.SetAction([&] { ++fired; });
+  timer.SetPeriod(100);
+  timer.SetRunMode(Timer::Mode::Single);
+  clock->Advance(60);
+  timer.Reset();  // the countdown starts again from the full period
+  clock->Advance(60);
+  EXPECT_EQ(fired, 0);
+  clock->Advance(40);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(timer.RunMode(), Timer::Mode::Off);
+  clock->Advance(500);
+  EXPECT_EQ(fired, 1);
+
+  timer.Reset();  // an Off timer stays off
+  clock->Advance(500);
+  EXPECT_EQ(fired, 1);
+
+  timer.SetRunMode(Timer::Mode::Multiple);
+  clock->Advance(350);
+  EXPECT_EQ(fired, 4);
+  timer.SetRunMode(Timer::Mode::Off);
+  clock->Advance(500);
+  EXPECT_EQ(fired, 4);
+}
+
+TEST_F(SchedulerTest, DestroyedTimerNeverFires) {
+  int fired = 0;
+  {
+    Timer timer;
+    timer.SetAction([&] { ++fired; });
+    timer.SetPeriod(10);
+    timer.SetRunMode(Timer::Mode::Multiple);
+  }
+  clock->Advance(100);
+  EXPECT_EQ(fired, 0);
+}
+
+TEST_F(SchedulerTest, ManualClockMovesTheWallClockToo) {
+  QDateTime start = clock->CurrentDateTime();
+  clock->Advance(12LL * 3600 * 1000);
+  EXPECT_EQ(start.secsTo(clock->CurrentDateTime()), 12 * 3600);
+}
