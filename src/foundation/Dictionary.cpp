@@ -1,0 +1,76 @@
+#include "foundation/Dictionary.h"
+
+#include "foundation/RuntimeException.h"
+
+QString Dictionary::Normalized(const QVariant& key) {
+  switch (key.typeId()) {
+    case QMetaType::QString: return QLatin1String("s:") + key.toString().toCaseFolded();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Long: return QLatin1String("i:") + QString::number(key.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return QLatin1String("d:") + QString::number(key.toDouble(), 'g', 17);
+    case QMetaType::Bool: return key.toBool() ? QStringLiteral("b:1") : QStringLiteral("b:0");
+    case QMetaType::UnknownType: return QStringLiteral("nil");
+    default:
+      return QString::number(key.typeId()) + QLatin1Char(':') + key.toString();
+  }
+}
+
+QVariant Dictionary::Key(qsizetype index) const {
+  if (index < 0 || index >= mKeys.size()) throw OutOfBoundsException("Dictionary key index out of range");
+  return mKeys[index];
+}
+
+QVariant Dictionary::ValueAt(qsizetype index) const {
+  if (index < 0 || index >= mValues.size()) throw OutOfBoundsException("Dictionary value index out of range");
+  return mValues[index];
+}
+
+bool Dictionary::HasKey(const QVariant& key) const { return mIndex.contains(Normalized(key)); }
+
+QVariant Dictionary::Value(const QVariant& key) const {
+  auto it = mIndex.constFind(Normalized(key));
+  if (it == mIndex.constEnd()) throw KeyNotFoundException("Key not found: " + key.toString());
+  return mValues[*it];
+}
+
+QVariant Dictionary::Lookup(const QVariant& key, const QVariant& fallback) const {
+  auto it = mIndex.constFind(Normalized(key));
+  return it == mIndex.constEnd() ? fallback : mValues[*it];
+}
+
+void Dictionary::SetValue(const QVariant& key, const QVariant& value) {
+  QString norm = Normalized(key);
+  auto it = mIndex.constFind(norm);
+  if (it != mIndex.constEnd()) {
+    mValues[*it] = value;
+    return;
+  }
+  mIndex.insert(norm, mKeys.size());
+  mKeys.append(key);
+  mValues.append(value);
+}
+
+void Dictionary::Remove(const QVariant& key) {
+  auto it = mIndex.constFind(Normalized(key));
+  if (it == mIndex.constEnd()) throw KeyNotFoundException("Key not found: " + key.toString());
+  qsizetype index = *it;
+  mKeys.removeAt(index);
+  mValues.removeAt(index);
+  Reindex();
+}
+
+void Dictionary::Clear() {
+  mKeys.clear();
+  mValues.clear();
+  mIndex.clear();
+}
+
+void Dictionary::Reindex() {
+  mIndex.clear();
+  for (qsizetype i = 0; i < mKeys.size(); ++i) mIndex.insert(Normalized(mKeys[i]), i);
+}
