@@ -4,7 +4,8 @@
 
 #include "foundation/ExtensionDate.h"
 #include "foundation/RuntimeException.h"
-#include "foundation/TestSupport.h"
+#include "foundation/LocaleScope.h"
+#include "foundation/QtPrinters.h"
 
 using namespace ExtensionDate;
 

@@ -7,7 +7,8 @@
 #include <QTimeZone>
 
 #include "foundation/Dictionary.h"
-#include "foundation/TestSupport.h"
+#include "foundation/LocaleScope.h"
+#include "foundation/QtPrinters.h"
 #include "foundation/UniversalExtension.h"
 
 using namespace UniversalExtension;

@@ -8,7 +8,8 @@
 #include "foundation/Dictionary.h"
 #include "foundation/GlobalLocalization.h"
 #include "foundation/NumericText.h"
-#include "foundation/TestSupport.h"
+#include "foundation/LocaleScope.h"
+#include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/UniversalExtension.h"
 
