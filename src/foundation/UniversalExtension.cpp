@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/CoreFoundationExtension.h"
 #include "foundation/Dictionary.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/NumericText.h"
@@ -225,6 +226,10 @@ QString StringValueTQR(const QVariant& value, bool trim) {
       return date.isValid() ? ExtensionDate::ISO8601TimeStampTQR(date.startOfDay()) : QString();
     }
     default: break;
+  }
+  if (value.metaType() == QMetaType::fromType<PlistRef>()) {
+    const PlistRef plist = value.value<PlistRef>();
+    return plist ? StringValueTQR(CoreFoundationExtension::ValueAsOmTQR(plist), true) : QString();
   }
   if (value.metaType() == QMetaType::fromType<QFileInfo>())
     return QDir::toNativeSeparators(value.value<QFileInfo>().filePath());

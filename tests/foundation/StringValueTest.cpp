@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include "foundation/Dictionary.h"
+#include "platform/preferences/PlistValue.h"
 #include "foundation/LocaleScope.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/UniversalExtension.h"
@@ -64,6 +65,22 @@ TEST(StringValueTest, EachKindHasItsReadableText) {
       EXPECT_EQ(StringValueTQR(row.value), row.text)
           << row.value.typeName() << " in " << locale.name().toStdString();
   }
+}
+
+TEST(StringValueTest, PropertyListValuesReadAsTheVariantsTheyConvertTo) {
+  PlistRef dictionary = PlistValue::NewDictionary();
+  dictionary->SetValue("Size", PlistValue::NewReal(2.5));
+  PlistRef list = PlistValue::NewArray();
+  list->Append(PlistValue::NewInteger(-3));
+  list->Append(PlistValue::NewBoolean(true));
+  dictionary->SetValue("List", list);
+  dictionary->SetValue("Bytes", PlistValue::NewData(QByteArray("\x0A\xFF", 2)));
+  EXPECT_EQ(StringValueTQR(QVariant::fromValue(dictionary)),
+            "{\"Size\" => \"2.5\",\"List\" => \"-3\nYes\",\"Bytes\" => \"<0A FF>\"}");
+  EXPECT_EQ(StringValueTQR(QVariant::fromValue(PlistValue::NewString("LCD"))), "LCD");
+  EXPECT_EQ(StringValueTQR(QVariant::fromValue(PlistRef())), "");
+  // A kind without a variant form reads as nothing (and is logged once).
+  EXPECT_EQ(StringValueTQR(QVariant::fromValue(PlistValue::NewNull())), "");
 }
 
 TEST(StringValueTest, DatesReadInTheUsersLocale) {
