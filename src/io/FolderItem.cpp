@@ -55,6 +55,11 @@ bool FolderItem::IsFolder() const {
   return !IsNone() && ::stat(Encoded(mPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool FolderItem::IsFile() const {
+  struct stat st;
+  return !IsNone() && ::stat(Encoded(mPath).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool FolderItem::IsAlias() const {
   struct stat st;
   return !IsNone() && ::lstat(Encoded(mPath).constData(), &st) == 0 && S_ISLNK(st.st_mode);

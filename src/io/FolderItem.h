@@ -31,6 +31,9 @@ class FolderItem {
   bool Exists() const;
   // A folder, or a link to one.
   bool IsFolder() const;
+  // A regular file, or a link to one: something that reads to an end
+  // without blocking (not a pipe, socket or device).
+  bool IsFile() const;
   // A symbolic link.
   bool IsAlias() const;
   bool IsReadable() const;

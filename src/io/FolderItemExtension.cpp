@@ -401,11 +401,13 @@ TextEncoding ReadEncodingBitsTQR(QIODevice* stream) {
 
 EncodedText ReadRemainderTQR(QIODevice* stream, TextEncoding encoding) {
   if (!stream) return {};
-  const qint64 remaining = stream->size() - stream->pos();
-  if (remaining <= 0) return {};
+  // To the end, not to the reported length: system files such as those in
+  // /proc report 0 bytes and still have content.
   errno = 0;
-  QByteArray bytes = stream->read(remaining);
-  if (bytes.size() != remaining) throw ErrnoException(errno);
+  QByteArray bytes = stream->readAll();
+  auto* file = qobject_cast<QFileDevice*>(stream);
+  if (file && file->error() == QFileDevice::ReadError) throw ErrnoException(errno);
+  if (bytes.isEmpty()) return {};
   return {bytes, encoding};
 }
 
@@ -454,7 +456,8 @@ bool ReadContentsSmartTQR(const FolderItem& file, EncodedText& text, TextEncodin
                           bool showErrors, bool normaliseLineEndings, bool convertToUTF8,
                           bool raw) {
   text = {};
-  if (file.IsNone() || !file.Exists() || !file.IsReadable()) {
+  // Only regular files: a pipe or a device could block or never end.
+  if (file.IsNone() || !file.Exists() || !file.IsReadable() || !file.IsFile()) {
     ReportUnreadable(QStringLiteral("ReadContentsSmartTQR() failed as the file was not found or readable."),
                      showErrors);
     return false;
@@ -464,8 +467,6 @@ bool ReadContentsSmartTQR(const FolderItem& file, EncodedText& text, TextEncodin
   try {
     QFile stream(file.NativePath());
     if (!stream.open(QIODevice::ReadOnly)) throw ErrnoException(errno);
-    // A folder opens but cannot be read.
-    if (file.IsFolder()) throw ErrnoException(EISDIR);
     if (!raw) bomEncoding = ReadEncodingBitsTQR(&stream);
     content = ReadRemainderTQR(&stream, TextEncoding::None);
   } catch (const IOException&) {
@@ -581,7 +582,7 @@ bool ApplyTempFile(const FolderItem& source, const FolderItem& destination, bool
       reason = QStringLiteral("The source or destination location could not be found.");
       return false;
     }
-    if (!source.Exists() || source.IsFolder()) {
+    if (!source.Exists() || !source.IsFile()) {
       reason = QStringLiteral("The source must be an existing file.");
       return false;
     }

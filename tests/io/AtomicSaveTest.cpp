@@ -93,6 +93,18 @@ TEST_F(AtomicSaveTest, MissingPiecesAreReported) {
   EXPECT_FALSE(ApplyTempFile(Item("tmp/none"), Item("work/x"), false));
   EXPECT_EQ(Box->Shown(), QStringList{kNotSaved + "\n\nThe source must be an existing file."});
 
+  // Something that is not a regular file is never opened as a source.
+  Box->Clear();
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("tmp/pipe")).constData(), 0600), 0);
+  EXPECT_FALSE(ApplyTempFile(Item("tmp/pipe"), Item("work/x"), false));
+  EXPECT_EQ(Box->Shown(), QStringList{kNotSaved + "\n\nThe source must be an existing file."});
+
+  // A source that fails while it is copied: the error's message and number.
+  Box->Clear();
+  EXPECT_FALSE(ApplyTempFile(FolderItem("/proc/self/mem"), Item("work/x"), false));
+  EXPECT_EQ(Box->Shown(), QStringList{kNotSaved + "\n" + Path("work/x") + "\n\nInput/output error (5)"});
+  EXPECT_TRUE(Entries(Path("work")).isEmpty()) << "the work folder is removed";
+
   // The destination's folder does not exist: no work folder, the system says why.
   Box->Clear();
   EXPECT_FALSE(ApplyTempFile(Source("x"), Item("work/nofolder/x"), false));

@@ -166,6 +166,7 @@ TEST_F(TextFilesTest, UnreadableFilesReportWhy) {
   const QString ioError =
       "The chosen file cannot be read.\n\nPlease ensure you have adequate permissions to access this file.";
   ASSERT_TRUE(QFile::link(Path("nowhere"), Path("work/dangling")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("work/pipe")).constData(), 0600), 0);
   struct Row {
     FolderItem file;
     QString message;
@@ -173,7 +174,10 @@ TEST_F(TextFilesTest, UnreadableFilesReportWhy) {
       {FolderItem(), notFound},
       {Item("work/missing"), notFound},
       {Item("work/dangling"), notFound},
-      {Item("work"), ioError},  // a folder opens but cannot be read
+      {Item("work"), notFound},
+      {Item("work/pipe"), notFound},  // would block waiting for a writer
+      {FolderItem("/dev/zero"), notFound},  // would never end
+      {FolderItem("/proc/self/mem"), ioError},  // opens, then fails to read
   };
   for (const Row& row : rows) {
     for (bool show : {false, true}) {
@@ -186,6 +190,13 @@ TEST_F(TextFilesTest, UnreadableFilesReportWhy) {
       EXPECT_EQ(Box->Shown(), show ? QStringList{row.message} : QStringList{});
     }
   }
+}
+
+TEST_F(TextFilesTest, SystemFilesReportingNoLengthAreReadToTheirEnd) {
+  EncodedText text;
+  ASSERT_TRUE(ReadContentsSmartTQR(FolderItem("/proc/self/status"), text, TextEncoding::None, false, true, true,
+                                   false));
+  EXPECT_TRUE(text.bytes.startsWith("Name:")) << text.bytes.left(40).constData();
 }
 
 }  // namespace
