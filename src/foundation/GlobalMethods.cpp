@@ -5,7 +5,7 @@
 namespace GlobalMethods {
 
 FolderItem xHomeStatic;
-std::unique_ptr<QRandomGenerator> MasterRandom;
+std::shared_ptr<QRandomGenerator> MasterRandom;
 
 FolderItem UserHomeActualTQR() {
   if (xHomeStatic.IsNone()) xHomeStatic = FolderItem(QDir::homePath());

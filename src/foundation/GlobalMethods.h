@@ -14,5 +14,5 @@ extern FolderItem xHomeStatic;
 FolderItem UserHomeActualTQR();
 
 // None until the shared start-up creates it.
-extern std::unique_ptr<QRandomGenerator> MasterRandom;
+extern std::shared_ptr<QRandomGenerator> MasterRandom;
 }  // namespace GlobalMethods
