@@ -51,7 +51,8 @@ bool NumericValue(const QVariant& value, double* number) {
       *number = text.toDouble();
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -84,8 +85,8 @@ T DefaultAs(const QString& key, const T& fallback, const char* kind) {
   const QVariant value = GetDefault(key, QVariant::fromValue(fallback));
   if (!value.isValid()) return T();  // a default registered as Nil
   if (value.metaType() != QMetaType::fromType<T>())
-    throw TypeMismatchException(QStringLiteral("The default of \"%1\" is not a %2.")
-                                    .arg(key, QLatin1String(kind)));
+    throw TypeMismatchException(
+        QStringLiteral("The default of \"%1\" is not a %2.").arg(key, QLatin1String(kind)));
   return value.value<T>();
 }
 
@@ -140,8 +141,7 @@ QByteArray GetPrefsBinaryValue(const QString& key) {
 
 DictionaryRef GetPrefsDictionaryValue(const QString& key) {
   if (HasInitialized) {
-    if (DictionaryRef stored = DictionaryFrom(AppGetKeyTQR(BundleIdentifier(), key)))
-      return stored;
+    if (DictionaryRef stored = DictionaryFrom(AppGetKeyTQR(BundleIdentifier(), key))) return stored;
   }
   return DefaultAs<DictionaryRef>(key, DictionaryRef(), "dictionary");
 }
@@ -228,13 +228,14 @@ void Synchronize() {
   // The second road to the same domain, as the user-defaults object takes it.
   if (!Platform::preferences().Synchronize(BundleIdentifier(), PreferencesService::User::Current,
                                            PreferencesService::Host::Any))
-    CoreBasicUI::DebugLogTQR(
-        QStringLiteral("NSUserDefaultsMBS: Failed to synchronize preferences between RAM and disk."));
+    CoreBasicUI::DebugLogTQR(QStringLiteral(
+        "NSUserDefaultsMBS: Failed to synchronize preferences between RAM and disk."));
 }
 
 QString OmDictToNativeStr(const DictionaryRef& value) {
   if (!value) throw NilObjectException(QStringLiteral("The dictionary is Nil."));
-  return QString::fromUtf8(PlistXml::Write(*CoreFoundationExtension::ValueAsCFTQR(ToVariant(value))));
+  return QString::fromUtf8(
+      PlistXml::Write(*CoreFoundationExtension::ValueAsCFTQR(ToVariant(value))));
 }
 
 QVariant AppGetKeyTQR(const QString& domain, const QString& key) {
@@ -255,11 +256,12 @@ bool AppRemoveKeyTQR(const QString& domain, const QString& key) {
 
 bool SynchronizeTQR(const QString& domain, bool anyUser, bool anyHost) {
   const bool ok = Platform::preferences().Synchronize(
-      PlatformDomain(domain), anyUser ? PreferencesService::User::Any : PreferencesService::User::Current,
+      PlatformDomain(domain),
+      anyUser ? PreferencesService::User::Any : PreferencesService::User::Current,
       anyHost ? PreferencesService::Host::Any : PreferencesService::Host::Current);
   if (!ok)
-    CoreBasicUI::DebugLogTQR(
-        QStringLiteral("CFPreferencesMBS: Failed to synchronize preferences between RAM and disk."));
+    CoreBasicUI::DebugLogTQR(QStringLiteral(
+        "CFPreferencesMBS: Failed to synchronize preferences between RAM and disk."));
   return ok;
 }
 

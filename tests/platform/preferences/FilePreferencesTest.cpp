@@ -185,7 +185,8 @@ TEST_F(FilePreferencesTest, FailedWriteKeepsChangesForTheNextSynchronize) {
   EXPECT_FALSE(Sync(p));
   auto& sys = static_cast<SimulatedSystemLog&>(Platform::systemLog());
   ASSERT_EQ(sys.Lines().size(), 1);
-  EXPECT_TRUE(sys.Lines().first().contains("(20)")) << sys.Lines().first().toStdString();  // ENOTDIR
+  EXPECT_TRUE(sys.Lines().first().contains("(20)"))
+      << sys.Lines().first().toStdString();  // ENOTDIR
   EXPECT_FALSE(p.CopyValue("ShowUnsafe", kApp)->BooleanValue());
 
   QFile::remove(blocked);
