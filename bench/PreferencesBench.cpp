@@ -22,9 +22,15 @@ struct LoadedStore {
       const QString key = QStringLiteral("Key%1").arg(i);
       PlistRef value;
       switch (i % 4) {
-        case 0: value = PlistValue::NewBoolean(i % 8 == 0); break;
-        case 1: value = PlistValue::NewString(QStringLiteral("value number %1").arg(i)); break;
-        case 2: value = PlistValue::NewInteger(i * 1000); break;
+        case 0:
+          value = PlistValue::NewBoolean(i % 8 == 0);
+          break;
+        case 1:
+          value = PlistValue::NewString(QStringLiteral("value number %1").arg(i));
+          break;
+        case 2:
+          value = PlistValue::NewInteger(i * 1000);
+          break;
         default: {
           value = PlistValue::NewDictionary();
           value->SetValue("a", PlistValue::NewString("1920x1080"));

@@ -15,13 +15,15 @@ void SetupLocalDefaults() {
 }
 
 void LoadLocalPreferences() {
-  DesktopLayoutManager::layouts = CorePreferences::GetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"));
+  DesktopLayoutManager::layouts =
+      CorePreferences::GetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"));
   if (!DesktopLayoutManager::layouts) DesktopLayoutManager::layouts = NewDictionary();
   DisplayFavorites::Load();
 }
 
 void SaveLocalPreferences() {
-  CorePreferences::SetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"), DesktopLayoutManager::layouts);
+  CorePreferences::SetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"),
+                                           DesktopLayoutManager::layouts);
   DisplayFavorites::Save();
 }
 

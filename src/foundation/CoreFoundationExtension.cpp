@@ -93,11 +93,13 @@ QString XmlText(const PlistValue& value) {
 QVariant ValueAsOmTQR(const PlistRef& value) {
   if (!value) throw NilObjectException(QStringLiteral("The property-list value is Nil."));
   switch (value->GetKind()) {
-    case PlistValue::Kind::String: return value->StringValue();
+    case PlistValue::Kind::String:
+      return value->StringValue();
     case PlistValue::Kind::Number:
       if (value->IsFloatType()) return value->DoubleValue();
       return QVariant::fromValue(value->IntegerValue());
-    case PlistValue::Kind::Boolean: return value->BooleanValue();
+    case PlistValue::Kind::Boolean:
+      return value->BooleanValue();
     case PlistValue::Kind::Dictionary: {
       DictionaryRef dictionary = NewDictionary();
       for (qsizetype i = 0; i < value->Count(); ++i)
@@ -114,13 +116,16 @@ QVariant ValueAsOmTQR(const PlistRef& value) {
       const QDateTime date = ToOmDateTQR(value);
       return date.isValid() ? QVariant(date) : QVariant();
     }
-    case PlistValue::Kind::Data: return value->DataValue();
+    case PlistValue::Kind::Data:
+      return value->DataValue();
     case PlistValue::Kind::Url:
-      if (value->UrlValue().isLocalFile()) return QVariant::fromValue(QFileInfo(value->UrlValue().toLocalFile()));
+      if (value->UrlValue().isLocalFile())
+        return QVariant::fromValue(QFileInfo(value->UrlValue().toLocalFile()));
       return {};
     case PlistValue::Kind::Uuid:
       return value->UuidValue().toString(QUuid::WithoutBraces).toUpper();
-    case PlistValue::Kind::Null: break;
+    case PlistValue::Kind::Null:
+      break;
   }
   CoreBasicUI::DebugLogTQR("Unhandled OmDictFromCFDict() of type: " + value->TypeDescription());
   return {};
@@ -129,15 +134,23 @@ QVariant ValueAsOmTQR(const PlistRef& value) {
 PlistRef ValueAsCFTQR(const QVariant& value) {
   if (Holds<PlistRef>(value)) return value.value<PlistRef>();
   switch (value.typeId()) {
-    case QMetaType::Bool: return PlistValue::NewBoolean(value.toBool());
-    case QMetaType::Double: return PlistValue::NewReal(value.toDouble());
+    case QMetaType::Bool:
+      return PlistValue::NewBoolean(value.toBool());
+    case QMetaType::Double:
+      return PlistValue::NewReal(value.toDouble());
     case QMetaType::Int:
-    case QMetaType::LongLong: return PlistValue::NewInteger(value.toLongLong());
-    case QMetaType::Float: return PlistValue::NewFloat32(value.toFloat());
-    case QMetaType::QString: return PlistValue::NewString(value.toString());
-    case QMetaType::QDateTime: return ValueAsCFDateTQR(value.toDateTime());
-    case QMetaType::QByteArray: return PlistValue::NewData(value.toByteArray());
-    default: break;
+    case QMetaType::LongLong:
+      return PlistValue::NewInteger(value.toLongLong());
+    case QMetaType::Float:
+      return PlistValue::NewFloat32(value.toFloat());
+    case QMetaType::QString:
+      return PlistValue::NewString(value.toString());
+    case QMetaType::QDateTime:
+      return ValueAsCFDateTQR(value.toDateTime());
+    case QMetaType::QByteArray:
+      return PlistValue::NewData(value.toByteArray());
+    default:
+      break;
   }
   if (Holds<DictionaryRef>(value)) {
     const DictionaryRef dictionary = value.value<DictionaryRef>();
@@ -165,11 +178,14 @@ QString ToStringTQR(const PlistRef& value, const QString& text, bool alert, bool
   Q_UNUSED(text);
   if (!value) throw NilObjectException(QStringLiteral("The property-list value is Nil."));
   switch (value->GetKind()) {
-    case PlistValue::Kind::String: return Utf8Repaired(value->StringValue());
+    case PlistValue::Kind::String:
+      return Utf8Repaired(value->StringValue());
     case PlistValue::Kind::Number:
-      if (value->IsFloatType()) return UniversalExtension::Double2StrTQR(value->DoubleValue(), false, -1);
+      if (value->IsFloatType())
+        return UniversalExtension::Double2StrTQR(value->DoubleValue(), false, -1);
       return QString::number(value->IntegerValue());
-    case PlistValue::Kind::Boolean: return UniversalExtension::ToEnglishTQR(value->BooleanValue());
+    case PlistValue::Kind::Boolean:
+      return UniversalExtension::ToEnglishTQR(value->BooleanValue());
     case PlistValue::Kind::Date: {
       const QDateTime date = ToOmDateTQR(value);
       return date.isValid() ? ExtensionDate::ISO8601TimeStampTQR(date) : QString();
@@ -179,8 +195,10 @@ QString ToStringTQR(const PlistRef& value, const QString& text, bool alert, bool
       return bytes.isEmpty() ? QString() : Utf8Repaired(HexBytes(bytes));
     }
     case PlistValue::Kind::Dictionary:
-    case PlistValue::Kind::Array: return XmlText(*value);
-    default: break;
+    case PlistValue::Kind::Array:
+      return XmlText(*value);
+    default:
+      break;
   }
   if (alert && AlertHandler) {
     AlertHandler(

@@ -8,6 +8,7 @@
 #include "foundation/NumericText.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
+#include "foundation/TextCompare.h"
 #include "platform/preferences/PlistXml.h"
 #include "platform/preferences/Preferences.h"
 
@@ -50,8 +51,33 @@ bool NumericValue(const QVariant& value, double* number) {
       *number = text.toDouble();
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
+}
+
+// A stored Boolean, a number (true unless 0) or a text that says which
+// ("true"/"yes", "false"/"no", or a number); other values are no Boolean.
+bool BooleanValue(const QVariant& value, bool* result) {
+  if (value.typeId() == QMetaType::Bool) {
+    *result = value.toBool();
+    return true;
+  }
+  if (value.typeId() == QMetaType::QString) {
+    const QString text = value.toString().trimmed();
+    if (TextEquals(text, QStringLiteral("true")) || TextEquals(text, QStringLiteral("yes"))) {
+      *result = true;
+      return true;
+    }
+    if (TextEquals(text, QStringLiteral("false")) || TextEquals(text, QStringLiteral("no"))) {
+      *result = false;
+      return true;
+    }
+  }
+  double number = 0;
+  if (!NumericValue(value, &number)) return false;
+  *result = number != 0;
+  return true;
 }
 
 template <typename T>
@@ -59,8 +85,8 @@ T DefaultAs(const QString& key, const T& fallback, const char* kind) {
   const QVariant value = GetDefault(key, QVariant::fromValue(fallback));
   if (!value.isValid()) return T();  // a default registered as Nil
   if (value.metaType() != QMetaType::fromType<T>())
-    throw TypeMismatchException(QStringLiteral("The default of \"%1\" is not a %2.")
-                                    .arg(key, QLatin1String(kind)));
+    throw TypeMismatchException(
+        QStringLiteral("The default of \"%1\" is not a %2.").arg(key, QLatin1String(kind)));
   return value.value<T>();
 }
 
@@ -76,8 +102,8 @@ QString GetPrefsStrValue(const QString& key) {
 
 bool GetPrefsBoolValue(const QString& key, const QString& domain, bool readBeforeLoad) {
   if (HasInitialized || readBeforeLoad) {
-    const QVariant value = AppGetKeyTQR(OwnOr(domain), key);
-    if (value.isValid()) return value.toBool();
+    bool result = false;
+    if (BooleanValue(AppGetKeyTQR(OwnOr(domain), key), &result)) return result;
   }
   return GetDefault(key, false).toBool();
 }
@@ -115,8 +141,7 @@ QByteArray GetPrefsBinaryValue(const QString& key) {
 
 DictionaryRef GetPrefsDictionaryValue(const QString& key) {
   if (HasInitialized) {
-    if (DictionaryRef stored = DictionaryFrom(AppGetKeyTQR(BundleIdentifier(), key)))
-      return stored;
+    if (DictionaryRef stored = DictionaryFrom(AppGetKeyTQR(BundleIdentifier(), key))) return stored;
   }
   return DefaultAs<DictionaryRef>(key, DictionaryRef(), "dictionary");
 }
@@ -203,13 +228,14 @@ void Synchronize() {
   // The second road to the same domain, as the user-defaults object takes it.
   if (!Platform::preferences().Synchronize(BundleIdentifier(), PreferencesService::User::Current,
                                            PreferencesService::Host::Any))
-    CoreBasicUI::DebugLogTQR(
-        QStringLiteral("NSUserDefaultsMBS: Failed to synchronize preferences between RAM and disk."));
+    CoreBasicUI::DebugLogTQR(QStringLiteral(
+        "NSUserDefaultsMBS: Failed to synchronize preferences between RAM and disk."));
 }
 
 QString OmDictToNativeStr(const DictionaryRef& value) {
   if (!value) throw NilObjectException(QStringLiteral("The dictionary is Nil."));
-  return QString::fromUtf8(PlistXml::Write(*CoreFoundationExtension::ValueAsCFTQR(ToVariant(value))));
+  return QString::fromUtf8(
+      PlistXml::Write(*CoreFoundationExtension::ValueAsCFTQR(ToVariant(value))));
 }
 
 QVariant AppGetKeyTQR(const QString& domain, const QString& key) {
@@ -230,11 +256,12 @@ bool AppRemoveKeyTQR(const QString& domain, const QString& key) {
 
 bool SynchronizeTQR(const QString& domain, bool anyUser, bool anyHost) {
   const bool ok = Platform::preferences().Synchronize(
-      PlatformDomain(domain), anyUser ? PreferencesService::User::Any : PreferencesService::User::Current,
+      PlatformDomain(domain),
+      anyUser ? PreferencesService::User::Any : PreferencesService::User::Current,
       anyHost ? PreferencesService::Host::Any : PreferencesService::Host::Current);
   if (!ok)
-    CoreBasicUI::DebugLogTQR(
-        QStringLiteral("CFPreferencesMBS: Failed to synchronize preferences between RAM and disk."));
+    CoreBasicUI::DebugLogTQR(QStringLiteral(
+        "CFPreferencesMBS: Failed to synchronize preferences between RAM and disk."));
   return ok;
 }
 

@@ -14,8 +14,8 @@ TEST_F(LocalPreferencesTest, FreshUserReadsTheRegisteredDefaultsWithoutStoringTh
   EXPECT_FALSE(GetPrefsBoolValue("StartOnLogin", "", false));
   EXPECT_TRUE(GetPrefsBoolValue("ShowUnsafe", "", false));
   EXPECT_FALSE(GetPrefsBoolValue("RememberDesktopIconPositions", "", false));
-  for (const char* key :
-       {"ShowFirstLaunchv2", "StartOnLogin", "ShowUnsafe", "RememberDesktopIconPositions", "DesktopLayouts"})
+  for (const char* key : {"ShowFirstLaunchv2", "StartOnLogin", "ShowUnsafe",
+                          "RememberDesktopIconPositions", "DesktopLayouts"})
     EXPECT_FALSE(Stored(key)) << key;
   ASSERT_TRUE(DesktopLayoutManager::layouts);
   EXPECT_TRUE(DesktopLayoutManager::layouts->IsEmpty());
@@ -28,7 +28,8 @@ TEST_F(LocalPreferencesTest, LayoutsOfAnotherKindStartEmptyAndAreReplacedAtSave)
     Load();
     ASSERT_TRUE(DesktopLayoutManager::layouts);
     EXPECT_TRUE(DesktopLayoutManager::layouts->IsEmpty());
-    EXPECT_FALSE(Stored("DesktopLayouts")->Is(PlistValue::Kind::Dictionary));  // nothing written yet
+    EXPECT_FALSE(
+        Stored("DesktopLayouts")->Is(PlistValue::Kind::Dictionary));  // nothing written yet
     Save();
     PlistRef saved = Stored("DesktopLayouts");
     ASSERT_TRUE(saved);
@@ -47,7 +48,8 @@ TEST_F(LocalPreferencesTest, LayoutsAndFavouritesSurviveARelaunch) {
 
   Relaunch();
   Load();
-  EXPECT_EQ(DesktopLayoutManager::layouts->Value("1920x1080;2560x1440").toString(), "icon layout text");
+  EXPECT_EQ(DesktopLayoutManager::layouts->Value("1920x1080;2560x1440").toString(),
+            "icon layout text");
   // The favourites were loaded and written back unchanged; the names were
   // missing and are stored empty.
   EXPECT_EQ(Stored("FavoriteDisplayModes")->Lookup("37D8832A")->StringValue(), "2560x1440@60");

@@ -121,7 +121,8 @@ TEST_F(CoreFoundationExtensionTest, VariantsWithoutAFormAreLeftOut) {
   EXPECT_TRUE(cf->Lookup("single")->IsFloatType());
   EXPECT_EQ(cf->Lookup("texts")->At(1)->StringValue(), "y");
 
-  for (const QVariant& v : {QVariant(), QVariant(QColor(Qt::red)), QVariant::fromValue(QFileInfo("/tmp"))})
+  for (const QVariant& v :
+       {QVariant(), QVariant(QColor(Qt::red)), QVariant::fromValue(QFileInfo("/tmp"))})
     EXPECT_FALSE(ValueAsCFTQR(v)) << v.typeName();
   PlistRef same = PlistValue::NewString("kept");
   EXPECT_EQ(ValueAsCFTQR(QVariant::fromValue(same)), same);
@@ -145,17 +146,19 @@ TEST_F(CoreFoundationExtensionTest, DatesKeepTheirInstantWhateverTheOffset) {
   const QTimeZone berlin("Europe/Berlin");
   ASSERT_TRUE(berlin.isValid());
   const QDateTime cases[] = {
-      QDateTime(QDate(2024, 1, 15), QTime(12, 0), berlin),    // one hour east
-      QDateTime(QDate(2024, 7, 15), QTime(12, 0), berlin),    // two hours east in summer
-      QDateTime(QDate(2024, 3, 31), QTime(3, 30), berlin),    // just after the change
+      QDateTime(QDate(2024, 1, 15), QTime(12, 0), berlin),  // one hour east
+      QDateTime(QDate(2024, 7, 15), QTime(12, 0), berlin),  // two hours east in summer
+      QDateTime(QDate(2024, 3, 31), QTime(3, 30), berlin),  // just after the change
       QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), Qt::UTC),
       QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3), QTimeZone(-8 * 3600)),
   };
   for (const QDateTime& date : cases) {
     PlistRef cf = ValueAsCFDateTQR(date);
-    EXPECT_EQ(cf->AbsoluteTime(), date.toSecsSinceEpoch() - 978307200.0) << date.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(cf->AbsoluteTime(), date.toSecsSinceEpoch() - 978307200.0)
+        << date.toString(Qt::ISODate).toStdString();
     const QDateTime back = ToOmDateTQR(cf, berlin);
-    EXPECT_EQ(back.toSecsSinceEpoch(), date.toSecsSinceEpoch()) << date.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(back.toSecsSinceEpoch(), date.toSecsSinceEpoch())
+        << date.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(back.timeZone(), berlin);
   }
   // The GMT reading 12:00 of 15 July is 14:00 on the Berlin clock.
@@ -190,11 +193,13 @@ TEST_F(CoreFoundationExtensionTest, ToStringRendersEachKind) {
       {"null", PlistValue::NewNull(), ""},
       {"dictionary", dict, QString::fromUtf8(PlistXml::Write(*dict))},
   };
-  for (const auto& c : cases) EXPECT_EQ(ToStringTQR(c.value, "", false, false), c.expected) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(ToStringTQR(c.value, "", false, false), c.expected) << c.name;
 
   const QDateTime when(QDate(2024, 3, 5), QTime(9, 7, 3), Qt::UTC);
   const QString stamp = ToStringTQR(ValueAsCFDateTQR(when), "", false, false);
-  EXPECT_EQ(ExtensionDate::ParseTimeStampTQR(stamp).toSecsSinceEpoch(), when.toSecsSinceEpoch()) << stamp.toStdString();
+  EXPECT_EQ(ExtensionDate::ParseTimeStampTQR(stamp).toSecsSinceEpoch(), when.toSecsSinceEpoch())
+      << stamp.toStdString();
 }
 
 TEST_F(CoreFoundationExtensionTest, UnknownKindFallsBackToItsTypeAndCanAlert) {
@@ -206,8 +211,9 @@ TEST_F(CoreFoundationExtensionTest, UnknownKindFallsBackToItsTypeAndCanAlert) {
   EXPECT_EQ(ToStringTQR(PlistValue::NewNull(), "", true, false), "");
   AlertHandler = saved;
   ASSERT_EQ(alerts.size(), 1);
-  EXPECT_TRUE(alerts[0].startsWith(
-      "CFObjectMBS.ToStringTQR() was not able to convert an object to a string.\n\nType: CFNull\nType ID: "));
+  EXPECT_TRUE(
+      alerts[0].startsWith("CFObjectMBS.ToStringTQR() was not able to convert an object to a "
+                           "string.\n\nType: CFNull\nType ID: "));
 }
 
 }  // namespace

@@ -2,17 +2,18 @@
 #include <QFile>
 #include <functional>
 
+#include "PreferencesFixture.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
 #include "platform/preferences/PlistXml.h"
-#include "PreferencesFixture.h"
 
 using namespace CorePreferences;
 
 namespace {
 
-const QString kCfFailure = "CFPreferencesMBS: Failed to synchronize preferences between RAM and disk.";
+const QString kCfFailure =
+    "CFPreferencesMBS: Failed to synchronize preferences between RAM and disk.";
 const QString kDefaultsFailure =
     "NSUserDefaultsMBS: Failed to synchronize preferences between RAM and disk.";
 
@@ -73,9 +74,14 @@ TEST_F(CorePreferencesTest, SettersWriteThroughAndEmptyValuesRemove) {
        [] { SetPrefsValue("ProxyAddress", QString()); }},
       {"HasRated", [] { SetPrefsValue("HasRated", true, false, ""); },
        [] { SetPrefsValue("HasRated", true, true, ""); }},
-      {"AppStoreRateLastAsk", [] { SetPrefsValue("AppStoreRateLastAsk", QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3), Qt::UTC)); },
+      {"AppStoreRateLastAsk",
+       [] {
+         SetPrefsValue("AppStoreRateLastAsk",
+                       QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3), Qt::UTC));
+       },
        [] { SetPrefsValue("AppStoreRateLastAsk", QDateTime()); }},
-      {"GlobalHomeBookmark", [] { SetPrefsBinaryValue("GlobalHomeBookmark", QByteArray("\0b", 2)); },
+      {"GlobalHomeBookmark",
+       [] { SetPrefsBinaryValue("GlobalHomeBookmark", QByteArray("\0b", 2)); },
        [] { SetPrefsBinaryValue("GlobalHomeBookmark", QByteArray()); }},
       {"CustomDisplayNames", [&] { SetPrefsDictionaryValue("CustomDisplayNames", dict); },
        [] { SetPrefsDictionaryValue("CustomDisplayNames", nullptr); }},
@@ -139,6 +145,34 @@ TEST_F(CorePreferencesTest, NumberGetterReadsNumbersAndNumericTexts) {
     Seed("ProxyPort", c.stored);
     EXPECT_EQ(GetPrefsNumberValue("ProxyPort", ""), c.expected) << c.name;
   }
+  EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
+}
+
+TEST_F(CorePreferencesTest, BooleanGetterReadsWhatSaysTrueOrFalse) {
+  Load();
+  const struct {
+    const char* name;
+    PlistRef stored;
+    bool expected;  // "ShowUnsafe" falls back on its registered True
+  } cases[] = {
+      {"false", PlistValue::NewBoolean(false), false},
+      {"text NO", PlistValue::NewString(" NO "), false},
+      {"text false", PlistValue::NewString("False"), false},
+      {"text 0", PlistValue::NewString("0"), false},
+      {"integer 0", PlistValue::NewInteger(0), false},
+      {"real 0", PlistValue::NewReal(0.0), false},
+      {"text yes", PlistValue::NewString("yes"), true},
+      {"integer 2", PlistValue::NewInteger(2), true},
+      {"other text", PlistValue::NewString("off"), true},
+      {"dictionary", PlistValue::NewDictionary(), true},
+      {"data", PlistValue::NewData(QByteArray(1, '\0')), true},
+  };
+  for (const auto& c : cases) {
+    Seed("ShowUnsafe", c.stored);
+    EXPECT_EQ(GetPrefsBoolValue("ShowUnsafe", "", false), c.expected) << c.name;
+  }
+  Seed("HasRated", PlistValue::NewString("off"));
+  EXPECT_FALSE(GetPrefsBoolValue("HasRated", "", false));  // no default: False
   EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
 }
 
@@ -239,8 +273,8 @@ TEST_F(CorePreferencesTest, DictionaryGetterGivesFreshDictionariesAndIgnoresOthe
   first->SetValue("37D8832A", "changed");
   EXPECT_EQ(GetPrefsDictionaryValue("CustomDisplayNames")->Value("37D8832A").toString(), "Desk");
 
-  for (const PlistRef& other : {PlistValue::NewString("text"), PlistValue::NewArray(),
-                                PlistValue::NewInteger(4)}) {
+  for (const PlistRef& other :
+       {PlistValue::NewString("text"), PlistValue::NewArray(), PlistValue::NewInteger(4)}) {
     Seed("CustomDisplayNames", other);
     EXPECT_EQ(GetPrefsDictionaryValue("CustomDisplayNames"), nullptr);
   }
@@ -327,7 +361,8 @@ TEST_F(CorePreferencesTest, FailedSynchronizeIsOnlyLogged) {
 
   GlobalMethods::ClearDebugLog();
   Synchronize();
-  EXPECT_EQ(GlobalMethods::DebugLog(), (QStringList{kDefaultsFailure, kCfFailure}));  // newest first
+  EXPECT_EQ(GlobalMethods::DebugLog(),
+            (QStringList{kDefaultsFailure, kCfFailure}));  // newest first
   EXPECT_TRUE(FilePreferences(sim->Folder()).CopyValue("ShowUnsafe", kApp) == nullptr);
 
   GlobalMethods::ClearDebugLog();
@@ -377,7 +412,8 @@ TEST_F(CorePreferencesTest, DamagedFileGivesDefaultsWithOneLineAndIsKeptAside) {
   const QStringList log = GlobalMethods::DebugLog();
   ASSERT_EQ(log.size(), 1) << log.join("\n").toStdString();
   EXPECT_TRUE(log[0].contains("moved aside")) << log[0].toStdString();
-  EXPECT_EQ(QDir(folder.path()).entryList({"*.unreadable-*"}, QDir::Files | QDir::Hidden).size(), 1);
+  EXPECT_EQ(QDir(folder.path()).entryList({"*.unreadable-*"}, QDir::Files | QDir::Hidden).size(),
+            1);
 }
 
 TEST_F(CorePreferencesTest, RoundTripThroughTheUserFolder) {

@@ -58,8 +58,8 @@ QString FilePreferences::UserFolder() {
 
 QString FilePreferences::FilePath(const QString& domain) const {
   if (IsGlobalDomain(domain)) return mFolder + QStringLiteral("/.GlobalPreferences.plist");
-  if (domain.isEmpty() || domain.startsWith(QLatin1Char('.')) || domain.contains(QLatin1Char('/')) ||
-      domain.contains(QChar(0)))
+  if (domain.isEmpty() || domain.startsWith(QLatin1Char('.')) ||
+      domain.contains(QLatin1Char('/')) || domain.contains(QChar(0)))
     throw InvalidArgumentException("Not a usable preferences domain: " + domain);
   return mFolder + QLatin1Char('/') + domain + QStringLiteral(".plist");
 }
@@ -234,7 +234,8 @@ bool FilePreferences::Synchronize(const QString& domain, User user, Host host) {
   return true;
 }
 
-SimulatedPreferences::SimulatedPreferences() : SimulatedPreferences(std::make_unique<QTemporaryDir>()) {}
+SimulatedPreferences::SimulatedPreferences()
+    : SimulatedPreferences(std::make_unique<QTemporaryDir>()) {}
 
 SimulatedPreferences::SimulatedPreferences(std::unique_ptr<QTemporaryDir> dir)
     : FilePreferences(dir->isValid() ? dir->path() : QString()), mDir(std::move(dir)) {

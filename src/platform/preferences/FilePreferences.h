@@ -42,10 +42,10 @@ class FilePreferences : public PreferencesService {
   };
   struct Domain {
     QString path;
-    PlistRef values;        // what this process sees: the file plus its changes
-    QStringList changed;    // keys changed since the last synchronise, in order
+    PlistRef values;      // what this process sees: the file plus its changes
+    QStringList changed;  // keys changed since the last synchronise, in order
     QSet<QString> changedSet;
-    FileStamp stamp;        // the file version that values was built on
+    FileStamp stamp;          // the file version that values was built on
     bool unreadable = false;  // an unreadable file that could not be moved aside
   };
 

@@ -8,16 +8,26 @@
 namespace {
 const char* KindName(PlistValue::Kind kind) {
   switch (kind) {
-    case PlistValue::Kind::String: return "CFString";
-    case PlistValue::Kind::Number: return "CFNumber";
-    case PlistValue::Kind::Boolean: return "CFBoolean";
-    case PlistValue::Kind::Date: return "CFDate";
-    case PlistValue::Kind::Data: return "CFData";
-    case PlistValue::Kind::Array: return "CFArray";
-    case PlistValue::Kind::Dictionary: return "CFDictionary";
-    case PlistValue::Kind::Url: return "CFURL";
-    case PlistValue::Kind::Uuid: return "CFUUID";
-    case PlistValue::Kind::Null: return "CFNull";
+    case PlistValue::Kind::String:
+      return "CFString";
+    case PlistValue::Kind::Number:
+      return "CFNumber";
+    case PlistValue::Kind::Boolean:
+      return "CFBoolean";
+    case PlistValue::Kind::Date:
+      return "CFDate";
+    case PlistValue::Kind::Data:
+      return "CFData";
+    case PlistValue::Kind::Array:
+      return "CFArray";
+    case PlistValue::Kind::Dictionary:
+      return "CFDictionary";
+    case PlistValue::Kind::Url:
+      return "CFURL";
+    case PlistValue::Kind::Uuid:
+      return "CFUUID";
+    case PlistValue::Kind::Null:
+      return "CFNull";
   }
   return "CFType";
 }
@@ -93,13 +103,15 @@ bool PlistValue::IsPropertyList() const {
   switch (mKind) {
     case Kind::Url:
     case Kind::Uuid:
-    case Kind::Null: return false;
+    case Kind::Null:
+      return false;
     case Kind::Array:
     case Kind::Dictionary:
       for (const PlistRef& item : mItems)
         if (!item->IsPropertyList()) return false;
       return true;
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -187,13 +199,15 @@ void PlistValue::Append(PlistRef value) {
 
 QString PlistValue::KeyAt(qsizetype index) const {
   RequireKind(Kind::Dictionary);
-  if (index < 0 || index >= mKeys.size()) throw OutOfBoundsException("Dictionary index out of range");
+  if (index < 0 || index >= mKeys.size())
+    throw OutOfBoundsException("Dictionary index out of range");
   return mKeys[index];
 }
 
 PlistRef PlistValue::ValueAt(qsizetype index) const {
   RequireKind(Kind::Dictionary);
-  if (index < 0 || index >= mItems.size()) throw OutOfBoundsException("Dictionary index out of range");
+  if (index < 0 || index >= mItems.size())
+    throw OutOfBoundsException("Dictionary index out of range");
   return mItems[index];
 }
 
@@ -248,16 +262,23 @@ PlistRef PlistValue::DeepCopy() const {
 bool PlistValue::Equals(const PlistValue& other) const {
   if (mKind != other.mKind) return false;
   switch (mKind) {
-    case Kind::String: return mText == other.mText;
+    case Kind::String:
+      return mText == other.mText;
     case Kind::Number:
       if (mIsReal != other.mIsReal) return false;
       return mIsReal ? SameReal(mReal, other.mReal) : mInteger == other.mInteger;
-    case Kind::Boolean: return mBool == other.mBool;
-    case Kind::Date: return mReal == other.mReal;
-    case Kind::Data: return mData == other.mData;
-    case Kind::Url: return mUrl == other.mUrl;
-    case Kind::Uuid: return mUuid == other.mUuid;
-    case Kind::Null: return true;
+    case Kind::Boolean:
+      return mBool == other.mBool;
+    case Kind::Date:
+      return mReal == other.mReal;
+    case Kind::Data:
+      return mData == other.mData;
+    case Kind::Url:
+      return mUrl == other.mUrl;
+    case Kind::Uuid:
+      return mUuid == other.mUuid;
+    case Kind::Null:
+      return true;
     case Kind::Array:
     case Kind::Dictionary:
       if (mKeys != other.mKeys || mItems.size() != other.mItems.size()) return false;

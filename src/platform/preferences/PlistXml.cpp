@@ -98,15 +98,24 @@ QString EscapedText(const QString& text, bool unicodeEscape) {
       return;
     }
     switch (c) {
-      case u'&': out += QLatin1String("&amp;"); break;
-      case u'<': out += QLatin1String("&lt;"); break;
-      case u'>': out += QLatin1String("&gt;"); break;
+      case u'&':
+        out += QLatin1String("&amp;");
+        break;
+      case u'<':
+        out += QLatin1String("&lt;");
+        break;
+      case u'>':
+        out += QLatin1String("&gt;");
+        break;
       // A raw carriage return would come back as a line feed.
-      case u'\r': out += QLatin1String("&#13;"); break;
+      case u'\r':
+        out += QLatin1String("&#13;");
+        break;
       case u'\\':
         out += unicodeEscape ? QLatin1String("\\\\") : QLatin1String("\\");
         break;
-      default: out += QChar(c);
+      default:
+        out += QChar(c);
     }
   });
   return out;
@@ -126,7 +135,8 @@ void WriteTextElement(QByteArray& out, const char* name, const QString& text) {
 
 QString RealText(double value) {
   if (std::isnan(value)) return QStringLiteral("nan");
-  if (std::isinf(value)) return value > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity");
+  if (std::isinf(value))
+    return value > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity");
   if (value == 0 && std::signbit(value)) return QStringLiteral("-0");
   return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
@@ -135,18 +145,24 @@ void WriteValue(QByteArray& out, const PlistValue& value, int depth) {
   const QByteArray indent(depth, '\t');
   out += indent;
   switch (value.GetKind()) {
-    case PlistValue::Kind::String: WriteTextElement(out, "string", value.StringValue()); return;
+    case PlistValue::Kind::String:
+      WriteTextElement(out, "string", value.StringValue());
+      return;
     case PlistValue::Kind::Number:
       if (value.IsFloatType())
         out += "<real>" + RealText(value.DoubleValue()).toLatin1() + "</real>\n";
       else
         out += "<integer>" + QByteArray::number(value.IntegerValue()) + "</integer>\n";
       return;
-    case PlistValue::Kind::Boolean: out += value.BooleanValue() ? "<true/>\n" : "<false/>\n"; return;
+    case PlistValue::Kind::Boolean:
+      out += value.BooleanValue() ? "<true/>\n" : "<false/>\n";
+      return;
     case PlistValue::Kind::Date:
       out += "<date>" + DateText(value.AbsoluteTime()).toLatin1() + "</date>\n";
       return;
-    case PlistValue::Kind::Data: out += "<data>" + value.DataValue().toBase64() + "</data>\n"; return;
+    case PlistValue::Kind::Data:
+      out += "<data>" + value.DataValue().toBase64() + "</data>\n";
+      return;
     case PlistValue::Kind::Array:
     case PlistValue::Kind::Dictionary: {
       const bool isArray = value.Is(PlistValue::Kind::Array);
@@ -168,7 +184,8 @@ void WriteValue(QByteArray& out, const PlistValue& value, int depth) {
     }
     case PlistValue::Kind::Url:
     case PlistValue::Kind::Uuid:
-    case PlistValue::Kind::Null: break;
+    case PlistValue::Kind::Null:
+      break;
   }
   throw UnsupportedOperationException("A property-list file cannot hold a value of type " +
                                       value.TypeDescription());
@@ -206,8 +223,10 @@ class Parser {
         case QXmlStreamReader::Characters:
           if (!mXml.isWhitespace()) Fail("text outside the value");
           break;
-        case QXmlStreamReader::EntityReference: Fail("unknown entity");
-        default: break;
+        case QXmlStreamReader::EntityReference:
+          Fail("unknown entity");
+        default:
+          break;
       }
     }
     if (mXml.hasError()) Fail(mXml.errorString());
@@ -229,14 +248,18 @@ class Parser {
     for (;;) {
       switch (mXml.readNext()) {
         case QXmlStreamReader::StartElement:
-        case QXmlStreamReader::EndElement: return mXml.tokenType();
+        case QXmlStreamReader::EndElement:
+          return mXml.tokenType();
         case QXmlStreamReader::Characters:
           if (!mXml.isWhitespace()) Fail("unexpected text");
           break;
         case QXmlStreamReader::Comment:
-        case QXmlStreamReader::ProcessingInstruction: break;
-        case QXmlStreamReader::Invalid: Fail(mXml.errorString());
-        default: Fail("unexpected content");
+        case QXmlStreamReader::ProcessingInstruction:
+          break;
+        case QXmlStreamReader::Invalid:
+          Fail(mXml.errorString());
+        default:
+          Fail("unexpected content");
       }
     }
   }
@@ -246,18 +269,25 @@ class Parser {
     QString text;
     for (;;) {
       switch (mXml.readNext()) {
-        case QXmlStreamReader::Characters: text += mXml.text(); break;
-        case QXmlStreamReader::EndElement: return text;
+        case QXmlStreamReader::Characters:
+          text += mXml.text();
+          break;
+        case QXmlStreamReader::EndElement:
+          return text;
         case QXmlStreamReader::Comment:
-        case QXmlStreamReader::ProcessingInstruction: break;
-        case QXmlStreamReader::Invalid: Fail(mXml.errorString());
-        default: Fail("unexpected content in <" + mXml.name().toString() + ">");
+        case QXmlStreamReader::ProcessingInstruction:
+          break;
+        case QXmlStreamReader::Invalid:
+          Fail(mXml.errorString());
+        default:
+          Fail("unexpected content in <" + mXml.name().toString() + ">");
       }
     }
   }
 
   QString TextOfTextElement() {
-    const bool escaped = mXml.attributes().value(QLatin1String("escape")) == QLatin1String("unicode");
+    const bool escaped =
+        mXml.attributes().value(QLatin1String("escape")) == QLatin1String("unicode");
     QString text = Text();
     return escaped ? Unescaped(text) : text;
   }

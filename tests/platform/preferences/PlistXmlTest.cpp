@@ -195,7 +195,8 @@ TEST(PlistXmlTest, KindsNoFileHoldsAreRefused) {
     root->Append(PlistValue::NewInteger(1));
     root->Append(odd);
     EXPECT_FALSE(root->IsPropertyList());
-    EXPECT_THROW(PlistXml::Write(*root), UnsupportedOperationException) << odd->TypeDescription().toStdString();
+    EXPECT_THROW(PlistXml::Write(*root), UnsupportedOperationException)
+        << odd->TypeDescription().toStdString();
   }
 }
 
@@ -204,14 +205,10 @@ TEST(PlistXmlTest, DateTextsAreGmtCalendarReadings) {
     double time;
     const char* text;
   } cases[] = {
-      {0, "2001-01-01T00:00:00Z"},
-      {-978307200, "1970-01-01T00:00:00Z"},
-      {731332800, "2024-03-05T12:00:00Z"},
-      {730900800 - 86400, "2024-02-28T12:00:00Z"},
-      {730900800, "2024-02-29T12:00:00Z"},
-      {-0.5, "2000-12-31T23:59:59.5Z"},
-      {0.25, "2001-01-01T00:00:00.25Z"},
-      {-63113904000.0, "0001-01-01T00:00:00Z"},
+      {0, "2001-01-01T00:00:00Z"},         {-978307200, "1970-01-01T00:00:00Z"},
+      {731332800, "2024-03-05T12:00:00Z"}, {730900800 - 86400, "2024-02-28T12:00:00Z"},
+      {730900800, "2024-02-29T12:00:00Z"}, {-0.5, "2000-12-31T23:59:59.5Z"},
+      {0.25, "2001-01-01T00:00:00.25Z"},   {-63113904000.0, "0001-01-01T00:00:00Z"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PlistXml::DateText(c.time), c.text) << c.time;
