@@ -1,0 +1,86 @@
+# Shared helpers of the end-to-end tests: a private X server with a tray host,
+# isolated user folders, and clean-up of everything a test started.
+# Each test sources this file and calls e2e_begin first.
+
+set -euo pipefail
+
+E2E_PIDS=()
+E2E_TMP=""
+
+e2e_log() { printf '[e2e] %s\n' "$*" >&2; }
+e2e_fail() { printf '[e2e] FAIL: %s\n' "$*" >&2; exit 1; }
+
+e2e_cleanup() {
+  local pid
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${E2E_PIDS[$i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${E2E_PIDS[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  [ -n "$E2E_TMP" ] && rm -rf "$E2E_TMP"
+}
+
+# Isolated home and XDG folders, so the test never touches the user's own.
+e2e_begin() {
+  E2E_TMP=$(mktemp -d /tmp/lumetra-e2e.XXXXXX)
+  trap e2e_cleanup EXIT
+  export HOME="$E2E_TMP/home"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+  export XDG_RUNTIME_DIR="$E2E_TMP/run"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+}
+
+# Waits up to $2 seconds (default 10) for the command $1 to succeed.
+e2e_wait_for() {
+  local cmd=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 10; i++)); do
+    if eval "$cmd" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts Xvfb on a free display and exports DISPLAY.
+e2e_start_xvfb() {
+  local fifo="$E2E_TMP/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3>"$fifo" \
+    >"$E2E_TMP/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  local number
+  read -r -t 20 number <"$fifo" || e2e_fail "Xvfb did not start: $(tail -5 "$E2E_TMP/xvfb.log")"
+  export DISPLAY=":$number"
+  e2e_log "Xvfb on $DISPLAY"
+}
+
+# Starts the tray host in the top right corner.
+e2e_start_tray_host() {
+  trayer --edge top --align right --widthtype pixel --width 200 --height 32 \
+    >"$E2E_TMP/trayer.log" 2>&1 &
+  E2E_PIDS+=($!)
+  e2e_wait_for "xdotool search --class trayer" 10 || e2e_fail "trayer did not start"
+}
+
+# Prints the window id of the program's embedded tray icon: a window of the
+# program's class that is larger than Qt's 1x1 helper windows.
+e2e_tray_icon_window() {
+  local class=$1 id geometry
+  for id in $(xdotool search --class "$class" 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    [ -n "$geometry" ] && [ "$geometry" != "1x1" ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+# Starts a program in the background, its output kept for failure reports.
+e2e_start_program() {
+  local log=$1; shift
+  "$@" >"$log" 2>&1 &
+  E2E_PIDS+=($!)
+  E2E_LAST_PID=$!
+}
