@@ -1,0 +1,88 @@
+#include "statusmenu/StatusMenuItem.h"
+
+#include <QMenu>
+
+#include "BuildInfo.h"
+#include "app/CoreBasicUI.h"
+#include "foundation/Scheduler.h"
+#include "platform/statusbar/StatusBar.h"
+
+// Resources of a static library are registered by hand.
+static void InitResources() { Q_INIT_RESOURCE(lumetra); }
+
+namespace StatusMenuItem {
+
+QIcon DefaultIcon;
+QPointer<QMenu> mCurrentMenu;
+
+namespace {
+// Owner of the menu's queued calls, so that one cancel drops them all.
+const char kQueueOwner = 0;
+// The item as this module knows it: gone once removal was attempted, even
+// when the desktop failed to take it away.
+bool mItemMade = false;
+
+QIcon BuiltInIcon() {
+  InitResources();
+  QIcon icon(QStringLiteral(":/icons/picMenuIconApp64px.png"));
+  // A template picture: one colour with transparency, tinted by the desktop
+  // where it can.
+  icon.setIsMask(true);
+  return icon;
+}
+
+QMenu* CreateFirstMenu() { return new QMenu(); }
+
+void DropMenu() {
+  if (mCurrentMenu) mCurrentMenu->deleteLater();
+  mCurrentMenu = nullptr;
+}
+}  // namespace
+
+bool IsReady() { return mItemMade && !DefaultIcon.isNull() && mCurrentMenu; }
+
+QString CreateMenu() {
+  StatusBar& bar = Platform::statusBar();
+  if (mItemMade) {
+    if (IsReady()) return {};
+    RemoveMenu();
+  }
+  QString failure;
+  try {
+    if (!bar.IsAvailable()) {
+      failure = QStringLiteral("The menu bar is unavailable. Please restart Lumetra.");
+    } else if (!(mItemMade = bar.CreateItem())) {
+      failure = QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
+    } else {
+      DefaultIcon = BuiltInIcon();
+      bar.Configure(DefaultIcon, QString::fromUtf8(BuildInfo::kProductName));
+      mCurrentMenu = CreateFirstMenu();
+      if (!mCurrentMenu)
+        failure = QStringLiteral("Lumetra could not prepare its menu. Please restart the app.");
+    }
+  } catch (const std::exception& e) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra menu creation failed: ") +
+                             QString::fromUtf8(e.what()));
+    failure = QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
+  }
+  if (!failure.isEmpty()) RemoveMenu();
+  return failure;
+}
+
+void RemoveMenu() {
+  Scheduler::CancelCallsFor(&kQueueOwner);
+  if (mItemMade) {
+    if (mCurrentMenu && mCurrentMenu->isVisible()) mCurrentMenu->hide();
+    try {
+      Platform::statusBar().CloseItem();
+    } catch (const std::exception& e) {
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra menu bar cleanup failed: ") +
+                               QString::fromUtf8(e.what()));
+    }
+    mItemMade = false;
+  }
+  DropMenu();
+  DefaultIcon = QIcon();
+}
+
+}  // namespace StatusMenuItem
