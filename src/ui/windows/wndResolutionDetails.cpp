@@ -4,7 +4,7 @@
 #include "ui/windows/WindowList.h"
 
 wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode)
-    : myDisplay(std::move(display)), myMode(std::move(mode)) {
+    : myDisplay(std::move(display)), myMode(mode), mShownMode(std::move(mode)) {
   WindowList::Add(this);
 }
 
@@ -19,7 +19,7 @@ void wndResolutionDetails::DisplayDisconnected() {
 void wndResolutionDetails::RefreshDisplay(const CGDisplayRef& display, const CGDisplayModeRef& modeHint) {
   if (!display || !CoreEngine::SameDisplay(myDisplay, display)) return;
   CGDisplayModeRef found;
-  const CGDisplayModeRef wanted = modeHint ? modeHint : myMode;
+  const CGDisplayModeRef wanted = modeHint ? modeHint : mShownMode;
   for (const CGDisplayModeRef& mode : display->AvailableModes)
     if (mode->EqualTo(wanted)) {
       found = mode;
@@ -27,6 +27,7 @@ void wndResolutionDetails::RefreshDisplay(const CGDisplayRef& display, const CGD
     }
   myDisplay = display;
   myMode = found;
+  if (found) mShownMode = found;
   mDisconnected = false;
   mCalls.append(QStringLiteral("RefreshDisplay %1").arg(display->UniqueUD));
 }

@@ -17,6 +17,8 @@ class wndResolutionDetails : public QObject {
 
   CGDisplayRef myDisplay;
   CGDisplayModeRef myMode;
+  // The mode to find again when the display comes back.
+  CGDisplayModeRef mShownMode;
   bool mDisconnected = false;
   QStringList mCalls;
 
