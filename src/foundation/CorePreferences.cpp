@@ -8,6 +8,7 @@
 #include "foundation/NumericText.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
+#include "foundation/TextCompare.h"
 #include "platform/preferences/PlistXml.h"
 #include "platform/preferences/Preferences.h"
 
@@ -54,6 +55,30 @@ bool NumericValue(const QVariant& value, double* number) {
   }
 }
 
+// A stored Boolean, a number (true unless 0) or a text that says which
+// ("true"/"yes", "false"/"no", or a number); other values are no Boolean.
+bool BooleanValue(const QVariant& value, bool* result) {
+  if (value.typeId() == QMetaType::Bool) {
+    *result = value.toBool();
+    return true;
+  }
+  if (value.typeId() == QMetaType::QString) {
+    const QString text = value.toString().trimmed();
+    if (TextEquals(text, QStringLiteral("true")) || TextEquals(text, QStringLiteral("yes"))) {
+      *result = true;
+      return true;
+    }
+    if (TextEquals(text, QStringLiteral("false")) || TextEquals(text, QStringLiteral("no"))) {
+      *result = false;
+      return true;
+    }
+  }
+  double number = 0;
+  if (!NumericValue(value, &number)) return false;
+  *result = number != 0;
+  return true;
+}
+
 template <typename T>
 T DefaultAs(const QString& key, const T& fallback, const char* kind) {
   const QVariant value = GetDefault(key, QVariant::fromValue(fallback));
@@ -76,8 +101,8 @@ QString GetPrefsStrValue(const QString& key) {
 
 bool GetPrefsBoolValue(const QString& key, const QString& domain, bool readBeforeLoad) {
   if (HasInitialized || readBeforeLoad) {
-    const QVariant value = AppGetKeyTQR(OwnOr(domain), key);
-    if (value.isValid()) return value.toBool();
+    bool result = false;
+    if (BooleanValue(AppGetKeyTQR(OwnOr(domain), key), &result)) return result;
   }
   return GetDefault(key, false).toBool();
 }

@@ -26,6 +26,8 @@ extern bool HasInitialized;
 // the typed fallback. Before Load they read nothing and give just that (the
 // Boolean getter reads anyway when readBeforeLoad is true).
 QString GetPrefsStrValue(const QString& key);
+// A stored Boolean, a number (true unless 0), or a text "true"/"yes",
+// "false"/"no" or a number; any other value counts as absent.
 bool GetPrefsBoolValue(const QString& key, const QString& domain, bool readBeforeLoad);
 // A stored number, or a text that is a decimal number; anything else counts as
 // absent.

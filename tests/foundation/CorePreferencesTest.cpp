@@ -142,6 +142,34 @@ TEST_F(CorePreferencesTest, NumberGetterReadsNumbersAndNumericTexts) {
   EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
 }
 
+TEST_F(CorePreferencesTest, BooleanGetterReadsWhatSaysTrueOrFalse) {
+  Load();
+  const struct {
+    const char* name;
+    PlistRef stored;
+    bool expected;  // "ShowUnsafe" falls back on its registered True
+  } cases[] = {
+      {"false", PlistValue::NewBoolean(false), false},
+      {"text NO", PlistValue::NewString(" NO "), false},
+      {"text false", PlistValue::NewString("False"), false},
+      {"text 0", PlistValue::NewString("0"), false},
+      {"integer 0", PlistValue::NewInteger(0), false},
+      {"real 0", PlistValue::NewReal(0.0), false},
+      {"text yes", PlistValue::NewString("yes"), true},
+      {"integer 2", PlistValue::NewInteger(2), true},
+      {"other text", PlistValue::NewString("off"), true},
+      {"dictionary", PlistValue::NewDictionary(), true},
+      {"data", PlistValue::NewData(QByteArray(1, '\0')), true},
+  };
+  for (const auto& c : cases) {
+    Seed("ShowUnsafe", c.stored);
+    EXPECT_EQ(GetPrefsBoolValue("ShowUnsafe", "", false), c.expected) << c.name;
+  }
+  Seed("HasRated", PlistValue::NewString("off"));
+  EXPECT_FALSE(GetPrefsBoolValue("HasRated", "", false));  // no default: False
+  EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
+}
+
 TEST_F(CorePreferencesTest, NumberGetterReadsTheGlobalDomainWhenNamed) {
   Seed("AppleKeyboardUIMode", PlistValue::NewInteger(3), "NSGlobalDomain");
   Seed("AppleKeyboardUIMode", PlistValue::NewInteger(2));

@@ -121,7 +121,7 @@ TEST_F(FilePreferencesTest, UnreadableFileIsMovedAsideWithOneLineAndNeverOverwri
     const char* name;
     QByteArray bytes;
   } cases[] = {
-      {"garbage", QByteArray("\x00\xFF not a property list", 24)},
+      {"garbage", QByteArray("\x00\xFF not a property list", 22)},
       {"truncated", "<?xml version=\"1.0\"?><plist><dict><key>ShowUnsafe</key><tr"},
       {"wrong root", "<plist version=\"1.0\"><array><true/></array></plist>"},
       {"empty file", ""},
@@ -147,6 +147,17 @@ TEST_F(FilePreferencesTest, UnreadableFileIsMovedAsideWithOneLineAndNeverOverwri
     EXPECT_EQ(Contents(aside), c.bytes);
     EXPECT_EQ(GlobalMethods::DebugLog().size(), 1);
   }
+}
+
+TEST_F(FilePreferencesTest, SomethingOtherThanAFileIsMovedAsideToo) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(kApp + ".plist/inside"));
+  FilePreferences p(dir.path());
+  EXPECT_FALSE(p.CopyValue("ShowUnsafe", kApp));
+  EXPECT_TRUE(QFileInfo(Path(kApp + ".plist.unreadable-20260105-093015/inside")).isDir());
+  EXPECT_EQ(GlobalMethods::DebugLog().size(), 1);
+  p.SetValue("ShowUnsafe", PlistValue::NewBoolean(true), kApp);
+  EXPECT_TRUE(Sync(p));
+  EXPECT_TRUE(QFileInfo(Path(kApp + ".plist")).isFile());
 }
 
 TEST_F(FilePreferencesTest, FileDamagedByAnotherProcessIsMovedAsideAtTheNextSynchronize) {
