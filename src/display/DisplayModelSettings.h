@@ -1,6 +1,6 @@
 #pragma once
-// The settings the display model reads, behind functions that start-up points
-// at the preferences store. Until then: no custom names, debug mode off.
+// The settings the display model reads, behind functions that tests replace:
+// by default the preference "CustomDisplayNames" and the run's debugging mode.
 
 #include <functional>
 
@@ -12,6 +12,6 @@ namespace DisplayModelSettings {
 extern std::function<DictionaryRef()> CustomDisplayNames;
 // Whether debug mode is on.
 extern std::function<bool()> DebuggingEnabled;
-// Back to the defaults above (for tests).
+// Back to the defaults above.
 void Reset();
 }  // namespace DisplayModelSettings

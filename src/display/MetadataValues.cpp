@@ -6,6 +6,7 @@
 
 #include "foundation/Dictionary.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/UniversalExtension.h"
 #include "platform/display/DisplayServices.h"
 
 namespace MetadataValues {
@@ -35,14 +36,6 @@ bool IsRealType(int id) { return id == QMetaType::Double || id == QMetaType::Flo
                                        value.isValid() ? QString::fromLatin1(value.typeName()) : QStringLiteral("nothing")));
 }
 
-QString RealText(double value) {
-  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
-    return QString::number(static_cast<qint64>(value));
-  QString text = QString::number(value, 'f', 2);
-  while (text.endsWith('0')) text.chop(1);
-  if (text.endsWith('.')) text.chop(1);
-  return text;
-}
 
 }  // namespace
 
@@ -112,28 +105,9 @@ QString Text(const QVariant& value) {
 
 QString StringValue(const QVariant& value) {
   if (IsNull(value)) return {};
-  const int id = value.metaType().id();
-  if (id == QMetaType::Bool) return value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
-  if (id == QMetaType::ULongLong) return QString::number(value.toULongLong());
-  if (IsIntegerType(id)) return QString::number(value.toLongLong());
-  if (IsRealType(id)) return RealText(value.toDouble());
-  if (id == QMetaType::QString) return value.toString().trimmed();
-  if (id == QMetaType::QByteArray) return '<' + QString::fromLatin1(value.toByteArray().toHex(' ')) + '>';
-  if (value.metaType() == QMetaType::fromType<DictionaryRef>()) {
-    const DictionaryRef dictionary = value.value<DictionaryRef>();
-    QStringList entries;
-    for (qsizetype i = 0; i < dictionary->KeyCount(); ++i)
-      entries.append(QStringLiteral("\"%1\" => \"%2\"")
-                         .arg(StringValue(dictionary->Key(i)), StringValue(dictionary->ValueAt(i))));
-    return '{' + entries.join(',') + '}';
-  }
+  // The program's readable text knows no display bundles: they read as their path.
   if (value.metaType() == QMetaType::fromType<DisplayBundleRef>()) return value.value<DisplayBundleRef>()->Path();
-  if (id == QMetaType::QVariantList) {
-    QStringList items;
-    for (const QVariant& item : value.toList()) items.append(StringValue(item));
-    return items.join('\n');
-  }
-  return value.toString().trimmed();
+  return UniversalExtension::StringValueTQR(value, true);
 }
 
 }  // namespace MetadataValues

@@ -16,8 +16,7 @@ bool Boolean(const QVariant& value);
 QString Text(const QVariant& value);
 // Null, invalid, or a null dictionary or bundle reference.
 bool IsNull(const QVariant& value);
-// The readable text of any value: numbers plain ("." for decimals, whole
-// doubles without, others with at most two), Booleans "Yes"/"No", data as
-// "<0a 1b>", dictionaries as {"key" => "value",…}, lists one item a line.
+// The readable text of any value (UniversalExtension::StringValueTQR); a
+// display bundle reads as its path.
 QString StringValue(const QVariant& value);
 }  // namespace MetadataValues

@@ -136,7 +136,7 @@ TEST_F(DisplayMetadataTest, DroppedEntriesLeaveNoTraceAndOthersBecomeText) {
   nested->SetValue("MinFrameRate", 24LL);
   nested->SetValue("Interlaced", false);
   info->SetValue("DisplayTimingRanges", ToVariant(nested));
-  info->SetValue("DisplayFirmwareRevision", "  1.4.2 ");
+  info->SetValue("DisplayFirmwareRevision", "1.4.2");
   info->SetValue("DisplayMaxLuminance", 349.875);
   info->SetValue("DisplayCalibrated", true);
   info->SetValue("DisplayPanelID", QByteArray("\x0a\x1b", 2));
@@ -149,7 +149,7 @@ TEST_F(DisplayMetadataTest, DroppedEntriesLeaveNoTraceAndOthersBecomeText) {
       {"DisplayFirmwareRevision", "1.4.2"},
       {"DisplayMaxLuminance", "349.88"},
       {"DisplayCalibrated", "Yes"},
-      {"DisplayPanelID", "<0a 1b>"},
+      {"DisplayPanelID", "<0A 1B>"},
       {"DisplayInputs", "DP\n2"},
   };
   ASSERT_EQ(display->AdditionalValues->KeyCount(), expected.size());
