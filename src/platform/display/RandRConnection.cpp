@@ -206,6 +206,8 @@ int RandRConnection::RandRMinorVersion() const { return d->minor; }
 
 int RandRConnection::ProbeCount() { return gProbeCount.load(); }
 
+QByteArray RandRConnection::NameOf(struct _XDisplay* display) { return display ? QByteArray(DisplayString(display)) : QByteArray(); }
+
 RandR::ScreenState RandRConnection::ReadState() {
   if (d->dead) throw PlatformException("the X server connection is closed", RandR::Error::kInvalidConnection);
   Display* dpy = d->dpy;

@@ -137,6 +137,9 @@ class RandRConnection {
   int SetScreenSize(int width, int height, int mmWidth, int mmHeight);
   int SetCrtc(const RandR::CrtcSetting& setting, quint64 configTimestamp);
 
+  // The name an open Xlib display was opened with (Qt's, for one).
+  static QByteArray NameOf(struct _XDisplay* display);
+
   // How often this process asked a server to probe its outputs.
   static int ProbeCount();
 
