@@ -211,9 +211,14 @@ int XorgDummyServer::Xrandr(const QStringList& arguments, QString* output) const
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-bool XorgDummyServer::EnableOutput(const QString& output, const QString& mode, int x, int y) const {
+bool XorgDummyServer::EnableOutput(const QString& output, const QString& mode, int x, int y, double rate) const {
   Xrandr({"--addmode", output, mode});  // fails harmlessly when the output already has it
-  return Xrandr({"--output", output, "--mode", mode, "--pos", QString("%1x%2").arg(x).arg(y)}) == 0;
+  QStringList args = {"--output", output, "--mode", mode, "--pos", QString("%1x%2").arg(x).arg(y)};
+  if (Xrandr(args) != 0) return false;
+  // The dummy driver reports the output connected, with the whole mode
+  // pool, from its next probe on, which a plain query asks for.
+  if (Xrandr({}) != 0) return false;
+  return rate <= 0 || Xrandr(args << "--rate" << QString::number(rate)) == 0;
 }
 
 bool XorgDummyServer::SetEdid(const QString& output, const QByteArray& edid) const {
@@ -224,9 +229,12 @@ bool XorgDummyServer::SetEdid(const QString& output, const QByteArray& edid) con
     for (int i = 0; i < res->noutput && !found; ++i) {
       XRROutputInfo* info = XRRGetOutputInfo(dpy, res, res->outputs[i]);
       if (info && output == QString::fromLatin1(info->name, info->nameLen)) {
-        XRRChangeOutputProperty(dpy, res->outputs[i], XInternAtom(dpy, "EDID", False), XA_INTEGER, 8,
-                                PropModeReplace, reinterpret_cast<const unsigned char*>(edid.constData()),
-                                int(edid.size()));
+        const Atom atom = XInternAtom(dpy, "EDID", False);
+        if (edid.isEmpty())
+          XRRDeleteOutputProperty(dpy, res->outputs[i], atom);
+        else
+          XRRChangeOutputProperty(dpy, res->outputs[i], atom, XA_INTEGER, 8, PropModeReplace,
+                                  reinterpret_cast<const unsigned char*>(edid.constData()), int(edid.size()));
         found = true;
       }
       if (info) XRRFreeOutputInfo(info);
@@ -236,4 +244,17 @@ bool XorgDummyServer::SetEdid(const QString& output, const QByteArray& edid) con
   XSync(dpy, False);
   XCloseDisplay(dpy);
   return found;
+}
+
+QString XorgDummyServer::CurrentGeometry(const QString& output) const {
+  QString text;
+  if (Xrandr({}, &text) != 0) return {};
+  for (const QString& line : text.split('\n')) {
+    const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+    if (words.size() < 2 || words[0] != output) continue;
+    for (const QString& word : words)
+      if (word.contains('x') && word.contains('+')) return word;
+    return {};
+  }
+  return {};
 }

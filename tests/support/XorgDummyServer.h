@@ -29,11 +29,16 @@ class XorgDummyServer {
   // Runs xrandr on this server with an argument list. Returns its exit
   // status; its standard output goes to *output.
   int Xrandr(const QStringList& arguments, QString* output = nullptr) const;
-  // Turns on a dummy output with a mode of the screen's mode pool (a
-  // dummy output is disconnected until it first gets a mode).
-  bool EnableOutput(const QString& output, const QString& mode, int x, int y) const;
-  // Sets the EDID property of an output, as a monitor's driver would.
+  // Turns on a dummy output with a mode of the screen's mode pool, at the
+  // given rate when it is not 0 (a dummy output is disconnected until it
+  // first gets a mode).
+  bool EnableOutput(const QString& output, const QString& mode, int x, int y, double rate = 0) const;
+  // Sets the EDID property of an output, as a monitor's driver would; an
+  // empty EDID removes the property.
   bool SetEdid(const QString& output, const QByteArray& edid) const;
+  // What xrandr reports for an output: "1024x768+2048+0", or empty while
+  // the output is off.
+  QString CurrentGeometry(const QString& output) const;
 
  private:
   QString ServerLogTail() const;

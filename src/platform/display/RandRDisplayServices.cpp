@@ -359,6 +359,8 @@ double RandRDisplayServices::Measure(DisplayID id, DisplayMeasure measure) {
   return 0;
 }
 
+QString RandRDisplayServices::ConnectorName(DisplayID id) { return Read(id).connector; }
+
 DisplayBounds RandRDisplayServices::Bounds(DisplayID id) { return Read(id).bounds; }
 
 DisplayModeRef RandRDisplayServices::CurrentMode(DisplayID id) { return Read(id).current; }

@@ -26,6 +26,8 @@ class RandRDisplayServices : public DisplayServices {
   ~RandRDisplayServices() override;
 
   QString Description() const;
+  // The output's name ("HDMI-1"); raises for a display that is not connected.
+  QString ConnectorName(DisplayID display);
 
   std::optional<QList<DisplayID>> OnlineDisplays() override;
   std::optional<DisplayID> MainDisplay() override;
