@@ -10,7 +10,9 @@
 // Xlib last: its macros (None, Status, Bool) collide with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/extensions/Xrandr.h>
+#include <xcb/randr.h>
 
 namespace {
 
@@ -89,27 +91,6 @@ int ErrorNumber(const RandRConnection::Impl& impl, int xError) {
   if (xError == BadAlloc) return RandR::Error::kCannotComplete;
   if (xError >= impl.errorBase && xError < impl.errorBase + RRNumberErrors) return RandR::Error::kIllegalArgument;
   return RandR::Error::kFailure;
-}
-
-double FixedToDouble(XFixed f) { return f / 65536.0; }
-
-// The scale of a transform that only scales; 1 x 1 for any other.
-void PlainScale(const XTransform& t, double& sx, double& sy) {
-  sx = sy = 1;
-  const double m00 = FixedToDouble(t.matrix[0][0]), m11 = FixedToDouble(t.matrix[1][1]);
-  const bool plain = t.matrix[0][1] == 0 && t.matrix[0][2] == 0 && t.matrix[1][0] == 0 && t.matrix[1][2] == 0 &&
-                     t.matrix[2][0] == 0 && t.matrix[2][1] == 0 && t.matrix[2][2] == XDoubleToFixed(1);
-  if (plain && m00 > 0 && m11 > 0) {
-    sx = m00;
-    sy = m11;
-  }
-}
-
-QList<quint32> Ids(const unsigned long* ids, int count) {
-  QList<quint32> list;
-  list.reserve(count);
-  for (int i = 0; i < count; ++i) list.append(quint32(ids[i]));
-  return list;
 }
 
 }  // namespace
@@ -208,111 +189,200 @@ int RandRConnection::ProbeCount() { return gProbeCount.load(); }
 
 QByteArray RandRConnection::NameOf(struct _XDisplay* display) { return display ? QByteArray(DisplayString(display)) : QByteArray(); }
 
+namespace {
+
+// The resource lists of either reply kind, copied out.
+struct Resources {
+  quint64 configTimestamp = 0;
+  std::vector<xcb_randr_crtc_t> crtcs;
+  std::vector<xcb_randr_output_t> outputs;
+  std::vector<xcb_randr_mode_info_t> modes;
+  QByteArray names;
+};
+
+template <typename Reply, typename Crtcs, typename Outputs, typename Modes, typename Names>
+Resources CopyResources(const Reply* r, Crtcs crtcs, Outputs outputs, Modes modes, Names names) {
+  Resources res;
+  res.configTimestamp = r->config_timestamp;
+  res.crtcs.assign(crtcs(r), crtcs(r) + r->num_crtcs);
+  res.outputs.assign(outputs(r), outputs(r) + r->num_outputs);
+  res.modes.assign(modes(r), modes(r) + r->num_modes);
+  res.names = QByteArray(reinterpret_cast<const char*>(names(r)), r->names_len);
+  return res;
+}
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&free)>;
+
+template <typename T>
+Reply<T> Take(T* reply) {
+  return Reply<T>(reply, &free);
+}
+
+// A reply, or null when the request failed; the error is dropped, as a
+// failure here means the object has gone.
+template <typename Cookie, typename Function>
+auto Answer(xcb_connection_t* c, Cookie cookie, Function reply) {
+  xcb_generic_error_t* error = nullptr;
+  auto* r = reply(c, cookie, &error);
+  free(error);
+  return Take(r);
+}
+
+double FixedToDouble(xcb_render_fixed_t f) { return f / 65536.0; }
+
+// The scale of a transform that only scales; 1 x 1 for any other.
+void PlainScale(const xcb_render_transform_t& t, double& sx, double& sy) {
+  sx = sy = 1;
+  const bool plain = t.matrix12 == 0 && t.matrix13 == 0 && t.matrix21 == 0 && t.matrix23 == 0 && t.matrix31 == 0 &&
+                     t.matrix32 == 0 && t.matrix33 == (1 << 16);
+  if (plain && t.matrix11 > 0 && t.matrix22 > 0) {
+    sx = FixedToDouble(t.matrix11);
+    sy = FixedToDouble(t.matrix22);
+  }
+}
+
+QList<quint32> Ids(const quint32* ids, int count) { return QList<quint32>(ids, ids + count); }
+
+}  // namespace
+
 RandR::ScreenState RandRConnection::ReadState() {
   if (d->dead) throw PlatformException("the X server connection is closed", RandR::Error::kInvalidConnection);
   Display* dpy = d->dpy;
-  ErrorTrap trap(*d);
+  xcb_connection_t* c = XGetXCBConnection(dpy);
+  const xcb_window_t root = xcb_window_t(d->root);
+  auto lost = [&] {
+    if (xcb_connection_has_error(c)) d->dead = true;
+    return d->dead;
+  };
+
+  // Every request goes out before any answer is awaited: two round trips
+  // in all, however many outputs the server has.
+  static std::atomic<bool> probed{false};
+  const bool probe = !probed.exchange(true);
+  xcb_randr_get_screen_resources_cookie_t probing{};
+  xcb_randr_get_screen_resources_current_cookie_t current{};
   // Probing asks every driver to re-detect its monitors, which can take
   // long; the server keeps what it found, so once per process is enough.
-  static std::atomic<bool> probed{false};
-  XRRScreenResources* res = nullptr;
-  if (!probed.exchange(true)) {
+  if (probe) {
     ++gProbeCount;
-    res = XRRGetScreenResources(dpy, d->root);
+    probing = xcb_randr_get_screen_resources(c, root);
   } else {
-    res = XRRGetScreenResourcesCurrent(dpy, d->root);
+    current = xcb_randr_get_screen_resources_current(c, root);
   }
-  if (!res || d->dead) {
-    if (res) XRRFreeScreenResources(res);
-    throw PlatformException("RandR screen resources are unavailable",
-                            d->dead ? RandR::Error::kInvalidConnection : RandR::Error::kFailure);
-  }
+  const auto geometryCookie = xcb_get_geometry(c, root);
+  const auto rangeCookie = xcb_randr_get_screen_size_range(c, root);
+  const auto primaryCookie = d->minor >= 3 ? xcb_randr_get_output_primary(c, root) : xcb_randr_get_output_primary_cookie_t{};
 
+  Resources res;
+  if (probe) {
+    if (auto r = Answer(c, probing, xcb_randr_get_screen_resources_reply))
+      res = CopyResources(r.get(), xcb_randr_get_screen_resources_crtcs, xcb_randr_get_screen_resources_outputs,
+                          xcb_randr_get_screen_resources_modes, xcb_randr_get_screen_resources_names);
+    else
+      res.configTimestamp = ~quint64(0);
+  } else {
+    if (auto r = Answer(c, current, xcb_randr_get_screen_resources_current_reply))
+      res = CopyResources(r.get(), xcb_randr_get_screen_resources_current_crtcs,
+                          xcb_randr_get_screen_resources_current_outputs, xcb_randr_get_screen_resources_current_modes,
+                          xcb_randr_get_screen_resources_current_names);
+    else
+      res.configTimestamp = ~quint64(0);
+  }
   RandR::ScreenState state;
-  state.configTimestamp = res->configTimestamp;
+  if (auto g = Answer(c, geometryCookie, xcb_get_geometry_reply)) {
+    state.width = g->width;
+    state.height = g->height;
+  }
+  if (auto r = Answer(c, rangeCookie, xcb_randr_get_screen_size_range_reply)) {
+    state.minWidth = r->min_width;
+    state.minHeight = r->min_height;
+    state.maxWidth = r->max_width;
+    state.maxHeight = r->max_height;
+  }
+  if (d->minor >= 3)
+    if (auto r = Answer(c, primaryCookie, xcb_randr_get_output_primary_reply)) state.primary = r->output;
+  if (lost()) throw PlatformException("the X server went away", RandR::Error::kInvalidConnection);
+  if (res.configTimestamp == ~quint64(0))
+    throw PlatformException("RandR screen resources are unavailable", RandR::Error::kFailure);
+
+  state.configTimestamp = res.configTimestamp;
   state.depth = DefaultDepth(dpy, DefaultScreen(dpy));
   state.mmWidth = DisplayWidthMM(dpy, DefaultScreen(dpy));
   state.mmHeight = DisplayHeightMM(dpy, DefaultScreen(dpy));
-  {
-    Window rootReturn = 0;
-    int x = 0, y = 0;
-    unsigned int w = 0, h = 0, border = 0, depth = 0;
-    if (XGetGeometry(dpy, d->root, &rootReturn, &x, &y, &w, &h, &border, &depth)) {
-      state.width = int(w);
-      state.height = int(h);
-    }
-  }
-  XRRGetScreenSizeRange(dpy, d->root, &state.minWidth, &state.minHeight, &state.maxWidth, &state.maxHeight);
-  if (d->minor >= 3) state.primary = quint32(XRRGetOutputPrimary(dpy, d->root));
 
-  state.modes.reserve(res->nmode);
-  for (int i = 0; i < res->nmode; ++i) {
-    const XRRModeInfo& m = res->modes[i];
+  state.modes.reserve(int(res.modes.size()));
+  int nameOffset = 0;
+  for (const xcb_randr_mode_info_t& m : res.modes) {
     RandR::Mode mode;
-    mode.id = quint32(m.id);
-    mode.name = QString::fromLatin1(m.name, int(m.nameLength));
-    mode.width = int(m.width);
-    mode.height = int(m.height);
-    mode.interlaced = (m.modeFlags & RR_Interlace) != 0;
-    mode.doubleScan = (m.modeFlags & RR_DoubleScan) != 0;
-    mode.refreshHz = RandR::RefreshRate(m.dotClock, m.hTotal, m.vTotal, mode.interlaced, mode.doubleScan);
+    mode.id = m.id;
+    mode.name = QString::fromLatin1(res.names.mid(nameOffset, m.name_len));
+    nameOffset += m.name_len;
+    mode.width = m.width;
+    mode.height = m.height;
+    mode.interlaced = (m.mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE) != 0;
+    mode.doubleScan = (m.mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0;
+    mode.refreshHz = RandR::RefreshRate(m.dot_clock, m.htotal, m.vtotal, mode.interlaced, mode.doubleScan);
     state.modes.append(mode);
   }
 
-  for (int i = 0; i < res->ncrtc && !d->dead; ++i) {
-    XRRCrtcInfo* info = XRRGetCrtcInfo(dpy, res, res->crtcs[i]);
-    if (!info) continue;  // gone while we read
-    RandR::Crtc crtc;
-    crtc.id = quint32(res->crtcs[i]);
-    crtc.x = info->x;
-    crtc.y = info->y;
-    crtc.width = int(info->width);
-    crtc.height = int(info->height);
-    crtc.mode = quint32(info->mode);
-    crtc.rotation = info->rotation;
-    crtc.outputs = Ids(info->outputs, info->noutput);
-    crtc.possibleOutputs = Ids(info->possible, info->npossible);
-    XRRFreeCrtcInfo(info);
-    XRRCrtcTransformAttributes* transform = nullptr;
-    if (crtc.mode && d->minor >= 3 && XRRGetCrtcTransform(dpy, crtc.id, &transform) && transform) {
-      PlainScale(transform->currentTransform, crtc.scaleX, crtc.scaleY);
-      XFree(transform);
-    }
-    state.crtcs.append(crtc);
+  std::vector<xcb_randr_get_crtc_info_cookie_t> crtcCookies;
+  std::vector<xcb_randr_get_crtc_transform_cookie_t> transformCookies;
+  for (xcb_randr_crtc_t crtc : res.crtcs) {
+    crtcCookies.push_back(xcb_randr_get_crtc_info(c, crtc, xcb_timestamp_t(res.configTimestamp)));
+    if (d->minor >= 3) transformCookies.push_back(xcb_randr_get_crtc_transform(c, crtc));
+  }
+  std::vector<xcb_randr_get_output_info_cookie_t> outputCookies;
+  std::vector<xcb_randr_get_output_property_cookie_t> edidCookies;
+  for (xcb_randr_output_t output : res.outputs) {
+    outputCookies.push_back(xcb_randr_get_output_info(c, output, xcb_timestamp_t(res.configTimestamp)));
+    // 32 KB: the most an EDID with all its extension blocks can take.
+    edidCookies.push_back(xcb_randr_get_output_property(c, output, xcb_atom_t(d->edidAtom), XCB_GET_PROPERTY_TYPE_ANY,
+                                                        0, 8192, 0, 0));
   }
 
-  for (int i = 0; i < res->noutput && !d->dead; ++i) {
-    XRROutputInfo* info = XRRGetOutputInfo(dpy, res, res->outputs[i]);
-    if (!info) continue;  // gone while we read
+  // An output or CRTC that vanished while we read answers with an error,
+  // which xcb hands back here: it is left out.
+  for (size_t i = 0; i < res.crtcs.size(); ++i) {
+    auto info = Answer(c, crtcCookies[i], xcb_randr_get_crtc_info_reply);
+    auto transform = d->minor >= 3 ? Answer(c, transformCookies[i], xcb_randr_get_crtc_transform_reply)
+                                   : Take<xcb_randr_get_crtc_transform_reply_t>(nullptr);
+    if (!info) continue;
+    RandR::Crtc crtc;
+    crtc.id = res.crtcs[i];
+    crtc.x = info->x;
+    crtc.y = info->y;
+    crtc.width = info->width;
+    crtc.height = info->height;
+    crtc.mode = info->mode;
+    crtc.rotation = info->rotation;
+    crtc.outputs = Ids(xcb_randr_get_crtc_info_outputs(info.get()), info->num_outputs);
+    crtc.possibleOutputs = Ids(xcb_randr_get_crtc_info_possible(info.get()), info->num_possible_outputs);
+    if (crtc.mode && transform) PlainScale(transform->current_transform, crtc.scaleX, crtc.scaleY);
+    state.crtcs.append(crtc);
+  }
+  for (size_t i = 0; i < res.outputs.size(); ++i) {
+    auto info = Answer(c, outputCookies[i], xcb_randr_get_output_info_reply);
+    auto edid = Answer(c, edidCookies[i], xcb_randr_get_output_property_reply);
+    if (!info) continue;
     RandR::Output output;
-    output.id = quint32(res->outputs[i]);
-    output.name = QString::fromLocal8Bit(info->name, info->nameLen);
-    output.crtc = quint32(info->crtc);
-    output.connected =
-        info->connection == RR_Connected || (info->connection == RR_UnknownConnection && info->crtc != 0);
-    output.crtcs = Ids(info->crtcs, info->ncrtc);
+    output.id = res.outputs[i];
+    output.name = QString::fromLocal8Bit(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                                         xcb_randr_get_output_info_name_length(info.get()));
+    output.crtc = info->crtc;
+    output.connected = info->connection == XCB_RANDR_CONNECTION_CONNECTED ||
+                       (info->connection == XCB_RANDR_CONNECTION_UNKNOWN && info->crtc != 0);
+    output.crtcs = Ids(xcb_randr_get_output_info_crtcs(info.get()), info->num_crtcs);
     output.mmWidth = int(info->mm_width);
     output.mmHeight = int(info->mm_height);
-    output.modes = Ids(info->modes, info->nmode);
-    output.preferredCount = info->npreferred;
-    XRRFreeOutputInfo(info);
-    if (output.connected) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      // 32 KB: the most an EDID with all its extension blocks can take.
-      if (XRRGetOutputProperty(dpy, output.id, d->edidAtom, 0, 8192, False, False, AnyPropertyType, &type, &format,
-                               &items, &after, &data) == Success &&
-          type == XA_INTEGER && format == 8 && data)
-        output.edid = QByteArray(reinterpret_cast<const char*>(data), int(items));
-      if (data) XFree(data);
-    }
+    output.modes = Ids(xcb_randr_get_output_info_modes(info.get()), info->num_modes);
+    output.preferredCount = info->num_preferred;
+    if (output.connected && edid && edid->type == XCB_ATOM_INTEGER && edid->format == 8)
+      output.edid = QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(edid.get())),
+                               xcb_randr_get_output_property_data_length(edid.get()));
     state.outputs.append(output);
   }
-  XRRFreeScreenResources(res);
-  trap.Finish();  // errors of vanished outputs and CRTCs are expected here
-  if (d->dead) throw PlatformException("the X server went away", RandR::Error::kInvalidConnection);
+  if (lost()) throw PlatformException("the X server went away", RandR::Error::kInvalidConnection);
   return state;
 }
 
