@@ -386,7 +386,9 @@ RandR::ScreenState RandRConnection::ReadState() {
   return state;
 }
 
-bool RandRConnection::HasQueuedNotices() { return !d->dead && XEventsQueued(d->dpy, QueuedAlready) > 0; }
+// Also takes over what xcb read while it waited for our replies, without
+// flushing or blocking.
+bool RandRConnection::HasQueuedNotices() { return !d->dead && XEventsQueued(d->dpy, QueuedAfterReading) > 0; }
 
 bool RandRConnection::DrainNotices() {
   bool randr = false;

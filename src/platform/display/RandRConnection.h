@@ -129,6 +129,8 @@ class RandRConnection {
   // Processes every notice already received or waiting on the socket.
   // Returns true when a RandR notice was among them.
   bool DrainNotices();
+  // True when notices wait that our own requests pulled in; the socket
+  // shows no data for those.
   bool HasQueuedNotices();
 
   // Changing the configuration; each returns an error number (RandR::Error).

@@ -295,9 +295,6 @@ void RandRDisplayServices::LoseConnection() {
 }
 
 void RandRDisplayServices::CatchUp() {
-  // Notices that our own requests pulled into Xlib's queue; cheap, no
-  // round trip.
-  if (!mLost && mConnection->HasQueuedNotices()) PollNotices();
   if (mStale) Reload();
 }
 

@@ -52,7 +52,8 @@ class RandRDisplayServices : public DisplayServices {
 
   // Reads the server's state; false once the server has gone away.
   bool Reload();
-  // Reloads when a notice has come in since the last read.
+  // Reloads when a notice has come in since the last read (the notifier
+  // and the event loop's idle check mark the state stale).
   void CatchUp();
   // The display as last read; raises for one that is not connected.
   const RandRDisplay& Read(DisplayID id);
