@@ -65,7 +65,14 @@ class RecordingTransaction : public DisplayTransaction {
   void Complete(int option) override {
     mRevert.BeforeCompletion(mConfigured, option);
     mInner->Complete(option);
-    mRevert.AfterCompletion(mConfigured, option, mInner->LastError() == 0);
+    bool succeeded = false;
+    try {
+      succeeded = mInner->LastError() == 0;
+    } catch (const std::exception&) {
+      // Unknown outcome: the record stays, which at worst reverts to the
+      // mode the display already has.
+    }
+    mRevert.AfterCompletion(mConfigured, option, succeeded);
   }
 
   void Cancel() override { mInner->Cancel(); }

@@ -1,6 +1,7 @@
 #include "platform/display/SimulatedDisplayServices.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 
 #include "foundation/RuntimeException.h"
@@ -60,7 +61,13 @@ class SimulatedTransaction : public DisplayTransaction {
     if (!mEnded) Step(QStringLiteral("Cancel"), {}, /*mayRaise=*/false);
   }
 
-  qint64 LastError() const override { return mLastError; }
+  qint64 LastError() const override {
+    if (mCompleted) {
+      if (const std::optional<SimulatedFailure> failure = mServices.TakeStepFailure(QStringLiteral("LastError")))
+        Raise(*failure, QStringLiteral("LastError"));
+    }
+    return mLastError;
+  }
 
   void Configure(DisplayID display, const DisplayModeRef& mode) override {
     SimulatedStep step{QStringLiteral("Configure"), display};
@@ -81,12 +88,14 @@ class SimulatedTransaction : public DisplayTransaction {
     Step(step.step, step);
     mEnded = true;
     if (mLastError == 0) mServices.ApplyModes(mStaged);
+    mCompleted = true;
   }
 
   void Cancel() override {
-    Step(QStringLiteral("Cancel"), {});
+    // One attempt ends it, even one that fails.
     mEnded = true;
     mStaged.clear();
+    Step(QStringLiteral("Cancel"), {});
   }
 
  private:
@@ -107,6 +116,7 @@ class SimulatedTransaction : public DisplayTransaction {
   SimulatedDisplayServices& mServices;
   qint64 mLastError = 0;
   bool mEnded = false;
+  bool mCompleted = false;
   QList<std::pair<DisplayID, int>> mStaged;
 };
 
@@ -151,6 +161,14 @@ QList<DisplayID> SimulatedDisplayServices::AllDisplayIDs() const {
   QList<DisplayID> ids;
   for (const SimulatedDisplay& display : mDisplays) ids.append(display.id);
   return ids;
+}
+
+void SimulatedDisplayServices::SetOrder(const QList<DisplayID>& ids) {
+  std::stable_sort(mDisplays.begin(), mDisplays.end(), [&ids](const SimulatedDisplay& a, const SimulatedDisplay& b) {
+    const qsizetype ia = ids.contains(a.id) ? ids.indexOf(a.id) : ids.size();
+    const qsizetype ib = ids.contains(b.id) ? ids.indexOf(b.id) : ids.size();
+    return ia < ib;
+  });
 }
 
 void SimulatedDisplayServices::Plug(DisplayID id) {

@@ -108,6 +108,8 @@ class SimulatedDisplayServices : public DisplayServices {
   // Raises InvalidArgumentException for an unknown ID.
   SimulatedDisplay& Display(DisplayID id);
   QList<DisplayID> AllDisplayIDs() const;
+  // Lists the displays in this order from now on; IDs left out follow.
+  void SetOrder(const QList<DisplayID>& ids);
   // Connects or disconnects a display the machine knows; sends the notices
   // of the change when auto-notify is on.
   void Plug(DisplayID id);
@@ -136,6 +138,9 @@ class SimulatedDisplayServices : public DisplayServices {
   // reports the error number (raise false, times 1).
   void FailStep(const QString& step, qint64 errorNumber);
   void RaiseAtStep(const QString& step, const QString& message);
+  // Any failure for a step; "LastError" fails the reads of the last error
+  // made after a completion.
+  void ScriptStep(const QString& step, SimulatedFailure failure) { mStepFailures.insert(step, std::move(failure)); }
   void ClearFailures();
   // Called before every read of a display, with the read's name: lets a test
   // unplug a display between the list and its reads.

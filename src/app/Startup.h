@@ -1,0 +1,39 @@
+#pragma once
+// The start-up options the application object hands to the shared start-up,
+// and the start-up state other parts read once it has run.
+
+#include <memory>
+
+class TimerCheckWebGlobal;
+
+// Which of the shared services the start-up runs for this product.
+class StartupOptionsTQR {
+ public:
+  bool HasOnlineHelp = true;
+  bool UpdateCheckingAllowed = true;
+  bool WebNoticeCheckingAllowed = true;
+  bool CheckInventory = false;
+  bool AllowAskToRate = true;
+};
+
+namespace Startup {
+
+// The options handed to the first start-up step; null before it runs.
+extern std::shared_ptr<StartupOptionsTQR> xStartupOptions;
+// "ShowDebugMenu" as read once before the preferences load; the debugging
+// mode of the whole run.
+extern bool CachedDebugMode;
+// True once the start-up has finished; events that arrive earlier are ignored.
+extern bool ApplicationStartupHandled;
+// The periodic update and web-notice check timer, created at the end of start-up.
+extern std::shared_ptr<TimerCheckWebGlobal> xTimerCheckGlobalWeb;
+// No external update framework is ever loaded on this platform.
+extern bool SparkleLoaded;
+extern bool mSecondInstance;
+
+// There is no single-instance guard here: registering always succeeds and
+// closing does nothing.
+bool SingleInstanceRegisterMutex();
+void SingleInstanceCloseMutex();
+
+}  // namespace Startup

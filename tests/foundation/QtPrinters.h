@@ -1,0 +1,14 @@
+#pragma once
+// Lets gtest print Qt values readably in failure messages.
+
+#include <QString>
+#include <QVariant>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
+  *out << "bytes(" << bytes.toHex(' ').toStdString() << ')';
+}
