@@ -1,10 +1,11 @@
-// Reading the display list from an X server with sixteen enabled outputs,
-// the way a rebuild of the display list reads it: the online list, then
-// per display its screen, information, modes, current mode and every flag.
+// Rebuilding the display list (menu excluded) from an X server with sixteen
+// enabled outputs, half of them with an EDID. Target: at most 5 ms median,
+// and no probe of the outputs after the process's first.
 #include <benchmark/benchmark.h>
 
-#include "foundation/RuntimeException.h"
+#include "display/CoreEngine.h"
 #include "platform/display/RandRDisplayServices.h"
+#include "platform/display/SimulatedDisplayServices.h"
 #include "support/EdidBuilder.h"
 #include "support/XorgDummyServer.h"
 
@@ -25,10 +26,8 @@ struct Machine {
       edid.serial = quint32(1000 + i);
       if (i % 2 == 0) server.SetEdid(output, edid.Build());
     }
-    services = RandRDisplayServices::Open(server.DisplayName().toLatin1(), &failure);
   }
   XorgDummyServer server;
-  std::unique_ptr<RandRDisplayServices> services;
   QString failure;
 };
 
@@ -38,57 +37,32 @@ Machine& SixteenOutputs() {
   return machine;
 }
 
-int ReadTheDisplayList(DisplayServices& s) {
-  const std::optional<QList<DisplayID>> online = s.OnlineDisplays();
-  if (!online) return 0;
-  const DictionaryRef options = NewDictionary();
-  options->SetValue("kCGDisplayResolution", true);
-  for (DisplayID id : *online) {
-    if (!s.Flag(id, DisplayFlag::Online)) continue;
-    if (const auto screens = s.Screens())
-      for (const ScreenRef& screen : *screens) {
-        benchmark::DoNotOptimize(screen->DeviceDescription()->Lookup(kScreenNumberKey, {}));
-        benchmark::DoNotOptimize(screen->LocalizedName());
-      }
-    if (const DictionaryRef info = s.InformationDictionary(id))
-      for (qsizetype i = 0; i < info->KeyCount(); ++i) benchmark::DoNotOptimize(info->ValueAt(i));
-    if (const auto modes = s.AllModes(id, options))
-      for (const DisplayModeRef& m : *modes) {
-        benchmark::DoNotOptimize(m->Width() + m->Height() + m->PixelWidth() + m->PixelHeight() + m->IODisplayModeID());
-        benchmark::DoNotOptimize(m->RefreshRate());
-        benchmark::DoNotOptimize(m->IOFlags());
-        benchmark::DoNotOptimize(m->IsUsableForDesktopGUI());
-        benchmark::DoNotOptimize(m->PixelEncoding());
-      }
-    benchmark::DoNotOptimize(s.CurrentMode(id));
-    for (DisplayFlag f : {DisplayFlag::CanSetPalette, DisplayFlag::Active, DisplayFlag::AlwaysInMirrorSet,
-                          DisplayFlag::Asleep, DisplayFlag::Builtin, DisplayFlag::Captured, DisplayFlag::InHWMirrorSet,
-                          DisplayFlag::InMirrorSet, DisplayFlag::Main, DisplayFlag::Online, DisplayFlag::Stereo,
-                          DisplayFlag::UsesOpenGLAcceleration})
-      benchmark::DoNotOptimize(s.Flag(id, f));
-    for (DisplayNumber n : {DisplayNumber::Model, DisplayNumber::Serial, DisplayNumber::Unit, DisplayNumber::Vendor})
-      benchmark::DoNotOptimize(s.Number(id, n));
-    for (DisplayMeasure m : {DisplayMeasure::Rotation, DisplayMeasure::PhysicalHeight, DisplayMeasure::PhysicalWidth})
-      benchmark::DoNotOptimize(s.Measure(id, m));
-  }
-  return int(online->size());
-}
-
-void BM_RandRDisplayListOfSixteenOutputs(benchmark::State& state) {
+void BM_RandRRebuildOfSixteenOutputs(benchmark::State& state) {
   Machine& machine = SixteenOutputs();
-  if (!machine.services) {
-    state.SkipWithError(machine.failure.toStdString().c_str());
+  QString why = machine.failure;
+  auto services = machine.failure.isEmpty()
+                      ? RandRDisplayServices::Open(machine.server.DisplayName().toLatin1(), &why)
+                      : nullptr;
+  if (!services) {
+    state.SkipWithError(why.toStdString().c_str());
     return;
   }
-  int displays = ReadTheDisplayList(*machine.services);  // the process's one probe
+  Platform::SetDisplayServices(std::move(services));
+  CoreEngine::ResetState();
+  CoreEngine::UpdateInternalDisplayDB(false);  // the process's one probe
   const int probes = RandRConnection::ProbeCount();
-  for (auto _ : state) displays = ReadTheDisplayList(*machine.services);
-  state.counters["displays"] = displays;
+  for (auto _ : state) {
+    CoreEngine::UpdateInternalDisplayDB(false);
+    benchmark::DoNotOptimize(CoreEngine::xConnectedDisplays.data());
+  }
+  const qsizetype displays = CoreEngine::xConnectedDisplays.size();
+  state.counters["displays"] = double(displays);
   state.counters["probes_after_first"] = RandRConnection::ProbeCount() - probes;
   if (displays != kOutputs) state.SkipWithError("not every output was listed");
   if (RandRConnection::ProbeCount() != 1) state.SkipWithError("the server was probed more than once");
+  CoreEngine::ResetState();
+  Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
 }
-BENCHMARK(BM_RandRDisplayListOfSixteenOutputs)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RandRRebuildOfSixteenOutputs)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
-

@@ -13,6 +13,9 @@
 #include <functional>
 
 #include "app/CoreBasicUI.h"
+#include "display/CoreEngine.h"
+#include "display/DisplayModelSettings.h"
+#include "foundation/Scheduler.h"
 #include "foundation/RuntimeException.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
@@ -268,6 +271,39 @@ TEST_F(RandRServicesTest, AServerThatGoesAwayLeavesNoDisplays) {
   EXPECT_FALSE(services->Flag(ids["DUMMY1"], DisplayFlag::Online));
   EXPECT_EQ(services->BeginConfiguration()->LastError(), 1002);
   EXPECT_TRUE(GlobalMethods::DebugLog().join('\n').contains("was lost"));
+}
+
+TEST_F(RandRServicesTest, TheDisplayModelReadsTheServer) {
+  Scheduler::UseManualClock();
+  CoreEngine::ResetState();
+  CoreEngine::UpdateInternalDisplayDB(false);
+  const QList<CGDisplayRef> displays = CoreEngine::xConnectedDisplays;
+  ASSERT_EQ(displays.size(), 2);
+  const CGDisplayTQR& primary = *displays[0];
+  const CGDisplayTQR& monitor = *displays[1];
+  EXPECT_TRUE(primary.IsMain);
+  EXPECT_EQ(primary.DisplayName(), "DUMMY0");
+  EXPECT_EQ(primary.GetUniqueID(), "RandR:DUMMY0");  // no EDID: the connector names it
+  EXPECT_EQ(monitor.DisplayName(), "DELL U2419H");
+  EXPECT_EQ(monitor.GetUniqueID(), "4268x41156x305419896");
+  EXPECT_EQ(monitor.DisplayYearManufacture, 2019);
+  EXPECT_DOUBLE_EQ(monitor.DisplayWhiteGamma, 2.2);
+  EXPECT_TRUE(monitor.IODisplayIsDigital);
+  EXPECT_FALSE(monitor.AdditionalValues->HasKey("IODisplayEDID"));
+  EXPECT_FALSE(monitor.AdditionalValues->HasKey("DisplaySerialNumber"));
+  ASSERT_TRUE(monitor.CurrentMode());
+  EXPECT_EQ(monitor.CurrentMode()->Width, 1024);
+
+  CGDisplayModeRef unsafe;
+  for (const CGDisplayModeRef& mode : monitor.AvailableModes)
+    if (mode->Width == 1100 && mode->Height == 700) unsafe = mode;
+  ASSERT_TRUE(unsafe);
+  EXPECT_FALSE(unsafe->Safe);
+  EXPECT_TRUE(unsafe->Flag_Valid);
+  EXPECT_EQ(CoreEngine::ApplyDisplayMode(monitor.xSourceDisplay, unsafe, false), 0);
+  EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1100x700+2048+0");
+  CoreEngine::ResetState();
+  DisplayModelSettings::Reset();
 }
 
 // Run by the test below as a child process: applies an unsafe mode for the
