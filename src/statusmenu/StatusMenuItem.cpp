@@ -14,7 +14,6 @@ namespace StatusMenuItem {
 
 QIcon DefaultIcon;
 QPointer<QMenu> mCurrentMenu;
-
 namespace {
 // Owner of the menu's queued calls, so that one cancel drops them all.
 const char kQueueOwner = 0;
@@ -31,13 +30,24 @@ QIcon BuiltInIcon() {
   return icon;
 }
 
-QMenu* CreateFirstMenu() { return new QMenu(); }
-
-void DropMenu() {
-  if (mCurrentMenu) mCurrentMenu->deleteLater();
-  mCurrentMenu = nullptr;
+QMenu* DefaultMenu() {
+  static QMenu* menu = new QMenu();
+  return menu;
 }
 }  // namespace
+
+std::function<QMenu*()> MenuBuilder = DefaultMenu;
+int iMenuBuilds = 0;
+
+QMenu* CreateCocoaVersion() {
+  ++iMenuBuilds;
+  return MenuBuilder ? MenuBuilder() : nullptr;
+}
+
+void ResetStandIn() {
+  MenuBuilder = DefaultMenu;
+  iMenuBuilds = 0;
+}
 
 bool IsReady() { return mItemMade && !DefaultIcon.isNull() && mCurrentMenu; }
 
@@ -56,7 +66,7 @@ QString CreateMenu() {
     } else {
       DefaultIcon = BuiltInIcon();
       bar.Configure(DefaultIcon, QString::fromUtf8(BuildInfo::kProductName));
-      mCurrentMenu = CreateFirstMenu();
+      mCurrentMenu = CreateCocoaVersion();
       if (!mCurrentMenu)
         failure = QStringLiteral("Lumetra could not prepare its menu. Please restart the app.");
     }
@@ -81,7 +91,8 @@ void RemoveMenu() {
     }
     mItemMade = false;
   }
-  DropMenu();
+  // The builder keeps its menus.
+  mCurrentMenu = nullptr;
   DefaultIcon = QIcon();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// Stand-in for the status menu: the status item in the desktop's status area
-// with the product's name as tool tip, made at start-up and taken away at
-// quit. The menu itself arrives with the status menu.
+// Stand-in for the status menu until it lands: the status item in the
+// desktop's status area with the product's name as tool tip, made at
+// start-up and taken away at quit, and the menu the display engine has it
+// rebuild after every rebuild of the display list. Tests script the builder
+// and count the builds.
 
 #include <QIcon>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QMenu;
 
@@ -24,5 +27,14 @@ QString CreateMenu();
 void RemoveMenu();
 // Whether the item and its menu stand.
 bool IsReady();
+
+// Builds the whole status menu from CoreEngine::xConnectedDisplays; null
+// when no menu could be made. May raise.
+QMenu* CreateCocoaVersion();
+
+// What CreateCocoaVersion does; by default it gives one empty menu.
+extern std::function<QMenu*()> MenuBuilder;
+extern int iMenuBuilds;
+void ResetStandIn();
 
 }  // namespace StatusMenuItem

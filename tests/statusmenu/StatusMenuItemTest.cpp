@@ -4,6 +4,7 @@
 
 #include "app/CoreBasicUI.h"
 #include "foundation/QtPrinters.h"
+#include "foundation/RuntimeException.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/StatusMenuItem.h"
 
@@ -19,6 +20,7 @@ class StatusMenuItemTest : public ::testing::Test {
   }
   void TearDown() override {
     StatusMenuItem::RemoveMenu();
+    StatusMenuItem::ResetStandIn();
     Platform::SetStatusBar(std::make_unique<SimulatedStatusBar>());
   }
   SimulatedStatusBar* bar = nullptr;
@@ -39,21 +41,32 @@ TEST_F(StatusMenuItemTest, FailuresGiveTheirMessageAndLeaveNothingBehind) {
   struct Case {
     bool available;
     bool refuse;
+    std::function<QMenu*()> builder;
     QString message;
+    QStringList log;
   };
+  const auto noMenu = []() -> QMenu* { return nullptr; };
+  const auto failingBuild = []() -> QMenu* { throw RuntimeException("no displays"); };
   const Case cases[] = {
-      {false, false, "The menu bar is unavailable. Please restart Lumetra."},
-      {true, true, "Lumetra could not create its menu bar icon. Please restart the app."},
+      {false, false, noMenu, "The menu bar is unavailable. Please restart Lumetra.", {}},
+      {true, true, noMenu, "Lumetra could not create its menu bar icon. Please restart the app.",
+       {}},
+      {true, false, noMenu, "Lumetra could not prepare its menu. Please restart the app.", {}},
+      {true, false, failingBuild,
+       "Lumetra could not create its menu bar icon. Please restart the app.",
+       {"Lumetra menu creation failed: no displays"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.toStdString());
+    GlobalMethods::ClearDebugLog();
     bar->available = c.available;
     bar->refuseItem = c.refuse;
+    StatusMenuItem::MenuBuilder = c.builder;
     EXPECT_EQ(StatusMenuItem::CreateMenu(), c.message);
     EXPECT_FALSE(bar->hasItem);
     EXPECT_FALSE(StatusMenuItem::IsReady());
     EXPECT_TRUE(StatusMenuItem::DefaultIcon.isNull());
-    EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
+    EXPECT_EQ(GlobalMethods::DebugLog(), c.log);
   }
 }
 

@@ -1,0 +1,153 @@
+#pragma once
+// One Xlib connection to an X server with RandR 1.2 or later: reads the
+// whole RandR state in one go, sets CRTCs and the screen size, and hands
+// RandR notices on. X errors are trapped per call and returned as codes;
+// when the server goes away the connection goes dead instead of ending
+// the process. Xlib types stay inside the .cpp.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace RandR {
+
+struct Mode {
+  quint32 id = 0;
+  QString name;
+  int width = 0;  // pixels
+  int height = 0;
+  double refreshHz = 0;
+  bool interlaced = false;
+  bool doubleScan = false;
+};
+
+struct Crtc {
+  quint32 id = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;  // on the screen: rotated and transformed
+  int height = 0;
+  quint32 mode = 0;  // 0: disabled
+  quint16 rotation = 1;  // RandR rotation and reflection bits
+  QList<quint32> outputs;
+  QList<quint32> possibleOutputs;
+  // Scale of a plain scaling transform; 1 when there is none or the
+  // transform is not a plain scale.
+  double scaleX = 1;
+  double scaleY = 1;
+};
+
+struct Output {
+  quint32 id = 0;
+  QString name;
+  bool connected = false;
+  quint32 crtc = 0;
+  QList<quint32> crtcs;
+  int mmWidth = 0;
+  int mmHeight = 0;
+  QList<quint32> modes;
+  int preferredCount = 0;  // the first modes that are preferred
+  QByteArray edid;         // empty when the output has none
+};
+
+struct ScreenState {
+  int width = 0;
+  int height = 0;
+  int mmWidth = 0;
+  int mmHeight = 0;
+  int minWidth = 0;
+  int minHeight = 0;
+  int maxWidth = 0;
+  int maxHeight = 0;
+  int depth = 24;
+  quint32 primary = 0;
+  quint64 configTimestamp = 0;  // the server's, passed back when setting CRTCs
+  QList<Mode> modes;
+  QList<Crtc> crtcs;
+  QList<Output> outputs;
+
+  const Mode* FindMode(quint32 id) const;
+  const Crtc* FindCrtc(quint32 id) const;
+  const Output* FindOutput(quint32 id) const;
+};
+
+// Vertical rate of a mode line; 0 when a total is 0. An interlaced frame
+// shows two fields, a double-scanned line is drawn twice.
+double RefreshRate(quint64 dotClock, quint32 hTotal, quint32 vTotal, bool interlaced, bool doubleScan);
+
+// Rotation bits to degrees clockwise (RandR counts counter-clockwise).
+double RotationDegrees(quint16 rotation);
+bool SwapsAxes(quint16 rotation);
+
+// The CoreGraphics-style error numbers that transactions report.
+namespace Error {
+constexpr int kNone = 0;
+constexpr int kFailure = 1000;
+constexpr int kIllegalArgument = 1001;
+constexpr int kInvalidConnection = 1002;
+constexpr int kCannotComplete = 1004;
+constexpr int kRangeCheck = 1007;
+constexpr int kInvalidOperation = 1010;
+constexpr int kNoneAvailable = 1011;
+}  // namespace Error
+
+// One CRTC setting to apply.
+struct CrtcSetting {
+  quint32 crtc = 0;
+  int x = 0;
+  int y = 0;
+  quint32 mode = 0;
+  quint16 rotation = 1;
+  QList<quint32> outputs;
+};
+
+}  // namespace RandR
+
+class RandRConnection {
+ public:
+  // Null with the reason when the display cannot be opened or lacks
+  // RandR 1.2. An empty name opens the default display.
+  static std::unique_ptr<RandRConnection> Open(const QByteArray& displayName, QString* why);
+  ~RandRConnection();
+  RandRConnection(const RandRConnection&) = delete;
+  RandRConnection& operator=(const RandRConnection&) = delete;
+
+  // False once the server has gone away; every later call fails.
+  bool IsAlive() const;
+  QString DisplayName() const;
+  int FileDescriptor() const;
+  int RandRMinorVersion() const;
+
+  // The whole state. The first read of the process asks the server to
+  // probe its outputs; later reads take its current resources. Raises
+  // PlatformException when the state cannot be read at all; an output or
+  // CRTC that vanishes during the read is left out.
+  RandR::ScreenState ReadState();
+
+  // Processes every notice already received or waiting on the socket.
+  // Returns true when a RandR notice was among them.
+  bool DrainNotices();
+  // True when notices wait that our own requests pulled in; the socket
+  // shows no data for those.
+  bool HasQueuedNotices();
+
+  // Changing the configuration; each returns an error number (RandR::Error).
+  int Grab();
+  int Ungrab();
+  int SetScreenSize(int width, int height, int mmWidth, int mmHeight);
+  int SetCrtc(const RandR::CrtcSetting& setting, quint64 configTimestamp);
+
+  // The name an open Xlib display was opened with (Qt's, for one).
+  static QByteArray NameOf(struct _XDisplay* display);
+
+  // How often this process asked a server to probe its outputs.
+  static int ProbeCount();
+
+  struct Impl;  // Xlib state, opaque outside the .cpp
+
+ private:
+  RandRConnection() = default;
+  std::unique_ptr<Impl> d;
+};

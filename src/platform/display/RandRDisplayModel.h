@@ -1,0 +1,76 @@
+#pragma once
+// What the display services report, computed from one read of the RandR
+// state: each connected output is a display (active when it drives a CRTC),
+// with its modes and their flags, bounds, rotation, mirroring, physical
+// size and the information decoded from its EDID. No X calls here, so
+// every rule can be checked on hand-made states.
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/display/DisplayServices.h"
+#include "platform/display/RandRConnection.h"
+
+// A mode of one output; keeps the RandR mode XID to apply it by.
+class RandRMode : public PlainDisplayMode {
+ public:
+  RandRMode(DisplayModeData data, quint32 xid, quint32 output)
+      : PlainDisplayMode(std::move(data)), mXid(xid), mOutput(output) {}
+  quint32 Xid() const { return mXid; }
+  quint32 Output() const { return mOutput; }
+
+ private:
+  quint32 mXid;
+  quint32 mOutput;
+};
+using RandRModeRef = std::shared_ptr<const RandRMode>;
+
+struct RandRDisplay {
+  DisplayID id = 0;  // the output's XID
+  QString connector;
+  qint64 unit = 0;  // the output's place in the server's list
+  bool active = false;
+  bool main = false;
+  bool builtin = false;
+  bool mirrored = false;  // shares its CRTC with another output
+  bool canSetPalette = false;
+  DisplayBounds bounds;
+  double rotation = 0;
+  double widthMm = 0;
+  double heightMm = 0;
+  qint64 vendor = 0;
+  qint64 model = 0;
+  qint64 serial = 0;
+  quint32 crtc = 0;
+  QList<RandRModeRef> modes;
+  RandRModeRef current;
+  // Null with the reason when the EDID cannot be used.
+  DictionaryRef information;
+  QString informationError;
+  QString productName;
+  QString stableIdentity;
+};
+
+struct RandRDisplayModel {
+  // In the order of the online list: the main display first, then the
+  // others in the server's output order.
+  QList<RandRDisplay> displays;
+  int screenWidth = 0;
+  int screenHeight = 0;
+
+  static RandRDisplayModel Build(const RandR::ScreenState& state);
+  const RandRDisplay* Find(DisplayID id) const;
+  std::optional<DisplayID> Main() const;
+};
+
+// The I/O flags of a listed mode. X11 has no safe flag of its own: a mode
+// the monitor advertises, or any mode of an output without a usable EDID,
+// is safe; one a user added is valid only.
+quint32 RandRModeFlags(bool preferred, bool interlaced, bool usableEdid, bool advertised);
+
+// The notices that turn one model into the next: one per display that
+// changed, with DisplayChangeFlags bits.
+QList<std::pair<DisplayID, qint64>> RandRChanges(const RandRDisplayModel& before, const RandRDisplayModel& after);

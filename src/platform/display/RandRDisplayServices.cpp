@@ -1,0 +1,417 @@
+#include "platform/display/RandRDisplayServices.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+#include "app/CoreBasicUI.h"
+#include "foundation/RuntimeException.h"
+#include "platform/display/SimulatedDisplayServices.h"
+
+namespace {
+
+QString FailureText(const std::exception& e) {
+  if (auto runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
+  return QString::fromUtf8(e.what());
+}
+
+constexpr quint16 kNoRotation = 1;
+
+// Millimetres for a new screen size at the screen's present density.
+int Millimetres(int pixels, int currentPixels, int currentMm) {
+  if (currentPixels > 0 && currentMm > 0) return int(std::lround(double(pixels) * currentMm / currentPixels));
+  return int(std::lround(pixels * 25.4 / 96));
+}
+
+struct Extent {
+  int width = 0;
+  int height = 0;
+};
+
+// The screen area the enabled CRTCs cover, with the staged settings.
+Extent Cover(const RandR::ScreenState& state, const QList<RandR::CrtcSetting>& staged) {
+  Extent e;
+  for (const RandR::Crtc& crtc : state.crtcs) {
+    auto it = std::find_if(staged.begin(), staged.end(), [&](const auto& s) { return s.crtc == crtc.id; });
+    int x = crtc.x, y = crtc.y, w = crtc.width, h = crtc.height;
+    if (it != staged.end()) {
+      const RandR::Mode* mode = state.FindMode(it->mode);
+      if (!mode) continue;
+      x = it->x;
+      y = it->y;
+      w = mode->width;
+      h = mode->height;
+      if (RandR::SwapsAxes(it->rotation)) std::swap(w, h);
+      w = int(std::ceil(w * crtc.scaleX));
+      h = int(std::ceil(h * crtc.scaleY));
+    } else if (!crtc.mode) {
+      continue;
+    }
+    e.width = std::max(e.width, x + w);
+    e.height = std::max(e.height, y + h);
+  }
+  return e;
+}
+
+// What the screen must be: the cover, within the server's limits' lower end.
+Extent ScreenFor(const RandR::ScreenState& state, const QList<RandR::CrtcSetting>& staged) {
+  const Extent cover = Cover(state, staged);
+  return {std::max(cover.width, state.minWidth), std::max(cover.height, state.minHeight)};
+}
+
+}  // namespace
+
+// One transaction: the server stays grabbed from begin to complete or
+// cancel, so that no other client changes the state staged against.
+class RandRTransaction : public DisplayTransaction {
+ public:
+  explicit RandRTransaction(RandRDisplayServices& services) : mServices(services) { Begin(); }
+  ~RandRTransaction() override {
+    if (mBegun && !mEnded) Cancel();
+  }
+
+  qint64 LastError() const override { return mLastError; }
+
+  void Configure(DisplayID display, const DisplayModeRef& mode) override {
+    if (!mBegun || mEnded) {
+      mLastError = RandR::Error::kInvalidOperation;
+      return;
+    }
+    mLastError = Stage(display, std::dynamic_pointer_cast<const RandRMode>(mode));
+  }
+
+  void Complete(int option) override {
+    if (!mBegun || mEnded) {
+      mLastError = RandR::Error::kInvalidOperation;
+      return;
+    }
+    // Both options apply the change; the record of a change for the
+    // running application only is kept by DisplayServices.
+    mLastError = (option == kPermanently || option == kForAppOnly) ? Apply() : RandR::Error::kIllegalArgument;
+    End();
+  }
+
+  void Cancel() override {
+    mLastError = RandR::Error::kNone;
+    if (mBegun && !mEnded) End();
+  }
+
+ private:
+  RandRConnection& Connection() { return *mServices.mConnection; }
+  const RandR::ScreenState& State() const { return mServices.mState; }
+
+  void Begin() {
+    if (mServices.mLost) {
+      mLastError = RandR::Error::kInvalidConnection;
+      return;
+    }
+    mLastError = Connection().Grab();
+    if (mLastError) return;
+    mBegun = true;
+    // The state to stage against is read under the grab.
+    bool read = false;
+    try {
+      read = mServices.Reload();
+    } catch (...) {
+      End();
+      throw;
+    }
+    if (!read) {
+      mLastError = RandR::Error::kInvalidConnection;
+      End();
+    }
+  }
+
+  void End() {
+    mEnded = true;
+    Connection().Ungrab();
+    mServices.mStale = true;
+  }
+
+  int Stage(DisplayID display, const RandRModeRef& mode) {
+    const RandR::Output* output = State().FindOutput(display);
+    if (!output || !output->connected || !mode || mode->Output() != display ||
+        !output->modes.contains(mode->Xid()) || !State().FindMode(mode->Xid()))
+      return RandR::Error::kIllegalArgument;
+    RandR::CrtcSetting setting;
+    if (const RandR::Crtc* crtc = output->crtc ? State().FindCrtc(output->crtc) : nullptr) {
+      setting = {crtc->id, crtc->x, crtc->y, mode->Xid(), crtc->rotation, crtc->outputs};
+      if (setting.outputs.isEmpty()) setting.outputs = {display};
+    } else {
+      // Turning an output on: a free CRTC, right of everything shown.
+      const RandR::Crtc* free = nullptr;
+      for (quint32 id : output->crtcs) {
+        const RandR::Crtc* crtc = State().FindCrtc(id);
+        if (crtc && !crtc->mode && crtc->outputs.isEmpty() && !IsStaged(id)) {
+          free = crtc;
+          break;
+        }
+      }
+      if (!free) return RandR::Error::kNoneAvailable;
+      setting = {free->id, Cover(State(), mStaged).width, 0, mode->Xid(), kNoRotation, {display}};
+    }
+    mStaged.erase(std::remove_if(mStaged.begin(), mStaged.end(), [&](const auto& s) { return s.crtc == setting.crtc; }),
+                  mStaged.end());
+    mStaged.append(setting);
+    return RandR::Error::kNone;
+  }
+
+  bool IsStaged(quint32 crtc) const {
+    return std::any_of(mStaged.begin(), mStaged.end(), [&](const auto& s) { return s.crtc == crtc; });
+  }
+
+  int SetSize(const Extent& e) {
+    const RandR::ScreenState& s = State();
+    return Connection().SetScreenSize(e.width, e.height, Millimetres(e.width, s.width, s.mmWidth),
+                                      Millimetres(e.height, s.height, s.mmHeight));
+  }
+
+  // Grows the screen first when the new CRTCs need more room, sets them,
+  // then fits the screen to what they cover. A failure puts back what was
+  // already changed.
+  int Apply() {
+    if (mStaged.isEmpty()) return RandR::Error::kNone;
+    const RandR::ScreenState& s = State();
+    const Extent before{s.width, s.height};
+    const Extent needed = ScreenFor(s, mStaged);
+    const Extent grown{std::max(before.width, needed.width), std::max(before.height, needed.height)};
+    const bool grow = grown.width != before.width || grown.height != before.height;
+    if (grow)
+      if (const int error = SetSize(grown)) return error;
+    QList<RandR::CrtcSetting> applied;
+    for (const RandR::CrtcSetting& setting : std::as_const(mStaged)) {
+      const int error = Connection().SetCrtc(setting, s.configTimestamp);
+      if (error) {
+        for (auto it = applied.rbegin(); it != applied.rend(); ++it)
+          if (const RandR::Crtc* old = s.FindCrtc(it->crtc))
+            Connection().SetCrtc({old->id, old->x, old->y, old->mode, old->rotation, old->outputs}, s.configTimestamp);
+        if (grow) SetSize(before);
+        return error;
+      }
+      applied.append(setting);
+    }
+    try {
+      // The server knows the exact size of a transformed CRTC; ask it.
+      const RandR::ScreenState now = Connection().ReadState();
+      const Extent fit = ScreenFor(now, {});
+      if (fit.width != now.width || fit.height != now.height) SetSize(fit);
+    } catch (const PlatformException& e) {
+      // The modes are set; a screen left larger than needed is harmless.
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to fit the screen to the displays: ") + e.Message());
+    }
+    return Connection().IsAlive() ? RandR::Error::kNone : RandR::Error::kInvalidConnection;
+  }
+
+  RandRDisplayServices& mServices;
+  QList<RandR::CrtcSetting> mStaged;
+  qint64 mLastError = 0;
+  bool mBegun = false;
+  bool mEnded = false;
+};
+
+std::unique_ptr<RandRDisplayServices> RandRDisplayServices::Open(const QByteArray& displayName, QString* why) {
+  std::unique_ptr<RandRConnection> connection = RandRConnection::Open(displayName, why);
+  if (!connection) return nullptr;
+  return std::unique_ptr<RandRDisplayServices>(new RandRDisplayServices(std::move(connection)));
+}
+
+RandRDisplayServices::RandRDisplayServices(std::unique_ptr<RandRConnection> connection)
+    : mConnection(std::move(connection)), mContext(std::make_unique<QObject>()) {
+  if (!QCoreApplication::instance()) return;
+  mNotifier = new QSocketNotifier(mConnection->FileDescriptor(), QSocketNotifier::Read, mContext.get());
+  QObject::connect(mNotifier, &QSocketNotifier::activated, mContext.get(), [this] { PollNotices(); });
+  // Our own requests can leave notices in Xlib's queue with nothing left
+  // on the socket to wake the notifier.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, mContext.get(), [this] {
+      if (!mLost && mConnection->HasQueuedNotices()) PollNotices();
+    });
+}
+
+RandRDisplayServices::~RandRDisplayServices() = default;
+
+QString RandRDisplayServices::Description() const {
+  return QStringLiteral("X11 RandR 1.%1 on %2").arg(mConnection->RandRMinorVersion()).arg(mConnection->DisplayName());
+}
+
+bool RandRDisplayServices::Reload() {
+  if (mLost) return false;
+  try {
+    mState = mConnection->ReadState();
+  } catch (const PlatformException&) {
+    if (mConnection->IsAlive()) throw;
+    LoseConnection();
+    return false;
+  }
+  mModel = RandRDisplayModel::Build(mState);
+  mStale = false;
+  return true;
+}
+
+void RandRDisplayServices::PollNotices() {
+  if (mLost) return;
+  const bool randr = mConnection->DrainNotices();
+  if (!mConnection->IsAlive()) {
+    LoseConnection();
+  } else if (randr) {
+    mStale = true;
+    QueueDelivery();
+  }
+}
+
+void RandRDisplayServices::QueueDelivery() {
+  if (mDeliveryQueued || !mContext) return;
+  mDeliveryQueued = true;
+  QMetaObject::invokeMethod(mContext.get(), [this] { DeliverNotices(); }, Qt::QueuedConnection);
+}
+
+void RandRDisplayServices::DeliverNotices() {
+  mDeliveryQueued = false;
+  if (!mMonitoring) return;
+  try {
+    if (mStale) Reload();
+    const auto changes = RandRChanges(mNotified, mModel);
+    mNotified = mModel;
+    for (const auto& [display, flags] : changes) NotifyReconfiguration(display, flags);
+  } catch (const std::exception& e) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notification failed: ") + FailureText(e));
+  }
+}
+
+void RandRDisplayServices::LoseConnection() {
+  if (mLost) return;
+  mLost = true;
+  mStale = false;
+  mModel = RandRDisplayModel();
+  mState = RandR::ScreenState();
+  if (mNotifier) mNotifier->setEnabled(false);
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: the connection to X display %1 was lost; no displays can be read.")
+                               .arg(mConnection->DisplayName()));
+  QueueDelivery();  // the listeners hear that every display is gone
+}
+
+void RandRDisplayServices::CatchUp() {
+  if (mStale) Reload();
+}
+
+const RandRDisplay& RandRDisplayServices::Read(DisplayID id) {
+  CatchUp();
+  const RandRDisplay* display = mModel.Find(id);
+  if (!display) throw PlatformException(QStringLiteral("display %1 is not connected").arg(id), RandR::Error::kIllegalArgument);
+  return *display;
+}
+
+std::optional<QList<DisplayID>> RandRDisplayServices::OnlineDisplays() {
+  PollNotices();
+  if (!Reload()) return std::nullopt;
+  QList<DisplayID> ids;
+  for (const RandRDisplay& d : mModel.displays) ids.append(d.id);
+  return ids;
+}
+
+std::optional<DisplayID> RandRDisplayServices::MainDisplay() {
+  CatchUp();
+  return mModel.Main();
+}
+
+bool RandRDisplayServices::Flag(DisplayID id, DisplayFlag flag) {
+  if (flag == DisplayFlag::Online) {
+    CatchUp();
+    return mModel.Find(id) != nullptr;
+  }
+  const RandRDisplay& d = Read(id);
+  switch (flag) {
+    case DisplayFlag::Active: return d.active;
+    case DisplayFlag::Builtin: return d.builtin;
+    case DisplayFlag::Main: return d.main;
+    case DisplayFlag::InMirrorSet:
+    case DisplayFlag::InHWMirrorSet: return d.mirrored;  // one CRTC scans out both: mirroring in hardware
+    case DisplayFlag::CanSetPalette: return d.canSetPalette;
+    default: return false;  // X11 has no sleep, capture, fixed mirror sets or stereo modes to report
+  }
+}
+
+qint64 RandRDisplayServices::Number(DisplayID id, DisplayNumber number) {
+  const RandRDisplay& d = Read(id);
+  switch (number) {
+    case DisplayNumber::Vendor: return d.vendor;
+    case DisplayNumber::Model: return d.model;
+    case DisplayNumber::Serial: return d.serial;
+    case DisplayNumber::Unit: return d.unit;
+  }
+  return 0;
+}
+
+double RandRDisplayServices::Measure(DisplayID id, DisplayMeasure measure) {
+  const RandRDisplay& d = Read(id);
+  switch (measure) {
+    case DisplayMeasure::Rotation: return d.rotation;
+    case DisplayMeasure::PhysicalWidth: return d.widthMm;
+    case DisplayMeasure::PhysicalHeight: return d.heightMm;
+  }
+  return 0;
+}
+
+QString RandRDisplayServices::ConnectorName(DisplayID id) { return Read(id).connector; }
+
+DisplayBounds RandRDisplayServices::Bounds(DisplayID id) { return Read(id).bounds; }
+
+DisplayModeRef RandRDisplayServices::CurrentMode(DisplayID id) { return Read(id).current; }
+
+DictionaryRef RandRDisplayServices::InformationDictionary(DisplayID id) {
+  const RandRDisplay& d = Read(id);
+  if (!d.information) throw PlatformException(d.informationError, RandR::Error::kIllegalArgument);
+  // A copy: the caller may change it, the next read must not see that.
+  return std::make_shared<Dictionary>(*d.information);
+}
+
+std::optional<QList<DisplayModeRef>> RandRDisplayServices::AllModes(DisplayID id, const DictionaryRef&) {
+  const RandRDisplay& d = Read(id);
+  return QList<DisplayModeRef>(d.modes.begin(), d.modes.end());
+}
+
+QString RandRDisplayServices::StableIdentity(DisplayID id) { return Read(id).stableIdentity; }
+
+std::optional<QList<ScreenRef>> RandRDisplayServices::Screens() {
+  CatchUp();
+  if (mLost) return std::nullopt;
+  QList<ScreenRef> screens;
+  for (const RandRDisplay& d : mModel.displays)
+    if (d.active)
+      screens.append(std::make_shared<PlainScreen>(d.id, d.productName.isEmpty() ? d.connector : d.productName));
+  return screens;
+}
+
+std::unique_ptr<DisplayTransaction> RandRDisplayServices::CreateTransaction() {
+  return std::make_unique<RandRTransaction>(*this);
+}
+
+void RandRDisplayServices::StartMonitoring() {
+  if (!mContext || !mNotifier) throw PlatformException(QStringLiteral("display notices need a running application"));
+  if (!Reload()) throw PlatformException(QStringLiteral("the X server connection is closed"), RandR::Error::kInvalidConnection);
+  mNotified = mModel;
+  mMonitoring = true;
+}
+
+void RandRDisplayServices::StopMonitoring() { mMonitoring = false; }
+
+std::unique_ptr<DisplayServices> CreateDisplayServices(const QByteArray& displayName) {
+  QByteArray name = displayName;
+  QString why = QStringLiteral("the application has no X11 display");
+  if (name.isEmpty()) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->display()) name = RandRConnection::NameOf(x11->display());
+  }
+  if (!name.isEmpty()) {
+    if (std::unique_ptr<RandRDisplayServices> randr = RandRDisplayServices::Open(name, &why)) {
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display services: ") + randr->Description());
+      return randr;
+    }
+  }
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display services: simulated, because ") + why);
+  return std::make_unique<SimulatedDisplayServices>();
+}

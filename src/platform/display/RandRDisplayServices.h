@@ -1,0 +1,80 @@
+#pragma once
+// The display services of an X server with RandR 1.2 or later. Each
+// connected output is a display (active while it drives a CRTC); the
+// display ID is the output's XID. Reads are answered from one read of the
+// server's state, taken anew for every online list and after every change
+// notice. Transactions hold the server grab from begin to complete or
+// cancel. RandR notices reach the listeners on the main thread, one per
+// changed display; X11 sends no notice before a change.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "platform/display/DisplayServices.h"
+#include "platform/display/RandRConnection.h"
+#include "platform/display/RandRDisplayModel.h"
+
+class QObject;
+class QSocketNotifier;
+
+class RandRDisplayServices : public DisplayServices {
+ public:
+  // Null with the reason when the display cannot be opened or lacks
+  // RandR 1.2.
+  static std::unique_ptr<RandRDisplayServices> Open(const QByteArray& displayName, QString* why);
+  ~RandRDisplayServices() override;
+
+  QString Description() const;
+  // The output's name ("HDMI-1"); raises for a display that is not connected.
+  QString ConnectorName(DisplayID display);
+
+  std::optional<QList<DisplayID>> OnlineDisplays() override;
+  std::optional<DisplayID> MainDisplay() override;
+  bool Flag(DisplayID display, DisplayFlag flag) override;
+  qint64 Number(DisplayID display, DisplayNumber number) override;
+  double Measure(DisplayID display, DisplayMeasure measure) override;
+  DisplayBounds Bounds(DisplayID display) override;
+  DisplayModeRef CurrentMode(DisplayID display) override;
+  DictionaryRef InformationDictionary(DisplayID display) override;
+  std::optional<QList<DisplayModeRef>> AllModes(DisplayID display, const DictionaryRef& options) override;
+  QString StableIdentity(DisplayID display) override;
+  std::optional<QList<ScreenRef>> Screens() override;
+
+ protected:
+  std::unique_ptr<DisplayTransaction> CreateTransaction() override;
+  void StartMonitoring() override;
+  void StopMonitoring() override;
+
+ private:
+  friend class RandRTransaction;
+  explicit RandRDisplayServices(std::unique_ptr<RandRConnection> connection);
+
+  // Reads the server's state; false once the server has gone away.
+  bool Reload();
+  // Reloads when a notice has come in since the last read (the notifier
+  // and the event loop's idle check mark the state stale).
+  void CatchUp();
+  // The display as last read; raises for one that is not connected.
+  const RandRDisplay& Read(DisplayID id);
+  void PollNotices();
+  void QueueDelivery();
+  void DeliverNotices();
+  void LoseConnection();
+
+  std::unique_ptr<RandRConnection> mConnection;
+  RandR::ScreenState mState;
+  RandRDisplayModel mModel;
+  RandRDisplayModel mNotified;  // what the listeners were last told about
+  bool mStale = true;
+  bool mLost = false;
+  bool mMonitoring = false;
+  bool mDeliveryQueued = false;
+  std::unique_ptr<QObject> mContext;  // owns the notifier and the queued calls
+  QSocketNotifier* mNotifier = nullptr;
+};
+
+// Start-up's choice: the RandR services of the given X display, or of the
+// application's own X11 display when the name is empty, else the simulated
+// services. Writes one debug-log line saying which.
+std::unique_ptr<DisplayServices> CreateDisplayServices(const QByteArray& displayName = {});
