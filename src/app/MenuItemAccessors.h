@@ -7,6 +7,15 @@
 // of another class.
 
 #include "app/DesktopMenuItemTQR.h"
+#include "foundation/RuntimeException.h"
+
+// The item an accessor gave, where a caller cannot do without it: raises
+// NilObjectException for none.
+template <class T>
+T& RequiredMenuItem(T* item) {
+  if (!item) throw NilObjectException(QStringLiteral("A menu item that is needed is missing."));
+  return *item;
+}
 
 DesktopMenuItemTQR* FileMenu();
 DesktopMenuItemTQR* FileClose();
