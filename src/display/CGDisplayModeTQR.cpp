@@ -1,0 +1,121 @@
+#include "display/CGDisplayModeTQR.h"
+
+#include <cmath>
+
+#include "app/CoreBasicUI.h"
+#include "foundation/RuntimeException.h"
+#include "foundation/TextCompare.h"
+
+namespace {
+QString FailureMessage(const std::exception& e) {
+  if (auto runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
+  return QString::fromUtf8(e.what());
+}
+}  // namespace
+
+CGDisplayModeTQR::CGDisplayModeTQR(DisplayModeRef source) {
+  if (!source) return;
+  Height = source->Height();
+  IOFlags = source->IOFlags();
+  IODisplayModeID = source->IODisplayModeID();
+  try {
+    New_PixelEncoding = source->PixelEncoding();
+  } catch (const std::exception& e) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: pixel-encoding information is unavailable: ") + FailureMessage(e));
+    New_PixelEncoding.clear();
+  }
+  RefreshRate = source->RefreshRate();
+  UsableForDesktopGUI = source->IsUsableForDesktopGUI();
+  Width = source->Width();
+  xSourceResolutionCFRef = source;
+  WidthPixels = source->PixelWidth();
+  HeightPixels = source->PixelHeight();
+  LoadFlags();
+}
+
+void CGDisplayModeTQR::LoadFlags() {
+  const auto has = [this](quint32 mask) { return (IOFlags & mask) != 0; };
+  Flag_Safety = has(0x7);
+  Flag_AlwaysShow = has(0x8);
+  Flag_NeverShow = has(0x80);
+  Flag_RequiresPan = has(0x20);
+  Flag_Interlaced = has(0x40);
+  Flag_Simulscan = has(0x100);
+  Flag_BuiltIn = has(0x400);
+  Flag_NotPresent = has(0x200);
+  Flag_Stretched = has(0x800);
+  Flag_NotGraphicsQuality = has(0x1000);
+  Flag_ValidateAgainstDisplay = has(0x2000);
+  Flag_Television = has(0x100000);
+  Flag_AllowMirroring = has(0x200000);
+  Flag_AcceleratorBacked = has(0x400000);
+  Flag_AirPlayCapable = has(0x1000000);
+  Flag_Native = has(0x2000000);
+  Flag_Valid = has(0x1);
+  Safe = has(0x2);
+  Flag_Default = has(0x4);
+  Flag_HiResolutionCapable = has(0x800000);
+}
+
+QString CGDisplayModeTQR::DisplayResolution() const {
+  QStringList remarks;
+  if (IsRetina()) remarks.append(QStringLiteral("Retina"));
+  if (Flag_Stretched) remarks.append(QStringLiteral("Stretched"));
+  QString caption = QString::number(Width) + QStringLiteral(" \u00D7 ") + QString::number(Height);
+  if (!remarks.isEmpty()) caption += QStringLiteral(" (") + remarks.join(QStringLiteral("; ")) + ')';
+  return caption;
+}
+
+QString CGDisplayModeTQR::DisplayBitDepth() const {
+  return BitDepth2English(PixelEncoding2BitDepth(New_PixelEncoding));
+}
+
+qint64 CGDisplayModeTQR::PixelEncoding2BitDepth(const QString& encoding) {
+  static const std::pair<const char*, qint64> kDepths[] = {
+      {"-32FR32FG32FB32", 96},
+      {"-16FR16FG16FB16", 48},
+      {"-16R16G16B16", 64},
+      {"--------RRRRRRRRGGGGGGGGBBBBBBBB", 32},
+      {"--RRRRRRRRRRGGGGGGGGGGBBBBBBBBBB", 30},
+      {"-RRRRRGGGGGBBBBB", 16},
+      {"PPPPPPPP", 8},
+      {"PPPP", 4},
+      {"PP", 2},
+      {"P", 1},
+  };
+  for (const auto& [text, depth] : kDepths)
+    if (TextEquals(encoding, QLatin1String(text))) return depth;
+  return 0;
+}
+
+QString CGDisplayModeTQR::BitDepth2English(qint64 depth) {
+  switch (depth) {
+    case 1: return QStringLiteral("Black & White (1 bit)");
+    case 2: return QStringLiteral("4 colors (2 bit)");
+    case 4: return QStringLiteral("16 Colors (4 bit)");
+    case 8: return QStringLiteral("256 Colors (8 bit)");
+    case 16: return QStringLiteral("Thousands (16 bit)");
+    case 30: return QStringLiteral("Millions (30 bit)");
+    case 32: return QStringLiteral("Millions (32 bit)");
+    case 48: return QStringLiteral("Millions (48 bit)");
+    case 64: return QStringLiteral("Millions (64 bit)");
+    case 96: return QStringLiteral("Millions (96 bit)");
+    default: return QStringLiteral("Unknown");
+  }
+}
+
+bool CGDisplayModeTQR::IsRetina() const {
+  if (Width <= 0 || Height <= 0 || WidthPixels <= 0 || HeightPixels <= 0) return false;
+  return Width < WidthPixels || Height < HeightPixels;
+}
+
+bool CGDisplayModeTQR::EqualTo(const CGDisplayModeTQR* other) const {
+  if (!other) return false;
+  if (IODisplayModeID != other->IODisplayModeID || IOFlags != other->IOFlags || Width != other->Width ||
+      Height != other->Height || WidthPixels != other->WidthPixels || HeightPixels != other->HeightPixels)
+    return false;
+  if (std::fabs(RefreshRate - other->RefreshRate) > 0.001) return false;
+  if (IsRetina() != other->IsRetina()) return false;
+  // Letter case counts here: the encodings are the system's own texts.
+  return New_PixelEncoding == other->New_PixelEncoding;
+}

@@ -1,0 +1,253 @@
+#include "display/CoreEngine.h"
+
+#include <QVector>
+
+#include "app/CoreBasicUI.h"
+#include "display/FailureMessage.h"
+#include "foundation/Scheduler.h"
+#include "foundation/TextCompare.h"
+#include "statusmenu/StatusMenuItem.h"
+#include "ui/windows/WindowList.h"
+#include "ui/windows/wndDetailedInformation.h"
+#include "ui/windows/wndResolutionDetails.h"
+#include "ui/windows/wndUnsafeResolution.h"
+
+namespace CoreEngine {
+
+QList<CGDisplayRef> xConnectedDisplays;
+qint64 iTotalDisplays = 0;
+std::unique_ptr<MyCGDisplayReconfigurationEventMBS> xSystemEvents;
+bool mUpdatingDisplays = false;
+bool mShuttingDown = false;
+
+namespace {
+
+const char kEngine = 0;
+const Scheduler::CallKey kRefreshKey{&kEngine, "RefreshAfterDisplayChange"};
+
+// Clears a flag however the scope is left.
+struct FlagReset {
+  bool& flag;
+  ~FlagReset() { flag = false; }
+};
+
+void Log(const QString& line) { CoreBasicUI::DebugLogTQR(line); }
+
+// Gives each new display the session number of the previous display it
+// stands for. Each previous display is claimed at most once, and one with
+// the same display ID is preferred, so that two displays with one unique ID
+// (two monitors of one model reporting one serial) keep numbers of their own.
+void Number(const QList<CGDisplayRef>& fresh, const QList<CGDisplayRef>& previous) {
+  QVector<bool> claimed(previous.size(), false);
+  const auto claim = [&](const CGDisplayRef& display, bool sameHandleOnly) {
+    for (qsizetype j = 0; j < previous.size(); ++j) {
+      if (claimed[j] || !SameDisplay(previous[j], display)) continue;
+      if (sameHandleOnly && previous[j]->Handle != display->Handle) continue;
+      claimed[j] = true;
+      display->UniqueUD = previous[j]->UniqueUD;
+      return;
+    }
+  };
+  for (const CGDisplayRef& display : fresh) claim(display, true);
+  for (const CGDisplayRef& display : fresh)
+    if (display->UniqueUD == 0) claim(display, false);
+  for (const CGDisplayRef& display : fresh)
+    if (display->UniqueUD == 0) display->UniqueUD = GetNewDisplayUID();
+}
+
+// The first display of the list that stands for the same display, preferring
+// the one with the same session number, then the same display ID.
+CGDisplayRef FindSame(const QList<CGDisplayRef>& list, const CGDisplayRef& display) {
+  CGDisplayRef first;
+  CGDisplayRef sameHandle;
+  for (const CGDisplayRef& listed : list) {
+    if (!SameDisplay(listed, display)) continue;
+    if (display->UniqueUD != 0 && listed->UniqueUD == display->UniqueUD) return listed;
+    if (!sameHandle && listed->Handle == display->Handle) sameHandle = listed;
+    if (!first) first = listed;
+  }
+  return sameHandle ? sameHandle : first;
+}
+
+}  // namespace
+
+void UpdateInternalDisplayDB(bool rebuildMenu) {
+  if (mShuttingDown) return;
+  if (mUpdatingDisplays) {
+    RequestDisplayRefresh();
+    return;
+  }
+  mUpdatingDisplays = true;
+  FlagReset reset{mUpdatingDisplays};
+
+  DisplayServices& services = Platform::displayServices();
+  QList<CGDisplayRef> fresh;
+  if (const std::optional<QList<DisplayID>> online = services.OnlineDisplays()) {
+    for (DisplayID id : *online) {
+      if (!services.Flag(id, DisplayFlag::Online)) continue;
+      try {
+        fresh.append(std::make_shared<CGDisplayTQR>(std::make_shared<SystemDisplay>(id)));
+      } catch (const std::exception& e) {
+        Log(QStringLiteral("Lumetra: unable to read display %1: ").arg(id) + FailureMessage(e));
+      }
+    }
+  }
+  Number(fresh, xConnectedDisplays);
+  xConnectedDisplays = fresh;
+
+  if (rebuildMenu) {
+    try {
+      if (!StatusMenuItem::CreateCocoaVersion()) Log(QStringLiteral("Lumetra: unable to update the menu bar menu."));
+    } catch (const std::exception& e) {
+      Log(QStringLiteral("Lumetra: unable to update the menu bar menu: ") + FailureMessage(e));
+    }
+  }
+  RefreshInformationWindows();
+}
+
+qint64 GetNewDisplayUID() { return ++iTotalDisplays; }
+
+qint64 ReturnArrayPosForDisplayUID(qint64 uid) {
+  for (qsizetype i = 0; i < xConnectedDisplays.size(); ++i)
+    if (xConnectedDisplays[i]->UniqueUD == uid) return i;
+  return -1;
+}
+
+void RequestDisplayRefresh() {
+  if (mShuttingDown) return;
+  Scheduler::CancelCallLater(kRefreshKey);
+  Scheduler::CallLater(kRefreshDelayMs, kRefreshKey, &RefreshAfterDisplayChange);
+}
+
+bool IsRefreshPending() { return Scheduler::IsCallPending(kRefreshKey); }
+
+void RefreshAfterDisplayChange() {
+  if (mShuttingDown) return;
+  try {
+    UpdateInternalDisplayDB(true);
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("Lumetra: display refresh failed: ") + FailureMessage(e));
+  }
+}
+
+void RefreshInformationWindows() {
+  for (const QPointer<QObject>& window : WindowList::Windows()) {
+    if (!window) continue;
+    if (auto information = qobject_cast<wndDetailedInformation*>(window.data())) {
+      if (!information->myDisplay) continue;
+      if (const CGDisplayRef found = FindSame(xConnectedDisplays, information->myDisplay))
+        information->RefreshDisplay(found);
+      else
+        information->DisplayDisconnected();
+    } else if (auto details = qobject_cast<wndResolutionDetails*>(window.data())) {
+      if (!details->myDisplay) continue;
+      if (const CGDisplayRef found = FindSame(xConnectedDisplays, details->myDisplay))
+        details->RefreshDisplay(found, nullptr);
+      else
+        details->DisplayDisconnected();
+    }
+  }
+}
+
+void Shutdown() {
+  mShuttingDown = true;
+  Scheduler::CancelCallLater(kRefreshKey);
+  xSystemEvents.reset();
+  const QList<QPointer<QObject>> windows = WindowList::Windows();
+  for (qsizetype i = windows.size() - 1; i >= 0; --i)
+    if (auto confirmation = qobject_cast<wndUnsafeResolution*>(windows[i].data())) confirmation->RevertResolution();
+}
+
+bool SameDisplay(const CGDisplayRef& first, const CGDisplayRef& second) {
+  if (!first || !second) return false;
+  const QString firstID = first->GetUniqueID();
+  const QString secondID = second->GetUniqueID();
+  if (!firstID.isEmpty() || !secondID.isEmpty()) return TextEquals(firstID, secondID);
+  if (first->Handle == 0 || second->Handle == 0 || first->Handle != second->Handle) return false;
+  if (first->IsBuiltin != second->IsBuiltin) return false;
+  if (CGDisplayTQR::IsValidNumber(first->VendorNumber) && CGDisplayTQR::IsValidNumber(second->VendorNumber) &&
+      first->VendorNumber != second->VendorNumber)
+    return false;
+  if (CGDisplayTQR::IsValidNumber(first->ModelNumber) && CGDisplayTQR::IsValidNumber(second->ModelNumber) &&
+      first->ModelNumber != second->ModelNumber)
+    return false;
+  return true;
+}
+
+CGDisplayRef ResolveDisplay(const CGDisplayRef& display) {
+  if (!display) return nullptr;
+  try {
+    DisplayServices& services = Platform::displayServices();
+    const std::optional<QList<DisplayID>> online = services.OnlineDisplays();
+    if (!online) return nullptr;
+    CGDisplayRef first;
+    for (DisplayID id : *online) {
+      if (!services.Flag(id, DisplayFlag::Online)) continue;
+      try {
+        auto candidate = std::make_shared<CGDisplayTQR>(std::make_shared<SystemDisplay>(id));
+        if (!SameDisplay(display, candidate)) continue;
+        candidate->UniqueUD = display->UniqueUD;
+        // Of two displays with one unique ID, the one with the same display
+        // ID is the one meant.
+        if (candidate->Handle == display->Handle) return candidate;
+        if (!first) first = candidate;
+      } catch (const std::exception& e) {
+        Log(QStringLiteral("Lumetra: unable to verify a display during confirmation: ") + FailureMessage(e));
+      }
+    }
+    return first;
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("Lumetra: display confirmation target is unavailable: ") + FailureMessage(e));
+    return nullptr;
+  }
+}
+
+qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef& mode, bool permanent) {
+  if (!display || !mode) return -1;
+  if (!display->IsOnline()) return -1;
+  if (mode->Width <= 0 || mode->Height <= 0 || !mode->xSourceResolutionCFRef) return -1;
+
+  qint64 result = -1;
+  bool completed = false;
+  std::unique_ptr<DisplayTransaction> transaction;
+  try {
+    transaction = Platform::displayServices().BeginConfiguration();
+    result = transaction->LastError();
+    if (result == 0) {
+      transaction->Configure(display->ID(), mode->xSourceResolutionCFRef);
+      result = transaction->LastError();
+      if (result != 0) {
+        Log(QStringLiteral("Lumetra: display mode request failed with error ") + QString::number(result));
+      } else {
+        transaction->Complete(permanent ? DisplayTransaction::kPermanently : DisplayTransaction::kForAppOnly);
+        completed = true;
+        result = transaction->LastError();
+        if (result != 0)
+          Log(QStringLiteral("Lumetra: display configuration failed with error ") + QString::number(result));
+        RequestDisplayRefresh();
+      }
+    }
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("Lumetra: unable to apply display mode: ") + FailureMessage(e));
+    result = -1;
+  }
+  if (transaction && !completed) {
+    try {
+      transaction->Cancel();
+    } catch (const std::exception& e) {
+      Log(QStringLiteral("Lumetra: failed to cancel an incomplete display transaction: ") + FailureMessage(e));
+    }
+  }
+  return result;
+}
+
+void ResetState() {
+  Scheduler::CancelCallLater(kRefreshKey);
+  xSystemEvents.reset();
+  xConnectedDisplays.clear();
+  iTotalDisplays = 0;
+  mUpdatingDisplays = false;
+  mShuttingDown = false;
+}
+
+}  // namespace CoreEngine

@@ -1,0 +1,19 @@
+#include "display/DisplayModelSettings.h"
+
+#include "app/Startup.h"
+#include "foundation/CorePreferences.h"
+
+namespace DisplayModelSettings {
+namespace {
+DictionaryRef StoredCustomNames() { return CorePreferences::GetPrefsDictionaryValue(QStringLiteral("CustomDisplayNames")); }
+bool RunInDebugMode() { return Startup::CachedDebugMode; }
+}  // namespace
+
+std::function<DictionaryRef()> CustomDisplayNames = StoredCustomNames;
+std::function<bool()> DebuggingEnabled = RunInDebugMode;
+
+void Reset() {
+  CustomDisplayNames = StoredCustomNames;
+  DebuggingEnabled = RunInDebugMode;
+}
+}  // namespace DisplayModelSettings

@@ -1,0 +1,15 @@
+#include "display/MyCGDisplayReconfigurationEventMBS.h"
+
+#include "app/CoreBasicUI.h"
+#include "display/CoreEngine.h"
+#include "display/FailureMessage.h"
+
+void MyCGDisplayReconfigurationEventMBS::DisplayReconfiguration(qint64, qint64 flags) {
+  // The notice sent before a change begins; the one after it follows.
+  if (flags & DisplayChangeFlags::kBeginConfiguration) return;
+  try {
+    CoreEngine::RequestDisplayRefresh();
+  } catch (const std::exception& e) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notification failed: ") + FailureMessage(e));
+  }
+}

@@ -1,0 +1,297 @@
+#include "platform/display/DisplayFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <limits>
+
+#include "foundation/RuntimeException.h"
+
+namespace DisplayFixture {
+namespace {
+
+// A fault somewhere in the fixture: the place, then what is wrong.
+[[noreturn]] void Fault(const QString& place, const QString& fault) {
+  throw InvalidArgumentException(place + QStringLiteral(": ") + fault);
+}
+
+QString Member(const QString& place, const QString& key) { return place.isEmpty() ? key : place + '.' + key; }
+QString Item(const QString& place, qsizetype index) { return place + '[' + QString::number(index) + ']'; }
+
+// An integer written as a JSON integer or as a "0x…" or decimal text.
+qint64 Integer(const QJsonValue& value, const QString& place) {
+  if (value.isString()) {
+    const QString text = value.toString().trimmed();
+    bool ok = false;
+    const qint64 number = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16)
+                                                                                    : text.toLongLong(&ok, 10);
+    if (!ok) Fault(place, QStringLiteral("expected an integer, found \"%1\"").arg(text));
+    return number;
+  }
+  const QVariant variant = value.toVariant();
+  if (!value.isDouble() || variant.metaType().id() != QMetaType::LongLong)
+    Fault(place, QStringLiteral("expected an integer"));
+  return variant.toLongLong();
+}
+
+qint64 IntegerIn(const QJsonValue& value, const QString& place, qint64 low, qint64 high) {
+  const qint64 number = Integer(value, place);
+  if (number < low || number > high) Fault(place, QStringLiteral("%1 is out of range").arg(number));
+  return number;
+}
+
+double Real(const QJsonValue& value, const QString& place) {
+  if (!value.isDouble()) Fault(place, QStringLiteral("expected a number"));
+  return value.toDouble();
+}
+
+bool Boolean(const QJsonValue& value, const QString& place) {
+  if (!value.isBool()) Fault(place, QStringLiteral("expected true or false"));
+  return value.toBool();
+}
+
+QString Text(const QJsonValue& value, const QString& place) {
+  if (!value.isString()) Fault(place, QStringLiteral("expected a text"));
+  return value.toString();
+}
+
+QJsonObject Object(const QJsonValue& value, const QString& place) {
+  if (!value.isObject()) Fault(place, QStringLiteral("expected an object"));
+  return value.toObject();
+}
+
+QJsonArray Array(const QJsonValue& value, const QString& place) {
+  if (!value.isArray()) Fault(place, QStringLiteral("expected an array"));
+  return value.toArray();
+}
+
+// Refuses keys the reader does not know, so a misspelt one is not silently
+// ignored.
+void OnlyKeys(const QJsonObject& object, const QString& place, const QSet<QString>& known) {
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (!known.contains(it.key())) Fault(Member(place, it.key()), QStringLiteral("unknown key"));
+}
+
+SimulatedDisplayModeRef Mode(const QJsonObject& object, const QString& place, qsizetype index) {
+  OnlyKeys(object, place,
+           {"width", "height", "pixelWidth", "pixelHeight", "refreshRate", "ioFlags", "modeId", "usable", "encoding"});
+  if (!object.contains(QLatin1String("width")) || !object.contains(QLatin1String("height")))
+    Fault(place, QStringLiteral("a mode needs a width and a height"));
+  DisplayModeData data;
+  // Zero and negative sizes are kept: the display model has to cope with them.
+  data.width = Integer(object.value(QLatin1String("width")), Member(place, "width"));
+  data.height = Integer(object.value(QLatin1String("height")), Member(place, "height"));
+  data.pixelWidth = object.contains(QLatin1String("pixelWidth"))
+                        ? Integer(object.value(QLatin1String("pixelWidth")), Member(place, "pixelWidth"))
+                        : data.width;
+  data.pixelHeight = object.contains(QLatin1String("pixelHeight"))
+                         ? Integer(object.value(QLatin1String("pixelHeight")), Member(place, "pixelHeight"))
+                         : data.height;
+  if (object.contains(QLatin1String("refreshRate")))
+    data.refreshRate = Real(object.value(QLatin1String("refreshRate")), Member(place, "refreshRate"));
+  if (object.contains(QLatin1String("ioFlags")))
+    data.ioFlags = static_cast<quint32>(
+        IntegerIn(object.value(QLatin1String("ioFlags")), Member(place, "ioFlags"), 0, 0xFFFFFFFFLL));
+  data.ioDisplayModeID = static_cast<qint32>(
+      object.contains(QLatin1String("modeId"))
+          ? IntegerIn(object.value(QLatin1String("modeId")), Member(place, "modeId"),
+                      std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())
+          : index + 1);
+  if (object.contains(QLatin1String("usable")))
+    data.usableForDesktopGUI = Boolean(object.value(QLatin1String("usable")), Member(place, "usable"));
+  bool hasEncoding = true;
+  data.pixelEncoding = QStringLiteral("--------RRRRRRRRGGGGGGGGBBBBBBBB");
+  if (object.contains(QLatin1String("encoding"))) {
+    const QJsonValue encoding = object.value(QLatin1String("encoding"));
+    hasEncoding = !encoding.isNull();
+    data.pixelEncoding = hasEncoding ? Text(encoding, Member(place, "encoding")) : QString();
+  }
+  return std::make_shared<SimulatedDisplayMode>(std::move(data), hasEncoding);
+}
+
+SimulatedDisplay Display(const QJsonObject& object, const QString& place) {
+  static const QSet<QString> kBooleans = {"online",        "main",      "active",        "asleep",
+                                          "builtin",       "captured",  "inMirrorSet",   "inHWMirrorSet",
+                                          "alwaysInMirrorSet", "stereo", "canSetPalette", "usesOpenGLAcceleration"};
+  QSet<QString> known = {"id",           "vendor",        "model",          "serial",     "unit",
+                         "rotation",     "widthMillimeters", "heightMillimeters", "origin", "stableIdentity",
+                         "screenName",   "currentMode",   "modes",          "information"};
+  known.unite(kBooleans);
+  OnlyKeys(object, place, known);
+
+  SimulatedDisplay display;
+  if (!object.contains(QLatin1String("id"))) Fault(place, QStringLiteral("a display needs an id"));
+  display.id = static_cast<DisplayID>(IntegerIn(object.value(QLatin1String("id")), Member(place, "id"), 1, 0xFFFFFFFFLL));
+
+  bool* flags[] = {&display.online,   &display.main,        &display.active,         &display.asleep,
+                   &display.builtin,  &display.captured,    &display.inMirrorSet,    &display.inHWMirrorSet,
+                   &display.alwaysInMirrorSet, &display.stereo, &display.canSetPalette, &display.usesOpenGLAcceleration};
+  const char* flagNames[] = {"online",  "main",     "active",      "asleep",        "builtin",           "captured",
+                             "inMirrorSet", "inHWMirrorSet", "alwaysInMirrorSet", "stereo", "canSetPalette",
+                             "usesOpenGLAcceleration"};
+  for (size_t i = 0; i < std::size(flags); ++i) {
+    const QString key = QLatin1String(flagNames[i]);
+    if (object.contains(key)) *flags[i] = Boolean(object.value(key), Member(place, key));
+  }
+
+  qint64* numbers[] = {&display.vendor, &display.model, &display.serial, &display.unit};
+  const char* numberNames[] = {"vendor", "model", "serial", "unit"};
+  for (size_t i = 0; i < std::size(numbers); ++i) {
+    const QString key = QLatin1String(numberNames[i]);
+    if (object.contains(key)) *numbers[i] = Integer(object.value(key), Member(place, key));
+  }
+
+  double* measures[] = {&display.rotation, &display.widthMillimeters, &display.heightMillimeters};
+  const char* measureNames[] = {"rotation", "widthMillimeters", "heightMillimeters"};
+  for (size_t i = 0; i < std::size(measures); ++i) {
+    const QString key = QLatin1String(measureNames[i]);
+    if (object.contains(key)) *measures[i] = Real(object.value(key), Member(place, key));
+  }
+
+  if (object.contains(QLatin1String("origin"))) {
+    const QString originPlace = Member(place, "origin");
+    const QJsonArray origin = Array(object.value(QLatin1String("origin")), originPlace);
+    if (origin.size() != 2) Fault(originPlace, QStringLiteral("expected [left, top]"));
+    display.left = Real(origin[0], Item(originPlace, 0));
+    display.top = Real(origin[1], Item(originPlace, 1));
+  }
+  if (object.contains(QLatin1String("stableIdentity")))
+    display.stableIdentity = Text(object.value(QLatin1String("stableIdentity")), Member(place, "stableIdentity"));
+  if (object.contains(QLatin1String("screenName")))
+    display.screenName = Text(object.value(QLatin1String("screenName")), Member(place, "screenName"));
+
+  const QString modesPlace = Member(place, "modes");
+  const QJsonArray modes =
+      object.contains(QLatin1String("modes")) ? Array(object.value(QLatin1String("modes")), modesPlace) : QJsonArray();
+  for (qsizetype i = 0; i < modes.size(); ++i)
+    display.modes.append(Mode(Object(modes[i], Item(modesPlace, i)), Item(modesPlace, i), i));
+
+  if (object.contains(QLatin1String("currentMode"))) {
+    const QJsonValue current = object.value(QLatin1String("currentMode"));
+    display.currentMode = current.isNull() ? -1
+                                           : static_cast<int>(IntegerIn(current, Member(place, "currentMode"), 0,
+                                                                        display.modes.size() - 1));
+  } else if (!display.modes.isEmpty()) {
+    display.currentMode = 0;
+  }
+
+  if (object.contains(QLatin1String("information"))) {
+    const QString infoPlace = Member(place, "information");
+    const QJsonValue information = object.value(QLatin1String("information"));
+    if (!information.isNull()) {
+      display.information = DictionaryFrom(InformationValue(Object(information, infoPlace), infoPlace));
+    }
+  }
+  return display;
+}
+
+std::optional<QList<ScreenRef>> Screens(const QJsonObject& root) {
+  if (!root.contains(QLatin1String("screens"))) return std::nullopt;
+  const QJsonValue value = root.value(QLatin1String("screens"));
+  if (value.isNull()) return QList<ScreenRef>{};
+  const QJsonArray array = Array(value, QStringLiteral("screens"));
+  QList<ScreenRef> screens;
+  for (qsizetype i = 0; i < array.size(); ++i) {
+    const QString place = Item(QStringLiteral("screens"), i);
+    if (array[i].isNull()) {
+      screens.append(nullptr);
+      continue;
+    }
+    const QJsonObject object = Object(array[i], place);
+    OnlyKeys(object, place, {"description", "name"});
+    const QJsonValue description = object.value(QLatin1String("description"));
+    const DictionaryRef dictionary =
+        description.isNull() || description.isUndefined()
+            ? DictionaryRef()
+            : DictionaryFrom(InformationValue(Object(description, Member(place, "description")), Member(place, "description")));
+    const QString name = object.contains(QLatin1String("name"))
+                             ? Text(object.value(QLatin1String("name")), Member(place, "name"))
+                             : QString();
+    screens.append(std::make_shared<PlainScreen>(dictionary, name));
+  }
+  return screens;
+}
+
+}  // namespace
+
+QVariant InformationValue(const QJsonValue& value, const QString& place) {
+  switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+      return QVariant();
+    case QJsonValue::Bool:
+      return value.toBool();
+    case QJsonValue::String:
+      return value.toString();
+    case QJsonValue::Double: {
+      const QVariant variant = value.toVariant();
+      if (variant.metaType().id() == QMetaType::LongLong) return variant.toLongLong();
+      return value.toDouble();
+    }
+    case QJsonValue::Array: {
+      QVariantList list;
+      const QJsonArray array = value.toArray();
+      for (qsizetype i = 0; i < array.size(); ++i) list.append(InformationValue(array[i], Item(place, i)));
+      return list;
+    }
+    case QJsonValue::Object: {
+      const QJsonObject object = value.toObject();
+      if (object.size() == 1) {
+        const QString key = object.begin().key();
+        const QJsonValue inner = object.begin().value();
+        if (key == QLatin1String("$data")) {
+          const auto decoded = QByteArray::fromBase64Encoding(Text(inner, Member(place, key)).toLatin1(),
+                                                              QByteArray::AbortOnBase64DecodingErrors);
+          if (!decoded) Fault(Member(place, key), QStringLiteral("not valid Base64"));
+          return *decoded;
+        }
+        if (key == QLatin1String("$double")) return Real(inner, Member(place, key));
+        if (key == QLatin1String("$bundle"))
+          return QVariant::fromValue(DisplayBundleRef(std::make_shared<DisplayBundle>(Text(inner, Member(place, key)))));
+      }
+      DictionaryRef dictionary = NewDictionary();
+      for (auto it = object.begin(); it != object.end(); ++it)
+        dictionary->SetValue(it.key(), InformationValue(it.value(), Member(place, it.key())));
+      return ToVariant(dictionary);
+    }
+  }
+  return QVariant();
+}
+
+Machine Parse(const QByteArray& json, const QString& fixtureName) {
+  const QString prefix = QStringLiteral("Display fixture %1: ").arg(fixtureName);
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+  if (error.error != QJsonParseError::NoError) {
+    // The place as a person finds it in an editor.
+    const QByteArray before = json.left(error.offset);
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = error.offset - (before.lastIndexOf('\n') + 1) + 1;
+    throw InvalidArgumentException(prefix + QStringLiteral("line %1, column %2: %3")
+                                                .arg(line)
+                                                .arg(column)
+                                                .arg(error.errorString()));
+  }
+  try {
+    if (!document.isObject()) Fault(QStringLiteral("top level"), QStringLiteral("expected an object"));
+    const QJsonObject root = document.object();
+    OnlyKeys(root, QString(), {"machine", "displays", "screens"});
+    Machine machine;
+    const QJsonArray displays = Array(root.value(QLatin1String("displays")), QStringLiteral("displays"));
+    QSet<DisplayID> ids;
+    for (qsizetype i = 0; i < displays.size(); ++i) {
+      const QString place = Item(QStringLiteral("displays"), i);
+      SimulatedDisplay display = Display(Object(displays[i], place), place);
+      if (ids.contains(display.id)) Fault(Member(place, "id"), QStringLiteral("%1 is used twice").arg(display.id));
+      ids.insert(display.id);
+      machine.displays.append(std::move(display));
+    }
+    machine.screens = Screens(root);
+    return machine;
+  } catch (const InvalidArgumentException& e) {
+    throw InvalidArgumentException(prefix + e.Message());
+  }
+}
+
+}  // namespace DisplayFixture

@@ -1,0 +1,65 @@
+#pragma once
+// Modes applied "for the running application only" must not outlive the
+// process, and X11 does not undo them itself. Each such change is written down
+// (the display's stable identity and the mode it had before) in a record in
+// the support folder before it reaches the display; the record is emptied when
+// a permanent change on that display ends it or when the mode is reverted at
+// quit, and a record left by a killed or crashed run is replayed at the next
+// start.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include "platform/display/DisplayServices.h"
+
+class PendingModeRevert {
+ public:
+  static constexpr const char* kRecordFileName = "PendingModeRevert.json";
+
+  struct Entry {
+    QString display;   // DisplayServices::StableIdentity
+    QJsonObject mode;  // DescribeMode of the mode to go back to
+  };
+
+  explicit PendingModeRevert(DisplayServices& services) : mServices(services) {}
+
+  void SetFolder(const QString& folder) { mFolder = folder; }
+  const QString& Folder() const { return mFolder; }
+  // Empty without a folder.
+  QString RecordPath() const;
+  const QList<Entry>& Entries() const { return mEntries; }
+
+  // Before a completion for the running application only: remembers the
+  // current mode of each display not yet remembered and saves the record.
+  // Raises PlatformException when the record cannot be saved, so that the
+  // change is not made without it.
+  void BeforeCompletion(const QList<DisplayID>& displays, int option);
+  // After a permanent completion without error: those displays are settled.
+  void AfterCompletion(const QList<DisplayID>& displays, int option, bool succeeded);
+
+  // Reads the record an earlier run left, then reverts. Never raises.
+  void Replay();
+  // Sets every remembered display back to its earlier mode, permanently.
+  // Entries whose display is not connected, or whose revert failed, stay in
+  // the record for the next start. Never raises.
+  void RevertAll();
+
+  // What identifies a mode across runs: its sizes, rate, ID and encoding.
+  static QJsonObject DescribeMode(const DisplayModeHandle& mode);
+  // The mode of the list that the description names (an equal mode ID
+  // preferred), or null.
+  static DisplayModeRef FindMode(const QList<DisplayModeRef>& modes, const QJsonObject& description);
+
+ private:
+  qsizetype IndexOf(const QString& display) const;
+  std::optional<DisplayID> OnlineDisplayWithIdentity(const QString& identity);
+  // True when the entry is settled (reverted, or nothing left to revert).
+  bool Revert(const Entry& entry);
+  void Save();
+  QList<Entry> Load();
+
+  DisplayServices& mServices;
+  QString mFolder;
+  QList<Entry> mEntries;
+};

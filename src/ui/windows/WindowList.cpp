@@ -1,0 +1,27 @@
+#include "ui/windows/WindowList.h"
+
+namespace WindowList {
+namespace {
+QList<QPointer<QObject>>& Open() {
+  static QList<QPointer<QObject>> windows;
+  // Windows destroyed without leaving drop out here.
+  windows.removeAll(QPointer<QObject>());
+  return windows;
+}
+}  // namespace
+
+qsizetype WindowCount() { return Open().size(); }
+
+QObject* Window(qsizetype index) {
+  const QList<QPointer<QObject>>& windows = Open();
+  return index >= 0 && index < windows.size() ? windows[index].data() : nullptr;
+}
+
+QList<QPointer<QObject>> Windows() { return Open(); }
+
+void Add(QObject* window) {
+  if (window && !Open().contains(window)) Open().append(window);
+}
+
+void Remove(QObject* window) { Open().removeAll(window); }
+}  // namespace WindowList

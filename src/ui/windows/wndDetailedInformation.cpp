@@ -1,0 +1,23 @@
+#include "ui/windows/wndDetailedInformation.h"
+
+#include "display/CoreEngine.h"
+#include "ui/windows/WindowList.h"
+
+wndDetailedInformation::wndDetailedInformation(CGDisplayRef display) : myDisplay(std::move(display)) {
+  WindowList::Add(this);
+}
+
+wndDetailedInformation::~wndDetailedInformation() { WindowList::Remove(this); }
+
+void wndDetailedInformation::DisplayDisconnected() {
+  mDisconnected = true;
+  mCalls.append(QStringLiteral("DisplayDisconnected"));
+}
+
+void wndDetailedInformation::RefreshDisplay(const CGDisplayRef& display) {
+  if (!display) return;
+  if (myDisplay && !CoreEngine::SameDisplay(myDisplay, display)) return;
+  myDisplay = display;
+  mDisconnected = false;
+  mCalls.append(QStringLiteral("RefreshDisplay %1").arg(display->UniqueUD));
+}

@@ -1,0 +1,33 @@
+#include "ui/windows/wndResolutionDetails.h"
+
+#include "display/CoreEngine.h"
+#include "ui/windows/WindowList.h"
+
+wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode)
+    : myDisplay(std::move(display)), myMode(mode), mShownMode(std::move(mode)) {
+  WindowList::Add(this);
+}
+
+wndResolutionDetails::~wndResolutionDetails() { WindowList::Remove(this); }
+
+void wndResolutionDetails::DisplayDisconnected() {
+  mDisconnected = true;
+  myMode.reset();
+  mCalls.append(QStringLiteral("DisplayDisconnected"));
+}
+
+void wndResolutionDetails::RefreshDisplay(const CGDisplayRef& display, const CGDisplayModeRef& modeHint) {
+  if (!display || !CoreEngine::SameDisplay(myDisplay, display)) return;
+  CGDisplayModeRef found;
+  const CGDisplayModeRef wanted = modeHint ? modeHint : mShownMode;
+  for (const CGDisplayModeRef& mode : display->AvailableModes)
+    if (mode->EqualTo(wanted)) {
+      found = mode;
+      break;
+    }
+  myDisplay = display;
+  myMode = found;
+  if (found) mShownMode = found;
+  mDisconnected = false;
+  mCalls.append(QStringLiteral("RefreshDisplay %1").arg(display->UniqueUD));
+}

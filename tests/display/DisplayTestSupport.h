@@ -1,0 +1,77 @@
+#pragma once
+// A simulated machine installed as the display services, a manual clock, an
+// empty debug log and a display engine at its launch state, for each test.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <algorithm>
+
+#include "app/CoreBasicUI.h"
+#include "display/CoreEngine.h"
+#include "display/DisplayModelSettings.h"
+#include "foundation/Scheduler.h"
+#include "platform/display/SimulatedDisplayServices.h"
+#include "statusmenu/StatusMenuItem.h"
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& lines, std::ostream* out) { *out << '[' << lines.join(" | ").toStdString() << ']'; }
+
+class SimulatedMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = &Scheduler::UseManualClock();
+    CoreEngine::ResetState();
+    DisplayModelSettings::Reset();
+    StatusMenuItem::ResetStandIn();
+    GlobalMethods::ClearDebugLog();
+  }
+  void TearDown() override {
+    CoreEngine::ResetState();
+    DisplayModelSettings::Reset();
+    StatusMenuItem::ResetStandIn();
+    Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
+    Scheduler::UseManualClock();
+  }
+
+  // Installs a shipped machine from tests/data/displays.
+  SimulatedDisplayServices& Install(const char* fixture) {
+    return Install(SimulatedDisplayServices::FromFixtureFile(QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/") +
+                                                            QString::fromLatin1(fixture)));
+  }
+  SimulatedDisplayServices& InstallJson(const char* json) {
+    return Install(SimulatedDisplayServices::FromFixture(json, "inline"));
+  }
+  SimulatedDisplayServices& Install(std::unique_ptr<SimulatedDisplayServices> services) {
+    sim = services.get();
+    Platform::SetDisplayServices(std::move(services));
+    GlobalMethods::ClearDebugLog();
+    return *sim;
+  }
+
+  // The debug log since the test began, oldest line first.
+  static QStringList Log() {
+    QStringList lines = GlobalMethods::DebugLog();
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+  }
+
+  static QList<qint64> SessionNumbers() {
+    QList<qint64> numbers;
+    for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays) numbers.append(display->UniqueUD);
+    return numbers;
+  }
+  static QList<qint64> Handles() {
+    QList<qint64> handles;
+    for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays) handles.append(display->Handle);
+    return handles;
+  }
+
+  static CGDisplayRef Snapshot(DisplayID id) {
+    return std::make_shared<CGDisplayTQR>(std::make_shared<SystemDisplay>(id));
+  }
+
+  Scheduler::ManualClock* clock = nullptr;
+  SimulatedDisplayServices* sim = nullptr;
+};
