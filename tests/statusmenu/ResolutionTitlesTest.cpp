@@ -122,6 +122,13 @@ TEST_F(ResolutionTitlesTest, EachBadgeIsDrawnOnceAndShared) {
   EXPECT_FALSE(retina->isTemplate);
   EXPECT_EQ(retina->accessibilityDescription, "Retina");
 
+  // A runaway text is refused rather than drawn on a huge picture.
+  EXPECT_EQ(TextBadge(QString(3000, u'W')), nullptr);
+  EXPECT_EQ(
+      Log(),
+      QStringList{"Lumetra menu badge could not be rendered: The badge text is too long to draw."});
+  GlobalMethods::ClearDebugLog();
+
   system->ClearCalls();
   EXPECT_EQ(TextBadge(""), nullptr);
   EXPECT_EQ(system->Calls(), QStringList());
