@@ -6,6 +6,7 @@
 #include "app/CoreBasicUI.h"
 #include "foundation/Scheduler.h"
 #include "platform/statusbar/StatusBar.h"
+#include "statusmenu/MenuSymbols.h"
 
 // Resources of a static library are registered by hand.
 static void InitResources() { Q_INIT_RESOURCE(lumetra); }
@@ -21,11 +22,19 @@ const char kQueueOwner = 0;
 // when the desktop failed to take it away.
 bool mItemMade = false;
 
-QIcon BuiltInIcon() {
-  InitResources();
-  QIcon icon(QStringLiteral(":/icons/picMenuIconApp64px.png"));
-  // A template picture: one colour with transparency, tinted by the desktop
-  // where it can.
+// The "display" symbol, else the built-in picture; either is a template
+// image: one colour with transparency, tinted by the desktop where it can.
+QIcon StatusImage() {
+  QIcon icon;
+  if (NativeImageRef glyph = MenuSymbols::Glyph(QStringLiteral("display"),
+                                                QString::fromUtf8(BuildInfo::kProductName), 18.0)) {
+    const QImage image = glyph->Render(QSize(64, 64));
+    if (!image.isNull()) icon = QIcon(QPixmap::fromImage(image));
+  }
+  if (icon.isNull()) {
+    InitResources();
+    icon = QIcon(QStringLiteral(":/icons/picMenuIconApp64px.png"));
+  }
   icon.setIsMask(true);
   return icon;
 }
@@ -64,7 +73,7 @@ QString CreateMenu() {
     } else if (!(mItemMade = bar.CreateItem())) {
       failure = QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
     } else {
-      DefaultIcon = BuiltInIcon();
+      DefaultIcon = StatusImage();
       bar.Configure(DefaultIcon, QString::fromUtf8(BuildInfo::kProductName));
       mCurrentMenu = CreateCocoaVersion();
       if (!mCurrentMenu)
