@@ -1,0 +1,28 @@
+#include "app/LocalPreferences.h"
+
+#include "display/DesktopLayoutManager.h"
+#include "foundation/CorePreferences.h"
+#include "statusmenu/DisplayFavorites.h"
+
+namespace LocalPreferences {
+
+void SetupLocalDefaults() {
+  DesktopLayoutManager::layouts = NewDictionary();
+  CorePreferences::SetPrefsDefaultValue(QStringLiteral("ShowFirstLaunchv2"), false);
+  CorePreferences::SetPrefsDefaultValue(QStringLiteral("StartOnLogin"), false);
+  CorePreferences::SetPrefsDefaultValue(QStringLiteral("ShowUnsafe"), true);
+  CorePreferences::SetPrefsDefaultValue(QStringLiteral("RememberDesktopIconPositions"), false);
+}
+
+void LoadLocalPreferences() {
+  DesktopLayoutManager::layouts = CorePreferences::GetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"));
+  if (!DesktopLayoutManager::layouts) DesktopLayoutManager::layouts = NewDictionary();
+  DisplayFavorites::Load();
+}
+
+void SaveLocalPreferences() {
+  CorePreferences::SetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"), DesktopLayoutManager::layouts);
+  DisplayFavorites::Save();
+}
+
+}  // namespace LocalPreferences

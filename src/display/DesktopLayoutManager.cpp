@@ -1,0 +1,5 @@
+#include "display/DesktopLayoutManager.h"
+
+namespace DesktopLayoutManager {
+DictionaryRef layouts;
+}  // namespace DesktopLayoutManager

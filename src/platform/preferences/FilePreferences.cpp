@@ -1,0 +1,249 @@
+#include "platform/preferences/FilePreferences.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+
+#include "app/CoreBasicUI.h"
+#include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
+#include "foundation/TextCompare.h"
+#include "platform/preferences/PlistXml.h"
+#include "platform/systemlog/SystemLog.h"
+
+bool PreferencesService::IsGlobalDomain(const QString& domain) {
+  return TextEquals(domain, GlobalDomain());
+}
+
+namespace Platform {
+namespace {
+std::unique_ptr<PreferencesService>& Current() {
+  static std::unique_ptr<PreferencesService> service;
+  return service;
+}
+}  // namespace
+
+PreferencesService& preferences() {
+  // Made on first use: the simulated folder is only created when needed.
+  if (!Current()) Current() = std::make_unique<SimulatedPreferences>();
+  return *Current();
+}
+void SetPreferences(std::unique_ptr<PreferencesService> service) { Current() = std::move(service); }
+}  // namespace Platform
+
+namespace {
+QString SystemError(int error) {
+  return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(error))).arg(error);
+}
+
+void RequirePropertyList(const PlistRef& value) {
+  if (value && !value->IsPropertyList())
+    throw InvalidArgumentException("A preference cannot hold a value of type " +
+                                   value->TypeDescription());
+}
+}  // namespace
+
+FilePreferences::FilePreferences(QString folder) : mFolder(std::move(folder)) {}
+
+QString FilePreferences::UserFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/preferences");
+}
+
+QString FilePreferences::FilePath(const QString& domain) const {
+  if (IsGlobalDomain(domain)) return mFolder + QStringLiteral("/.GlobalPreferences.plist");
+  if (domain.isEmpty() || domain.startsWith(QLatin1Char('.')) || domain.contains(QLatin1Char('/')) ||
+      domain.contains(QChar(0)))
+    throw InvalidArgumentException("Not a usable preferences domain: " + domain);
+  return mFolder + QLatin1Char('/') + domain + QStringLiteral(".plist");
+}
+
+FilePreferences::FileStamp FilePreferences::StampOf(const QString& path) {
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {true, static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
+          static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+FilePreferences::Domain& FilePreferences::Open(const QString& domain) {
+  const QString path = FilePath(domain);
+  auto it = mDomains.find(path);
+  if (it != mDomains.end()) return *it;
+  Domain& d = mDomains[path];
+  d.path = path;
+  d.values = ReadFile(d);
+  if (!d.values) d.values = PlistValue::NewDictionary();
+  return d;
+}
+
+PlistRef FilePreferences::ReadFile(Domain& d) {
+  d.stamp = StampOf(d.path);
+  d.unreadable = false;
+  if (!d.stamp.exists) return PlistValue::NewDictionary();
+
+  QFile file(d.path);
+  if (!QFileInfo(file).isFile()) {
+    MoveAside(d, QStringLiteral("not a regular file"));
+    return d.unreadable ? PlistRef() : PlistValue::NewDictionary();
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    // Not damaged, only out of reach: leave it where it is and never write
+    // over it.
+    d.unreadable = true;
+    CoreBasicUI::DebugLogTQR("Preferences file " + d.path + " could not be opened: " +
+                             file.errorString() + "; changes to it are not saved");
+    return {};
+  }
+  const QByteArray bytes = file.readAll();
+  QString error;
+  PlistRef root = PlistXml::Read(bytes, &error);
+  if (root && !root->Is(PlistValue::Kind::Dictionary))
+    error = "its top level is " + root->TypeDescription() + ", not a dictionary";
+  else if (root)
+    return root;
+  MoveAside(d, error);
+  return d.unreadable ? PlistRef() : PlistValue::NewDictionary();
+}
+
+void FilePreferences::MoveAside(Domain& d, const QString& reason) {
+  const QString base = d.path + QStringLiteral(".unreadable-") +
+                       Scheduler::CurrentClock().CurrentDateTime().toString("yyyyMMdd-HHmmss");
+  QString aside = base;
+  for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+    aside = base + QLatin1Char('-') + QString::number(n);
+  if (::rename(QFile::encodeName(d.path).constData(), QFile::encodeName(aside).constData()) == 0) {
+    d.stamp = StampOf(d.path);
+    CoreBasicUI::DebugLogTQR("Preferences file " + d.path + " could not be read (" + reason +
+                             "); it was moved aside to " + aside + " and the settings start empty");
+    return;
+  }
+  d.unreadable = true;
+  CoreBasicUI::DebugLogTQR("Preferences file " + d.path + " could not be read (" + reason +
+                           ") nor moved aside: " + SystemError(errno) +
+                           "; changes to it are not saved");
+}
+
+bool FilePreferences::WriteFile(Domain& d) {
+  const QByteArray bytes = PlistXml::Write(*d.values);
+  const QByteArray folder = QFile::encodeName(mFolder);
+  if (!QFileInfo::exists(mFolder)) {
+    QDir().mkpath(QFileInfo(mFolder).absolutePath());
+    ::mkdir(folder.constData(), 0700);
+  }
+  // mkostemp creates the file exclusively (never through a link), mode 0600.
+  QByteArray temp = QFile::encodeName(mFolder + QStringLiteral("/.") +
+                                      QFileInfo(d.path).fileName() + QStringLiteral(".XXXXXX"));
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    Platform::systemLog().Write("Preferences: could not create a file in " + mFolder + ": " +
+                                SystemError(errno));
+    return false;
+  }
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  int error = 0;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    p += n;
+    left -= n;
+  }
+  struct stat st;
+  if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.constData(), QFile::encodeName(d.path).constData()) != 0)
+    error = errno;
+  if (error != 0) {
+    ::unlink(temp.constData());
+    Platform::systemLog().Write("Preferences: could not write " + d.path + ": " +
+                                SystemError(error));
+    return false;
+  }
+  // The renamed file keeps the temporary file's identity.
+  d.stamp = {true, static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
+             static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return true;
+}
+
+void FilePreferences::Store(Domain& d, const QString& key, const PlistRef& value) {
+  if (value)
+    d.values->SetValue(key, value->DeepCopy());
+  else
+    d.values->Remove(key);
+  if (!d.changedSet.contains(key)) {
+    d.changedSet.insert(key);
+    d.changed.append(key);
+  }
+}
+
+PlistRef FilePreferences::CopyValue(const QString& key, const QString& domain) {
+  PlistRef value = Open(domain).values->Lookup(key);
+  if (value && (value->Is(PlistValue::Kind::Array) || value->Is(PlistValue::Kind::Dictionary)))
+    return value->DeepCopy();
+  return value;
+}
+
+void FilePreferences::SetValue(const QString& key, const PlistRef& value, const QString& domain) {
+  RequirePropertyList(value);
+  Store(Open(domain), key, value);
+}
+
+void FilePreferences::SetMultiple(const PlistRef& keysToSet, const QStringList& keysToRemove,
+                                  const QString& domain) {
+  if (keysToSet && !keysToSet->Is(PlistValue::Kind::Dictionary))
+    throw TypeMismatchException("The values to set must be a dictionary");
+  RequirePropertyList(keysToSet);
+  Domain& d = Open(domain);
+  for (qsizetype i = 0; keysToSet && i < keysToSet->Count(); ++i)
+    Store(d, keysToSet->KeyAt(i), keysToSet->ValueAt(i));
+  for (const QString& key : keysToRemove) Store(d, key, {});
+}
+
+bool FilePreferences::Synchronize(const QString& domain, User user, Host host) {
+  if (user != User::Current || host != Host::Any) return false;
+  Domain& d = Open(domain);
+  if (StampOf(d.path) != d.stamp) {
+    // Someone else wrote the file: take theirs, then put our changes on top.
+    PlistRef stored = ReadFile(d);
+    if (stored) {
+      for (const QString& key : d.changed) {
+        PlistRef mine = d.values->Lookup(key);
+        if (mine)
+          stored->SetValue(key, mine);
+        else
+          stored->Remove(key);
+      }
+      d.values = stored;
+    }
+  }
+  if (d.unreadable) return false;
+  if (d.changed.isEmpty()) return true;
+  if (!WriteFile(d)) return false;
+  d.changed.clear();
+  d.changedSet.clear();
+  return true;
+}
+
+SimulatedPreferences::SimulatedPreferences() : SimulatedPreferences(std::make_unique<QTemporaryDir>()) {}
+
+SimulatedPreferences::SimulatedPreferences(std::unique_ptr<QTemporaryDir> dir)
+    : FilePreferences(dir->isValid() ? dir->path() : QString()), mDir(std::move(dir)) {
+  if (!mDir->isValid())
+    throw PlatformException("No temporary folder for the simulated preferences: " +
+                            mDir->errorString());
+}
+
+bool SimulatedPreferences::Synchronize(const QString& domain, User user, Host host) {
+  if (mSynchronizeFails) return false;
+  return FilePreferences::Synchronize(domain, user, host);
+}

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/CoreBasicUI.h"
+#include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
+#include "platform/preferences/FilePreferences.h"
+#include "platform/preferences/PlistXml.h"
+#include "platform/systemlog/SystemLog.h"
+
+namespace {
+
+using User = PreferencesService::User;
+using Host = PreferencesService::Host;
+const QString kApp = "com.tesmer.lumetra";
+
+QByteArray Contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteRaw(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+class FilePreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    Scheduler::UseManualClock(QDateTime(QDate(2026, 1, 5), QTime(9, 30, 15)));
+    Platform::SetSystemLog(std::make_unique<SimulatedSystemLog>());
+    GlobalMethods::ClearDebugLog();
+  }
+  QString Path(const QString& name) const { return dir.path() + "/" + name; }
+  bool Sync(FilePreferences& p, const QString& domain = kApp) {
+    return p.Synchronize(domain, User::Current, Host::Any);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(FilePreferencesTest, ValuesSurviveAFreshProcessAndTheFileIsPrivate) {
+  {
+    FilePreferences p(dir.path());
+    PlistRef layouts = PlistValue::NewDictionary();
+    layouts->SetValue("1920x1080", PlistValue::NewString(QString::fromLatin1("icons\x01\r\n", 8)));
+    p.SetValue("DesktopLayouts", layouts, kApp);
+    p.SetValue("ShowUnsafe", PlistValue::NewBoolean(false), kApp);
+    p.SetValue("Gone", PlistValue::NewInteger(1), kApp);
+    p.SetValue("Gone", {}, kApp);
+    EXPECT_FALSE(QFile::exists(Path(kApp + ".plist")));  // nothing on disk before the synchronise
+    ASSERT_TRUE(Sync(p));
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(QFile::encodeName(Path(kApp + ".plist")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kApp + ".plist"});
+
+  FilePreferences again(dir.path());
+  PlistRef layouts = again.CopyValue("DesktopLayouts", kApp);
+  ASSERT_TRUE(layouts);
+  EXPECT_EQ(layouts->Lookup("1920x1080")->StringValue(), QString::fromLatin1("icons\x01\r\n", 8));
+  EXPECT_FALSE(again.CopyValue("ShowUnsafe", kApp)->BooleanValue());
+  EXPECT_FALSE(again.CopyValue("Gone", kApp));
+  EXPECT_FALSE(again.CopyValue("showunsafe", kApp));  // keys match exactly
+}
+
+TEST_F(FilePreferencesTest, GlobalDomainHasItsOwnFileUnderAnySpelling) {
+  FilePreferences p(dir.path());
+  p.SetValue("AppleKeyboardUIMode", PlistValue::NewInteger(3), "NSGlobalDomain");
+  ASSERT_TRUE(Sync(p, "nsglobaldomain"));
+  EXPECT_TRUE(QFile::exists(Path(".GlobalPreferences.plist")));
+  EXPECT_FALSE(p.CopyValue("AppleKeyboardUIMode", kApp));
+  FilePreferences again(dir.path());
+  EXPECT_EQ(again.CopyValue("AppleKeyboardUIMode", "NSGlobalDomain")->IntegerValue(), 3);
+}
+
+TEST_F(FilePreferencesTest, SynchronizeMergesWhatAnotherProcessWrote) {
+  FilePreferences mine(dir.path());
+  FilePreferences theirs(dir.path());
+  mine.SetValue("Shared", PlistValue::NewString("old"), kApp);
+  mine.SetValue("TheirsToRemove", PlistValue::NewString("x"), kApp);
+  mine.SetValue("MineToRemove", PlistValue::NewString("y"), kApp);
+  ASSERT_TRUE(Sync(mine));
+
+  ASSERT_TRUE(Sync(theirs));  // reads the file as it is now
+  theirs.SetValue("Shared", PlistValue::NewString("theirs"), kApp);
+  theirs.SetValue("TheirsOnly", PlistValue::NewInteger(7), kApp);
+  theirs.SetValue("TheirsToRemove", {}, kApp);
+  ASSERT_TRUE(Sync(theirs));
+
+  mine.SetValue("MineOnly", PlistValue::NewBoolean(true), kApp);
+  mine.SetValue("MineToRemove", {}, kApp);
+  EXPECT_FALSE(mine.CopyValue("TheirsOnly", kApp));  // not before the synchronise
+  ASSERT_TRUE(Sync(mine));
+  for (FilePreferences* p : {&mine, static_cast<FilePreferences*>(nullptr)}) {
+    FilePreferences fresh(dir.path());
+    FilePreferences& view = p ? *p : fresh;
+    EXPECT_EQ(view.CopyValue("Shared", kApp)->StringValue(), "theirs");
+    EXPECT_EQ(view.CopyValue("TheirsOnly", kApp)->IntegerValue(), 7);
+    EXPECT_FALSE(view.CopyValue("TheirsToRemove", kApp));
+    EXPECT_TRUE(view.CopyValue("MineOnly", kApp)->BooleanValue());
+    EXPECT_FALSE(view.CopyValue("MineToRemove", kApp));
+  }
+
+  // A key both changed goes to the one that synchronises last.
+  theirs.SetValue("Shared", PlistValue::NewString("theirs again"), kApp);
+  mine.SetValue("Shared", PlistValue::NewString("mine"), kApp);
+  ASSERT_TRUE(Sync(theirs));
+  ASSERT_TRUE(Sync(mine));
+  EXPECT_EQ(FilePreferences(dir.path()).CopyValue("Shared", kApp)->StringValue(), "mine");
+}
+
+TEST_F(FilePreferencesTest, UnreadableFileIsMovedAsideWithOneLineAndNeverOverwritten) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"garbage", QByteArray("\x00\xFF not a property list", 24)},
+      {"truncated", "<?xml version=\"1.0\"?><plist><dict><key>ShowUnsafe</key><tr"},
+      {"wrong root", "<plist version=\"1.0\"><array><true/></array></plist>"},
+      {"empty file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    const QString file = folder.path() + "/" + kApp + ".plist";
+    const QString aside = file + ".unreadable-20260105-093015";
+    WriteRaw(file, c.bytes);
+    GlobalMethods::ClearDebugLog();
+
+    FilePreferences p(folder.path());
+    EXPECT_FALSE(p.CopyValue("ShowUnsafe", kApp));
+    EXPECT_EQ(Contents(aside), c.bytes);
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_EQ(GlobalMethods::DebugLog().size(), 1);
+    EXPECT_TRUE(GlobalMethods::DebugLog().first().contains(aside));
+
+    p.SetValue("ShowUnsafe", PlistValue::NewBoolean(true), kApp);
+    ASSERT_TRUE(Sync(p));
+    EXPECT_TRUE(FilePreferences(folder.path()).CopyValue("ShowUnsafe", kApp)->BooleanValue());
+    EXPECT_EQ(Contents(aside), c.bytes);
+    EXPECT_EQ(GlobalMethods::DebugLog().size(), 1);
+  }
+}
+
+TEST_F(FilePreferencesTest, FileDamagedByAnotherProcessIsMovedAsideAtTheNextSynchronize) {
+  FilePreferences p(dir.path());
+  p.SetValue("Kept", PlistValue::NewString("a"), kApp);
+  ASSERT_TRUE(Sync(p));
+  WriteRaw(Path(kApp + ".plist"), "<plist><dict><key>Kept</key>");
+  WriteRaw(Path(kApp + ".plist.unreadable-20260105-093015"), "an earlier one");
+  p.SetValue("Changed", PlistValue::NewString("b"), kApp);
+  ASSERT_TRUE(Sync(p));
+  EXPECT_EQ(Contents(Path(kApp + ".plist.unreadable-20260105-093015")), "an earlier one");
+  EXPECT_EQ(Contents(Path(kApp + ".plist.unreadable-20260105-093015-2")),
+            "<plist><dict><key>Kept</key>");
+  FilePreferences fresh(dir.path());
+  EXPECT_EQ(fresh.CopyValue("Changed", kApp)->StringValue(), "b");
+  EXPECT_FALSE(fresh.CopyValue("Kept", kApp));  // the damaged file's domain starts empty
+  EXPECT_EQ(GlobalMethods::DebugLog().size(), 1);
+}
+
+TEST_F(FilePreferencesTest, FailedWriteKeepsChangesForTheNextSynchronize) {
+  const QString blocked = Path("not-a-folder");
+  WriteRaw(blocked, "a file where the folder should be");
+  FilePreferences p(blocked);
+  p.SetValue("ShowUnsafe", PlistValue::NewBoolean(false), kApp);
+  EXPECT_FALSE(Sync(p));
+  auto& sys = static_cast<SimulatedSystemLog&>(Platform::systemLog());
+  ASSERT_EQ(sys.Lines().size(), 1);
+  EXPECT_TRUE(sys.Lines().first().contains("(20)")) << sys.Lines().first().toStdString();  // ENOTDIR
+  EXPECT_FALSE(p.CopyValue("ShowUnsafe", kApp)->BooleanValue());
+
+  QFile::remove(blocked);
+  ASSERT_TRUE(Sync(p));
+  EXPECT_FALSE(FilePreferences(blocked).CopyValue("ShowUnsafe", kApp)->BooleanValue());
+  struct stat st;
+  ASSERT_EQ(::stat(QFile::encodeName(blocked).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // a folder we create is private
+}
+
+TEST_F(FilePreferencesTest, SimulatedFailureLeavesTheDiskAlone) {
+  SimulatedPreferences p;
+  p.SetValue("Key", PlistValue::NewString("v"), kApp);
+  p.SetSynchronizeFails(true);
+  EXPECT_FALSE(p.Synchronize(kApp, User::Current, Host::Any));
+  EXPECT_FALSE(QFile::exists(p.FilePath(kApp)));
+  EXPECT_EQ(p.CopyValue("Key", kApp)->StringValue(), "v");
+  p.SetSynchronizeFails(false);
+  EXPECT_TRUE(p.Synchronize(kApp, User::Current, Host::Any));
+  EXPECT_TRUE(QFile::exists(p.FilePath(kApp)));
+}
+
+TEST_F(FilePreferencesTest, RefusesWhatItCannotStore) {
+  FilePreferences p(dir.path());
+  for (const QString& domain : {QString(), QString(".GlobalPreferences"), QString("../escape"),
+                                QString("a/b"), QString::fromLatin1("nul\0x", 5)}) {
+    EXPECT_THROW(p.CopyValue("k", domain), InvalidArgumentException) << domain.toStdString();
+    EXPECT_THROW(p.SetValue("k", PlistValue::NewBoolean(true), domain), InvalidArgumentException);
+  }
+  PlistRef withUrl = PlistValue::NewDictionary();
+  withUrl->SetValue("ok", PlistValue::NewInteger(1));
+  withUrl->SetValue("url", PlistValue::NewUrl(QUrl("https://example.org")));
+  EXPECT_THROW(p.SetValue("k", withUrl, kApp), InvalidArgumentException);
+  EXPECT_THROW(p.SetMultiple(withUrl, {}, kApp), InvalidArgumentException);
+  EXPECT_FALSE(p.CopyValue("ok", kApp));  // nothing of a refused batch is stored
+  EXPECT_FALSE(p.Synchronize(kApp, User::Any, Host::Any));
+  EXPECT_FALSE(p.Synchronize(kApp, User::Current, Host::Current));
+}
+
+TEST_F(FilePreferencesTest, StoredContainersAreCopies) {
+  FilePreferences p(dir.path());
+  PlistRef dict = PlistValue::NewDictionary();
+  dict->SetValue("a", PlistValue::NewInteger(1));
+  p.SetValue("D", dict, kApp);
+  dict->SetValue("b", PlistValue::NewInteger(2));  // after storing
+  PlistRef copy = p.CopyValue("D", kApp);
+  copy->SetValue("c", PlistValue::NewInteger(3));
+  EXPECT_EQ(p.CopyValue("D", kApp)->Count(), 1);
+}
+
+TEST_F(FilePreferencesTest, SetMultipleSetsThenRemoves) {
+  FilePreferences p(dir.path());
+  p.SetValue("Old", PlistValue::NewInteger(1), kApp);
+  PlistRef batch = PlistValue::NewDictionary();
+  batch->SetValue("A", PlistValue::NewInteger(2));
+  batch->SetValue("B", PlistValue::NewInteger(3));
+  p.SetMultiple(batch, {"Old", "B"}, kApp);
+  ASSERT_TRUE(Sync(p));
+  FilePreferences fresh(dir.path());
+  EXPECT_EQ(fresh.CopyValue("A", kApp)->IntegerValue(), 2);
+  EXPECT_FALSE(fresh.CopyValue("B", kApp));
+  EXPECT_FALSE(fresh.CopyValue("Old", kApp));
+}
+
+}  // namespace
