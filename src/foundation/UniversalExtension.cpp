@@ -2,11 +2,16 @@
 
 #include <QLocale>
 #include <QAssociativeIterable>
+#include <QDir>
+#include <QFileInfo>
 #include <QSequentialIterable>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/CoreFoundationExtension.h"
+#include "foundation/Dictionary.h"
+#include "foundation/ExtensionDate.h"
 #include "foundation/NumericText.h"
 #include "foundation/RuntimeException.h"
 
@@ -187,6 +192,72 @@ QVariantList ArrayValueTQR(const QVariant& value) {
       result.append(HoldsList(element) ? QVariant(ArrayValueTQR(element)) : element);
   }
   return result;
+}
+
+QString StringValueTQR(const QVariant& value, bool trim) {
+  if (!value.isValid()) return {};
+  switch (value.metaType().id()) {
+    case QMetaType::Bool: return ToEnglishTQR(value.toBool());
+    case QMetaType::QDateTime: {
+      const QDateTime date = value.toDateTime();
+      return date.isValid() ? ExtensionDate::NiceDateTQR(date, false, true) : QString();
+    }
+    case QMetaType::Double: return Double2StrTQR(value.toDouble(), false, -1);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::SChar: return Int2StrTQR(value.toLongLong(), false);
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::UChar: return QString::number(value.toULongLong());
+    case QMetaType::Float: return QString::number(value.toFloat(), 'g', 7);
+    case QMetaType::QString: return value.toString();
+    case QMetaType::QChar: return QString(value.toChar());
+    case QMetaType::QByteArray: {
+      const QString text = u'<' + QString::fromLatin1(value.toByteArray().toHex(' ').toUpper()) + u'>';
+      return trim ? text.trimmed() : text;
+    }
+    case QMetaType::QDate: {
+      // A bare date is the midnight that starts it on the local clock.
+      const QDate date = value.toDate();
+      return date.isValid() ? ExtensionDate::ISO8601TimeStampTQR(date.startOfDay()) : QString();
+    }
+    default: break;
+  }
+  if (value.metaType() == QMetaType::fromType<PlistRef>()) {
+    const PlistRef plist = value.value<PlistRef>();
+    return plist ? StringValueTQR(CoreFoundationExtension::ValueAsOmTQR(plist), true) : QString();
+  }
+  if (value.metaType() == QMetaType::fromType<QFileInfo>())
+    return QDir::toNativeSeparators(value.value<QFileInfo>().filePath());
+  if (value.metaType() == QMetaType::fromType<DictionaryRef>()) {
+    const DictionaryRef dictionary = DictionaryFrom(value);
+    if (!dictionary) return {};
+    QStringList entries;
+    for (qsizetype i = 0; i < dictionary->KeyCount(); ++i)
+      entries.append(QStringLiteral("\"%1\" => \"%2\"")
+                         .arg(StringValueTQR(dictionary->Key(i), true),
+                              StringValueTQR(dictionary->ValueAt(i), true)));
+    return u'{' + entries.join(u',') + u'}';
+  }
+  if (HoldsList(value)) return ArrayValueAsStringTQR(value).join(u'\n');
+  return {};
+}
+
+QStringList ArrayValueAsStringTQR(const QVariant& value) {
+  if (!HoldsList(value)) return {};
+  QStringList texts;
+  for (const QVariant& element : ArrayValueTQR(value)) {
+    try {
+      texts.append(StringValueTQR(element, true));
+    } catch (const std::exception&) {
+      // An element without a text is left out of the list's text.
+    }
+  }
+  return texts;
 }
 
 QByteArray WindowDimensionsTQR::StringValue(bool littleEndian) const {

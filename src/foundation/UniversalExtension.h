@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "foundation/EncodedText.h"
@@ -49,6 +50,17 @@ QList<qint64> SplitIntegerArrayTQR(const QString& text, const QString& separator
 // QVariantLists and 32-bit integers of typed lists 64-bit ones. A value that
 // holds no list gives an empty list.
 QVariantList ArrayValueTQR(const QVariant& value);
+
+// One readable text for any value: "Yes"/"No", numbers without grouping
+// (doubles with at most two decimals), dates in the user's locale, memory
+// blocks as "<01 AB>", dictionaries as {"key" => "value",...}, lists one
+// element a line, property-list values as the variant they convert to; kinds without a text form (a colour, say) give "". `trim`
+// only concerns the memory-block form, which has no white space around it.
+QString StringValueTQR(const QVariant& value, bool trim = true);
+
+// The readable text of each element of a list held in a variant; an element
+// whose text fails is left out. A value that holds no list gives none.
+QStringList ArrayValueAsStringTQR(const QVariant& value);
 
 // A window's position and size; -1 in a field keeps the window's own value.
 struct WindowDimensionsTQR {

@@ -4,6 +4,7 @@
 
 #include "foundation/ExtensionDate.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/LocaleScope.h"
 #include "foundation/QtPrinters.h"
 
 using namespace ExtensionDate;
@@ -173,18 +174,16 @@ TEST(ExtensionDateTest, NilDatesAreRefused) {
 }
 
 TEST(ExtensionDateTest, NiceDateFollowsTheUsersLocaleAndTheStyles) {
-  const QLocale saved;
   const QDateTime date = At(2024, 3, 5, 14, 7, 3, kBerlin);
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  LocaleScope english(QLocale(QLocale::English, QLocale::UnitedStates));
   EXPECT_EQ(NiceDateTQR(date, true, false), "Mar 5, 2024");
   EXPECT_EQ(NiceDateTQR(date, false, false), "Mar 5, 2024");
   // Newer locale data puts a narrow no-break space before "PM".
   auto plain = [](QString text) { return text.replace(QChar(0x202F), u' '); };
   EXPECT_EQ(plain(NiceDateTQR(date, true, true)), "Mar 5, 2024 2:07 PM");
   EXPECT_EQ(plain(NiceDateTQR(date, false, true)), "Mar 5, 2024 2:07:03 PM");
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  LocaleScope germanLocale(QLocale(QLocale::German, QLocale::Germany));
   const QString german = NiceDateTQR(date, false, true);
   EXPECT_TRUE(german.startsWith(QString::fromUtf8("5. März 2024"))) << german.toStdString();
   EXPECT_TRUE(german.endsWith("14:07:03")) << german.toStdString();
-  QLocale::setDefault(saved);
 }

@@ -8,6 +8,7 @@
 #include "foundation/Dictionary.h"
 #include "foundation/GlobalLocalization.h"
 #include "foundation/NumericText.h"
+#include "foundation/LocaleScope.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/UniversalExtension.h"
@@ -18,16 +19,6 @@ namespace {
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-
-// Sets the user's locale for one test and puts the previous one back.
-class LocaleScope {
- public:
-  explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~LocaleScope() { QLocale::setDefault(mSaved); }
-
- private:
-  QLocale mSaved;
-};
 
 }  // namespace
 
