@@ -1,5 +1,6 @@
 #include "foundation/GlobalMethods.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -10,14 +11,19 @@
 #include "BuildInfo.h"
 #include "app/App.h"
 #include "app/Startup.h"
+#include "foundation/CorePreferences.h"
+#include "foundation/Dictionary.h"
 #include "foundation/NumericText.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "foundation/ThreadTQR.h"
 #include "foundation/UniversalExtension.h"
+#include "io/FolderItemExtension.h"
 #include "platform/activation/ApplicationActivation.h"
 #include "platform/bookmarks/HomeBookmarks.h"
+#include "platform/filepanels/FilePanels.h"
 #include "platform/loginitem/LoginItemService.h"
+#include "platform/messagebox/PlainMessageBox.h"
 #include "platform/sandbox/Sandbox.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "services/BugReporter.h"
@@ -25,7 +31,8 @@
 
 namespace GlobalMethods {
 
-std::shared_ptr<QRandomGenerator> MasterRandom;
+std::unique_ptr<QRandomGenerator> MasterRandom;
+FolderItem xHomeStatic;
 QUrl xHomeURL;
 bool xHomeWasAccessed = false;
 
@@ -38,6 +45,87 @@ QList<qint64> ThreeParts(const QString& version) {
 
 bool IsLoginItemOn(int status) {
   return status == LoginItemStatus::kEnabled || status == LoginItemStatus::kRequiresApproval;
+}
+
+const QString kHomeBookmarkKey = QStringLiteral("GlobalHomeBookmark");
+
+FolderItem SystemHomeFolder() { return FolderItem(Platform::systemInfo().HomeFolder()); }
+
+bool IsExistingFolder(const FolderItem& folder) {
+  return !folder.IsNone() && folder.Exists() && folder.IsFolder();
+}
+
+// A sandboxed process must also be able to read the folder and its Library.
+bool PassesHomeTest(const FolderItem& folder, bool sandboxed) {
+  if (!IsExistingFolder(folder)) return false;
+  if (!sandboxed) return true;
+  if (!folder.IsReadable()) return false;
+  const FolderItem library = folder.Child(QStringLiteral("Library"));
+  return IsExistingFolder(library) && library.IsReadable();
+}
+
+// Linux paths differ by letter case, so the choice must match exactly, or
+// name the same folder through a link.
+bool IsSameFolder(const FolderItem& a, const FolderItem& b) {
+  if (a.NativePath() == b.NativePath()) return true;
+  const QString canonical = QFileInfo(a.NativePath()).canonicalFilePath();
+  return !canonical.isEmpty() && canonical == QFileInfo(b.NativePath()).canonicalFilePath();
+}
+
+// Resolves the stored bookmark into xHomeStatic; true when it gives a usable
+// home folder.
+bool UseStoredBookmark(const QByteArray& stored, bool sandboxed) {
+  HomeBookmarks& bookmarks = Platform::homeBookmarks();
+  if (xHomeWasAccessed && !xHomeURL.isEmpty()) {
+    bookmarks.StopAccessing(xHomeURL);
+    xHomeWasAccessed = false;
+  }
+  const ResolvedBookmark resolved = bookmarks.Resolve(stored);
+  if (!resolved.error.isEmpty() || resolved.url.isEmpty()) return false;
+  xHomeURL = resolved.url;
+  xHomeWasAccessed = bookmarks.StartAccessing(xHomeURL);
+  // A URL that names no local file leaves the folder as it was.
+  const QString path = xHomeURL.isLocalFile() ? xHomeURL.toLocalFile() : QString();
+  if (!path.isEmpty()) xHomeStatic = FolderItem(path);
+  if (resolved.stale && !xHomeStatic.IsNone() && xHomeStatic.Exists()) {
+    QString error;
+    const QByteArray fresh = bookmarks.Create(xHomeStatic.NativePath(), &error);
+    if (error.isEmpty() && !fresh.isEmpty())
+      CorePreferences::SetPrefsBinaryValue(kHomeBookmarkKey, fresh);
+  }
+  return PassesHomeTest(xHomeStatic, sandboxed);
+}
+
+bool AskForHomeFolder() {
+  OpenPanelSettings panel;
+  panel.canChooseDirectories = true;
+  panel.canChooseFiles = false;
+  panel.title = QStringLiteral("Grant Home Folder Access");
+  panel.message = QStringLiteral("Select your Home folder to allow scanning and cleaning.");
+  panel.prompt = QStringLiteral("Grant Access");
+  panel.directory = SystemHomeFolder().NativePath();
+  const std::optional<QStringList> chosen = Platform::filePanels().RunOpenPanel(panel);
+  if (!chosen || chosen->isEmpty()) return false;
+  const FolderItem folder(chosen->first());
+
+  const FolderItem home = UserHomeActualTQR();
+  if (!home.IsNone() && !IsSameFolder(folder, home)) {
+    Platform::plainMessageBox().Show(QStringLiteral("Please select your Home folder."));
+    return false;
+  }
+  HomeBookmarks& bookmarks = Platform::homeBookmarks();
+  QString error;
+  const QByteArray data = bookmarks.Create(folder.NativePath(), &error);
+  if (!error.isEmpty() || data.isEmpty()) {
+    Platform::plainMessageBox().Show(
+        QStringLiteral("Failed to create Home folder permission bookmark."));
+    return false;
+  }
+  CorePreferences::SetPrefsBinaryValue(kHomeBookmarkKey, data);
+  xHomeStatic = folder;
+  xHomeURL = folder.URL();
+  xHomeWasAccessed = bookmarks.StartAccessing(xHomeURL);
+  return PassesHomeTest(xHomeStatic, true);
 }
 }  // namespace
 
@@ -60,6 +148,11 @@ QString GetSystemVersion(bool numericOnly) {
   const OSVersion v = info.OperatingSystemVersion();
   const QString numbers = QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.patch);
   return numericOnly ? numbers : info.OSName() + QLatin1Char(' ') + numbers;
+}
+
+bool DebuggingEnabledTQR() {
+  if (!CorePreferences::dPreferenceDefaults) CorePreferences::dPreferenceDefaults = NewDictionary();
+  return Startup::CachedDebugMode;
 }
 
 bool CBool(const QVariant& value) {
@@ -172,7 +265,7 @@ bool LoginHelperMainAppEnabledTQR(bool enable, const QString&, const QString&) {
 namespace {
 QuitHooks DefaultQuitHooks() {
   QuitHooks hooks;
-  hooks.savePreferences = [] {};
+  hooks.savePreferences = [] { CorePreferences::Save(); };
   hooks.markCleanShutdown = [] { BugReporter::MarkCleanShutdown(); };
   hooks.closeSingleInstance = [] { Startup::SingleInstanceCloseMutex(); };
   return hooks;
@@ -184,6 +277,48 @@ void StopHomeFolderAccess() {
   xHomeWasAccessed = false;
 }
 }  // namespace
+
+FolderItem UserHomeActualTQR() {
+  if (!xHomeStatic.IsNone()) return xHomeStatic;
+  if (!IsSandboxed()) {
+    xHomeStatic = SystemHomeFolder();
+    return xHomeStatic;
+  }
+  // Sandboxed: climb out of the container, at most 11 levels.
+  FolderItem candidate = SystemHomeFolder();
+  for (int level = 0; level <= 10 && !candidate.IsNone(); ++level) {
+    const FolderItem library = candidate.Child(QStringLiteral("Library"));
+    if (IsExistingFolder(library) &&
+        IsExistingFolder(library.Child(QStringLiteral("Containers")))) {
+      xHomeStatic = candidate;
+      return xHomeStatic;
+    }
+    candidate = candidate.Parent();
+  }
+  const SystemInfo& info = Platform::systemInfo();
+  xHomeStatic = FolderItemExtension::GetSubFolderItemTQR(
+      FolderItem(info.BootVolume().rootPath), QStringLiteral("Users"), info.UserShortName());
+  return xHomeStatic;
+}
+
+bool EnsureHomeFolderScope(QWidget*, bool prompt) {
+  const bool sandboxed = IsSandboxed();
+  if (xHomeStatic.IsNone()) xHomeStatic = UserHomeActualTQR();
+  if (PassesHomeTest(xHomeStatic, sandboxed)) return true;
+
+  const QByteArray stored = CorePreferences::GetPrefsBinaryValue(kHomeBookmarkKey);
+  if (!stored.isEmpty()) {
+    if (UseStoredBookmark(stored, sandboxed)) return true;
+    // A bookmark that no longer leads home is dropped.
+    CorePreferences::SetPrefsBinaryValue(kHomeBookmarkKey, QByteArray());
+  }
+
+  if (!sandboxed) {
+    xHomeStatic = SystemHomeFolder();
+    return IsExistingFolder(xHomeStatic);
+  }
+  return prompt && AskForHomeFolder();
+}
 
 QuitHooks& quitHooks() {
   static QuitHooks hooks = DefaultQuitHooks();

@@ -10,12 +10,16 @@
 #include <functional>
 #include <memory>
 
+#include "io/FolderItem.h"
+
+class QWidget;
 class ThreadTQR;
 
 namespace GlobalMethods {
 
-// The program's one shared random generator; made by the shared start-up.
-extern std::shared_ptr<QRandomGenerator> MasterRandom;
+// The program's one shared random generator; none until the shared start-up
+// makes it.
+extern std::unique_ptr<QRandomGenerator> MasterRandom;
 
 // 1 when a is newer than b, -1 when older, 0 when equal. Both are read as
 // three "."-separated numbers (missing parts 0, extra parts ignored, a part's
@@ -25,6 +29,8 @@ int CompareVersions(const QString& a, const QString& b);
 bool IsAtLeastOSVersion(const QString& version);
 // "14.2.0"; with numericOnly false the system's name, a blank and that text.
 QString GetSystemVersion(bool numericOnly);
+// The debugging mode, as read once at start-up.
+bool DebuggingEnabledTQR();
 // Loose Boolean reading: empty, "false", "no", "off" (any case), a number or
 // numeric text equal to 0 and a Boolean false give false; anything else true.
 bool CBool(const QVariant& value);
@@ -55,11 +61,23 @@ bool LoginHelperMainAppEnabledTQR(const QString& name);
 // asked. The texts are not used. Never throws.
 bool LoginHelperMainAppEnabledTQR(bool enable, const QString& name, const QString& secondName);
 
+// The home folder the program works with; none until determined.
+extern FolderItem xHomeStatic;
 // The URL on which scoped access to the home folder was last started; kept
 // after the access stops.
 extern QUrl xHomeURL;
 // True while the access started on xHomeURL holds.
 extern bool xHomeWasAccessed;
+
+// The user's real home folder, cached in xHomeStatic. In a sandbox the
+// system's home folder lies inside the application's container: the real one
+// is the nearest folder above it holding Library/Containers, else the user's
+// folder in "Users" on the boot volume (none when that is missing).
+FolderItem UserHomeActualTQR();
+// Makes sure xHomeStatic is a usable home folder the program may read, from
+// the cache, the stored bookmark or (sandboxed, with prompt) the user's choice
+// in a folder panel. True when it is usable.
+bool EnsureHomeFolderScope(QWidget* parent, bool prompt);
 
 // Emergency quit of a failed start-up: marks the shutdown clean, then asks
 // the application to terminate.

@@ -61,7 +61,7 @@ class AutostartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(config.isValid());
-    XdgFolders::SetRoots(config.path(), {});
+    XdgFolders::SetConfigHome(config.path());
     auto log = std::make_unique<SimulatedSystemLog>();
     systemLog = log.get();
     Platform::SetSystemLog(std::move(log));

@@ -7,7 +7,9 @@
 #include "platform/activation/ApplicationActivation.h"
 #include "platform/bookmarks/HomeBookmarks.h"
 #include "platform/dialogs/MessageDialogs.h"
+#include "platform/filepanels/FilePanels.h"
 #include "platform/loginitem/LoginItemService.h"
+#include "platform/messagebox/PlainMessageBox.h"
 #include "platform/sandbox/Sandbox.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/systemlog/SystemLog.h"
@@ -26,6 +28,8 @@ class SimulatedPlatform {
   SimulatedHomeBookmarks* bookmarks = nullptr;
   RecordingMessageDialogs* dialogs = nullptr;
   SimulatedSystemLog* systemLog = nullptr;
+  RecordingFilePanels* panels = nullptr;
+  RecordingPlainMessageBox* messageBox = nullptr;
 
  private:
   template <typename T, typename Setter>
@@ -43,5 +47,7 @@ class SimulatedPlatform {
     bookmarks = Put<SimulatedHomeBookmarks>(Platform::SetHomeBookmarks);
     dialogs = Put<RecordingMessageDialogs>(Platform::SetMessageDialogs);
     systemLog = Put<SimulatedSystemLog>(Platform::SetSystemLog);
+    panels = Put<RecordingFilePanels>(Platform::SetFilePanels);
+    messageBox = Put<RecordingPlainMessageBox>(Platform::SetPlainMessageBox);
   }
 };

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "foundation/QtPrinters.h"
+#include "platform/SimulatedPlatform.h"
+#include "platform/SystemServices.h"
 #include "platform/sysinfo/SystemInfo.h"
+#include "platform/xdg/XdgFolders.h"
 
 namespace {
 
@@ -73,6 +77,22 @@ TEST(SystemInfoTest, LinuxBackendKnowsTheUserAndTheBootVolume) {
   EXPECT_FALSE(boot.name.isEmpty());
   EXPECT_GE(boot.freeBytes, 0);
   EXPECT_GT(info.Machine().processorCount, 0);
+}
+
+TEST(SystemInfoTest, StartUpInstallsTheLinuxBackendsWithTheRunningExecutable) {
+  SimulatedPlatform platform;  // puts simulated ones back afterwards
+  QTemporaryDir config;
+  XdgFolders::SetConfigHome(config.path());
+  Platform::InstallLinuxSystemServices();
+  EXPECT_NE(dynamic_cast<LinuxSystemInfo*>(&Platform::systemInfo()), nullptr);
+  EXPECT_NE(dynamic_cast<LinuxSandbox*>(&Platform::sandbox()), nullptr);
+  EXPECT_NE(dynamic_cast<LinuxApplicationActivation*>(&Platform::activation()), nullptr);
+  EXPECT_NE(dynamic_cast<LinuxHomeBookmarks*>(&Platform::homeBookmarks()), nullptr);
+  EXPECT_NE(dynamic_cast<QtMessageDialogs*>(&Platform::messageDialogs()), nullptr);
+  auto* item = dynamic_cast<XdgAutostartLoginItem*>(&Platform::loginItem());
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->EntryContent().contains(QCoreApplication::applicationFilePath().toUtf8()));
+  XdgFolders::ResetRoots();
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "platform/dialogs/MessageDialogs.h"
 
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -50,41 +47,9 @@ DialogButton QtMessageDialogs::ShowMessageDialog(const MessageDialogRequest& req
   return DialogButton::None;
 }
 
-void QtMessageDialogs::ShowMessageBox(const QString& text) {
-  QMessageBox box;
-  box.setWindowModality(Qt::ApplicationModal);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(text);
-  box.exec();
-}
-
-QString QtMessageDialogs::ChooseFolder(const FolderDialogRequest& request) {
-  QFileDialog dialog(request.parent, request.title, request.initialFolder);
-  // Qt's own dialog, so the prompt can be shown inside it.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setLabelText(QFileDialog::Accept, request.actionCaption);
-  dialog.setLabelText(QFileDialog::Reject, request.cancelCaption);
-  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-    auto* prompt = new QLabel(request.promptText, &dialog);
-    prompt->setTextFormat(Qt::PlainText);
-    prompt->setWordWrap(true);
-    grid->addWidget(prompt, grid->rowCount(), 0, 1, grid->columnCount());
-  }
-  dialog.setWindowModality(request.parent ? Qt::WindowModal : Qt::ApplicationModal);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
-}
-
 DialogButton RecordingMessageDialogs::ShowMessageDialog(const MessageDialogRequest& request) {
   dialogs << request;
   return dialogAnswers.isEmpty() ? DialogButton::None : dialogAnswers.takeFirst();
-}
-
-QString RecordingMessageDialogs::ChooseFolder(const FolderDialogRequest& request) {
-  folderRequests << request;
-  return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
 }
 
 namespace Platform {

@@ -5,37 +5,22 @@
 
 namespace XdgFolders {
 namespace {
-struct Roots {
-  QMutex mutex;
-  QString configHome;
-  QString dataHome;
-};
-Roots& R() {
-  static Roots roots;
-  return roots;
-}
-QString Pick(const QString& overridden, QStandardPaths::StandardLocation location) {
-  if (!overridden.isEmpty()) return overridden;
-  // Qt reads the XDG variables and applies the defaults the specification gives.
-  return QStandardPaths::writableLocation(location);
-}
+QMutex gMutex;
+QString gConfigHome;
 }  // namespace
 
 QString ConfigHome() {
-  QMutexLocker lock(&R().mutex);
-  return Pick(R().configHome, QStandardPaths::GenericConfigLocation);
+  QMutexLocker lock(&gMutex);
+  // Qt reads $XDG_CONFIG_HOME and applies the specification's default.
+  return gConfigHome.isEmpty()
+             ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+             : gConfigHome;
 }
 
-QString DataHome() {
-  QMutexLocker lock(&R().mutex);
-  return Pick(R().dataHome, QStandardPaths::GenericDataLocation);
+void SetConfigHome(const QString& configHome) {
+  QMutexLocker lock(&gMutex);
+  gConfigHome = configHome;
 }
 
-void SetRoots(const QString& configHome, const QString& dataHome) {
-  QMutexLocker lock(&R().mutex);
-  R().configHome = configHome;
-  R().dataHome = dataHome;
-}
-
-void ResetRoots() { SetRoots({}, {}); }
+void ResetRoots() { SetConfigHome({}); }
 }  // namespace XdgFolders

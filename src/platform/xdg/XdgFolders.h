@@ -1,16 +1,14 @@
 #pragma once
-// The XDG base folders, read in one place so tests redirect them to their own
-// temporary folders instead of the user's.
+// The XDG configuration folder, read in one place so tests redirect it to
+// their own temporary folder instead of the user's.
 
 #include <QString>
 
 namespace XdgFolders {
 // $XDG_CONFIG_HOME, else ~/.config.
 QString ConfigHome();
-// $XDG_DATA_HOME, else ~/.local/share.
-QString DataHome();
 
-// Replaces both folders until ResetRoots; an empty text keeps the system's one.
-void SetRoots(const QString& configHome, const QString& dataHome);
+// Replaces the folder until ResetRoots.
+void SetConfigHome(const QString& configHome);
 void ResetRoots();
 }  // namespace XdgFolders
