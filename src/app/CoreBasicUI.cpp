@@ -9,10 +9,12 @@
 
 #include "app/DebugLogState.h"
 #include "foundation/RuntimeException.h"
+#include "io/FolderItemExtension.h"
 #include "platform/activation/ApplicationActivation.h"
 #include "platform/dialogs/MessageDialogs.h"
 #include "platform/systemlog/SystemLog.h"
 #include "services/TimerUpdateDebugLog.h"
+#include "ui/controls/ExtensionGraphics.h"
 #include "ui/windowing/WindowTQR.h"
 #include "ui/windows/wndAbout.h"
 
@@ -131,6 +133,19 @@ int MsgDialogTQR(int icon, const QString& message, const QString& explanation, b
     default:
       return 0;
   }
+}
+
+PictureTQRRef IconRetinaTQR(const FolderItem& file, int size, const PictureTQRRef& fallback) {
+  if (file.IsNone()) throw NilObjectException();
+  if (!file.Exists()) return fallback;
+  QPixmap pic = FolderItemExtension::IconTQR(file, size);
+  QPixmap pic2x = FolderItemExtension::IconTQR(file, size * 2);
+  if (fallback) {
+    if (pic.isNull()) pic = ExtensionGraphics::CloneTQR(fallback->Pic);
+    if (pic2x.isNull()) pic2x = ExtensionGraphics::CloneTQR(fallback->Pic2x);
+  }
+  if (pic.isNull()) return fallback;
+  return std::make_shared<PictureTQR>(pic, pic2x);
 }
 
 void RemoveMenuItemTQR(QMenu* menu, const QAction* item) {

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <memory>
 
+#include "io/FolderItem.h"
+#include "ui/controls/PictureTQR.h"
+
 class LegacyUpdateEngine;
 class QAction;
 class QApplication;
@@ -42,6 +45,10 @@ void ActivateApplication();
 int MsgDialogTQR(int icon, const QString& message, const QString& explanation, bool actionVisible,
                  const QString& actionCaption, bool cancelVisible, const QString& cancelCaption,
                  bool alternateVisible, const QString& alternateCaption);
+// The file's icon at size and twice size pixels, a missing one taken from
+// fallback; fallback itself for a missing file, null when there is neither.
+// Throws NilObjectException for no file.
+PictureTQRRef IconRetinaTQR(const FolderItem& file, int size, const PictureTQRRef& fallback);
 // Removes every direct child of menu that is this very item; submenus are not
 // searched. Throws NilObjectException for no menu.
 void RemoveMenuItemTQR(QMenu* menu, const QAction* item);

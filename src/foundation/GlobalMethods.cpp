@@ -229,7 +229,7 @@ QString GetFixedWidthSystemFont() {
     if (installed.contains(QString::fromLatin1(preferred).toLower()))
       return QString::fromLatin1(preferred);
   for (const QString& name : Platform::systemInfo().InstalledFontNames())
-    if (name.toLower().contains(QLatin1String("mono"))) return name;
+    if (name.contains(QLatin1String("mono"), Qt::CaseInsensitive)) return name;
   return QStringLiteral("System");
 }
 

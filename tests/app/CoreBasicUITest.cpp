@@ -7,10 +7,12 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include "app/CoreBasicUI.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
+#include "io/FolderItemExtension.h"
 #include "platform/SimulatedPlatform.h"
 #include "ui/windowing/WindowTQR.h"
 #include "ui/windows/wndAbout.h"
@@ -124,6 +126,35 @@ TEST(CoreBasicUITest, ColoursFollowTheCurrentPalette) {
   EXPECT_EQ(CoreBasicUI::InactiveHighlightColor(), QColor(40, 50, 60));
   EXPECT_EQ(CoreBasicUI::SecondaryLabelColor(), QColor(70, 80, 90, 128));
   QApplication::setPalette(saved);
+}
+
+TEST(CoreBasicUITest, IconOfAMissingFileIsTheFallbackItself) {
+  QTemporaryDir dir;
+  const FolderItem missing(dir.filePath("missing.app"));
+  QPixmap square(16, 16);
+  square.fill(Qt::red);
+  const PictureTQRRef fallback = std::make_shared<PictureTQR>(square, QPixmap());
+  EXPECT_EQ(CoreBasicUI::IconRetinaTQR(missing, 16, fallback), fallback);
+  EXPECT_EQ(CoreBasicUI::IconRetinaTQR(missing, 16, nullptr), nullptr);
+  EXPECT_THROW(CoreBasicUI::IconRetinaTQR(FolderItem(), 16, fallback), NilObjectException);
+}
+
+TEST(CoreBasicUITest, IconOfAnExistingFileComesInBothSizes) {
+  QTemporaryDir dir;
+  const FolderItem folder(dir.path());
+  if (FolderItemExtension::IconTQR(folder, 16).isNull())
+    GTEST_SKIP() << "no file icons on this desktop";
+  const PictureTQRRef icon = CoreBasicUI::IconRetinaTQR(folder, 16, nullptr);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->Pic.size(), QSize(16, 16));
+  EXPECT_EQ(icon->Pic2x.size(), QSize(32, 32));
+  EXPECT_EQ(icon->Pic.devicePixelRatio(), 1.0);
+}
+
+TEST(CoreBasicUITest, ActivatingTheApplicationAsksThePlatform) {
+  SimulatedPlatform platform;
+  CoreBasicUI::ActivateApplication();
+  EXPECT_EQ(platform.activation->calls, QStringList{"ActivateIgnoringOtherApps"});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QUuid>
 #include <QVariantList>
 
+#include "app/Startup.h"
+#include "foundation/CorePreferences.h"
 #include "foundation/Dictionary.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/QtPrinters.h"
@@ -188,6 +190,20 @@ TEST(GlobalMethodsTest, HideDockIconMakesAnAccessoryBackgroundApplication) {
   EXPECT_EQ(platform.activation->calls,
             (QStringList{"TransformToUIElement",
                          QString("SetActivationPolicy %1").arg(ActivationPolicy::kAccessory)}));
+}
+
+TEST(GlobalMethodsTest, DebuggingFlagIsTheOneReadAtStartUp) {
+  const bool saved = Startup::CachedDebugMode;
+  const DictionaryRef savedDefaults = CorePreferences::dPreferenceDefaults;
+  CorePreferences::dPreferenceDefaults.reset();
+  for (bool cached : {true, false}) {
+    Startup::CachedDebugMode = cached;
+    EXPECT_EQ(DebuggingEnabledTQR(), cached);
+  }
+  // Asked before the preferences load, it leaves a defaults table to register into.
+  EXPECT_NE(CorePreferences::dPreferenceDefaults, nullptr);
+  Startup::CachedDebugMode = saved;
+  CorePreferences::dPreferenceDefaults = savedDefaults;
 }
 
 TEST(GlobalMethodsTest, SmallHelpers) {
