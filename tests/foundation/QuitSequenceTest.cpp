@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include "app/App.h"
 #include "foundation/GlobalMethods.h"
@@ -149,6 +150,27 @@ TEST_F(QuitSequenceTest, TheRealSaveRunsOnlyWhenSavingIsAllowed) {
   RecordingApp app;
   app.Terminate();
   ASSERT_TRUE(Stored("LastVersion"));
+}
+
+// The real event loop, in a child process of its own: ending it here would
+// end every later test's loops too.
+void ExpectTerminateEndsTheLoop(bool beforeTheLoopRuns) {
+  GlobalMethods::quitHooks() = {[] {}, [] {}, [] {}};
+  App app;
+  if (beforeTheLoopRuns)
+    app.Terminate();
+  else
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&app] { app.Terminate(); }, Qt::QueuedConnection);
+  // Only reached when the loop never ends.
+  QTimer::singleShot(10000, [] { std::exit(3); });
+  std::exit(QCoreApplication::exec() == 0 ? 7 : 1);
+}
+
+TEST(QuitSequenceDeathTest, TerminatingEndsTheEventLoopWhenEverItIsAsked) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExpectTerminateEndsTheLoop(false), ::testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(ExpectTerminateEndsTheLoop(true), ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "foundation/GlobalMethods.h"
 #include "foundation/QtPrinters.h"
 #include "platform/loginitem/DesktopEntry.h"
 #include "platform/loginitem/LoginItemService.h"
@@ -172,6 +173,22 @@ TEST_F(AutostartTest, RegisteringReplacesALinkAtTheEntryInsteadOfWritingThroughI
   ASSERT_TRUE(item.Unregister());
   EXPECT_FALSE(QFileInfo(item.EntryPath()).isSymLink());
   EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+TEST_F(AutostartTest, TheLoginSwitchWritesAndRemovesTheRealEntry) {
+  Platform::SetLoginItem(std::make_unique<XdgAutostartLoginItem>(exe));
+  EXPECT_FALSE(GlobalMethods::LoginHelperMainAppEnabledTQR(""));
+  EXPECT_TRUE(GlobalMethods::LoginHelperMainAppEnabledTQR(true, "", ""));
+  EXPECT_TRUE(QFileInfo::exists(item.EntryPath()));
+  EXPECT_TRUE(GlobalMethods::LoginHelperMainAppEnabledTQR(""));
+  EXPECT_TRUE(GlobalMethods::LoginHelperMainAppEnabledTQR(false, "", ""));
+  EXPECT_FALSE(QFileInfo::exists(item.EntryPath()));
+  EXPECT_FALSE(GlobalMethods::LoginHelperMainAppEnabledTQR(""));
+
+  // A folder in the way: switching on fails, and says so.
+  ASSERT_TRUE(QDir().mkpath(item.EntryPath()));
+  EXPECT_FALSE(GlobalMethods::LoginHelperMainAppEnabledTQR(true, "", ""));
+  Platform::SetLoginItem(std::make_unique<SimulatedLoginItem>());
 }
 
 TEST_F(AutostartTest, AFolderInTheWayMakesRegisteringFailWithOneLogLine) {
