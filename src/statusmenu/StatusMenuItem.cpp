@@ -71,7 +71,8 @@ QString CreateMenu() {
     if (!bar.IsAvailable()) {
       failure = QStringLiteral("The menu bar is unavailable. Please restart Lumetra.");
     } else if (!(mItemMade = bar.CreateItem())) {
-      failure = QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
+      failure =
+          QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
     } else {
       DefaultIcon = StatusImage();
       bar.Configure(DefaultIcon, QString::fromUtf8(BuildInfo::kProductName));

@@ -119,9 +119,11 @@ TEST_F(CoreWhiteLabelTest, TheHelpHookSwitchesOnWhatIsThere) {
 
   CoreWhiteLabel::EnableHelpMenus();
 
-  for (const char* on : {"HelpAbout", "HelpTesmer", "HelpHelp", "HelpReleaseNotes", "HelpReportaBug"})
+  for (const char* on :
+       {"HelpAbout", "HelpTesmer", "HelpHelp", "HelpReleaseNotes", "HelpReportaBug"})
     EXPECT_TRUE(bar.FindItem(on)->Enabled()) << on;
-  for (const char* off : {"HelpDebugLog", "HelpMenu"}) EXPECT_FALSE(bar.FindItem(off)->Enabled()) << off;
+  for (const char* off : {"HelpDebugLog", "HelpMenu"})
+    EXPECT_FALSE(bar.FindItem(off)->Enabled()) << off;
 
   help->removeAction(HelpAbout());
   EXPECT_THROW(CoreWhiteLabel::EnableHelpMenus(), NilObjectException);

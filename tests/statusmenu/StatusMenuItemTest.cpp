@@ -49,10 +49,15 @@ TEST_F(StatusMenuItemTest, FailuresGiveTheirMessageAndLeaveNothingBehind) {
   const auto failingBuild = []() -> QMenu* { throw RuntimeException("no displays"); };
   const Case cases[] = {
       {false, false, noMenu, "The menu bar is unavailable. Please restart Lumetra.", {}},
-      {true, true, noMenu, "Lumetra could not create its menu bar icon. Please restart the app.",
+      {true,
+       true,
+       noMenu,
+       "Lumetra could not create its menu bar icon. Please restart the app.",
        {}},
       {true, false, noMenu, "Lumetra could not prepare its menu. Please restart the app.", {}},
-      {true, false, failingBuild,
+      {true,
+       false,
+       failingBuild,
        "Lumetra could not create its menu bar icon. Please restart the app.",
        {"Lumetra menu creation failed: no displays"}},
   };

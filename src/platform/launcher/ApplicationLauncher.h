@@ -28,6 +28,20 @@ class ApplicationLauncher {
   virtual void Launch(const InstalledApplication& application) = 0;
 };
 
+// Desktop entries "<id>.desktop" in the XDG application folders, the user's
+// first; an entry that is hidden, not an application or whose program cannot
+// be found counts as not installed.
+class XdgApplicationLauncher : public ApplicationLauncher {
+ public:
+  // folders: where to look, in order; empty means the XDG application folders.
+  explicit XdgApplicationLauncher(QStringList folders = {});
+  std::optional<InstalledApplication> FindApplication(const QString& id) override;
+  void Launch(const InstalledApplication& application) override;
+
+ private:
+  QStringList mFolders;
+};
+
 // The applications a test installs; records what was launched.
 class SimulatedApplicationLauncher : public ApplicationLauncher {
  public:
