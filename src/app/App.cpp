@@ -95,6 +95,8 @@ App::App() : mMenuBar(std::make_unique<MenuBarMain>()) {
   _ApplicationAddMenuHandlers();
 }
 
+App::App(Fallback) {}
+
 App::~App() {
   if (gCurrent != this) return;
   gCurrent = nullptr;
@@ -103,8 +105,13 @@ App::~App() {
 
 App& App::Current() {
   if (gCurrent) return *gCurrent;
-  static App fallback;
+  static App fallback{Fallback{}};
   return fallback;
+}
+
+MenuBarMain& App::MenuBar() {
+  if (!mMenuBar) throw NilObjectException(QStringLiteral("The application has no menu bar."));
+  return *mMenuBar;
 }
 
 App* App::Running() { return gCurrent; }
@@ -351,10 +358,7 @@ bool App::_HelpDebugLog_Action() {
 }
 
 void App::Event_MenuBarSelected() {
-  for (MenuItemTQR* menu :
-       {static_cast<MenuItemTQR*>(FileMenu()), static_cast<MenuItemTQR*>(EditMenu()),
-        static_cast<MenuItemTQR*>(ViewMenu()), static_cast<MenuItemTQR*>(WindowMenu()),
-        static_cast<MenuItemTQR*>(HelpMenu())})
+  for (DesktopMenuItemTQR* menu : {FileMenu(), EditMenu(), ViewMenu(), WindowMenu(), HelpMenu()})
     RequiredMenuItem(menu).Enable();
   MenuItemTQR& settings = RequiredMenuItem<MenuItemTQR>(EditPreferences());
   settings.Enable();
@@ -366,7 +370,7 @@ void App::Event_MenuBarSelected() {
 
 void App::ApplyMenuSymbols() {
   for (const auto& [item, symbol] : kMenuSymbols)
-    MenuSymbols::ApplyDesktop(mMenuBar->FindItem(QString::fromLatin1(item)),
+    MenuSymbols::ApplyDesktop(MenuBar().FindItem(QString::fromLatin1(item)),
                               QString::fromLatin1(symbol));
 }
 

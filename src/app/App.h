@@ -45,7 +45,8 @@ class App : public MenuHandlerLevel {
   // hot-key service is wired in, there is none to register.
   std::function<std::unique_ptr<GlobalHotKey>()> CreateHotKey;
 
-  MenuBarMain& MenuBar() { return *mMenuBar; }
+  // Raises NilObjectException for the stand-in of Current().
+  MenuBarMain& MenuBar();
 
   QString BundleIdentifier() const;
 
@@ -99,6 +100,10 @@ class App : public MenuHandlerLevel {
   virtual void LeaveEventLoop();
 
  private:
+  // The stand-in answering Current() while there is no application object:
+  // it has no menu bar, so no widget outlives the Qt application.
+  struct Fallback {};
+  explicit App(Fallback);
   void _ApplicationAddMenuHandlers();
   // Steps 6 to 14 of the start-up; false when it failed.
   bool StartProduct();

@@ -46,7 +46,8 @@ void WindowTQR::SetAnimationStyle(int style) {
 bool WindowTQR::CancelClosing(bool) { return false; }
 
 void WindowTQR::closeEvent(QCloseEvent* event) {
-  if (CancelClosing(App::Current().IsTerminating())) {
+  const App* app = App::Running();
+  if (CancelClosing(app && app->IsTerminating())) {
     event->ignore();
     return;
   }
