@@ -138,7 +138,8 @@ void X11HotKeyService::Ungrab(const Grab& grab) {
   xcb_connection_t* c = Conn(mConnection);
   for (quint8 code : grab.keycodes)
     for (quint16 lock : LockVariants()) xcb_ungrab_key(c, code, mRoot, grab.mask | lock);
-  xcb_flush(c);
+  // A round trip: the key is free for others once this returns.
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 void X11HotKeyService::ProcessEvents() {
