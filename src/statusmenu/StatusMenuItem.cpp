@@ -30,17 +30,36 @@ namespace {
 const QString kProduct = QStringLiteral("Lumetra");
 const char kDispatchOwner = 0;
 
-// The current mode of each display, read once per build: a build runs in one
-// go on the main thread, and asking the system for every mode item is slow.
-QHash<const CGDisplayTQR*, CGDisplayModeRef>* sBuildCurrentModes = nullptr;
+// What stays the same during one build, read once: the build runs in one
+// go on the main thread, and asking the system or the favourites for every
+// mode item again is slow.
+struct BuildCache {
+  QHash<const CGDisplayTQR*, CGDisplayModeRef> currentModes;
+  QHash<const CGDisplayTQR*, QString> stableKeys;
+  QHash<const CGDisplayModeTQR*, QString> captions;
+};
+BuildCache* sBuild = nullptr;
+
+template <typename Key, typename Value, typename Read>
+Value Remembered(QHash<const Key*, Value>* cache, const Key* key, Read read) {
+  if (!cache) return read();
+  auto found = cache->constFind(key);
+  if (found != cache->cend()) return *found;
+  return *cache->insert(key, read());
+}
 
 CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
-  if (!sBuildCurrentModes) return display->CurrentMode();
-  auto found = sBuildCurrentModes->constFind(display.get());
-  if (found != sBuildCurrentModes->cend()) return *found;
-  CGDisplayModeRef mode = display->CurrentMode();
-  sBuildCurrentModes->insert(display.get(), mode);
-  return mode;
+  return Remembered(sBuild ? &sBuild->currentModes : nullptr, display.get(),
+                    [&] { return display->CurrentMode(); });
+}
+
+QString StableKeyOf(const CGDisplayRef& display) {
+  return Remembered(sBuild ? &sBuild->stableKeys : nullptr, display.get(),
+                    [&] { return DisplayFavorites::StableDisplayKey(display); });
+}
+
+QString CaptionOf(const CGDisplayModeRef& mode) {
+  return Remembered(sBuild ? &sBuild->captions : nullptr, mode.get(), [&] { return ModeCaption(mode); });
 }
 
 void Log(const QString& line) { CoreBasicUI::DebugLogTQR(line); }
@@ -141,7 +160,7 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
 }
 
 void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
-  if (DisplayFavorites::StableDisplayKey(display).isEmpty() || !DisplayFavorites::HasFavorites(display)) return;
+  if (StableKeyOf(display).isEmpty() || !DisplayFavorites::HasFavorites(display)) return;
   const QString caption = QStringLiteral("Favorite Resolutions");
   CocoaAppMenuItemRef item = NewItem(caption);
   MenuSymbols::Apply(item.get(), QStringLiteral("star"));
@@ -302,15 +321,15 @@ NativeMenuRef CreateCocoaVersion() {
   const QStringList savedTags = sSpecificResMenuTags;
   mSavedMenuRefs.clear();
   sSpecificResMenuTags.clear();
-  QHash<const CGDisplayTQR*, CGDisplayModeRef> currentModes;
-  sBuildCurrentModes = &currentModes;
+  BuildCache cache;
+  sBuild = &cache;
   try {
     NativeMenuRef root = BuildMenu();
-    sBuildCurrentModes = nullptr;
+    sBuild = nullptr;
     mCurrentMenu = root;
     return root;
   } catch (const std::exception& e) {
-    sBuildCurrentModes = nullptr;
+    sBuild = nullptr;
     Log(QStringLiteral("Lumetra kept its previous menu after a rebuild failed: ") + Message(e));
     mSavedMenuRefs = savedRefs;
     sSpecificResMenuTags = savedTags;
@@ -427,11 +446,11 @@ QString ModeCaption(const CGDisplayModeRef& mode) {
 
 QString VariantCaption(const CGDisplayModeRef& mode, const QList<CGDisplayModeRef>& modes) {
   if (!mode) return QStringLiteral("Display mode");
-  QString caption = ModeCaption(mode);
+  QString caption = CaptionOf(mode);
   int sameCaption = 0;
   int samePixels = 0;
   for (const CGDisplayModeRef& other : modes) {
-    if (!other || !TextEquals(ModeCaption(other), caption)) continue;
+    if (!other || !TextEquals(CaptionOf(other), caption)) continue;
     ++sameCaption;
     if (other->WidthPixels == mode->WidthPixels && other->HeightPixels == mode->HeightPixels) ++samePixels;
   }
@@ -472,7 +491,7 @@ void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& disp
   if (!menu || !display || !mode) return;
   AppendDisplayTQR(menu, display, -7, QStringLiteral("Apply"), QStringLiteral("checkmark"), mode, false);
   AppendDisplayTQR(menu, display, -6, QStringLiteral("Details…"), QStringLiteral("info.circle"), mode, false);
-  if (DisplayFavorites::StableDisplayKey(display).isEmpty()) return;
+  if (StableKeyOf(display).isEmpty()) return;
   if (DisplayFavorites::IsFavorite(display, mode))
     AppendDisplayTQR(menu, display, -4, QStringLiteral("Remove Favorite"), QStringLiteral("star.slash"), mode, false);
   else
