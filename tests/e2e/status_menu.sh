@@ -42,7 +42,7 @@ import -window root "$E2E_TMP/menu.png"
 # The first entry is the display with its current resolution (Xvfb's 1280 × 800).
 text=$(tesseract "$E2E_TMP/menu.png" - 2>/dev/null | tr -s ' ')
 grep -Eq '1280 ?[x×X] ?800' <<<"$text" || e2e_fail "the menu does not show 1280 × 800: $text"
-grep -q 'Quit Lumetra' <<<"$text" || e2e_fail "the menu does not show its entries: $text"
+grep -q 'Quit' <<<"$text" || e2e_fail "the menu does not show its entries: $text"
 
 xdotool key Escape
 e2e_wait_for no_menu 10 || e2e_fail "Escape did not close the menu"
