@@ -9,6 +9,10 @@ wndDetailedInformation::wndDetailedInformation(CGDisplayRef display) : myDisplay
 
 wndDetailedInformation::~wndDetailedInformation() { WindowList::Remove(this); }
 
+void wndDetailedInformation::PreferencesReloaded() { mCalls.append(QStringLiteral("PreferencesReloaded")); }
+
+void wndDetailedInformation::RefreshAppearance() { mCalls.append(QStringLiteral("RefreshAppearance")); }
+
 void wndDetailedInformation::DisplayDisconnected() {
   mDisconnected = true;
   mCalls.append(QStringLiteral("DisplayDisconnected"));

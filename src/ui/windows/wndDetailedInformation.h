@@ -16,9 +16,14 @@ class wndDetailedInformation : public QObject {
 
   CGDisplayRef myDisplay;
   bool mDisconnected = false;
-  // "RefreshDisplay <session number>" or "DisplayDisconnected", in order.
+  // "RefreshDisplay <session number>", "DisplayDisconnected",
+  // "PreferencesReloaded" or "RefreshAppearance", in order.
   QStringList mCalls;
 
   void DisplayDisconnected();
+  // After the preferences loaded: the custom name read again.
+  void PreferencesReloaded();
+  // After a light or dark change.
+  void RefreshAppearance();
   void RefreshDisplay(const CGDisplayRef& display);
 };

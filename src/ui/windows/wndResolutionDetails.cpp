@@ -10,6 +10,10 @@ wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRe
 
 wndResolutionDetails::~wndResolutionDetails() { WindowList::Remove(this); }
 
+void wndResolutionDetails::PreferencesReloaded() { mCalls.append(QStringLiteral("PreferencesReloaded")); }
+
+void wndResolutionDetails::RefreshAppearance() { mCalls.append(QStringLiteral("RefreshAppearance")); }
+
 void wndResolutionDetails::DisplayDisconnected() {
   mDisconnected = true;
   myMode.reset();

@@ -23,5 +23,9 @@ class wndResolutionDetails : public QObject {
   QStringList mCalls;
 
   void DisplayDisconnected();
+  // After the preferences loaded: the custom name read again.
+  void PreferencesReloaded();
+  // After a light or dark change.
+  void RefreshAppearance();
   void RefreshDisplay(const CGDisplayRef& display, const CGDisplayModeRef& modeHint);
 };
