@@ -1,6 +1,9 @@
 #pragma once
-// Stand-in for the desktop-icon layout manager: only the layout table that the
-// product's preference hooks fill and write back. The manager replaces it.
+// Stand-in for the desktop-icon layout manager: the layout table that the
+// product's preference hooks fill and write back, and the capture and
+// restore requests of a mode switch. The manager replaces it.
+
+#include <functional>
 
 #include "foundation/Dictionary.h"
 
@@ -9,5 +12,19 @@ namespace DesktopLayoutManager {
 // Captured desktop-icon layouts by resolution key, the value of the preference
 // "DesktopLayouts". Null until the preference defaults are set up.
 extern DictionaryRef layouts;
+
+// Stores the icon layout of the current arrangement; true only when one was
+// stored. Nothing can be captured yet: the answer is CaptureStandIn's
+// (false without one).
+bool CaptureDesktopLayoutForCurrentResolution();
+// Asks for the stored layout of the arrangement to be put back soon. Only
+// counted until layouts can be restored.
+void RequestRestoreDesktopLayout();
+
+// For tests: the scripted capture and the requests made so far.
+extern std::function<bool()> CaptureStandIn;
+extern int iCaptureRequests;
+extern int iRestoreRequests;
+void ResetStandIn();
 
 }  // namespace DesktopLayoutManager

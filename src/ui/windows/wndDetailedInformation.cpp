@@ -9,6 +9,12 @@ wndDetailedInformation::wndDetailedInformation(CGDisplayRef display) : myDisplay
 
 wndDetailedInformation::~wndDetailedInformation() { WindowList::Remove(this); }
 
+void wndDetailedInformation::PrepareWindow(bool keepState) {
+  mCalls.append(QStringLiteral("PrepareWindow %1").arg(keepState));
+}
+
+void wndDetailedInformation::Show(const QString&, bool) { ++mShowCount; }
+
 void wndDetailedInformation::DisplayDisconnected() {
   mDisconnected = true;
   mCalls.append(QStringLiteral("DisplayDisconnected"));

@@ -16,9 +16,16 @@ class wndDetailedInformation : public QObject {
 
   CGDisplayRef myDisplay;
   bool mDisconnected = false;
-  // "RefreshDisplay <session number>" or "DisplayDisconnected", in order.
+  // "RefreshDisplay <session number>", "DisplayDisconnected" or
+  // "PrepareWindow <keepState>", in order.
   QStringList mCalls;
 
+  int mShowCount = 0;
+
+  // Builds the window for myDisplay; records "PrepareWindow <keepState>".
+  void PrepareWindow(bool keepState);
+  // Shows the window, or brings it forward; the text is not used.
+  void Show(const QString& text = {}, bool noActivate = false);
   void DisplayDisconnected();
   void RefreshDisplay(const CGDisplayRef& display);
 };

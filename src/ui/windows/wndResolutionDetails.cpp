@@ -10,6 +10,20 @@ wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRe
 
 wndResolutionDetails::~wndResolutionDetails() { WindowList::Remove(this); }
 
+void wndResolutionDetails::Initialize(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  if (!display || !mode) return;
+  myDisplay = display;
+  myMode = mode;
+  mShownMode = mode;
+  mCalls.append(QStringLiteral("Initialize %1").arg(display->UniqueUD));
+}
+
+bool wndResolutionDetails::Matches(const CGDisplayRef& display, const CGDisplayModeRef& mode) const {
+  return mode && mode->EqualTo(mShownMode) && CoreEngine::SameDisplay(myDisplay, display);
+}
+
+void wndResolutionDetails::Show(const QString&, bool) { ++mShowCount; }
+
 void wndResolutionDetails::DisplayDisconnected() {
   mDisconnected = true;
   myMode.reset();

@@ -1,0 +1,28 @@
+#pragma once
+// Least stand-ins for calls into parts of the program that are still being
+// built elsewhere: each goes when its part lands.
+
+#include <QString>
+
+#include "display/CGDisplayTQR.h"
+
+class QObject;
+
+namespace CoreBasicUI {
+// Brings the application to the front. Counted only.
+void ActivateApplication();
+extern int iActivations;
+// The application-modal message box; here the plain message box.
+void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asSheet, QObject* parent);
+}  // namespace CoreBasicUI
+
+namespace DisplayFavorites {
+// No favourites and no custom names yet.
+bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode);
+QString ModeName(const CGDisplayRef& display, const CGDisplayModeRef& mode);
+}  // namespace DisplayFavorites
+
+namespace StatusMenuItem {
+// "Millions (32 bit) · 59.94 Hz", with " · Additional mode" for an unsafe mode.
+QString ModeCaption(const CGDisplayModeRef& mode);
+}  // namespace StatusMenuItem
