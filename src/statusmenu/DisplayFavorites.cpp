@@ -1,27 +1,306 @@
 #include "statusmenu/DisplayFavorites.h"
 
+#include <QSet>
+#include <algorithm>
+
+#include "BuildInfo.h"
+#include "app/CoreBasicUI.h"
+#include "display/CoreEngine.h"
+#include "display/FailureMessage.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/Scheduler.h"
+#include "platform/preferences/Preferences.h"
 
 namespace DisplayFavorites {
-namespace {
+
 DictionaryRef mFavorites;
 DictionaryRef mNames;
+std::unique_ptr<QHash<QString, std::weak_ptr<CGDisplayTQR>>> mMigrationDisplays;
 
-DictionaryRef StoredOrEmpty(const QString& key) {
-  DictionaryRef stored = CorePreferences::GetPrefsDictionaryValue(key);
-  return stored ? stored : NewDictionary();
+namespace {
+
+const QString kFavoritesKey = QStringLiteral("FavoriteDisplayModes");
+const QString kNamesKey = QStringLiteral("ResolutionDisplayNames");
+constexpr qsizetype kNameLength = 100;
+
+// Preferences whose stored value could neither be read nor kept aside: they
+// are left as stored until a later load reads them.
+QSet<QString> mLeftAsStored;
+
+QString OwnDomain() { return QString::fromLatin1(BuildInfo::kBundleIdentifier); }
+
+// A stored value that is not a dictionary would be written over at the next
+// save: it moves to a backup key of its own first, and the list starts
+// empty. Logs at most one line, none when the caller has logged already.
+void KeepAside(const QString& key, const QString& what, bool logged) {
+  try {
+    const PlistRef stored = Platform::preferences().CopyValue(key, OwnDomain());
+    if (!stored) return;
+    const QString base = key + QStringLiteral(".unreadable-") +
+                         Scheduler::CurrentClock().CurrentDateTime().toString("yyyyMMdd-HHmmss");
+    QString aside = base;
+    for (int n = 2; Platform::preferences().CopyValue(aside, OwnDomain()); ++n)
+      aside = base + QLatin1Char('-') + QString::number(n);
+    CorePreferences::AppSetKeyTQR(OwnDomain(), aside, QVariant::fromValue(stored));
+    CorePreferences::AppRemoveKeyTQR(OwnDomain(), key);
+    if (!logged)
+      CoreBasicUI::DebugLogTQR("Lumetra: " + what + " were stored as " + stored->TypeDescription() +
+                               ", not as a dictionary; they were kept as \"" + aside +
+                               "\" and start empty");
+  } catch (const std::exception& e) {
+    mLeftAsStored.insert(key);
+    if (!logged)
+      CoreBasicUI::DebugLogTQR("Lumetra: " + what + " could not be read nor kept aside: " +
+                               FailureMessage(e) + "; changes to them are not saved");
+  }
 }
+
+// The stored dictionary, or null (logged when reading failed).
+DictionaryRef ReadStored(const QString& key, const QString& what) {
+  mLeftAsStored.remove(key);
+  try {
+    if (DictionaryRef stored = CorePreferences::GetPrefsDictionaryValue(key)) return stored;
+    // Before the store has loaded nothing was read, so nothing is unreadable.
+    if (CorePreferences::HasInitialized) KeepAside(key, what, false);
+  } catch (const std::exception& e) {
+    CoreBasicUI::DebugLogTQR("Lumetra: " + what + " could not be loaded: " + FailureMessage(e));
+    if (CorePreferences::HasInitialized) KeepAside(key, what, true);
+  }
+  return nullptr;
+}
+
+void WriteStored(const QString& key, const DictionaryRef& value) {
+  if (!mLeftAsStored.contains(key)) CorePreferences::SetPrefsDictionaryValue(key, value);
+}
+
+DictionaryRef StoredEntries(DictionaryRef& store, const CGDisplayRef& display, bool create) {
+  const QString key = StableDisplayKey(display);
+  if (key.isEmpty()) return nullptr;
+  if (!store) Load();
+  MigrateModeSignatures(display, nullptr);
+  if (DictionaryRef entries = DictionaryFrom(store->Lookup(key, QVariant()))) return entries;
+  if (!create) return nullptr;
+  DictionaryRef entries = NewDictionary();
+  store->SetValue(key, ToVariant(entries));
+  return entries;
+}
+
+bool IsText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
+
+// The first `count` characters, never cutting a surrogate pair in two.
+QString FirstCharacters(const QString& text, qsizetype count) {
+  qsizetype end = 0;
+  for (qsizetype taken = 0; end < text.size() && taken < count; ++taken)
+    end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()
+               ? 2
+               : 1;
+  return text.left(end);
+}
+
+template <typename T>
+int Order(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
 }  // namespace
 
+QString StableDisplayKey(const CGDisplayRef& display) {
+  if (!display) return QString();
+  const QString prefsKey = display->IODisplayPrefsKey.trimmed();
+  const QString id = display->GetUniqueID();
+  if (CGDisplayTQR::IsValidNumber(display->SerialNumber) && !id.isEmpty())
+    return QStringLiteral("serial:") + id;
+  if (!prefsKey.isEmpty())
+    return QStringLiteral("display:") + id + QStringLiteral("|prefs:") + prefsKey;
+  if (display->IsBuiltin && !id.isEmpty()) return QStringLiteral("builtin:") + id;
+  return QString();
+}
+
+QString LegacyModeSignature(const CGDisplayModeRef& mode) {
+  if (!mode || mode->Width < 1 || mode->Height < 1) return QString();
+  // QString::number ignores the locale: the rate always has a full stop.
+  return QStringList{QStringLiteral("v1"),
+                     QString::number(mode->Width),
+                     QString::number(mode->Height),
+                     QString::number(mode->WidthPixels),
+                     QString::number(mode->HeightPixels),
+                     QString::number(mode->RefreshRate, 'f', 3),
+                     QString::number(mode->IOFlags)}
+      .join(u':');
+}
+
+QString ModeSignature(const CGDisplayModeRef& mode) {
+  const QString legacy = LegacyModeSignature(mode);
+  if (legacy.isEmpty()) return QString();
+  return QStringLiteral("v2") + legacy.mid(2) + u':' +
+         QString::fromLatin1(mode->New_PixelEncoding.toUtf8().toHex().toUpper());
+}
+
 void Load() {
-  mFavorites = StoredOrEmpty(QStringLiteral("FavoriteDisplayModes"));
-  mNames = StoredOrEmpty(QStringLiteral("ResolutionDisplayNames"));
+  mFavorites.reset();
+  mNames.reset();
+  mMigrationDisplays = std::make_unique<QHash<QString, std::weak_ptr<CGDisplayTQR>>>();
+  mFavorites = ReadStored(kFavoritesKey, QStringLiteral("favorite resolutions"));
+  mNames = ReadStored(kNamesKey, QStringLiteral("resolution names"));
+  if (!mFavorites) mFavorites = NewDictionary();
+  if (!mNames) mNames = NewDictionary();
+  if (MigrateFavoriteNames()) Save();
 }
 
 void Save() {
   if (!mFavorites || !mNames) Load();
-  CorePreferences::SetPrefsDictionaryValue(QStringLiteral("FavoriteDisplayModes"), mFavorites);
-  CorePreferences::SetPrefsDictionaryValue(QStringLiteral("ResolutionDisplayNames"), mNames);
+  WriteStored(kFavoritesKey, mFavorites);
+  WriteStored(kNamesKey, mNames);
+}
+
+DictionaryRef StoredModes(const CGDisplayRef& display, bool create) {
+  return StoredEntries(mFavorites, display, create);
+}
+
+DictionaryRef StoredNames(const CGDisplayRef& display, bool create) {
+  return StoredEntries(mNames, display, create);
+}
+
+bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  const QString signature = ModeSignature(mode);
+  if (signature.isEmpty()) return false;
+  const DictionaryRef favourites = StoredModes(display, false);
+  return favourites && favourites->HasKey(signature);
+}
+
+bool HasFavorites(const CGDisplayRef& display) {
+  const DictionaryRef favourites = StoredModes(display, false);
+  return favourites && !favourites->IsEmpty();
+}
+
+QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display) {
+  QList<CGDisplayModeRef> result;
+  if (!display) return result;
+  const DictionaryRef favourites = StoredModes(display, false);
+  if (!favourites) return result;
+  QHash<QString, qsizetype> positions;
+  const CGDisplayModeRef current = display->CurrentMode();
+  for (const CGDisplayModeRef& mode : display->AvailableModes) {
+    if (!mode) continue;
+    if (!mode->Safe &&
+        !CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), QString(), false))
+      continue;
+    const QString signature = ModeSignature(mode);
+    if (signature.isEmpty() || !favourites->HasKey(signature)) continue;
+    const auto known = positions.constFind(signature);
+    if (known == positions.constEnd()) {
+      positions.insert(signature, result.size());
+      result.append(mode);
+    } else if (current && current->EqualTo(mode)) {
+      result[*known] = mode;
+    }
+  }
+  if (result.size() > 1)
+    std::stable_sort(result.begin(), result.end(),
+                     [](const CGDisplayModeRef& a, const CGDisplayModeRef& b) {
+                       return CompareModes(a, b) < 0;
+                     });
+  return result;
+}
+
+qint64 CompareModes(const CGDisplayModeRef& a, const CGDisplayModeRef& b) {
+  if (a == b) return 0;
+  if (!a) return -1;
+  if (!b) return 1;
+  // A rate that is not a number is smaller nor larger: the next key decides.
+  for (const int order :
+       {Order(a->Width, b->Width), Order(a->Height, b->Height),
+        Order(a->RefreshRate, b->RefreshRate), Order(a->WidthPixels, b->WidthPixels),
+        Order(a->HeightPixels, b->HeightPixels), Order(a->IOFlags, b->IOFlags)})
+    if (order != 0) return order;
+  return QString::compare(a->New_PixelEncoding, b->New_PixelEncoding, Qt::CaseSensitive);
+}
+
+void SetFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode, bool on) {
+  const QString signature = ModeSignature(mode);
+  if (signature.isEmpty()) return;
+  MigrateModeSignatures(display, mode);
+  const DictionaryRef favourites = StoredModes(display, on);
+  if (!favourites) return;
+  if (on) {
+    if (favourites->HasKey(signature)) return;
+    favourites->SetValue(signature, true);
+  } else {
+    if (!favourites->HasKey(signature)) return;
+    favourites->Remove(signature);
+    if (favourites->IsEmpty()) mFavorites->Remove(StableDisplayKey(display));
+  }
+  FavoritesChanged(display, QStringLiteral("updated"));
+}
+
+void Toggle(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  SetFavorite(display, mode, !IsFavorite(display, mode));
+}
+
+void Clear(const CGDisplayRef& display) {
+  const QString key = StableDisplayKey(display);
+  if (key.isEmpty()) return;
+  if (!mFavorites) Load();
+  if (!mFavorites->HasKey(key)) return;
+  mFavorites->Remove(key);
+  FavoritesChanged(display, QStringLiteral("cleared"));
+}
+
+QString ModeName(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  const QString signature = ModeSignature(mode);
+  if (signature.isEmpty()) return QString();
+  const DictionaryRef names = StoredNames(display, false);
+  if (!names) return QString();
+  const QVariant stored = names->Lookup(signature, QVariant());
+  return IsText(stored) ? NormalizedName(stored.toString()) : QString();
+}
+
+void SetModeName(const CGDisplayRef& display, const CGDisplayModeRef& mode, const QString& name) {
+  const QString signature = ModeSignature(mode);
+  if (signature.isEmpty()) return;
+  MigrateModeSignatures(display, mode);
+  const QString normalized = NormalizedName(name);
+  const DictionaryRef names = StoredNames(display, !normalized.isEmpty());
+  if (!names) return;
+  if (normalized.isEmpty()) {
+    if (!names->HasKey(signature)) return;
+    names->Remove(signature);
+    if (names->IsEmpty()) mNames->Remove(StableDisplayKey(display));
+  } else {
+    const QVariant stored = names->Lookup(signature, QVariant());
+    // Letter case counts here: changing only the case is a rename.
+    if (IsText(stored) && QString::compare(stored.toString(), normalized, Qt::CaseSensitive) == 0)
+      return;
+    names->SetValue(signature, normalized);
+  }
+  FavoritesChanged(display, QStringLiteral("renamed"));
+}
+
+QString NormalizedName(const QString& name) {
+  QString text = name;
+  text.replace(u'\r', u' ');
+  text.replace(u'\n', u' ');
+  text.replace(u'\t', u' ');
+  // Every other control character goes too (NUL among them): a name is one
+  // line of plain text that the preferences hold and give back unchanged.
+  text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+  return FirstCharacters(text.trimmed(), kNameLength).trimmed();
+}
+
+void FavoritesChanged(const CGDisplayRef& display, const QString& change) {
+  Save();
+  CorePreferences::Save();
+  CoreEngine::RequestDisplayRefresh();
+  if (display)
+    CoreBasicUI::DebugLogTQR("Lumetra: resolution preferences " + change + " for " +
+                             display->DisplayName());
+}
+
+void ResetState() {
+  mFavorites.reset();
+  mNames.reset();
+  mMigrationDisplays.reset();
+  mLeftAsStored.clear();
 }
 
 }  // namespace DisplayFavorites

@@ -92,7 +92,8 @@ TEST_F(NSTaskTQRTest, MegabytesOnBothStreamsDoNotStall) {
 
 TEST_F(NSTaskTQRTest, ToolThatOverrunsItsLimitIsEnded) {
   NSTaskTQR runner;
-  runner.TimeLimitMs = 100;
+  // Long enough for a loaded machine to start the shell and let it write.
+  runner.TimeLimitMs = 1500;
   runner.RunTool(Tool("hang", "echo started >&2; exec sleep 60"), {}, true);
   EXPECT_EQ(runner.ErrorCode, 128 + 15);
   EXPECT_FALSE(runner.HadError);

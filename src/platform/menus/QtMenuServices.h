@@ -1,0 +1,17 @@
+#pragma once
+// The menu services of the desktop: symbols drawn from the program's own SVGs
+// or the user's icon theme (SymbolTable), the label colour of the current
+// palette and the menu font of the widget style.
+
+#include "platform/menus/MenuServices.h"
+
+class QtMenuServices : public MenuServices {
+ public:
+  QtMenuServices();
+
+  // Raises PlatformException when a shipped drawing cannot be read.
+  NativeImageRef SymbolImage(const QString& name, const QString& description) override;
+  QColor LabelColour() override;
+  std::optional<QFont> MenuFont(double size) override;
+  int SystemMajorVersion() override;
+};

@@ -1,0 +1,159 @@
+#include "statusmenu/MenuSymbols.h"
+
+#include <QHash>
+#include <algorithm>
+
+#include "app/CoreBasicUI.h"
+#include "display/FailureMessage.h"
+
+namespace MenuSymbols {
+
+// The badge cache lives with the titles (MenuSymbolsTitles.cpp).
+void ResetBadges();
+
+namespace {
+
+// Entries are only added: every caller with the same key gets the same image.
+QHash<QString, NativeImageRef> images;
+bool checkedSystem = false;
+bool supportsVisibility = false;
+
+void Log(const QString& line) { CoreBasicUI::DebugLogTQR(line); }
+
+// At most three decimals and no trailing zeros, so equal sizes give equal
+// keys whatever the user's locale.
+QString SizeKey(double size) {
+  QString text = QString::number(size, 'f', 3);
+  if (text.contains(u'.')) {
+    while (text.endsWith(u'0')) text.chop(1);
+    if (text.endsWith(u'.')) text.chop(1);
+  }
+  return text;
+}
+
+NativeImageRef LoadGlyph(const QString& name, const QString& description, double size) {
+  MenuServices& system = Platform::menuServices();
+  NativeImageRef image = system.SymbolImage(name, description);
+  if (!image) {
+    const QString fallback = FallbackSymbolName(name);
+    if (!fallback.isEmpty()) image = system.SymbolImage(fallback, description);
+  }
+  if (!image) {
+    Log("Lumetra symbol is unavailable: " + name);
+    return nullptr;
+  }
+  try {
+    if (NativeImageRef configured = system.ConfiguredCopy(image, size, 0.0)) image = configured;
+  } catch (const std::exception& e) {
+    Log("Lumetra symbol configuration could not be applied: " + name + ": " + FailureMessage(e));
+  }
+  const QSizeF natural = image->size;
+  if (natural.width() > 0 && natural.height() > 0)
+    image->size = natural * (size / std::max(natural.width(), natural.height()));
+  else
+    image->size = QSizeF(size, size);
+  image->isTemplate = true;
+  return image;
+}
+
+}  // namespace
+
+NativeImageRef Glyph(const QString& name, const QString& description, double pointSize) {
+  if (name.isEmpty()) return nullptr;
+  const double size = std::max(1.0, pointSize);
+  const QString key = name + u'|' + description + u'|' + SizeKey(size);
+  if (const auto cached = images.constFind(key); cached != images.constEnd()) return *cached;
+  try {
+    NativeImageRef image = LoadGlyph(name, description, size);
+    // The fallback's image is kept under the requested name, so the next
+    // call does not ask the system again.
+    if (image) images.insert(key, image);
+    return image;
+  } catch (const std::exception& e) {
+    Log("Lumetra symbol could not be loaded: " + name + ": " + FailureMessage(e));
+    return nullptr;
+  }
+}
+
+void Apply(NativeMenuItem* item, const QString& name) {
+  if (!item || name.isEmpty()) return;
+  const NativeImageRef image = Glyph(name, QString(), 16.0);
+  if (!image) return;
+  try {
+    Platform::menuServices().SetItemImage(*item, image);
+    PreferVisibleMenuImage(item);
+  } catch (const std::exception& e) {
+    Log("Lumetra menu symbol could not be assigned: " + name + ": " + FailureMessage(e));
+  }
+}
+
+void PreferVisibleMenuImage(NativeMenuItem* item) {
+  if (!item) return;
+  if (!checkedSystem) {
+    supportsVisibility = Platform::menuServices().SystemMajorVersion() >= 27;
+    checkedSystem = true;
+  }
+  if (!supportsVisibility) return;
+  try {
+    Platform::menuServices().SetItemPreferredImageVisibility(*item, 1);
+  } catch (const std::exception& e) {
+    Log("Lumetra menu image visibility could not be requested: " + FailureMessage(e));
+  }
+}
+
+void ApplyDesktop(QAction* item, const QString& name) {
+  if (!item || name.isEmpty()) return;
+  try {
+    const NativeMenuItemRef handle = Platform::menuServices().ItemForAction(item);
+    Apply(handle.get(), name);
+  } catch (const std::exception& e) {
+    Log("Lumetra application menu symbol could not be assigned: " + name + ": " +
+        FailureMessage(e));
+  }
+}
+
+QPixmap PictureIcon(const QString& name, double pointSize) {
+  const NativeImageRef glyph = Glyph(name, QString(), pointSize);
+  if (!glyph) return {};
+  try {
+    MenuServices& system = Platform::menuServices();
+    const NativeImageRef tinted = system.TintedCopy(glyph, system.LabelColour());
+    if (!tinted) return {};
+    tinted->isTemplate = false;
+    return QPixmap::fromImage(system.PictureFrom(tinted));
+  } catch (const std::exception& e) {
+    Log("Lumetra button symbol could not be loaded: " + FailureMessage(e));
+    return {};
+  }
+}
+
+PictureTQRRef PictureAsset(const QString& name, double pointSize) {
+  const QPixmap picture = PictureIcon(name, pointSize);
+  const QPixmap picture2x = PictureIcon(name, pointSize * 2);
+  if (picture.isNull() || picture2x.isNull()) return nullptr;
+  return std::make_shared<PictureTQR>(picture, picture2x);
+}
+
+QString FallbackSymbolName(const QString& name) {
+  static const QHash<QString, QString> fallbacks = {
+      {QStringLiteral("star.slash"), QStringLiteral("star")},
+      {QStringLiteral("rectangle.and.arrow.up.right.and.arrow.down.left"),
+       QStringLiteral("rectangle")},
+      {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("rectangle")},
+      {QStringLiteral("laptopcomputer"), QStringLiteral("display")},
+      {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("arrow.clockwise")},
+      {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("arrow.clockwise")},
+      {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("bubble.left")},
+  };
+  // Symbol names are lower case; a caller's spelling does not matter.
+  return fallbacks.value(name.toLower());
+}
+
+void ResetState() {
+  images.clear();
+  checkedSystem = false;
+  supportsVisibility = false;
+  ResetBadges();
+}
+
+}  // namespace MenuSymbols
