@@ -12,6 +12,7 @@
 #include "foundation/UniversalExtension.h"
 #include "io/FolderItemExtension.h"
 #include "platform/launcher/AppLauncher.h"
+#include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuAlert.h"
 
 namespace DisplayTools {

@@ -9,11 +9,6 @@ void ActivateApplication() { ++iActivations; }
 void MsgBoxTQR(const QString& text, bool, bool, bool, QObject*) { Platform::plainMessageBox().Show(text); }
 }  // namespace CoreBasicUI
 
-namespace DisplayFavorites {
-bool IsFavorite(const CGDisplayRef&, const CGDisplayModeRef&) { return false; }
-QString ModeName(const CGDisplayRef&, const CGDisplayModeRef&) { return {}; }
-}  // namespace DisplayFavorites
-
 namespace StatusMenuItem {
 QString ModeCaption(const CGDisplayModeRef& mode) {
   if (!mode) return QStringLiteral("Display mode");

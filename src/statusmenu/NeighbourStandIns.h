@@ -16,12 +16,6 @@ extern int iActivations;
 void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asSheet, QObject* parent);
 }  // namespace CoreBasicUI
 
-namespace DisplayFavorites {
-// No favourites and no custom names yet.
-bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode);
-QString ModeName(const CGDisplayRef& display, const CGDisplayModeRef& mode);
-}  // namespace DisplayFavorites
-
 namespace StatusMenuItem {
 // "Millions (32 bit) · 59.94 Hz", with " · Additional mode" for an unsafe mode.
 QString ModeCaption(const CGDisplayModeRef& mode);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include "foundation/RuntimeException.h"
+#include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayTools.h"
 #include "statusmenu/MenuActionTestSupport.h"
 
@@ -138,6 +139,21 @@ TEST_F(DisplayToolsTest, PhysicalSizeNeedsBothSides) {
   sim->Display(5).heightMillimeters = 0;
   BuildDisplayList();
   EXPECT_FALSE(DisplayTools::AllDisplayReport().contains("Physical size:"));
+}
+
+TEST_F(DisplayToolsTest, NamedFavouriteModesSayIt) {
+  const CGDisplayRef monitor = Listed(6);
+  const CGDisplayModeRef unsafe = monitor->AvailableModes[1];
+  DisplayFavorites::SetModeName(monitor, unsafe, "Film · night");
+  DisplayFavorites::SetFavorite(monitor, unsafe, true);
+  DisplayFavorites::SetFavorite(monitor, monitor->AvailableModes[0], true);
+  EXPECT_EQ(DisplayTools::ModeReport(monitor, unsafe),
+            "Film · night · 3840 × 2160 · 3840 × 2160 pixels · 30 Hz · Millions (32 bit) · Additional mode · Favorite");
+  EXPECT_EQ(DisplayTools::ModeReport(monitor, monitor->AvailableModes[0]),
+            "1920 × 1080 · 1920 × 1080 pixels · 59.94 Hz · Millions (32 bit) · Favorite");
+  // The panel has no lasting identity, so it has no favourites.
+  DisplayFavorites::SetFavorite(Listed(5), Listed(5)->AvailableModes[0], true);
+  EXPECT_FALSE(DisplayTools::ModeReport(Listed(5), Listed(5)->AvailableModes[0]).contains("Favorite"));
 }
 
 TEST_F(DisplayToolsTest, ModeReportOfNothingIsEmpty) {

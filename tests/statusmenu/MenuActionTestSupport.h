@@ -13,6 +13,7 @@
 #include "platform/launcher/AppLauncher.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "platform/preferences/FilePreferences.h"
+#include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/NeighbourStandIns.h"
 #include "ui/windows/WindowList.h"
 
@@ -30,12 +31,14 @@ class MenuActionTest : public SimulatedMachineTest {
     InstallService<SimulatedSpecialFolders>(&Platform::SetSpecialFolders)->temporary = temporaryFolder.path();
     CoreBasicUI::iActivations = 0;
     DesktopLayoutManager::ResetStandIn();
+    DisplayFavorites::ResetState();
     CloseAllWindows();
   }
 
   void TearDown() override {
     CloseAllWindows();
     DesktopLayoutManager::ResetStandIn();
+    DisplayFavorites::ResetState();
     CorePreferences::HasInitialized = false;
     Platform::SetPreferences(std::make_unique<FilePreferences>(preferencesFolder.path()));
     SimulatedMachineTest::TearDown();

@@ -1,6 +1,7 @@
 #include "ui/windows/wndResolutionDetails.h"
 
 #include "display/CoreEngine.h"
+#include "statusmenu/DisplayFavorites.h"
 #include "ui/windows/WindowList.h"
 
 wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode)
@@ -19,7 +20,16 @@ void wndResolutionDetails::Initialize(const CGDisplayRef& display, const CGDispl
 }
 
 bool wndResolutionDetails::Matches(const CGDisplayRef& display, const CGDisplayModeRef& mode) const {
-  return mode && mode->EqualTo(mShownMode) && CoreEngine::SameDisplay(myDisplay, display);
+  if (!display || !mode || !myDisplay || !mShownMode) return false;
+  if (DisplayFavorites::ModeSignature(mode) != DisplayFavorites::ModeSignature(mShownMode) ||
+      mode->New_PixelEncoding != mShownMode->New_PixelEncoding)
+    return false;
+  const QString key = DisplayFavorites::StableDisplayKey(display);
+  const QString shownKey = DisplayFavorites::StableDisplayKey(myDisplay);
+  if (!key.isEmpty() || !shownKey.isEmpty()) return key == shownKey;
+  // Without lasting keys only a display still connected can be told apart.
+  return myDisplay->xSourceDisplay && myDisplay->xSourceDisplay->IsOnline() &&
+         CoreEngine::SameDisplay(myDisplay, display);
 }
 
 void wndResolutionDetails::Show(const QString&, bool) { ++mShowCount; }
