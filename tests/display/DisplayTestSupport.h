@@ -14,9 +14,6 @@
 #include "platform/display/SimulatedDisplayServices.h"
 #include "statusmenu/StatusMenuItem.h"
 
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& lines, std::ostream* out) { *out << '[' << lines.join(" | ").toStdString() << ']'; }
 
 class SimulatedMachineTest : public ::testing::Test {
  protected:

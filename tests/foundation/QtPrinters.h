@@ -2,6 +2,7 @@
 // Lets gtest print Qt values readably in failure messages.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <ostream>
 
@@ -11,4 +12,8 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
   *out << "bytes(" << bytes.toHex(' ').toStdString() << ')';
+}
+
+inline void PrintTo(const QStringList& lines, std::ostream* out) {
+  *out << '[' << lines.join(" | ").toStdString() << ']';
 }

@@ -12,10 +12,6 @@
 #include "foundation/RuntimeException.h"
 #include "statusmenu/DisplayFavorites.h"
 
-inline void PrintTo(const QStringList& lines, std::ostream* out) {
-  *out << '[' << lines.join(" | ").toStdString() << ']';
-}
-
 // A display whose current mode the test chooses; counts how often it is
 // asked for it, which is what a migration pass does first.
 class HandMadeDisplay : public CGDisplayTQR {

@@ -11,10 +11,6 @@
 #include "platform/menus/SimulatedMenuServices.h"
 #include "statusmenu/MenuSymbols.h"
 
-inline void PrintTo(const QStringList& lines, std::ostream* out) {
-  *out << '[' << lines.join(" | ").toStdString() << ']';
-}
-
 class MenuSymbolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
