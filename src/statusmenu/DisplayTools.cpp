@@ -27,7 +27,8 @@ void Log(const QString& text) { CoreBasicUI::DebugLogTQR(text); }
 QString Decimal(double value) { return UniversalExtension::Double2StrTQR(value, false, -1); }
 
 QString RateText(double rate) {
-  return rate > 0 ? Decimal(rate) + QStringLiteral(" Hz") : QStringLiteral("Automatic refresh rate");
+  return rate > 0 ? Decimal(rate) + QStringLiteral(" Hz")
+                  : QStringLiteral("Automatic refresh rate");
 }
 
 // Adds the lines of one display as they are read, so that a failure keeps
@@ -44,8 +45,8 @@ void AppendDisplayBlock(QStringList& lines, const CGDisplayRef& display) {
   lines << QStringLiteral("Sleeping: ") + BooleanText(display->IsAsleep);
   lines << QStringLiteral("Rotation: ") + Decimal(display->Rotation) + QStringLiteral("°");
   if (display->ScreenSizeWidthMilimeters > 0 && display->ScreenSizeHeightMilimeters > 0)
-    lines << QStringLiteral("Physical size: ") + Decimal(display->ScreenSizeWidthMilimeters) + kTimes +
-                 Decimal(display->ScreenSizeHeightMilimeters) + QStringLiteral(" mm");
+    lines << QStringLiteral("Physical size: ") + Decimal(display->ScreenSizeWidthMilimeters) +
+                 kTimes + Decimal(display->ScreenSizeHeightMilimeters) + QStringLiteral(" mm");
   lines << QStringLiteral("Vendor number: ") + QString::number(display->VendorNumber);
   lines << QStringLiteral("Model number: ") + QString::number(display->ModelNumber);
   if (CGDisplayTQR::IsValidNumber(display->SerialNumber))
@@ -82,16 +83,21 @@ QString ModeReport(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
 }
 
 QString AllDisplayReport() {
-  const QVersionNumber version = QVersionNumber::fromString(QString::fromLatin1(BuildInfo::kVersion));
+  const QVersionNumber version =
+      QVersionNumber::fromString(QString::fromLatin1(BuildInfo::kVersion));
   QStringList lines;
-  lines << QStringLiteral("Lumetra %1.%2 Display Report").arg(version.majorVersion()).arg(version.minorVersion());
-  lines << QStringLiteral("Connected displays: ") + QString::number(CoreEngine::xConnectedDisplays.size());
+  lines << QStringLiteral("Lumetra %1.%2 Display Report")
+               .arg(version.majorVersion())
+               .arg(version.minorVersion());
+  lines << QStringLiteral("Connected displays: ") +
+               QString::number(CoreEngine::xConnectedDisplays.size());
   for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays) {
     if (!display) continue;
     try {
       AppendDisplayBlock(lines, display);
     } catch (const std::exception& e) {
-      Log(QStringLiteral("Lumetra: an optional display report field could not be read: ") + FailureMessage(e));
+      Log(QStringLiteral("Lumetra: an optional display report field could not be read: ") +
+          FailureMessage(e));
       lines << QStringLiteral("Some information is unavailable for this display.");
     }
   }
@@ -111,47 +117,58 @@ void CopyAllDisplayInformation() {
 
 void ExportAllDisplayInformation() {
   CoreBasicUI::ActivateApplication();
-  const FolderItem file = FolderItemExtension::GetSaveFileTQR(QStringLiteral("Export All Display Information"),
-                                                              QString(), QStringLiteral("Lumetra Displays.txt"),
-                                                              FolderItem());
+  const FolderItem file = FolderItemExtension::GetSaveFileTQR(
+      QStringLiteral("Export All Display Information"), QString(),
+      QStringLiteral("Lumetra Displays.txt"), FolderItem());
   if (file.IsNone()) return;
   // Saved atomically: a failed export leaves an existing file as it was.
   if (FolderItemExtension::SaveInfoToFileTQR(file, AllDisplayReport(), false, true)) return;
-  Log(QStringLiteral("Lumetra: exporting the display report failed: could not write ") + file.NativePath());
+  Log(QStringLiteral("Lumetra: exporting the display report failed: could not write ") +
+      file.NativePath());
   CoreBasicUI::MsgBoxTQR(
-      QStringLiteral("The display report could not be saved. Please choose another folder and try again."), false,
-      true, false, nullptr);
+      QStringLiteral(
+          "The display report could not be saved. Please choose another folder and try again."),
+      false, true, false, nullptr);
 }
 
 bool OpenSystemApplication(const QString& bundleID, const QString& displayName) {
   try {
     if (Platform::appLauncher().LaunchApplication(bundleID)) return true;
   } catch (const std::exception& e) {
-    Log(QStringLiteral("Lumetra: could not open ") + displayName + QStringLiteral(": ") + FailureMessage(e));
+    Log(QStringLiteral("Lumetra: could not open ") + displayName + QStringLiteral(": ") +
+        FailureMessage(e));
   }
   Log(QStringLiteral("Lumetra: Launch Services could not open ") + bundleID);
-  ShowMenuAlert(displayName +
-                QStringLiteral(" could not be opened. You can open it from the Applications folder on your Mac."));
+  ShowMenuAlert(
+      displayName +
+      QStringLiteral(
+          " could not be opened. You can open it from the Applications folder on your Mac."));
   return false;
 }
 
 void OpenColorSyncUtility() {
-  OpenSystemApplication(QStringLiteral("com.apple.ColorSyncUtility"), QStringLiteral("ColorSync Utility"));
+  OpenSystemApplication(QStringLiteral("com.apple.ColorSyncUtility"),
+                        QStringLiteral("ColorSync Utility"));
 }
 
 void OpenSystemInformation() {
-  OpenSystemApplication(QStringLiteral("com.apple.SystemProfiler"), QStringLiteral("System Information"));
+  OpenSystemApplication(QStringLiteral("com.apple.SystemProfiler"),
+                        QStringLiteral("System Information"));
 }
 
 void OpenDisplaySettings() {
   try {
-    if (Platform::appLauncher().OpenURL(QStringLiteral("x-apple.systempreferences:com.apple.Displays-Settings.extension")))
+    if (Platform::appLauncher().OpenURL(
+            QStringLiteral("x-apple.systempreferences:com.apple.Displays-Settings.extension")))
       return;
   } catch (const std::exception& e) {
     Log(QStringLiteral("Lumetra: opening Displays settings failed: ") + FailureMessage(e));
   }
-  if (OpenSystemApplication(QStringLiteral("com.apple.systempreferences"), QStringLiteral("System Settings")))
-    ShowMenuAlert(QStringLiteral("System Settings is open. Choose Displays in its sidebar to adjust your display settings."));
+  if (OpenSystemApplication(QStringLiteral("com.apple.systempreferences"),
+                            QStringLiteral("System Settings")))
+    ShowMenuAlert(
+        QStringLiteral("System Settings is open. Choose Displays in its sidebar to adjust your "
+                       "display settings."));
 }
 
 }  // namespace DisplayTools

@@ -13,7 +13,8 @@ namespace StatusMenuItem {
 namespace {
 
 bool RememberDesktopIconPositions() {
-  return CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), QString(), false);
+  return CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"),
+                                            QString(), false);
 }
 
 // The first open window of the class, in the application's window order.
@@ -40,18 +41,22 @@ void ApplyResolution(const CGDisplayRef& display, const CGDisplayModeRef& mode) 
   const CGDisplayModeRef previous = display->CurrentMode();
   if (previous && previous->EqualTo(mode)) return;
   if (!mode->Safe && !previous) {
-    ShowMenuAlert(QStringLiteral("Lumetra could not read the current display mode, so it cannot safely test this "
-                                 "additional mode. Rescan Displays and try again."));
+    ShowMenuAlert(QStringLiteral(
+        "Lumetra could not read the current display mode, so it cannot safely test this "
+        "additional mode. Rescan Displays and try again."));
     return;
   }
 
-  if (RememberDesktopIconPositions() && !DesktopLayoutManager::CaptureDesktopLayoutForCurrentResolution())
+  if (RememberDesktopIconPositions() &&
+      !DesktopLayoutManager::CaptureDesktopLayoutForCurrentResolution())
     CoreBasicUI::DebugLogTQR(
-        QStringLiteral("Lumetra: optional Finder icon-layout capture was skipped; continuing the resolution change."));
+        QStringLiteral("Lumetra: optional Finder icon-layout capture was skipped; continuing the "
+                       "resolution change."));
 
   const qint64 result = CoreEngine::ApplyDisplayMode(display->xSourceDisplay, mode, mode->Safe);
   if (result != 0) {
-    ShowMenuAlert(QStringLiteral("The display could not use that resolution. Please choose another mode.\n\nError code: ") +
+    ShowMenuAlert(QStringLiteral("The display could not use that resolution. Please choose another "
+                                 "mode.\n\nError code: ") +
                   QString::number(result));
     return;
   }

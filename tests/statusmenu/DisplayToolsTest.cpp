@@ -42,7 +42,8 @@ const QStringList kPanelBlock{
     "Current resolution: 1440 × 900 (Retina) · 2880 × 1800 pixels · 60 Hz · Millions (32 bit)",
     "Available modes: 2",
     "* 1440 × 900 (Retina) · 2880 × 1800 pixels · 60 Hz · Millions (32 bit)",
-    "  1280 × 800 · 1280 × 800 pixels · Automatic refresh rate · Color depth not reported · Additional mode",
+    "  1280 × 800 · 1280 × 800 pixels · Automatic refresh rate · Color depth not reported · "
+    "Additional mode",
 };
 
 const QStringList kMonitorBlock{
@@ -73,7 +74,9 @@ QStringList Header(int count) {
 class FailingModeDisplay : public CGDisplayTQR {
  public:
   using CGDisplayTQR::CGDisplayTQR;
-  CGDisplayModeRef CurrentMode() const override { throw PlatformException("the mode read failed", 1001); }
+  CGDisplayModeRef CurrentMode() const override {
+    throw PlatformException("the mode read failed", 1001);
+  }
 };
 
 class DisplayToolsTest : public MenuActionTest {
@@ -83,7 +86,7 @@ class DisplayToolsTest : public MenuActionTest {
     InstallJson(kTwoDisplays);
     BuildDisplayList();
   }
-  std::vector<std::string> Report() const { return Std(DisplayTools::AllDisplayReport().split('\n')); }
+  QStringList Report() const { return DisplayTools::AllDisplayReport().split(QChar(u'\n')); }
   QString ExportPath() const { return QDir(exportFolder.path()).filePath("Lumetra Displays.txt"); }
   QByteArray Exported() const {
     QFile file(ExportPath());
@@ -93,7 +96,7 @@ class DisplayToolsTest : public MenuActionTest {
 };
 
 TEST_F(DisplayToolsTest, ReportOfTwoDisplaysLineByLine) {
-  EXPECT_EQ(Report(), Std(Header(2) + kPanelBlock + kMonitorBlock));
+  EXPECT_EQ(Report(), Header(2) + kPanelBlock + kMonitorBlock);
   // Nothing after the last line.
   EXPECT_FALSE(DisplayTools::AllDisplayReport().endsWith('\n'));
 }
@@ -101,7 +104,7 @@ TEST_F(DisplayToolsTest, ReportOfTwoDisplaysLineByLine) {
 TEST_F(DisplayToolsTest, ReportOfOneDisplayAndOfNone) {
   sim->Unplug(5);
   BuildDisplayList();
-  EXPECT_EQ(Report(), Std(Header(1) + kMonitorBlock));
+  EXPECT_EQ(Report(), Header(1) + kMonitorBlock);
 
   CoreEngine::xConnectedDisplays.clear();
   EXPECT_EQ(DisplayTools::AllDisplayReport(), "Lumetra 6.0 Display Report\nConnected displays: 0");
@@ -112,7 +115,7 @@ TEST_F(DisplayToolsTest, WithoutACurrentModeNoModeIsMarked) {
   QStringList expected = kPanelBlock;
   expected.removeAt(13);  // the current resolution
   expected[14].replace(0, 2, "  ");
-  EXPECT_EQ(Report(), Std(Header(2) + expected + kMonitorBlock));
+  EXPECT_EQ(Report(), Header(2) + expected + kMonitorBlock);
 }
 
 TEST_F(DisplayToolsTest, ABlockThatFailsKeepsItsLinesAndTheNextDisplayFollows) {
@@ -120,8 +123,11 @@ TEST_F(DisplayToolsTest, ABlockThatFailsKeepsItsLinesAndTheNextDisplayFollows) {
   CoreEngine::xConnectedDisplays = {nullptr, failing, Listed(6)};
   QStringList expected = kPanelBlock.mid(0, 13);
   expected << "Some information is unavailable for this display.";
-  EXPECT_EQ(Report(), Std(Header(3) + expected + kMonitorBlock));
-  EXPECT_EQ(Std(Log()), Std({"Lumetra: an optional display report field could not be read: the mode read failed"}));
+  EXPECT_EQ(Report(), Header(3) + expected + kMonitorBlock);
+  EXPECT_EQ(
+      Log(),
+      (QStringList{
+          "Lumetra: an optional display report field could not be read: the mode read failed"}));
 }
 
 TEST_F(DisplayToolsTest, SerialNumbersThatNameNoUnitAreLeftOut) {
@@ -148,12 +154,14 @@ TEST_F(DisplayToolsTest, NamedFavouriteModesSayIt) {
   DisplayFavorites::SetFavorite(monitor, unsafe, true);
   DisplayFavorites::SetFavorite(monitor, monitor->AvailableModes[0], true);
   EXPECT_EQ(DisplayTools::ModeReport(monitor, unsafe),
-            "Film · night · 3840 × 2160 · 3840 × 2160 pixels · 30 Hz · Millions (32 bit) · Additional mode · Favorite");
+            "Film · night · 3840 × 2160 · 3840 × 2160 pixels · 30 Hz · Millions (32 bit) · "
+            "Additional mode · Favorite");
   EXPECT_EQ(DisplayTools::ModeReport(monitor, monitor->AvailableModes[0]),
             "1920 × 1080 · 1920 × 1080 pixels · 59.94 Hz · Millions (32 bit) · Favorite");
   // The panel has no lasting identity, so it has no favourites.
   DisplayFavorites::SetFavorite(Listed(5), Listed(5)->AvailableModes[0], true);
-  EXPECT_FALSE(DisplayTools::ModeReport(Listed(5), Listed(5)->AvailableModes[0]).contains("Favorite"));
+  EXPECT_FALSE(
+      DisplayTools::ModeReport(Listed(5), Listed(5)->AvailableModes[0]).contains("Favorite"));
 }
 
 TEST_F(DisplayToolsTest, ModeReportOfNothingIsEmpty) {
@@ -171,7 +179,8 @@ TEST_F(DisplayToolsTest, CopyPutsTheReportOnTheClipboard) {
 TEST_F(DisplayToolsTest, ExportWritesTheReportAsUtf8WithoutAMarkReplacingAnOldFile) {
   ASSERT_TRUE(exportFolder.isValid());
   QFile old(ExportPath());
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("an older and much longer report than this one") > 0);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly) &&
+              old.write("an older and much longer report than this one") > 0);
   old.close();
   panels->saveAnswer = ExportPath();
 
@@ -183,8 +192,8 @@ TEST_F(DisplayToolsTest, ExportWritesTheReportAsUtf8WithoutAMarkReplacingAnOldFi
   EXPECT_EQ(Exported(), DisplayTools::AllDisplayReport().toUtf8());
   EXPECT_TRUE(Exported().startsWith("Lumetra 6.0 Display Report\n"));
   EXPECT_EQ(Activations(), 1);
-  EXPECT_EQ(Std(Messages()), Std({}));
-  EXPECT_EQ(Std(Log()), Std({}));
+  EXPECT_TRUE(Messages().isEmpty());
+  EXPECT_TRUE(Log().isEmpty());
 }
 
 TEST_F(DisplayToolsTest, CancelledExportWritesAndShowsNothing) {
@@ -201,8 +210,12 @@ TEST_F(DisplayToolsTest, ExportToAFolderThatCannotTakeItSaysSo) {
   panels->saveAnswer = target;
   DisplayTools::ExportAllDisplayInformation();
   EXPECT_FALSE(QFile::exists(target));
-  EXPECT_EQ(Messages(), QStringList{"The display report could not be saved. Please choose another folder and try again."});
-  EXPECT_TRUE(Log().contains("Lumetra: exporting the display report failed: could not write " + target))
+  EXPECT_EQ(
+      Messages(),
+      (QStringList{
+          "The display report could not be saved. Please choose another folder and try again."}));
+  EXPECT_TRUE(
+      Log().contains("Lumetra: exporting the display report failed: could not write " + target))
       << Log().join('\n').toStdString();
 }
 
@@ -223,23 +236,33 @@ constexpr char kDisplaysURL[] = "x-apple.systempreferences:com.apple.Displays-Se
 TEST_F(DisplayToolsTest, SystemToolsOpenOrTellTheUserWhy) {
   const QString launchSettings = "Launch com.apple.systempreferences";
   const QString openURL = QStringLiteral("OpenURL ") + kDisplaysURL;
-  const QString settingsHint = "System Settings is open. Choose Displays in its sidebar to adjust your display settings.";
+  const QString settingsHint =
+      "System Settings is open. Choose Displays in its sidebar to adjust your display settings.";
   const QString noSettings =
-      "System Settings could not be opened. You can open it from the Applications folder on your Mac.";
+      "System Settings could not be opened. You can open it from the Applications folder on your "
+      "Mac.";
   const QList<ToolCase> cases{
-      {"colour tool", &DisplayTools::OpenColorSyncUtility, {}, {"Launch com.apple.ColorSyncUtility"}, {}, {}},
+      {"colour tool",
+       &DisplayTools::OpenColorSyncUtility,
+       {},
+       {"Launch com.apple.ColorSyncUtility"},
+       {},
+       {}},
       {"colour tool missing",
        &DisplayTools::OpenColorSyncUtility,
        {{"com.apple.ColorSyncUtility", Answer::Refuse}},
        {"Launch com.apple.ColorSyncUtility"},
-       {"ColorSync Utility could not be opened. You can open it from the Applications folder on your Mac."},
+       {"ColorSync Utility could not be opened. You can open it from the Applications folder on "
+        "your Mac."},
        {"Lumetra: Launch Services could not open com.apple.ColorSyncUtility"}},
       {"information tool failing",
        &DisplayTools::OpenSystemInformation,
        {{"com.apple.SystemProfiler", Answer::Fail}},
        {"Launch com.apple.SystemProfiler"},
-       {"System Information could not be opened. You can open it from the Applications folder on your Mac."},
-       {"Lumetra: could not open System Information: refused", "Lumetra: Launch Services could not open com.apple.SystemProfiler"}},
+       {"System Information could not be opened. You can open it from the Applications folder on "
+        "your Mac."},
+       {"Lumetra: could not open System Information: refused",
+        "Lumetra: Launch Services could not open com.apple.SystemProfiler"}},
       {"display settings", &DisplayTools::OpenDisplaySettings, {}, {openURL}, {}, {}},
       {"display settings through the system settings",
        &DisplayTools::OpenDisplaySettings,
@@ -274,9 +297,9 @@ TEST_F(DisplayToolsTest, SystemToolsOpenOrTellTheUserWhy) {
     CoreBasicUI::iActivations = 0;
 
     c.open();
-    EXPECT_EQ(Std(launcher->calls), Std(c.calls));
-    EXPECT_EQ(Std(Messages()), Std(c.messages));
-    EXPECT_EQ(Std(Log()), Std(c.log));
+    EXPECT_EQ(launcher->calls, c.calls);
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(Log(), c.log);
     // The application comes to the front before each message.
     EXPECT_EQ(Activations(), c.messages.size());
   }

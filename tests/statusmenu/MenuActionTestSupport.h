@@ -28,7 +28,8 @@ class MenuActionTest : public SimulatedMachineTest {
     panels = InstallService<RecordingFilePanels>(&Platform::SetFilePanels);
     launcher = InstallService<SimulatedAppLauncher>(&Platform::SetAppLauncher);
     ASSERT_TRUE(temporaryFolder.isValid());
-    InstallService<SimulatedSpecialFolders>(&Platform::SetSpecialFolders)->temporary = temporaryFolder.path();
+    InstallService<SimulatedSpecialFolders>(&Platform::SetSpecialFolders)->temporary =
+        temporaryFolder.path();
     CoreBasicUI::iActivations = 0;
     DesktopLayoutManager::ResetStandIn();
     DisplayFavorites::ResetState();
@@ -65,7 +66,8 @@ class MenuActionTest : public SimulatedMachineTest {
   }
 
   static void SetRememberDesktopIconPositions(bool on) {
-    CorePreferences::SetPrefsValue(QStringLiteral("RememberDesktopIconPositions"), on, false, QString());
+    CorePreferences::SetPrefsValue(QStringLiteral("RememberDesktopIconPositions"), on, false,
+                                   QString());
   }
 
   // The displays as the menu saw them when it was built.
@@ -78,13 +80,6 @@ class MenuActionTest : public SimulatedMachineTest {
 
   QStringList Messages() const { return box->Shown(); }
   static int Activations() { return CoreBasicUI::iActivations; }
-
-  // Readable in failure messages.
-  static std::vector<std::string> Std(const QStringList& lines) {
-    std::vector<std::string> out;
-    for (const QString& line : lines) out.push_back(line.toStdString());
-    return out;
-  }
 
   QTemporaryDir preferencesFolder;
   QTemporaryDir temporaryFolder;

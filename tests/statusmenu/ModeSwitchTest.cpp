@@ -33,14 +33,17 @@ class ModeSwitchTest : public MenuActionTest {
   // The display as the dispatcher hands it over: read afresh.
   CGDisplayRef Fresh(DisplayID id) { return CoreEngine::ResolveDisplay(Listed(id)); }
   CGDisplayModeRef Mode(DisplayID id, int index) { return Listed(id)->AvailableModes.at(index); }
-  void Apply(DisplayID id, int index) { StatusMenuItem::ApplyResolution(Fresh(id), Mode(id, index)); }
+  void Apply(DisplayID id, int index) {
+    StatusMenuItem::ApplyResolution(Fresh(id), Mode(id, index));
+  }
 
   // "Configure <display>/<mode>" and "Complete <option>" of the transactions
   // so far; begins and cancels left out.
   QStringList Changes() const {
     QStringList changes;
     for (const SimulatedStep& step : sim->Steps()) {
-      if (step.step == "Configure") changes << QStringLiteral("Configure %1/%2").arg(step.display).arg(step.modeIndex);
+      if (step.step == "Configure")
+        changes << QStringLiteral("Configure %1/%2").arg(step.display).arg(step.modeIndex);
       if (step.step == "Complete") changes << QStringLiteral("Complete %1").arg(step.option);
     }
     return changes;
@@ -50,7 +53,7 @@ class ModeSwitchTest : public MenuActionTest {
 
 TEST_F(ModeSwitchTest, SafeModeIsAppliedPermanentlyWithoutConfirmation) {
   Apply(kMonitor, kSafe1440p);
-  EXPECT_EQ(Std(Changes()), Std({"Configure 2/4", Complete(DisplayTransaction::kPermanently)}));
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/4", Complete(DisplayTransaction::kPermanently)}));
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kSafe1440p);
   EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
   EXPECT_TRUE(Messages().isEmpty());
@@ -83,15 +86,17 @@ TEST_F(ModeSwitchTest, DesktopIconsAreCapturedBeforeAndRestoredAfterASafeSwitch)
     Apply(kMonitor, stored ? kSafe1440p : kMonitorStart + 1);
     EXPECT_EQ(DesktopLayoutManager::iCaptureRequests, 1);
     EXPECT_EQ(DesktopLayoutManager::iRestoreRequests, 1);
-    const QStringList skipped{"Lumetra: optional Finder icon-layout capture was skipped; continuing the resolution change."};
-    EXPECT_EQ(Std(Log()), Std(stored ? QStringList() : skipped));
+    const QStringList skipped{
+        "Lumetra: optional Finder icon-layout capture was skipped; continuing the resolution "
+        "change."};
+    EXPECT_EQ(Log(), stored ? QStringList() : skipped);
   }
 }
 
 TEST_F(ModeSwitchTest, ModeThatNeedsConfirmationIsRevertedAfterFifteenSeconds) {
   SetRememberDesktopIconPositions(true);
   Apply(kMonitor, kUnsafe4K30);
-  EXPECT_EQ(Std(Changes()), Std({"Configure 2/9", Complete(DisplayTransaction::kForAppOnly)}));
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/9", Complete(DisplayTransaction::kForAppOnly)}));
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafe4K30);
   const QList<wndUnsafeResolution*> open = OpenWindows<wndUnsafeResolution>();
   ASSERT_EQ(open.size(), 1);
@@ -104,7 +109,7 @@ TEST_F(ModeSwitchTest, ModeThatNeedsConfirmationIsRevertedAfterFifteenSeconds) {
   clock->Advance(wndUnsafeResolution::kCountdownMs - 1);
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafe4K30);
   clock->Advance(1);
-  EXPECT_EQ(Std(Changes()), Std({"Configure 2/2", Complete(DisplayTransaction::kPermanently)}));
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/2", Complete(DisplayTransaction::kPermanently)}));
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
   EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
   EXPECT_EQ(DesktopLayoutManager::iRestoreRequests, 1);
@@ -120,7 +125,7 @@ TEST_F(ModeSwitchTest, KeptModeStaysAndIsMadePermanent) {
   ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
   sim->ClearSteps();
   EXPECT_TRUE(OpenWindows<wndUnsafeResolution>()[0]->KeepResolution());
-  EXPECT_EQ(Std(Changes()), Std({"Configure 2/9", Complete(DisplayTransaction::kPermanently)}));
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/9", Complete(DisplayTransaction::kPermanently)}));
   EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
   clock->Advance(wndUnsafeResolution::kCountdownMs);
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafe4K30);
@@ -150,17 +155,20 @@ TEST_F(ModeSwitchTest, UnreadableCurrentModeRefusesOnlyModesThatNeedConfirmation
   sim->FailRead(kMonitor, "CurrentMode");
   Apply(kMonitor, kUnsafe4K30);
   EXPECT_TRUE(sim->Steps().isEmpty());
-  EXPECT_EQ(Std(Messages()), Std({"Lumetra could not read the current display mode, so it cannot safely test this "
-                                  "additional mode. Rescan Displays and try again."}));
+  EXPECT_EQ(
+      Messages(),
+      (QStringList{"Lumetra could not read the current display mode, so it cannot safely test this "
+                   "additional mode. Rescan Displays and try again."}));
   EXPECT_EQ(Activations(), 1);
 
   Apply(kMonitor, kSafe1440p);
-  EXPECT_EQ(Std(Changes()), Std({"Configure 2/4", Complete(DisplayTransaction::kPermanently)}));
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/4", Complete(DisplayTransaction::kPermanently)}));
   EXPECT_EQ(Messages().size(), 1);
 }
 
 TEST_F(ModeSwitchTest, AModeTheSystemRefusesIsReportedWithItsErrorCode) {
-  const QString refused = "The display could not use that resolution. Please choose another mode.\n\nError code: ";
+  const QString refused =
+      "The display could not use that resolution. Please choose another mode.\n\nError code: ";
   struct Row {
     const char* name;
     std::function<void()> arrange;
@@ -168,9 +176,15 @@ TEST_F(ModeSwitchTest, AModeTheSystemRefusesIsReportedWithItsErrorCode) {
     QString message;
     QStringList log;
   } rows[] = {
-      {"configure step", [&] { sim->FailStep("Configure", 1001); }, kSafe1440p, refused + "1001",
+      {"configure step",
+       [&] { sim->FailStep("Configure", 1001); },
+       kSafe1440p,
+       refused + "1001",
        {"Lumetra: display mode request failed with error 1001"}},
-      {"complete step", [&] { sim->FailStep("Complete", 1004); }, kUnsafe4K30, refused + "1004",
+      {"complete step",
+       [&] { sim->FailStep("Complete", 1004); },
+       kUnsafe4K30,
+       refused + "1004",
        {"Lumetra: display configuration failed with error 1004"}},
       {"begin step", [&] { sim->FailStep("Begin", 1000); }, kSafe1440p, refused + "1000", {}},
       {"display gone", [&] { sim->Unplug(kMonitor); }, kSafe1440p, refused + "-1", {}},
@@ -183,8 +197,8 @@ TEST_F(ModeSwitchTest, AModeTheSystemRefusesIsReportedWithItsErrorCode) {
     box->Clear();
     GlobalMethods::ClearDebugLog();
     StatusMenuItem::ApplyResolution(display, Mode(kMonitor, row.mode));
-    EXPECT_EQ(Std(Messages()), Std({row.message}));
-    EXPECT_EQ(Std(Log()), Std(row.log));
+    EXPECT_EQ(Messages(), (QStringList{row.message}));
+    EXPECT_EQ(Log(), row.log);
     EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
     sim->Plug(kMonitor);
     sim->ClearFailures();
@@ -200,8 +214,8 @@ TEST_F(ModeSwitchTest, AConfirmationThatCannotOpenPutsThePreviousModeBack) {
   CoreEngine::xConnectedDisplays.clear();
   sim->FailRead(kMonitor, "Stereo", {1001, "the display stopped answering"});
   EXPECT_THROW(StatusMenuItem::ApplyResolution(display, unsafe), PlatformException);
-  EXPECT_EQ(Std(Changes()), Std({"Configure 2/9", Complete(DisplayTransaction::kForAppOnly), "Configure 2/2",
-                                 Complete(DisplayTransaction::kPermanently)}));
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/9", Complete(DisplayTransaction::kForAppOnly),
+                                    "Configure 2/2", Complete(DisplayTransaction::kPermanently)}));
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
   EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
   // No second revert later.
@@ -226,7 +240,7 @@ TEST_F(ModeSwitchTest, DetailsWindowIsOnePerModeOfADisplay) {
   QList<wndResolutionDetails*> open = OpenWindows<wndResolutionDetails>();
   ASSERT_EQ(open.size(), 1);
   EXPECT_EQ(open[0]->mShowCount, 2);
-  EXPECT_EQ(Std(open[0]->mCalls), Std({"Initialize 2", "RefreshDisplay 2"}));
+  EXPECT_EQ(open[0]->mCalls, (QStringList{"Initialize 2", "RefreshDisplay 2"}));
   EXPECT_EQ(Activations(), 2);
 
   StatusMenuItem::ShowResolutionDetails(Fresh(kMonitor), Mode(kMonitor, kUnsafe4K30));

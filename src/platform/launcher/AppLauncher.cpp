@@ -21,15 +21,18 @@ LaunchCommand Command(const char* program, std::initializer_list<const char*> ar
 LinuxAppLauncher::LinuxAppLauncher() : LinuxAppLauncher(KnownApplications(), KnownURLs(), {}) {}
 
 LinuxAppLauncher::LinuxAppLauncher(QHash<QString, QList<LaunchCommand>> applications,
-                                   QHash<QString, QList<LaunchCommand>> urls, QStringList searchPath)
-    : mApplications(std::move(applications)), mURLs(std::move(urls)), mSearchPath(std::move(searchPath)) {}
+                                   QHash<QString, QList<LaunchCommand>> urls,
+                                   QStringList searchPath)
+    : mApplications(std::move(applications)),
+      mURLs(std::move(urls)),
+      mSearchPath(std::move(searchPath)) {}
 
 QHash<QString, QList<LaunchCommand>> LinuxAppLauncher::KnownApplications() {
   return {
       {QStringLiteral("com.apple.systempreferences"),
-       {Command("gnome-control-center"), Command("systemsettings"), Command("xfce4-settings-manager"),
-        Command("cinnamon-settings"), Command("mate-control-center"), Command("budgie-control-center"),
-        Command("lxqt-config")}},
+       {Command("gnome-control-center"), Command("systemsettings"),
+        Command("xfce4-settings-manager"), Command("cinnamon-settings"),
+        Command("mate-control-center"), Command("budgie-control-center"), Command("lxqt-config")}},
       {QStringLiteral("com.apple.ColorSyncUtility"),
        {Command("gnome-control-center", {"color"}), Command("cinnamon-settings", {"color"}),
         Command("xfce4-color-settings"), Command("displaycal")}},
@@ -57,7 +60,8 @@ bool LinuxAppLauncher::OpenURL(const QString& url) {
   const QUrl parsed(url, QUrl::StrictMode);
   // Only web pages go to the URL handler: another scheme could start any
   // program the desktop maps to it.
-  if (!parsed.isValid() || !TextEquals(parsed.scheme(), QStringLiteral("https")) || parsed.host().isEmpty())
+  if (!parsed.isValid() || !TextEquals(parsed.scheme(), QStringLiteral("https")) ||
+      parsed.host().isEmpty())
     return false;
   return QDesktopServices::openUrl(parsed);
 }

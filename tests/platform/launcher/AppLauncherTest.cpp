@@ -26,7 +26,8 @@ class AppLauncherTest : public ::testing::Test {
   void MakeTool(const QString& name, const QByteArray& interpreter = "/bin/sh") {
     QFile file(folder.filePath(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!" + interpreter + "\nprintf '%s\\n' \"$@\" > \"$0.ran.tmp\" && mv \"$0.ran.tmp\" \"$0.ran\"\n");
+    file.write("#!" + interpreter +
+               "\nprintf '%s\\n' \"$@\" > \"$0.ran.tmp\" && mv \"$0.ran.tmp\" \"$0.ran\"\n");
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
@@ -51,7 +52,8 @@ class AppLauncherTest : public ::testing::Test {
   }
 
   LinuxAppLauncher Launcher(const QList<LaunchCommand>& commands) {
-    return LinuxAppLauncher({{"com.example.Tool", commands}}, {{kDisplaysURL, commands}}, {folder.path()});
+    return LinuxAppLauncher({{"com.example.Tool", commands}}, {{kDisplaysURL, commands}},
+                            {folder.path()});
   }
 
   QTemporaryDir folder;
@@ -60,8 +62,8 @@ class AppLauncherTest : public ::testing::Test {
 TEST_F(AppLauncherTest, StartsTheFirstInstalledToolWithItsArguments) {
   MakeTool("second");
   MakeTool("third");
-  const QList<LaunchCommand> commands{{"first", {"a"}}, {"second", {"display", "two words", "$HOME;x"}},
-                                      {"third", {}}};
+  const QList<LaunchCommand> commands{
+      {"first", {"a"}}, {"second", {"display", "two words", "$HOME;x"}}, {"third", {}}};
   // Bundle identifiers and the URLs of the table compare without regard to case.
   EXPECT_TRUE(Launcher(commands).LaunchApplication("COM.EXAMPLE.tool"));
   EXPECT_EQ(Ran("second"), (QStringList{"display", "two words", "$HOME;x"}));
@@ -93,15 +95,17 @@ TEST_F(AppLauncherTest, NothingInstalledOrUnknownIsAPlainNo) {
   EXPECT_FALSE(launcher.LaunchApplication("com.example.Unknown"));
   EXPECT_FALSE(launcher.OpenURL(kDisplaysURL));
   // Only web pages go to the desktop's URL handler.
-  for (const char* url : {"http://example.com/", "file:///etc/passwd", "x-apple.systempreferences:other",
-                          "javascript:alert(1)", "https://", "not a url", ""})
+  for (const char* url :
+       {"http://example.com/", "file:///etc/passwd", "x-apple.systempreferences:other",
+        "javascript:alert(1)", "https://", "not a url", ""})
     EXPECT_FALSE(launcher.OpenURL(url)) << url;
   EXPECT_TRUE(QDir(folder.path()).entryList({"*.ran"}).isEmpty());
 }
 
 TEST(KnownToolsTest, EveryToolTheProgramAsksForHasCommands) {
   const auto applications = LinuxAppLauncher::KnownApplications();
-  for (const char* id : {"com.apple.systempreferences", "com.apple.ColorSyncUtility", "com.apple.SystemProfiler"})
+  for (const char* id :
+       {"com.apple.systempreferences", "com.apple.ColorSyncUtility", "com.apple.SystemProfiler"})
     EXPECT_FALSE(applications.value(id).isEmpty()) << id;
   EXPECT_FALSE(LinuxAppLauncher::KnownURLs().value(kDisplaysURL).isEmpty());
 }
