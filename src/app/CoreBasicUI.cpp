@@ -1,11 +1,22 @@
 #include "app/CoreBasicUI.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QPalette>
+#include <QScreen>
 #include <QThread>
 
 #include "app/DebugLogState.h"
+#include "foundation/RuntimeException.h"
+#include "io/FolderItemExtension.h"
+#include "platform/activation/ApplicationActivation.h"
+#include "platform/dialogs/MessageDialogs.h"
 #include "platform/systemlog/SystemLog.h"
 #include "services/TimerUpdateDebugLog.h"
+#include "ui/controls/ExtensionGraphics.h"
+#include "ui/windowing/WindowTQR.h"
+#include "ui/windows/wndAbout.h"
 
 namespace DebugLogState {
 QMutex& Mutex() {
@@ -83,3 +94,90 @@ void ClearDebugLog() {
   DebugLogState::Buffer().clear();
 }
 }  // namespace GlobalMethods
+
+namespace CoreBasicUI {
+
+QApplication* NSAppTQR = nullptr;
+std::shared_ptr<LegacyUpdateEngine> xUpdateChecker;
+std::shared_ptr<QObject> xSparkleChecker;
+
+void ShowAboutWindow() {
+  for (QWidget* window : Windowing::ApplicationWindows()) {
+    if (auto* about = qobject_cast<wndAbout*>(window)) {
+      about->Show(QString(), false);
+      return;
+    }
+  }
+  auto* about = new wndAbout();
+  about->SetAnimationStyle(1);
+  about->Show(QString(), false);
+}
+
+void ActivateApplication() { Platform::activation().ActivateIgnoringOtherApps(); }
+
+int MsgDialogTQR(int icon, const QString& message, const QString& explanation, bool actionVisible,
+                 const QString& actionCaption, bool cancelVisible, const QString& cancelCaption,
+                 bool alternateVisible, const QString& alternateCaption) {
+  MessageDialogRequest request;
+  request.icon = icon;
+  request.action = {actionVisible, actionCaption};
+  request.cancel = {cancelVisible, cancelCaption};
+  request.alternate = {alternateVisible, alternateCaption};
+  request.message = message;
+  request.explanation = explanation;
+  switch (Platform::messageDialogs().ShowMessageDialog(request)) {
+    case DialogButton::Action:
+      return 1;
+    case DialogButton::Alternate:
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+PictureTQRRef IconRetinaTQR(const FolderItem& file, int size, const PictureTQRRef& fallback) {
+  if (file.IsNone()) throw NilObjectException();
+  if (!file.Exists()) return fallback;
+  QPixmap pic = FolderItemExtension::IconTQR(file, size);
+  QPixmap pic2x = FolderItemExtension::IconTQR(file, size * 2);
+  if (fallback) {
+    if (pic.isNull()) pic = ExtensionGraphics::CloneTQR(fallback->Pic);
+    if (pic2x.isNull()) pic2x = ExtensionGraphics::CloneTQR(fallback->Pic2x);
+  }
+  if (pic.isNull()) return fallback;
+  return std::make_shared<PictureTQR>(pic, pic2x);
+}
+
+void RemoveMenuItemTQR(QMenu* menu, const QAction* item) {
+  if (!menu) throw NilObjectException();
+  const QList<QAction*> children = menu->actions();
+  // From the last down, so the indices still to visit stay valid.
+  for (qsizetype i = children.size() - 1; i >= 0; --i)
+    if (item && children[i] == item) menu->removeAction(children[i]);
+}
+
+QScreen* ScreenTQR(const QWidget* window) {
+  if (!window) throw NilObjectException();
+  const QPoint corner = window->geometry().topLeft();
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect bounds = screen->geometry();
+    if (bounds.left() <= corner.x() && corner.x() < bounds.left() + bounds.width() &&
+        bounds.top() <= corner.y() && corner.y() < bounds.top() + bounds.height())
+      return screen;
+  }
+  return nullptr;
+}
+
+QColor SecondaryLabelColor() {
+  return QApplication::palette().color(QPalette::Active, QPalette::PlaceholderText);
+}
+
+QColor DarkHighlightColor() {
+  return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
+
+QColor InactiveHighlightColor() {
+  return QApplication::palette().color(QPalette::Inactive, QPalette::Highlight);
+}
+
+}  // namespace CoreBasicUI

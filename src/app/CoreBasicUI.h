@@ -1,9 +1,22 @@
 #pragma once
-// Small user-interface services every part uses: the debug log and its viewer.
+// Small user-interface services every part uses: the debug log and its viewer,
+// the About window, the question dialog, a few menu, screen and colour helpers.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+#include "io/FolderItem.h"
+#include "ui/controls/PictureTQR.h"
+
+class LegacyUpdateEngine;
+class QAction;
+class QApplication;
+class QMenu;
+class QObject;
+class QScreen;
+class QWidget;
 class TimerUpdateDebugLog;
 
 namespace CoreBasicUI {
@@ -14,6 +27,39 @@ extern TimerUpdateDebugLog* tmrUpdateDebugLog;
 void DebugLogTQR(const QString& text);
 // Shows the debug-log viewer, or brings the open one forward.
 void DebugLogShow();
+
+// The application object, set once by the shared start-up.
+extern QApplication* NSAppTQR;
+// The update-feed engine, when update checking is allowed.
+extern std::shared_ptr<LegacyUpdateEngine> xUpdateChecker;
+// An updater framework's object; there is none on this platform, so it stays
+// null and its users take their branch for a missing updater.
+extern std::shared_ptr<QObject> xSparkleChecker;
+
+// Shows the open About window again, or a new one.
+void ShowAboutWindow();
+// Makes the application the active one, even without a task-bar entry.
+void ActivateApplication();
+// An application-modal question; 1 for the action button, -1 for the
+// alternate button, 0 otherwise. Captions are set even for hidden buttons.
+int MsgDialogTQR(int icon, const QString& message, const QString& explanation, bool actionVisible,
+                 const QString& actionCaption, bool cancelVisible, const QString& cancelCaption,
+                 bool alternateVisible, const QString& alternateCaption);
+// The file's icon at size and twice size pixels, a missing one taken from
+// fallback; fallback itself for a missing file, null when there is neither.
+// Throws NilObjectException for no file.
+PictureTQRRef IconRetinaTQR(const FolderItem& file, int size, const PictureTQRRef& fallback);
+// Removes every direct child of menu that is this very item; submenus are not
+// searched. Throws NilObjectException for no menu.
+void RemoveMenuItemTQR(QMenu* menu, const QAction* item);
+// The first screen whose bounds hold the window's top-left corner (left and
+// top edges in, right and bottom edges out); null when none does.
+// Throws NilObjectException for no window.
+QScreen* ScreenTQR(const QWidget* window);
+// The system's colours at the moment of the call.
+QColor SecondaryLabelColor();
+QColor DarkHighlightColor();
+QColor InactiveHighlightColor();
 }  // namespace CoreBasicUI
 
 namespace GlobalMethods {

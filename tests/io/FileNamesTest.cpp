@@ -91,7 +91,7 @@ TEST_F(FileNamesTest, TemporaryItemsHaveFreshNamesAndDoNotExist) {
 
   // The same draw again finds its first name taken and moves on.
   Write(item.NativePath(), "taken");
-  GlobalMethods::MasterRandom = std::make_shared<QRandomGenerator>(1234);
+  GlobalMethods::MasterRandom = std::make_unique<QRandomGenerator>(1234);
   FolderItem next = GetTempFolderItemTQR(false, ".html", FolderItem());
   EXPECT_NE(next, item);
   EXPECT_FALSE(next.Exists());

@@ -39,7 +39,7 @@ class IoTest : public ::testing::Test {
     Platform::SetSystemLog(std::move(log));
     GlobalMethods::ClearDebugLog();
     GlobalMethods::xHomeStatic = FolderItem(Path("home"));
-    GlobalMethods::MasterRandom = std::make_shared<QRandomGenerator>(1234);
+    GlobalMethods::MasterRandom = std::make_unique<QRandomGenerator>(1234);
   }
 
   void TearDown() override {

@@ -1,0 +1,20 @@
+#pragma once
+// Measuring and naming controls: the height a label's text needs, a control's
+// dotted path for messages, and a class test by name.
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace ExtensionRectControl {
+// The height in points the label's text needs at the label's width, in the
+// label's font, the fraction dropped. Throws NilObjectException for no label.
+int GetBestHeightTQR(const QLabel* label);
+// The window's class name, the enclosing controls from the outside in and the
+// control's own name, joined with ".". Throws NilObjectException for no control.
+QString PathToControlTQR(const QWidget* control);
+// Whether the control's class or one of its base classes has that name.
+// Throws NilObjectException for no control.
+bool ControlClassMatchesTQR(const QWidget* control, const QString& className);
+}  // namespace ExtensionRectControl

@@ -1,0 +1,172 @@
+#include "platform/loginitem/LoginItemService.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
+
+#include "BuildInfo.h"
+#include "foundation/RuntimeException.h"
+#include "platform/ServiceSlot.h"
+#include "platform/loginitem/DesktopEntry.h"
+#include "platform/systemlog/SystemLog.h"
+#include "platform/xdg/XdgFolders.h"
+
+namespace {
+
+constexpr qint64 kLargestEntry = 64 * 1024;
+
+void Note(const QString& text) {
+  Platform::systemLog().Write(QStringLiteral("Lumetra login item: ") + text);
+}
+
+// Writes through a new temporary file in the same folder, then renames it over
+// the destination, so a reader never sees half an entry and a link placed at
+// the destination is replaced rather than followed.
+bool WriteAtomically(const QString& path, const QByteArray& bytes) {
+  QByteArray tmpl = QFile::encodeName(path) + ".XXXXXX";
+  const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) {
+    Note(QStringLiteral("could not create a file next to %1 (error %2)").arg(path).arg(errno));
+    return false;
+  }
+  bool ok = fchmod(fd, 0644) == 0;
+  for (qsizetype done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += n;
+  }
+  ok = ok && fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(tmpl.constData());
+    Note(QStringLiteral("could not write %1 (error %2)").arg(path).arg(error));
+  }
+  return ok;
+}
+
+bool IsTrue(const QString& value) { return value == QLatin1String("true"); }
+
+}  // namespace
+
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString executablePath, QString entryName)
+    : mExecutablePath(std::move(executablePath)),
+      mEntryName(entryName.isEmpty() ? QString::fromLatin1(BuildInfo::kBundleIdentifier)
+                                     : std::move(entryName)) {}
+
+QString XdgAutostartLoginItem::EntryPath() const {
+  return XdgFolders::ConfigHome() + QStringLiteral("/autostart/") + mEntryName +
+         QStringLiteral(".desktop");
+}
+
+QByteArray XdgAutostartLoginItem::EntryContent() const {
+  const QString exec = DesktopEntry::EscapeValue(DesktopEntry::QuoteExecArgument(mExecutablePath));
+  const QString text =
+      QStringLiteral(
+          "[Desktop Entry]\n"
+          "Type=Application\n"
+          "Name=%1\n"
+          "Exec=%2\n"
+          "Terminal=false\n"
+          "X-GNOME-Autostart-enabled=true\n")
+          .arg(DesktopEntry::EscapeValue(QString::fromUtf8(BuildInfo::kProductName)), exec);
+  return text.toUtf8();
+}
+
+int XdgAutostartLoginItem::Status() {
+  const QString path = EntryPath();
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return LoginItemStatus::kNotRegistered;
+
+  QFile file(path);
+  if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    Note(QStringLiteral("%1 cannot be read; it counts as off").arg(path));
+    return LoginItemStatus::kNotRegistered;
+  }
+  const QByteArray content = file.read(kLargestEntry + 1);
+  const auto group = content.size() > kLargestEntry
+                         ? std::nullopt
+                         : DesktopEntry::ReadGroup(content, QStringLiteral("Desktop Entry"));
+  const auto args = group
+                        ? DesktopEntry::SplitExec(DesktopEntry::UnescapeValue(group->value("Exec")))
+                        : std::optional<QStringList>();
+  if (!group || !args) {
+    Note(QStringLiteral("%1 is not a valid desktop entry; it counts as off").arg(path));
+    return LoginItemStatus::kNotRegistered;
+  }
+  // The session skips entries that are hidden or switched off.
+  if (group->value("Type") != QLatin1String("Application") || IsTrue(group->value("Hidden")) ||
+      group->value("X-GNOME-Autostart-enabled") == QLatin1String("false"))
+    return LoginItemStatus::kNotRegistered;
+  if (args->isEmpty()) return LoginItemStatus::kNotRegistered;
+  const QString program = args->first();
+  const QString ourCanonical = QFileInfo(mExecutablePath).canonicalFilePath();
+  const bool ours =
+      program == mExecutablePath ||
+      (!ourCanonical.isEmpty() && QFileInfo(program).canonicalFilePath() == ourCanonical);
+  return ours ? LoginItemStatus::kEnabled : LoginItemStatus::kNotRegistered;
+}
+
+bool XdgAutostartLoginItem::Register() {
+  const QString path = EntryPath();
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    Note(QStringLiteral("could not create the folder of %1").arg(path));
+    return false;
+  }
+  return WriteAtomically(path, EntryContent());
+}
+
+bool XdgAutostartLoginItem::Unregister() {
+  const QString path = EntryPath();
+  const QByteArray native = QFile::encodeName(path);
+  // unlink removes a link itself, never its target.
+  if (::unlink(native.constData()) == 0 || errno == ENOENT) return true;
+  Note(QStringLiteral("could not remove %1 (error %2)").arg(path).arg(errno));
+  return false;
+}
+
+void XdgAutostartLoginItem::OpenSystemSettingsLoginItems() {
+  // Desktops manage autostart entries in different tools; the folder that
+  // holds them is the one place they all share.
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(EntryPath()).absolutePath()));
+}
+
+int SimulatedLoginItem::Status() {
+  if (statusThrows)
+    throw PlatformException(QStringLiteral("The login item service is unavailable."), -1);
+  return status;
+}
+
+bool SimulatedLoginItem::Register() {
+  ++registerCalls;
+  if (registerFails) return false;
+  status = statusAfterRegister;
+  return true;
+}
+
+bool SimulatedLoginItem::Unregister() {
+  ++unregisterCalls;
+  if (unregisterFails) return false;
+  status = LoginItemStatus::kNotRegistered;
+  return true;
+}
+
+namespace Platform {
+LoginItemService& loginItem() { return *ServiceSlot<LoginItemService, SimulatedLoginItem>(); }
+void SetLoginItem(std::unique_ptr<LoginItemService> service) {
+  ServiceSlot<LoginItemService, SimulatedLoginItem>() = std::move(service);
+}
+}  // namespace Platform

@@ -1,0 +1,5 @@
+#include "services/BugReporter.h"
+
+namespace BugReporter {
+void MarkCleanShutdown() {}
+}  // namespace BugReporter

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <cmath>
+#include <optional>
+
+#include "app/ExtensionRectControl.h"
+#include "foundation/QtPrinters.h"
+#include "foundation/RuntimeException.h"
+#include "ui/windowing/WindowTQR.h"
+
+using namespace ExtensionRectControl;
+
+namespace sample {
+class wndSample : public WindowTQR {
+  Q_OBJECT
+};
+class FancyButton : public QPushButton {
+  Q_OBJECT
+};
+}  // namespace sample
+
+namespace {
+
+QFont FontWhere(const std::function<bool(const QFontMetricsF&)>& wanted) {
+  for (int size = 6; size < 200; ++size) {
+    QFont font;
+    font.setPixelSize(size);
+    if (wanted(QFontMetricsF(font))) return font;
+  }
+  return {};
+}
+
+TEST(ExtensionRectControlTest, BestHeightDropsTheFraction) {
+  const QFont font =
+      FontWhere([](const QFontMetricsF& m) { return m.height() - std::floor(m.height()) > 0.5; });
+  const double height = QFontMetricsF(font).height();
+  ASSERT_GT(height - std::floor(height), 0.5) << "no font size with a fractional height";
+  QLabel label("Fits");
+  label.setFont(font);
+  label.resize(500, 10);
+  EXPECT_EQ(GetBestHeightTQR(&label), int(std::floor(height)));
+
+  label.setText(QString());  // an empty text is measured in the label's font, on one line
+  EXPECT_EQ(GetBestHeightTQR(&label), int(std::floor(height)));
+}
+
+TEST(ExtensionRectControlTest, BestHeightWrapsOnlyTextWiderThanTheLabel) {
+  const QString text = "mm mm";
+  QLabel label(text);
+  const QFontMetricsF metrics(label.font());
+  const int oneLine = int(metrics.height());
+  const int needed = int(std::ceil(metrics.horizontalAdvance(text)));
+
+  label.resize(needed, 5);
+  EXPECT_EQ(GetBestHeightTQR(&label), oneLine);
+  label.resize(needed - 1, 5);
+  EXPECT_GT(GetBestHeightTQR(&label), oneLine);
+
+  // A text exactly as wide as the label fits.
+  const QFont exact = FontWhere([&](const QFontMetricsF& m) {
+    const double w = m.horizontalAdvance(text);
+    return w == std::floor(w) && w > 0;
+  });
+  const double width = QFontMetricsF(exact).horizontalAdvance(text);
+  if (width != std::floor(width)) GTEST_SKIP() << "no font size with a whole-point width";
+  label.setFont(exact);
+  label.resize(int(width), 5);
+  EXPECT_EQ(GetBestHeightTQR(&label), int(QFontMetricsF(exact).height()));
+}
+
+TEST(ExtensionRectControlTest, PathNamesTheWindowClassAndTheEnclosingControls) {
+  sample::wndSample window;
+  auto* outer = new QWidget(&window);
+  outer->setObjectName("pnlOuter");
+  auto* inner = new QGroupBox(outer);
+  inner->setObjectName("grpInner");
+  auto* button = new QPushButton(inner);
+  button->setObjectName("btnGo");
+  auto* title = new QLabel(&window);
+  title->setObjectName("lblTitle");
+
+  EXPECT_EQ(PathToControlTQR(button), "wndSample.pnlOuter.grpInner.btnGo");
+  EXPECT_EQ(PathToControlTQR(title), "wndSample.lblTitle");
+  EXPECT_EQ(PathToControlTQR(&window), "");
+  EXPECT_THROW(PathToControlTQR(nullptr), NilObjectException);
+}
+
+TEST(ExtensionRectControlTest, ClassMatchesItsOwnAndEveryBaseClassName) {
+  sample::FancyButton button;
+  for (const char* name :
+       {"sample::FancyButton", "QPushButton", "QAbstractButton", "QWidget", "QObject"})
+    EXPECT_TRUE(ControlClassMatchesTQR(&button, name)) << name;
+  for (const char* name : {"QLabel", "FancyButton", ""})
+    EXPECT_FALSE(ControlClassMatchesTQR(&button, name)) << name;
+  EXPECT_THROW(ControlClassMatchesTQR(nullptr, "QWidget"), NilObjectException);
+}
+
+}  // namespace
+
+#include "ExtensionRectControlTest.moc"

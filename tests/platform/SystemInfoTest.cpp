@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "foundation/QtPrinters.h"
+#include "platform/SimulatedPlatform.h"
+#include "platform/SystemServices.h"
+#include "platform/sysinfo/SystemInfo.h"
+#include "platform/xdg/XdgFolders.h"
+
+namespace {
+
+TEST(SystemInfoTest, OsReleaseValuesAreUnquotedAsTheShellWould) {
+  const QByteArray content =
+      "# comment\n"
+      "NAME=\"Debian GNU/Linux\"\n"
+      "VERSION_ID='12'\n"
+      "ID=debian\n"
+      "PRETTY_NAME=\"Say \\\"hi\\\" \\$HOME\"\n"
+      "not a line\n"
+      "  HOME_URL = \"https://www.debian.org/\"  \n";
+  const QMap<QString, QString> values = SystemInfoText::ParseOsRelease(content);
+  EXPECT_EQ(values.value("NAME"), "Debian GNU/Linux");
+  EXPECT_EQ(values.value("VERSION_ID"), "12");
+  EXPECT_EQ(values.value("ID"), "debian");
+  EXPECT_EQ(values.value("PRETTY_NAME"), "Say \"hi\" $HOME");
+  EXPECT_EQ(values.value("HOME_URL"), "https://www.debian.org/");
+  EXPECT_EQ(values.size(), 5);
+}
+
+TEST(SystemInfoTest, VersionTextsBecomeThreeNumbers) {
+  struct Row {
+    const char* text;
+    qint64 major, minor, patch;
+  } rows[] = {
+      {"12", 12, 0, 0},     {"22.04", 22, 4, 0},   {"14.2.1", 14, 2, 1},
+      {"1.2.3.4", 1, 2, 3}, {"", 0, 0, 0},         {"rolling", 0, 0, 0},
+      {"3..7", 3, 0, 7},    {"12b1.x2", 12, 0, 0}, {"  40  ", 40, 0, 0},
+  };
+  for (const Row& row : rows) {
+    const OSVersion v = SystemInfoText::ParseVersion(row.text);
+    EXPECT_EQ(v.major, row.major) << row.text;
+    EXPECT_EQ(v.minor, row.minor) << row.text;
+    EXPECT_EQ(v.patch, row.patch) << row.text;
+  }
+}
+
+TEST(SystemInfoTest, LinuxBackendReadsTheFirstOsReleaseFileThatExists) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString second = dir.filePath("os-release");
+  QFile file(second);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("NAME=\"Fedora Linux\"\nVERSION_ID=40\n");
+  file.close();
+
+  LinuxSystemInfo info({dir.filePath("missing"), second});
+  EXPECT_EQ(info.OSName(), "Fedora Linux");
+  const OSVersion v = info.OperatingSystemVersion();
+  EXPECT_EQ(v.major, 40);
+  EXPECT_EQ(v.minor, 0);
+  EXPECT_EQ(v.patch, 0);
+
+  LinuxSystemInfo none({dir.filePath("missing")});
+  EXPECT_EQ(none.OSName(), "Linux");
+  EXPECT_EQ(none.OperatingSystemVersion().major, 0);
+}
+
+TEST(SystemInfoTest, LinuxBackendKnowsTheUserAndTheBootVolume) {
+  LinuxSystemInfo info;
+  EXPECT_FALSE(info.UserShortName().isEmpty());
+  EXPECT_FALSE(info.HomeFolder().isEmpty());
+  const VolumeInfo boot = info.BootVolume();
+  EXPECT_EQ(boot.rootPath, "/");
+  EXPECT_FALSE(boot.name.isEmpty());
+  EXPECT_GE(boot.freeBytes, 0);
+  EXPECT_GT(info.Machine().processorCount, 0);
+}
+
+TEST(SystemInfoTest, StartUpInstallsTheLinuxBackendsWithTheRunningExecutable) {
+  SimulatedPlatform platform;  // puts simulated ones back afterwards
+  QTemporaryDir config;
+  XdgFolders::SetConfigHome(config.path());
+  Platform::InstallLinuxSystemServices();
+  EXPECT_NE(dynamic_cast<LinuxSystemInfo*>(&Platform::systemInfo()), nullptr);
+  EXPECT_NE(dynamic_cast<LinuxSandbox*>(&Platform::sandbox()), nullptr);
+  EXPECT_NE(dynamic_cast<LinuxApplicationActivation*>(&Platform::activation()), nullptr);
+  EXPECT_NE(dynamic_cast<LinuxHomeBookmarks*>(&Platform::homeBookmarks()), nullptr);
+  EXPECT_NE(dynamic_cast<QtMessageDialogs*>(&Platform::messageDialogs()), nullptr);
+  auto* item = dynamic_cast<XdgAutostartLoginItem*>(&Platform::loginItem());
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->EntryContent().contains(QCoreApplication::applicationFilePath().toUtf8()));
+  XdgFolders::ResetRoots();
+}
+
+}  // namespace
