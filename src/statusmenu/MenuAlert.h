@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "app/CoreBasicUI.h"
 #include "statusmenu/NeighbourStandIns.h"
 
 inline void ShowMenuAlert(const QString& text) {

@@ -4,8 +4,6 @@
 #include "platform/messagebox/PlainMessageBox.h"
 
 namespace CoreBasicUI {
-int iActivations = 0;
-void ActivateApplication() { ++iActivations; }
 void MsgBoxTQR(const QString& text, bool, bool, bool, QObject*) {
   Platform::plainMessageBox().Show(text);
 }

@@ -9,9 +9,6 @@
 class QObject;
 
 namespace CoreBasicUI {
-// Brings the application to the front. Counted only.
-void ActivateApplication();
-extern int iActivations;
 // The application-modal message box; here the plain message box.
 void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asSheet, QObject* parent);
 }  // namespace CoreBasicUI

@@ -294,7 +294,7 @@ TEST_F(DisplayToolsTest, SystemToolsOpenOrTellTheUserWhy) {
     }
     box->Clear();
     GlobalMethods::ClearDebugLog();
-    CoreBasicUI::iActivations = 0;
+    activation->calls.clear();
 
     c.open();
     EXPECT_EQ(launcher->calls, c.calls);

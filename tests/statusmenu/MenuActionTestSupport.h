@@ -7,6 +7,7 @@
 
 #include "display/DesktopLayoutManager.h"
 #include "display/DisplayTestSupport.h"
+#include "platform/activation/ApplicationActivation.h"
 #include "foundation/CorePreferences.h"
 #include "platform/filepanels/FilePanels.h"
 #include "platform/folders/SpecialFolders.h"
@@ -30,7 +31,7 @@ class MenuActionTest : public SimulatedMachineTest {
     ASSERT_TRUE(temporaryFolder.isValid());
     InstallService<SimulatedSpecialFolders>(&Platform::SetSpecialFolders)->temporary =
         temporaryFolder.path();
-    CoreBasicUI::iActivations = 0;
+    activation = InstallService<SimulatedApplicationActivation>(&Platform::SetActivation);
     DesktopLayoutManager::ResetStandIn();
     DisplayFavorites::ResetState();
     CloseAllWindows();
@@ -79,11 +80,13 @@ class MenuActionTest : public SimulatedMachineTest {
   }
 
   QStringList Messages() const { return box->Shown(); }
-  static int Activations() { return CoreBasicUI::iActivations; }
+  // How often the application was brought to the front.
+  int Activations() const { return int(activation->calls.count("ActivateIgnoringOtherApps")); }
 
   QTemporaryDir preferencesFolder;
   QTemporaryDir temporaryFolder;
   RecordingPlainMessageBox* box = nullptr;
   RecordingFilePanels* panels = nullptr;
   SimulatedAppLauncher* launcher = nullptr;
+  SimulatedApplicationActivation* activation = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "foundation/RuntimeException.h"
+#include "platform/ServiceSlot.h"
 #include "foundation/TextCompare.h"
 
 namespace {
@@ -106,13 +107,8 @@ bool SimulatedAppLauncher::Answer(const QString& target) {
 }
 
 namespace Platform {
-namespace {
-std::unique_ptr<AppLauncher>& Current() {
-  static std::unique_ptr<AppLauncher> launcher = std::make_unique<SimulatedAppLauncher>();
-  return launcher;
+AppLauncher& appLauncher() { return *ServiceSlot<AppLauncher, SimulatedAppLauncher>(); }
+void SetAppLauncher(std::unique_ptr<AppLauncher> launcher) {
+  ServiceSlot<AppLauncher, SimulatedAppLauncher>() = std::move(launcher);
 }
-}  // namespace
-
-AppLauncher& appLauncher() { return *Current(); }
-void SetAppLauncher(std::unique_ptr<AppLauncher> launcher) { Current() = std::move(launcher); }
 }  // namespace Platform
