@@ -1,25 +1,30 @@
 #include "statusmenu/NeighbourStandIns.h"
 
-#include "foundation/UniversalExtension.h"
 #include "platform/messagebox/PlainMessageBox.h"
 
+namespace NeighbourStandIns {
+QStringList sCalls;
+}  // namespace NeighbourStandIns
+
+namespace {
+void Record(const QString& call) { NeighbourStandIns::sCalls << call; }
+}  // namespace
+
 namespace CoreBasicUI {
-void MsgBoxTQR(const QString& text, bool, bool, bool, QObject*) {
+void MsgBoxTQR(const QString& text, bool, bool, bool, QWidget*) {
+  Record(QStringLiteral("MsgBoxTQR"));
   Platform::plainMessageBox().Show(text);
+}
+void ShowCheckForUpdates(const QString&, bool silent) {
+  Record(QStringLiteral("ShowCheckForUpdates %1").arg(silent));
 }
 }  // namespace CoreBasicUI
 
-namespace StatusMenuItem {
-QString ModeCaption(const CGDisplayModeRef& mode) {
-  if (!mode) return QStringLiteral("Display mode");
-  QStringList parts;
-  if (CGDisplayModeTQR::PixelEncoding2BitDepth(mode->New_PixelEncoding) > 0)
-    parts << mode->DisplayBitDepth();
-  parts << (mode->RefreshRate > 0
-                ? UniversalExtension::Double2StrTQR(mode->RefreshRate, false, -1) +
-                      QStringLiteral(" Hz")
-                : QStringLiteral("Automatic refresh rate"));
-  if (!mode->Safe) parts << QStringLiteral("Additional mode");
-  return parts.join(QStringLiteral(" · "));
-}
-}  // namespace StatusMenuItem
+namespace CoreWhiteLabel {
+void ShowPreferencesWindow() { Record(QStringLiteral("ShowPreferencesWindow")); }
+void ShowReleaseNotes() { Record(QStringLiteral("ShowReleaseNotes")); }
+}  // namespace CoreWhiteLabel
+
+namespace BugReporter {
+void ShowInteractiveBugReporter() { Record(QStringLiteral("ShowInteractiveBugReporter")); }
+}  // namespace BugReporter

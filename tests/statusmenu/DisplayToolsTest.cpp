@@ -83,8 +83,7 @@ class DisplayToolsTest : public MenuActionTest {
  protected:
   void SetUp() override {
     MenuActionTest::SetUp();
-    InstallJson(kTwoDisplays);
-    BuildDisplayList();
+    Machine(kTwoDisplays);
   }
   QStringList Report() const { return DisplayTools::AllDisplayReport().split(QChar(u'\n')); }
   QString ExportPath() const { return QDir(exportFolder.path()).filePath("Lumetra Displays.txt"); }

@@ -1,49 +1,44 @@
 #pragma once
-// A simulated machine with every outside effect of the menu's actions
-// recorded: message boxes, activations, save panels, launched tools, the
-// desktop-layout requests and the preferences, each in private places.
+// The status menu's machine, status area and preferences, with every outside
+// effect of the menu's actions recorded: message boxes, activations, save
+// panels, launched tools, the desktop-layout requests and the neighbours'
+// stand-ins, each in private places.
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "display/DesktopLayoutManager.h"
-#include "display/DisplayTestSupport.h"
 #include "platform/activation/ApplicationActivation.h"
-#include "foundation/CorePreferences.h"
 #include "platform/filepanels/FilePanels.h"
 #include "platform/folders/SpecialFolders.h"
 #include "platform/launcher/AppLauncher.h"
 #include "platform/messagebox/PlainMessageBox.h"
-#include "platform/preferences/FilePreferences.h"
-#include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/NeighbourStandIns.h"
+#include "statusmenu/StatusMenuTestSupport.h"
 #include "ui/windows/WindowList.h"
 
-class MenuActionTest : public SimulatedMachineTest {
+class MenuActionTest : public StatusMenuTest {
  protected:
   void SetUp() override {
-    SimulatedMachineTest::SetUp();
-    ASSERT_TRUE(preferencesFolder.isValid());
-    Platform::SetPreferences(std::make_unique<FilePreferences>(preferencesFolder.path()));
-    CorePreferences::HasInitialized = true;
+    StatusMenuTest::SetUp();
     box = InstallService<RecordingPlainMessageBox>(&Platform::SetPlainMessageBox);
     panels = InstallService<RecordingFilePanels>(&Platform::SetFilePanels);
     launcher = InstallService<SimulatedAppLauncher>(&Platform::SetAppLauncher);
+    activation = InstallService<SimulatedApplicationActivation>(&Platform::SetActivation);
     ASSERT_TRUE(temporaryFolder.isValid());
     InstallService<SimulatedSpecialFolders>(&Platform::SetSpecialFolders)->temporary =
         temporaryFolder.path();
-    activation = InstallService<SimulatedApplicationActivation>(&Platform::SetActivation);
     DesktopLayoutManager::ResetStandIn();
-    DisplayFavorites::ResetState();
+    NeighbourStandIns::sCalls.clear();
     CloseAllWindows();
   }
 
   void TearDown() override {
     CloseAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DesktopLayoutManager::ResetStandIn();
-    DisplayFavorites::ResetState();
-    CorePreferences::HasInitialized = false;
-    Platform::SetPreferences(std::make_unique<FilePreferences>(preferencesFolder.path()));
-    SimulatedMachineTest::TearDown();
+    StatusMenuTest::TearDown();
   }
 
   template <typename Service, typename Base>
@@ -52,6 +47,13 @@ class MenuActionTest : public SimulatedMachineTest {
     Service* kept = service.get();
     set(std::move(service));
     return kept;
+  }
+
+  // A machine of tests/data/displays, its display list read.
+  SimulatedDisplayServices& MachineFile(const char* name) {
+    QFile file(QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/") + QString::fromLatin1(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return Machine(file.readAll().constData());
   }
 
   static void CloseAllWindows() {
@@ -71,9 +73,9 @@ class MenuActionTest : public SimulatedMachineTest {
                                    QString());
   }
 
-  // The displays as the menu saw them when it was built.
+  // The displays as the menu sees them.
   void BuildDisplayList() { CoreEngine::UpdateInternalDisplayDB(false); }
-  CGDisplayRef Listed(DisplayID id) const {
+  static CGDisplayRef Listed(DisplayID id) {
     for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays)
       if (display && display->Handle == id) return display;
     return nullptr;
@@ -83,7 +85,6 @@ class MenuActionTest : public SimulatedMachineTest {
   // How often the application was brought to the front.
   int Activations() const { return int(activation->calls.count("ActivateIgnoringOtherApps")); }
 
-  QTemporaryDir preferencesFolder;
   QTemporaryDir temporaryFolder;
   RecordingPlainMessageBox* box = nullptr;
   RecordingFilePanels* panels = nullptr;

@@ -21,13 +21,8 @@ class ModeSwitchTest : public MenuActionTest {
  protected:
   void SetUp() override {
     MenuActionTest::SetUp();
-    Install("laptop-4k-monitor.json");
-    BuildDisplayList();
+    MachineFile("laptop-4k-monitor.json");
     sim->ClearSteps();
-  }
-  void TearDown() override {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MenuActionTest::TearDown();
   }
 
   // The display as the dispatcher hands it over: read afresh.

@@ -21,10 +21,6 @@
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/StatusMenuItemActions.h"
 
-inline void PrintTo(const QStringList& lines, std::ostream* out) {
-  *out << "\n  " << lines.join("\n  ").toStdString() << '\n';
-}
-
 class StatusMenuTest : public PreferencesFixture {
  protected:
   void SetUp() override {
@@ -33,7 +29,6 @@ class StatusMenuTest : public PreferencesFixture {
     CoreEngine::ResetState();
     DisplayModelSettings::Reset();
     StatusMenuItem::ResetState();
-    StatusMenuItem::sPerformedActions.clear();
     DisplayFavorites::ResetState();
     MenuSymbols::ResetState();
     auto services = std::make_unique<SimulatedMenuServices>();
