@@ -8,5 +8,6 @@ void TesmerHotKeyTQR::KeyDown() {}
 
 void TesmerHotKeyTQR::KeyUp() {
   if (!Startup::ApplicationStartupHandled || !StatusMenuItem::eStatusItem) return;
+  CoreBasicUI::ActivateApplication();
   StatusMenuItem::eStatusItem->RequestMenu();
 }

@@ -6,16 +6,14 @@
 # after 15 seconds; "Copy Display Information" puts the display's text on the
 # clipboard.
 #
+# Exits 77 (skipped) while the program's start-up does not stay running.
+#
 # Usage: menu_mode_switch.sh path/to/lumetra
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/x11.bash"
 source "$here/lib/xorg.bash"
 
 program=${1:?usage: $0 path/to/lumetra}
-
-# Until the program's start-up creates the status item, there is no menu to
-# drive; this line goes when it does.
-e2e_skip "the program's start-up does not create the status item yet"
 
 e2e_begin
 e2e_start_xorg_dummy
@@ -26,7 +24,12 @@ e2e_start_tray_host
 
 e2e_start_program "$E2E_TMP/lumetra.log" "$program"
 app=$E2E_LAST_PID
-e2e_wait_for "e2e_tray_icon_window lumetra" 20 || e2e_fail "no tray icon: $(tail -20 "$E2E_TMP/lumetra.log")"
+if ! e2e_wait_for "e2e_tray_icon_window lumetra" 20; then
+  if ! kill -0 "$app" 2>/dev/null; then
+    wait "$app" && e2e_skip "the program ends at once; its start-up does not run yet"
+  fi
+  e2e_fail "no tray icon: $(tail -20 "$E2E_TMP/lumetra.log")"
+fi
 icon=$(e2e_tray_icon_window lumetra)
 
 # The display submenu lists Detailed Information…, Copy Display Information,

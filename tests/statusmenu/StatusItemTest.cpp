@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "platform/activation/ApplicationActivation.h"
 #include "platform/hotkey/HotKeyMBS.h"
 #include "statusmenu/StatusMenuTestSupport.h"
 #include "statusmenu/TesmerHotKeyTQR.h"
@@ -120,20 +121,26 @@ TEST_F(StatusItemTest, CancelledRequestOpensNothingAndALaterOneOpens) {
 TEST_F(StatusItemTest, HotKeyOpensTheMenuOnReleaseOnceStartUpIsHandled) {
   Machine(kOneDisplay);
   CreateStatusItem();
+  auto activation = std::make_unique<SimulatedApplicationActivation>();
+  SimulatedApplicationActivation* activations = activation.get();
+  Platform::SetActivation(std::move(activation));
   TesmerHotKeyTQR hotKey(HotKeyMBS::KeyCodeForText("K"), 0xB00, false);
   auto& keys = static_cast<SimulatedHotKeyService&>(Platform::hotKeys());
   const int ctrlAltShift = HotKeyService::Control | HotKeyService::Alt | HotKeyService::Shift;
 
+  // Before start-up has finished: nothing, not even activation.
   keys.Press(0x6b, ctrlAltShift);
   keys.Release(0x6b, ctrlAltShift);
   clock->Advance(10);
   EXPECT_TRUE(statusBar->shownMenus.isEmpty());
+  EXPECT_TRUE(activations->calls.isEmpty());
 
   Startup::ApplicationStartupHandled = true;
   keys.Press(0x6b, ctrlAltShift);
   clock->Advance(10);
   EXPECT_TRUE(statusBar->shownMenus.isEmpty());
   keys.Release(0x6b, ctrlAltShift);
+  EXPECT_EQ(activations->calls, QStringList{"ActivateIgnoringOtherApps"});
   clock->Advance(1);
   EXPECT_EQ(statusBar->shownMenus.size(), 1);
 
@@ -142,6 +149,7 @@ TEST_F(StatusItemTest, HotKeyOpensTheMenuOnReleaseOnceStartUpIsHandled) {
   keys.Release(0x6b, ctrlAltShift);
   clock->Advance(10);
   EXPECT_EQ(statusBar->shownMenus.size(), 1);
+  Platform::SetActivation(std::make_unique<SimulatedApplicationActivation>());
 }
 
 TEST_F(StatusItemTest, ChosenActionWaitsForTheMenuToClose) {
