@@ -1,3 +1,6 @@
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "platform/activation/ApplicationActivation.h"
 #include "platform/hotkey/HotKeyMBS.h"
 #include "statusmenu/StatusMenuTestSupport.h"
@@ -11,9 +14,10 @@ constexpr const char* kOneDisplay = R"({"displays": [
 
 class StatusItemTest : public StatusMenuTest {
  protected:
-  CocoaAppMenuItemRef ApplyItem(const NativeMenuRef& menu) {
-    return Find(menu, {"Office Monitor · 1920 × 1080", "1920 × 1080 · 16:9", "Apply"});
+  CocoaAppMenuItemRef CopyItem(const NativeMenuRef& menu) {
+    return Find(menu, {"Office Monitor · 1920 × 1080", "Copy Display Information"});
   }
+  static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 };
 
 TEST_F(StatusItemTest, CreationConfiguresTheItemOnceAndBuildsTheFirstMenu) {
@@ -151,21 +155,17 @@ TEST_F(StatusItemTest, HotKeyOpensTheMenuOnReleaseOnceStartUpIsHandled) {
 TEST_F(StatusItemTest, ChosenActionWaitsForTheMenuToClose) {
   Machine(kOneDisplay);
   CreateStatusItem();
+  QGuiApplication::clipboard()->clear();
   statusBar->whileOpen = [&](const NativeMenuRef& menu) {
-    statusBar->Choose(ApplyItem(menu));
+    statusBar->Choose(CopyItem(menu));
     clock->Advance(50);
-    EXPECT_TRUE(StatusMenuItem::sPerformedActions.isEmpty());
+    EXPECT_EQ(Clipboard(), "");
   };
   statusBar->Click();
   clock->Advance(1);
   statusBar->whileOpen = nullptr;
   clock->Advance(20);
-  ASSERT_EQ(StatusMenuItem::sPerformedActions.size(), 1);
-  const auto& performed = StatusMenuItem::sPerformedActions[0];
-  EXPECT_EQ(performed.displayUID, CoreEngine::xConnectedDisplays[0]->UniqueUD);
-  EXPECT_EQ(performed.action, -7);
-  EXPECT_GT(performed.tag, 0);
-  EXPECT_EQ(performed.mode->Width, 1920);
+  EXPECT_EQ(Clipboard(), "Office Monitor\n1920 × 1080 · Millions (32 bit) · 60 Hz\nMain display");
 }
 
 TEST_F(StatusItemTest, ItemsWithoutActionOrDisplayQueueNothing) {
@@ -176,22 +176,22 @@ TEST_F(StatusItemTest, ItemsWithoutActionOrDisplayQueueNothing) {
   CocoaAppMenuItemTQ stale;
   stale.tag = 3;
   stale.Action();
-  clock->Advance(10);
-  EXPECT_TRUE(StatusMenuItem::sPerformedActions.isEmpty());
+  EXPECT_FALSE(Scheduler::IsCallPending(StatusMenuItem::DispatchActionKey()));
   EXPECT_EQ(Log(), QStringList{"Ignored a stale Lumetra menu action."});
 }
 
 TEST_F(StatusItemTest, RemovingWhileOpenClosesTheMenuAndDropsTheChosenAction) {
   Machine(kOneDisplay);
   CreateStatusItem();
+  QGuiApplication::clipboard()->clear();
   statusBar->whileOpen = [&](const NativeMenuRef& menu) {
-    statusBar->Choose(ApplyItem(menu));
+    statusBar->Choose(CopyItem(menu));
     StatusMenuItem::RemoveMenu();
   };
   statusBar->Click();
   clock->Advance(1);
   clock->Advance(100);
-  EXPECT_TRUE(StatusMenuItem::sPerformedActions.isEmpty());
+  EXPECT_EQ(Clipboard(), "");
   EXPECT_TRUE(statusBar->calls.contains("CancelTracking"));
   EXPECT_FALSE(statusBar->hasItem);
   EXPECT_FALSE(StatusMenuItem::eStatusItem);

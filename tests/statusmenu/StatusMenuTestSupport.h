@@ -29,7 +29,6 @@ class StatusMenuTest : public PreferencesFixture {
     CoreEngine::ResetState();
     DisplayModelSettings::Reset();
     StatusMenuItem::ResetState();
-    StatusMenuItem::sPerformedActions.clear();
     DisplayFavorites::ResetState();
     MenuSymbols::ResetState();
     auto services = std::make_unique<SimulatedMenuServices>();
