@@ -1,9 +1,17 @@
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <vector>
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // Widgets are measured too; they need no screen.
+  std::vector<char*> args(argv, argv + argc);
+  char platform[] = "-platform";
+  char offscreen[] = "offscreen";
+  args.push_back(platform);
+  args.push_back(offscreen);
+  int qtArgc = int(args.size());
+  QApplication app(qtArgc, args.data());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

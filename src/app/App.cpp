@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QUrl>
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
@@ -17,12 +16,13 @@
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
-#include "platform/workspace/Workspace.h"
+#include "platform/launcher/AppLauncher.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuSymbols.h"
 #include "statusmenu/StatusMenuItem.h"
+#include "statusmenu/TesmerHotKeyTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowMenu.h"
 #include "ui/windows/LoginItemController.h"
@@ -154,10 +154,11 @@ void App::Opening() {
     DesktopLayoutManager::RequestFinderPermissionCheck(false);
 
   OpeningStep(QStringLiteral("HotKey"));
+  // Command-Option-Shift-K: Control-Alt-Shift-K on this desktop.
   try {
-    if (!CreateHotKey)
-      throw UnsupportedOperationException(QStringLiteral("No global hot key service."));
-    xHotKey = CreateHotKey();
+    xHotKey = std::make_unique<TesmerHotKeyTQR>(
+        HotKeyMBS::KeyCodeForText(QStringLiteral("K")),
+        HotKeyMBS::kCommandKey | HotKeyMBS::kShiftKey | HotKeyMBS::kOptionKey, false);
   } catch (const std::exception& e) {
     xHotKey.reset();
     CoreBasicUI::DebugLogTQR(
@@ -325,9 +326,11 @@ bool App::_HelpCheckforUpdates_Action() {
 }
 
 bool App::_HelpHelp_Action() {
+  const QString manual = QString::fromUtf8(BuildInfo::kServiceBaseUrl) +
+                         QStringLiteral("/products/lumetra/manual.php");
   try {
-    Platform::workspace().OpenURL(QUrl(QString::fromUtf8(BuildInfo::kServiceBaseUrl) +
-                                       QStringLiteral("/products/lumetra/manual.php")));
+    if (!Platform::appLauncher().OpenURL(manual))
+      throw PlatformException(QStringLiteral("no web browser could open ") + manual);
   } catch (const RuntimeException& e) {
     // A desktop without a browser must not end the program.
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: could not open the manual: ") + e.Message());

@@ -15,12 +15,7 @@
 
 class CrossToolbarTQR;
 class MenuBarMain;
-
-// The registered global hot key; releasing it ends the registration.
-class GlobalHotKey {
- public:
-  virtual ~GlobalHotKey() = default;
-};
+class TesmerHotKeyTQR;
 
 class App : public MenuHandlerLevel {
  public:
@@ -38,12 +33,9 @@ class App : public MenuHandlerLevel {
 
   // Set only by a failed start-up; the quit path then saves nothing.
   bool QuitWithoutSaving = false;
-  // The global hot key once start-up registered it.
-  std::unique_ptr<GlobalHotKey> xHotKey;
-  // Makes the hot key Control-Alt-Shift-K (the desktop's form of
-  // Command-Option-Shift-K); raises when it cannot be registered. Until the
-  // hot-key service is wired in, there is none to register.
-  std::function<std::unique_ptr<GlobalHotKey>()> CreateHotKey;
+  // The global hot key once start-up registered it; releasing it ends the
+  // registration.
+  std::unique_ptr<TesmerHotKeyTQR> xHotKey;
 
   // Raises NilObjectException for the stand-in of Current().
   MenuBarMain& MenuBar();

@@ -70,7 +70,7 @@ void CreateBusinessMenu() {
     if (domain.size() < prefix.size() || !TextEquals(domain.left(prefix.size()), prefix)) continue;
     if (TextIndexOf(taken, domain) >= 0) continue;
     const std::optional<InstalledApplication> app =
-        Platform::applicationLauncher().FindApplication(domain);
+        Platform::installedApplications().FindApplication(domain);
     if (!app) continue;
     if (!ownProgram.isEmpty() && SameProgram(app->executable, ownProgram)) continue;
     entries << NewEntry(domain, *app);

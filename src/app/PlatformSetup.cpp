@@ -8,16 +8,23 @@
 
 #include "foundation/RuntimeException.h"
 #include "io/FolderItemExtension.h"
+#include "platform/DisplayConnectionLoss.h"
 #include "platform/SystemServices.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/filepanels/FilePanels.h"
 #include "platform/folders/SpecialFolders.h"
-#include "platform/launcher/ApplicationLauncher.h"
+#include "platform/hotkey/HotKeyService.h"
+#include "platform/hotkey/X11HotKeyService.h"
+#include "platform/launcher/AppLauncher.h"
+#include "platform/launcher/InstalledApplications.h"
+#include "platform/menus/QtMenuServices.h"
+#include "platform/menus/SimulatedMenuServices.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "platform/messagebox/StandardErrorMessageBox.h"
 #include "platform/preferences/FilePreferences.h"
+#include "platform/statusbar/QtStatusBar.h"
 #include "platform/statusbar/StatusBar.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/systemlog/SystemLog.h"
@@ -84,6 +91,17 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
     Platform::displayServices().SetPendingRevertFolder(support.NativePath());
   Platform::displayServices().ReplayPendingRevert();
 }
+// Global shortcuts need an X display; without one every registration is
+// refused with the reason.
+void InstallHotKeys() {
+  if (std::unique_ptr<X11HotKeyService> x11 = X11HotKeyService::ForApplication()) {
+    Platform::SetHotKeys(std::move(x11));
+    return;
+  }
+  auto none = std::make_unique<SimulatedHotKeyService>();
+  none->refusal = QStringLiteral("there is no X11 display for global shortcuts");
+  Platform::SetHotKeys(std::move(none));
+}
 }  // namespace
 
 LaunchOptions ParseArguments(const QStringList& arguments) {
@@ -114,6 +132,7 @@ void InstallPlatform(const LaunchOptions& options) {
   QJsonObject machine;
   if (!options.simulatedPlatformFile.isEmpty())
     machine = ReadMachine(options.simulatedPlatformFile);
+  Platform::EndProcessWhenTheDisplayIsLost();
   Platform::InstallLinuxSystemServices();
   if (!options.simulatedPlatformFile.isEmpty())
     Platform::SetSystemInfo(SimulatedSystem(machine, options.simulatedPlatformFile));
@@ -127,7 +146,10 @@ void InstallPlatform(const LaunchOptions& options) {
   Platform::SetFilePanels(std::make_unique<QtFilePanels>());
   Platform::SetWorkspace(std::make_unique<LinuxWorkspace>());
   Platform::SetStatusBar(std::make_unique<QtStatusBar>());
-  Platform::SetApplicationLauncher(std::make_unique<XdgApplicationLauncher>());
+  Platform::SetMenuServices(std::make_unique<QtMenuServices>());
+  Platform::SetAppLauncher(std::make_unique<LinuxAppLauncher>());
+  InstallHotKeys();
+  Platform::SetInstalledApplications(std::make_unique<XdgInstalledApplications>());
   Platform::SetApplicationBundle(std::make_unique<LinuxApplicationBundle>());
   InstallDisplays(options, machine);
 }
@@ -135,6 +157,8 @@ void InstallPlatform(const LaunchOptions& options) {
 void ReleasePlatform() {
   Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
   Platform::SetStatusBar(std::make_unique<SimulatedStatusBar>());
+  Platform::SetHotKeys(std::make_unique<SimulatedHotKeyService>());
+  Platform::SetMenuServices(std::make_unique<SimulatedMenuServices>());
 }
 
 }  // namespace PlatformSetup

@@ -2,7 +2,10 @@
 // Stand-in for the desktop-icon layout manager: the layout table that the
 // product's preference hooks fill and write back, and the calls the
 // application object makes at start-up, after the preferences load and at
-// quit. The manager replaces it.
+// quit, and the capture and restore requests of a mode switch. The manager
+// replaces it.
+
+#include <functional>
 
 #include "foundation/Dictionary.h"
 
@@ -23,5 +26,19 @@ void RequestFinderPermissionCheck(bool force);
 // log line, when that fails.
 void PreferencesReloaded();
 void Shutdown();
+
+// Stores the icon layout of the current arrangement; true only when one was
+// stored. Nothing can be captured yet: the answer is CaptureStandIn's
+// (false without one).
+bool CaptureDesktopLayoutForCurrentResolution();
+// Asks for the stored layout of the arrangement to be put back soon. Only
+// counted until layouts can be restored.
+void RequestRestoreDesktopLayout();
+
+// For tests: the scripted capture and the requests made so far.
+extern std::function<bool()> CaptureStandIn;
+extern int iCaptureRequests;
+extern int iRestoreRequests;
+void ResetStandIn();
 
 }  // namespace DesktopLayoutManager

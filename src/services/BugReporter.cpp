@@ -10,6 +10,7 @@
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
+#include "services/wndBugReporterInteractive.h"
 
 namespace BugReporter {
 namespace {
@@ -96,8 +97,8 @@ void MarkCleanShutdown() {
 }
 
 void ShowInteractiveBugReporter() {
-  CoreBasicUI::DebugLogTQR(
-      QStringLiteral("Lumetra: the contact-support form is not available yet."));
+  auto* form = new wndBugReporterInteractive();
+  form->Show(QString(), false);
 }
 
 void ResetState() {

@@ -1,88 +1,286 @@
 #include "statusmenu/StatusMenuItem.h"
 
-#include <QMenu>
+#include <QHash>
+#include <QImage>
+#include <algorithm>
 
-#include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
-#include "foundation/Scheduler.h"
+#include "display/CoreEngine.h"
+#include "foundation/CorePreferences.h"
+#include "foundation/NumericText.h"
+#include "foundation/RuntimeException.h"
+#include "foundation/TextCompare.h"
+#include "foundation/UniversalExtension.h"
 #include "platform/statusbar/StatusBar.h"
+#include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuSymbols.h"
-
-// Resources of a static library are registered by hand.
-static void InitResources() { Q_INIT_RESOURCE(lumetra); }
 
 namespace StatusMenuItem {
 
-QIcon DefaultIcon;
-QPointer<QMenu> mCurrentMenu;
-namespace {
-// Owner of the menu's queued calls, so that one cancel drops them all.
-const char kQueueOwner = 0;
-// The item as this module knows it: gone once removal was attempted, even
-// when the desktop failed to take it away.
-bool mItemMade = false;
-
-// The "display" symbol, else the built-in picture; either is a template
-// image: one colour with transparency, tinted by the desktop where it can.
-QIcon StatusImage() {
-  QIcon icon;
-  if (NativeImageRef glyph = MenuSymbols::Glyph(QStringLiteral("display"),
-                                                QString::fromUtf8(BuildInfo::kProductName), 18.0)) {
-    const QImage image = glyph->Render(QSize(64, 64));
-    if (!image.isNull()) icon = QIcon(QPixmap::fromImage(image));
-  }
-  if (icon.isNull()) {
-    InitResources();
-    icon = QIcon(QStringLiteral(":/icons/picMenuIconApp64px.png"));
-  }
-  icon.setIsMask(true);
-  return icon;
-}
-
-QMenu* DefaultMenu() {
-  static QMenu* menu = new QMenu();
-  return menu;
-}
-}  // namespace
-
-std::function<QMenu*()> MenuBuilder = DefaultMenu;
+MyCocoaStatusItemRef eStatusItem;
+NativeImageRef DefaultIcon;
+NativeMenuRef mCurrentMenu;
+QList<NativeMenuItemRef> mSavedMenuRefs;
+QStringList sSpecificResMenuTags;
+std::function<NativeMenuRef()> MenuBuilder;
 int iMenuBuilds = 0;
 
-QMenu* CreateCocoaVersion() {
-  ++iMenuBuilds;
-  return MenuBuilder ? MenuBuilder() : nullptr;
+namespace {
+
+const QString kProduct = QStringLiteral("Lumetra");
+const char kDispatchOwner = 0;
+
+// What stays the same during one build, read once: the build runs in one
+// go on the main thread, and asking the system or the favourites for every
+// mode item again is slow.
+struct BuildCache {
+  QHash<const CGDisplayTQR*, CGDisplayModeRef> currentModes;
+  QHash<const CGDisplayTQR*, QString> stableKeys;
+  QHash<const CGDisplayModeTQR*, QString> captions;
+};
+BuildCache* sBuild = nullptr;
+
+template <typename Key, typename Value, typename Read>
+Value Remembered(QHash<const Key*, Value>* cache, const Key* key, Read read) {
+  if (!cache) return read();
+  auto found = cache->constFind(key);
+  if (found != cache->cend()) return *found;
+  return *cache->insert(key, read());
 }
 
-void ResetStandIn() {
-  MenuBuilder = DefaultMenu;
-  iMenuBuilds = 0;
+CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
+  return Remembered(sBuild ? &sBuild->currentModes : nullptr, display.get(),
+                    [&] { return display->CurrentMode(); });
 }
 
-bool IsReady() { return mItemMade && !DefaultIcon.isNull() && mCurrentMenu; }
+QString StableKeyOf(const CGDisplayRef& display) {
+  return Remembered(sBuild ? &sBuild->stableKeys : nullptr, display.get(),
+                    [&] { return DisplayFavorites::StableDisplayKey(display); });
+}
+
+QString CaptionOf(const CGDisplayModeRef& mode) {
+  return Remembered(sBuild ? &sBuild->captions : nullptr, mode.get(), [&] { return ModeCaption(mode); });
+}
+
+void Log(const QString& line) { CoreBasicUI::DebugLogTQR(line); }
+QString Message(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// The status item's picture when the desktop has no "display" symbol: a
+// one-colour template, read once.
+NativeImageRef BuiltInPicture() {
+  static const QImage picture(QStringLiteral(":/icons/picMenuIconApp64px.png"));
+  if (picture.isNull()) throw IOException(QStringLiteral("The menu bar picture is missing."));
+  auto image = std::make_shared<NativeImage>();
+  image->picture = picture;
+  image->size = QSizeF(18, 18);
+  image->isTemplate = true;
+  image->accessibilityDescription = kProduct;
+  return image;
+}
+
+QString TagEntry(qint64 uid, qint64 action) { return QString::number(uid) + u'/' + QString::number(action); }
+
+// The two numbers of a tag-table entry.
+qint64 EntryField(const QString& entry, int field) {
+  return NumericText::LeadingInteger(entry.section(u'/', field, field));
+}
+
+CocoaAppMenuItemRef NewItem(const QString& caption) {
+  auto item = std::make_shared<CocoaAppMenuItemTQ>();
+  item->title = caption;
+  item->enabled = true;
+  return item;
+}
+
+// Kept first, so the item lives as long as the menu that shows it.
+void AddItem(const NativeMenuRef& menu, const NativeMenuItemRef& item) {
+  mSavedMenuRefs.append(item);
+  menu->AddItem(item);
+}
+
+QString Padded(qint64 number) { return QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')); }
+
+void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& display,
+                            const CGDisplayModeRef& current) {
+  QHash<QString, QString> groups;
+  QStringList order;
+  QStringList sortKeys;
+  const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  for (qsizetype k = 0; k < modes.size(); ++k) {
+    const CGDisplayModeRef& mode = modes[k];
+    if (!mode || mode->Width < 1 || mode->Height < 1) continue;
+    // Only an unsafe mode depends on the preference.
+    if (!mode->Safe && !CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false)) continue;
+    const QString text = mode->DisplayResolution();
+    auto group = groups.find(text);
+    if (group == groups.end()) {
+      order.append(text);
+      sortKeys.append(Padded(mode->Width) + Padded(mode->Height) + u'|' + text);
+      groups.insert(text, QString::number(k));
+    } else {
+      *group += u',' + QString::number(k);
+    }
+  }
+  QList<qsizetype> sorted(order.size());
+  std::iota(sorted.begin(), sorted.end(), 0);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](qsizetype a, qsizetype b) { return TextCompare(sortKeys[a], sortKeys[b]) < 0; });
+
+  for (qsizetype index : sorted) {
+    const QString& text = order[index];
+    const QList<CGDisplayModeRef> variants = UniqueResolutionModes(
+        display, UniversalExtension::SplitIntegerArrayTQR(groups.value(text), QStringLiteral(",")), current);
+    if (variants.isEmpty()) continue;
+    const CGDisplayModeRef& first = variants.first();
+    if (variants.size() == 1) {
+      AppendResolutionMenu(menu, display, first, text, AspectRatio(first->Width, first->Height), {});
+      continue;
+    }
+    CocoaAppMenuItemRef group = NewItem(text);
+    const bool checked = current && TextEquals(current->DisplayResolution(), text);
+    if (checked) group->state = 1;
+    // A name shared by every variant leads the group's title.
+    QString shared = DisplayFavorites::ModeName(display, first);
+    for (const CGDisplayModeRef& variant : variants) {
+      if (DisplayFavorites::ModeName(display, variant) != shared) {
+        shared.clear();
+        break;
+      }
+    }
+    MenuSymbols::ApplyResolutionTitle(group.get(), text, AspectRatio(first->Width, first->Height), checked,
+                                      shared);
+    NativeMenuRef submenu = NewMenu(text);
+    for (const CGDisplayModeRef& variant : variants)
+      AppendResolutionMenu(submenu, display, variant,
+                           variant->DisplayResolution() + QStringLiteral(" · ") + VariantCaption(variant, variants),
+                           {}, {});
+    group->submenu = submenu;
+    AddItem(menu, group);
+  }
+}
+
+void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
+  if (StableKeyOf(display).isEmpty() || !DisplayFavorites::HasFavorites(display)) return;
+  const QString caption = QStringLiteral("Favorite Resolutions");
+  CocoaAppMenuItemRef item = NewItem(caption);
+  MenuSymbols::Apply(item.get(), QStringLiteral("star"));
+  NativeMenuRef submenu = NewMenu(caption);
+  const QList<CGDisplayModeRef> favorites = DisplayFavorites::AvailableModes(display);
+  for (const CGDisplayModeRef& mode : favorites) {
+    if (!mode) continue;
+    AppendResolutionMenu(submenu, display, mode,
+                         mode->DisplayResolution() + QStringLiteral(" · ") + VariantCaption(mode, favorites),
+                         AspectRatio(mode->Width, mode->Height), QStringLiteral("star"));
+  }
+  if (!favorites.isEmpty()) AddSeparatorTQR(submenu);
+  AppendDisplayTQR(submenu, display, -5, QStringLiteral("Clear Favorite Resolutions"), QStringLiteral("trash"),
+                   nullptr, false);
+  item->submenu = submenu;
+  AddItem(menu, item);
+  AddSeparatorTQR(menu);
+}
+
+void AppendDisplayEntry(const NativeMenuRef& root, const CGDisplayRef& display, qsizetype position,
+                        qsizetype count) {
+  const CGDisplayModeRef current = CurrentModeOf(display);
+  QString caption = display->DisplayName();
+  if (caption.isEmpty()) caption = QStringLiteral("Display ") + QString::number(position + 1);
+  if (count > 1) caption += QStringLiteral(" (") + QString::number(position + 1) + u')';
+
+  CocoaAppMenuItemRef item =
+      NewItem(current ? caption + QStringLiteral(" · ") + current->DisplayResolution() : caption);
+  if (current) MenuSymbols::ApplyResolutionTitle(item.get(), current->DisplayResolution(), {}, false, caption);
+  MenuSymbols::Apply(item.get(), display->IsBuiltin ? QStringLiteral("laptopcomputer") : QStringLiteral("display"));
+
+  NativeMenuRef submenu = NewMenu(caption);
+  AppendFavorites(submenu, display);
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -2));
+  AppendTQR(submenu, QStringLiteral("Detailed Information…"), sSpecificResMenuTags.size(), true, 0);
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -3));
+  AppendTQR(submenu, QStringLiteral("Copy Display Information"), sSpecificResMenuTags.size(), true, 0);
+  AddSeparatorTQR(submenu);
+  AppendResolutionGroups(submenu, display, current);
+
+  item->submenu = submenu;
+  AddItem(root, item);
+}
+
+// An item of the builder's own with a submenu of global actions.
+void AppendSubmenuItem(const NativeMenuRef& root, const QString& caption, const QString& symbol,
+                       const NativeMenuRef& submenu) {
+  CocoaAppMenuItemRef item = NewItem(caption);
+  MenuSymbols::Apply(item.get(), symbol);
+  item->submenu = submenu;
+  AddItem(root, item);
+}
+
+NativeMenuRef BuildMenu() {
+  NativeMenuRef root = NewMenu(kProduct);
+  const QList<CGDisplayRef> displays = CoreEngine::xConnectedDisplays;
+  for (qsizetype p = 0; p < displays.size(); ++p)
+    if (displays[p]) AppendDisplayEntry(root, displays[p], p, displays.size());
+  const bool anyDisplay = !displays.isEmpty();
+  if (anyDisplay) AddSeparatorTQR(root);
+
+  const QString toolsCaption = QStringLiteral("Display Tools");
+  NativeMenuRef tools = NewMenu(toolsCaption);
+  AppendTQR(tools, QStringLiteral("Displays Settings…"), -14, true, 0);
+  AppendTQR(tools, QStringLiteral("ColorSync Utility…"), -15, true, 0);
+  AppendTQR(tools, QStringLiteral("System Information…"), -16, true, 0);
+  AddSeparatorTQR(tools);
+  AppendTQR(tools, QStringLiteral("Copy All Display Information"), -17, anyDisplay, 0);
+  AppendTQR(tools, QStringLiteral("Export All Display Information…"), -18, anyDisplay, 0);
+  AddSeparatorTQR(tools);
+  AppendTQR(tools, QStringLiteral("Rescan Displays"), -8, true, 0);
+  AppendTQR(tools, QStringLiteral("Restore ColorSync Settings"), -9, true, 0);
+  AppendSubmenuItem(root, toolsCaption, QStringLiteral("slider.horizontal.3"), tools);
+
+  AppendTQR(root, QStringLiteral("Settings…"), -7, true, 0);
+  AddSeparatorTQR(root);
+
+  const QString helpCaption = QStringLiteral("Help and Support");
+  NativeMenuRef help = NewMenu(helpCaption);
+  AppendTQR(help, QStringLiteral("Lumetra Help…"), -3, true, 0);
+  AppendTQR(help, QStringLiteral("Contact Support…"), -11, true, 0);
+  AppendTQR(help, QStringLiteral("Release Notes…"), -13, true, 0);
+  AppendTQR(help, QStringLiteral("Check for Updates…"), -2, true, 0);
+  AddSeparatorTQR(help);
+  AppendTQR(help, QStringLiteral("Debug Log…"), -12, true, 0);
+  AppendSubmenuItem(root, helpCaption, QStringLiteral("questionmark.circle"), help);
+
+  AppendTQR(root, QStringLiteral("About Lumetra…"), -1, true, 0);
+  AddSeparatorTQR(root);
+  AppendTQR(root, QStringLiteral("Quit Lumetra"), -4, true, 0);
+  return root;
+}
+
+}  // namespace
+
+Scheduler::CallKey DispatchActionKey() { return {&kDispatchOwner, "DispatchAction"}; }
+
+bool IsReady() { return eStatusItem && DefaultIcon && mCurrentMenu; }
 
 QString CreateMenu() {
-  StatusBar& bar = Platform::statusBar();
-  if (mItemMade) {
-    if (IsReady()) return {};
+  if (eStatusItem) {
+    if (DefaultIcon && mCurrentMenu) return {};
     RemoveMenu();
   }
   QString failure;
   try {
-    if (!bar.IsAvailable()) {
+    eStatusItem = std::make_shared<MyCocoaStatusItemMBS>();
+    if (!Platform::statusBar().IsAvailable()) {
       failure = QStringLiteral("The menu bar is unavailable. Please restart Lumetra.");
-    } else if (!(mItemMade = bar.CreateItem())) {
-      failure =
-          QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
+    } else if (!eStatusItem->CreateMenu()) {
+      failure = QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
     } else {
-      DefaultIcon = StatusImage();
-      bar.Configure(DefaultIcon, QString::fromUtf8(BuildInfo::kProductName));
-      mCurrentMenu = CreateCocoaVersion();
-      if (!mCurrentMenu)
+      DefaultIcon = MenuSymbols::Glyph(QStringLiteral("display"), kProduct, 18.0);
+      if (!DefaultIcon) DefaultIcon = BuiltInPicture();
+      eStatusItem->Configure(DefaultIcon, kProduct);
+      if (!CreateCocoaVersion())
         failure = QStringLiteral("Lumetra could not prepare its menu. Please restart the app.");
     }
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra menu creation failed: ") +
-                             QString::fromUtf8(e.what()));
+    Log(QStringLiteral("Lumetra menu creation failed: ") + Message(e));
     failure = QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
   }
   if (!failure.isEmpty()) RemoveMenu();
@@ -90,20 +288,220 @@ QString CreateMenu() {
 }
 
 void RemoveMenu() {
-  Scheduler::CancelCallsFor(&kQueueOwner);
-  if (mItemMade) {
-    if (mCurrentMenu && mCurrentMenu->isVisible()) mCurrentMenu->hide();
-    try {
-      Platform::statusBar().CloseItem();
-    } catch (const std::exception& e) {
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra menu bar cleanup failed: ") +
-                               QString::fromUtf8(e.what()));
+  Scheduler::CancelCallLater(DispatchActionKey());
+  if (eStatusItem) {
+    eStatusItem->CancelMenuRequests();
+    if (eStatusItem->IsTracking && mCurrentMenu) {
+      try {
+        Platform::statusBar().CancelTracking();
+      } catch (const std::exception& e) {
+        Log(QStringLiteral("Lumetra could not dismiss its menu during cleanup: ") + Message(e));
+      }
     }
-    mItemMade = false;
+    try {
+      eStatusItem->Close();
+    } catch (const std::exception& e) {
+      Log(QStringLiteral("Lumetra menu bar cleanup failed: ") + Message(e));
+    }
+    eStatusItem = nullptr;
   }
-  // The builder keeps its menus.
   mCurrentMenu = nullptr;
-  DefaultIcon = QIcon();
+  mSavedMenuRefs.clear();
+  sSpecificResMenuTags.clear();
+  DefaultIcon = nullptr;
+}
+
+NativeMenuRef CreateCocoaVersion() {
+  ++iMenuBuilds;
+  if (MenuBuilder) return MenuBuilder();
+  if (!eStatusItem || !Platform::statusBar().IsAvailable()) return nullptr;
+  if (eStatusItem->IsTracking) return mCurrentMenu;
+
+  const QList<NativeMenuItemRef> savedRefs = mSavedMenuRefs;
+  const QStringList savedTags = sSpecificResMenuTags;
+  mSavedMenuRefs.clear();
+  sSpecificResMenuTags.clear();
+  BuildCache cache;
+  sBuild = &cache;
+  try {
+    NativeMenuRef root = BuildMenu();
+    sBuild = nullptr;
+    mCurrentMenu = root;
+    return root;
+  } catch (const std::exception& e) {
+    sBuild = nullptr;
+    Log(QStringLiteral("Lumetra kept its previous menu after a rebuild failed: ") + Message(e));
+    mSavedMenuRefs = savedRefs;
+    sSpecificResMenuTags = savedTags;
+    return mCurrentMenu;
+  }
+}
+
+NativeMenuRef NewMenu(const QString& title) {
+  auto menu = std::make_shared<NativeMenu>(title);
+  // Each item's own enabled flag counts.
+  menu->autoenablesItems = false;
+  return menu;
+}
+
+void AppendTQR(const NativeMenuRef& menu, const QString& caption, qint64 tag, bool enabled, qint64 indentation) {
+  CocoaAppMenuItemRef item = NewItem(caption);
+  item->enabled = enabled;
+  item->tag = tag;
+  item->indentationLevel = indentation;
+  if (tag >= 1 && tag <= sSpecificResMenuTags.size()) {
+    const QString& entry = sSpecificResMenuTags[tag - 1];
+    item->TargetDisplayUID = EntryField(entry, 0);
+    item->TargetAction = EntryField(entry, 1);
+  }
+  MenuSymbols::Apply(item.get(), SymbolForTag(tag));
+  if (tag == -7) {
+    item->keyEquivalent = QStringLiteral(",");
+    item->keyEquivalentModifierMask = 0x100000;
+  }
+  AddItem(menu, item);
+}
+
+void AddSeparatorTQR(const NativeMenuRef& menu) {
+  auto item = std::make_shared<CocoaAppMenuItemTQ>();
+  item->separator = true;
+  AddItem(menu, item);
+}
+
+void AppendDisplayTQR(const NativeMenuRef& menu, const CGDisplayRef& display, qint64 action,
+                      const QString& caption, const QString& symbol, const CGDisplayModeRef& mode, bool marked) {
+  if (!menu || !display) return;
+  CocoaAppMenuItemRef item = NewItem(caption);
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, action));
+  item->tag = sSpecificResMenuTags.size();
+  item->TargetDisplayUID = display->UniqueUD;
+  item->TargetAction = action;
+  item->ChosenDisplayMode = mode;
+  if (marked) item->state = 1;
+  MenuSymbols::Apply(item.get(), symbol);
+  AddItem(menu, item);
+}
+
+QString SymbolForTag(qint64 tag) {
+  static const QHash<qint64, QString> kGlobal = {
+      {-1, QStringLiteral("info.circle")},         {-2, QStringLiteral("arrow.down.circle")},
+      {-3, QStringLiteral("book")},                {-4, QStringLiteral("power")},
+      {-7, QStringLiteral("gearshape")},           {-8, QStringLiteral("arrow.clockwise")},
+      {-9, QStringLiteral("paintpalette")},        {-11, QStringLiteral("envelope")},
+      {-12, QStringLiteral("terminal")},           {-13, QStringLiteral("doc.text")},
+      {-14, QStringLiteral("display")},            {-15, QStringLiteral("paintpalette")},
+      {-16, QStringLiteral("info.circle")},        {-17, QStringLiteral("doc.on.doc")},
+      {-18, QStringLiteral("square.and.arrow.up")}};
+  if (tag < 0) return kGlobal.value(tag);
+  if (tag >= 1 && tag <= sSpecificResMenuTags.size()) {
+    switch (EntryField(sSpecificResMenuTags[tag - 1], 1)) {
+      case -2: return QStringLiteral("info.circle");
+      case -3: return QStringLiteral("doc.on.doc");
+      default: break;
+    }
+  }
+  return {};
+}
+
+QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display, const QList<qint64>& indices,
+                                              const CGDisplayModeRef& current) {
+  QList<CGDisplayModeRef> result;
+  if (!display) return result;
+  const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  QHash<QString, qsizetype> positions;
+  for (qint64 index : indices) {
+    if (index < 0 || index >= modes.size()) continue;
+    const CGDisplayModeRef& mode = modes[index];
+    if (!mode) continue;
+    const QString key = DisplayFavorites::ModeSignature(mode) + u'|' + mode->New_PixelEncoding;
+    auto known = positions.constFind(key);
+    if (known == positions.cend()) {
+      positions.insert(key, result.size());
+      result.append(mode);
+    } else if (current && current->EqualTo(mode)) {
+      result[*known] = mode;
+    }
+  }
+  if (current) {
+    for (qsizetype i = 0; i < result.size(); ++i) {
+      if (!current->EqualTo(result[i])) continue;
+      if (i > 0) result.move(i, 0);
+      break;
+    }
+  }
+  return result;
+}
+
+QString ModeCaption(const CGDisplayModeRef& mode) {
+  if (!mode) return QStringLiteral("Display mode");
+  QStringList parts;
+  if (CGDisplayModeTQR::PixelEncoding2BitDepth(mode->New_PixelEncoding) > 0) parts.append(mode->DisplayBitDepth());
+  // "0.##" with a dot whatever the user's locale.
+  parts.append(mode->RefreshRate > 0 ? UniversalExtension::Double2StrTQR(mode->RefreshRate, false, -1) +
+                                           QStringLiteral(" Hz")
+                                     : QStringLiteral("Automatic refresh rate"));
+  if (!mode->Safe) parts.append(QStringLiteral("Additional mode"));
+  return parts.join(QStringLiteral(" · "));
+}
+
+QString VariantCaption(const CGDisplayModeRef& mode, const QList<CGDisplayModeRef>& modes) {
+  if (!mode) return QStringLiteral("Display mode");
+  QString caption = CaptionOf(mode);
+  int sameCaption = 0;
+  int samePixels = 0;
+  for (const CGDisplayModeRef& other : modes) {
+    if (!other || !TextEquals(CaptionOf(other), caption)) continue;
+    ++sameCaption;
+    if (other->WidthPixels == mode->WidthPixels && other->HeightPixels == mode->HeightPixels) ++samePixels;
+  }
+  if (sameCaption > 1)
+    caption = QString::number(mode->WidthPixels) + QStringLiteral(" × ") + QString::number(mode->HeightPixels) +
+              QStringLiteral(" pixels · ") + caption;
+  if (samePixels > 1) caption += QStringLiteral(" · Mode ") + QString::number(mode->IODisplayModeID);
+  return caption;
+}
+
+QString AspectRatio(qint64 width, qint64 height) {
+  if (width < 1 || height < 1) return {};
+  const double r = double(width) / double(height);
+  static const std::pair<double, const char*> kNamed[] = {
+      {1.0, "1:1"},         {4.0 / 3.0, "4:3"},  {1.25, "5:4"}, {16.0 / 9.0, "16:9"}, {1.6, "16:10"},
+      {7.0 / 3.0, "21:9"}, {1.5, "3:2"},        {2.0, "2:1"},  {3.0, "3:1"}};
+  for (const auto& [ratio, text] : kNamed)
+    if (r == ratio) return QString::fromLatin1(text);
+  return UniversalExtension::Double2StrTQR(r, false, -1) + QStringLiteral(":1");
+}
+
+void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display, const CGDisplayModeRef& mode,
+                          const QString& caption, const QString& badge, const QString& symbol) {
+  if (!menu || !display || !mode) return;
+  CocoaAppMenuItemRef item = NewItem(caption);
+  const CGDisplayModeRef current = CurrentModeOf(display);
+  const bool isCurrent = current && current->EqualTo(mode);
+  if (isCurrent) item->state = 1;
+  MenuSymbols::Apply(item.get(), mode->Safe ? symbol : QStringLiteral("exclamationmark.triangle"));
+  MenuSymbols::ApplyResolutionTitle(item.get(), caption, badge, isCurrent, DisplayFavorites::ModeName(display, mode));
+  NativeMenuRef submenu = NewMenu(caption);
+  AppendResolutionActions(submenu, display, mode);
+  item->submenu = submenu;
+  AddItem(menu, item);
+}
+
+void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  if (!menu || !display || !mode) return;
+  AppendDisplayTQR(menu, display, -7, QStringLiteral("Apply"), QStringLiteral("checkmark"), mode, false);
+  AppendDisplayTQR(menu, display, -6, QStringLiteral("Details…"), QStringLiteral("info.circle"), mode, false);
+  if (StableKeyOf(display).isEmpty()) return;
+  if (DisplayFavorites::IsFavorite(display, mode))
+    AppendDisplayTQR(menu, display, -4, QStringLiteral("Remove Favorite"), QStringLiteral("star.slash"), mode, false);
+  else
+    AppendDisplayTQR(menu, display, -4, QStringLiteral("Add Favorite"), QStringLiteral("star"), mode, false);
+}
+
+void ResetState() {
+  RemoveMenu();
+  MenuBuilder = nullptr;
+  iMenuBuilds = 0;
 }
 
 }  // namespace StatusMenuItem

@@ -21,6 +21,7 @@
 #include "services/TimerCheckWebGlobal.h"
 #include "services/WebNotices.h"
 #include "statusmenu/StatusMenuItem.h"
+#include "statusmenu/TesmerHotKeyTQR.h"
 #include "ui/windows/WindowList.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
@@ -71,10 +72,7 @@ TEST_F(AppTest, AStartUpRunsEveryStepInOrderAndLeavesTheProductRunning) {
   EXPECT_TRUE(CoreWhiteLabel::xWebNoticeChecker->mLastCheck.isValid());
   EXPECT_EQ(Startup::xTimerCheckGlobalWeb->RunMode(), Scheduler::Timer::Mode::Multiple);
   EXPECT_EQ(Startup::xTimerCheckGlobalWeb->Period(), 43'200'000);
-  // No hot-key service yet: only a log line.
-  EXPECT_EQ(app->xHotKey, nullptr);
-  EXPECT_EQ(GlobalMethods::DebugLog().first(),
-            "Lumetra: could not register the menu keyboard shortcut: No global hot key service.");
+  EXPECT_NE(app->xHotKey, nullptr);
 
   // Quitting saves the version keys and marks the clean shutdown.
   ASSERT_TRUE(MarkerExists());
@@ -181,23 +179,17 @@ TEST_F(AppTest, AnEmptyFailureShowsNothingAndStillSkipsBothSaves) {
   EXPECT_FALSE(Stored("LastVersion"));
 }
 
-TEST_F(AppTest, AHotKeyIsKeptUntilQuitAndAFailingOneIsOnlyLogged) {
-  struct Key : GlobalHotKey {
-    explicit Key(bool* released) : released(released) {}
-    ~Key() override { *released = true; }
-    bool* released;
-  };
-  bool released = false;
-  app->CreateHotKey = [&released] { return std::make_unique<Key>(&released); };
+TEST_F(AppTest, TheHotKeyIsKeptUntilQuitAndOneThatCannotBeRegisteredIsOnlyLogged) {
   app->Opening();
-  EXPECT_NE(app->xHotKey, nullptr);
+  ASSERT_NE(app->xHotKey, nullptr);
+  ASSERT_EQ(hotKeys->registrations.size(), 1);
+  EXPECT_EQ(hotKeys->registrations[0].modifiers,
+            HotKeyService::Control | HotKeyService::Alt | HotKeyService::Shift);
   app->Terminate();
-  EXPECT_TRUE(released);
+  EXPECT_TRUE(hotKeys->registrations.isEmpty());
 
   Relaunch();
-  app->CreateHotKey = []() -> std::unique_ptr<GlobalHotKey> {
-    throw PlatformException("the key is taken");
-  };
+  hotKeys->refusal = "the key is taken";
   app->Opening();
   EXPECT_EQ(app->xHotKey, nullptr);
   EXPECT_TRUE(Startup::ApplicationStartupHandled);
@@ -277,8 +269,14 @@ TEST_F(AppTest, TheApplicationsHandlersAnswerForTheirItemsAndQuitIsLeftToThePlat
   EXPECT_FALSE(app->HandleMenuItem("Quit"));
   EXPECT_FALSE(app->HandleMenuItem("FileClose"));
   EXPECT_TRUE(app->HandleMenuItem("HelpHelp"));
-  EXPECT_EQ(workspace->opened,
-            QList<QUrl>{QUrl("https://service.tesmer.invalid/products/lumetra/manual.php")});
+  EXPECT_EQ(tools->calls,
+            QStringList{"OpenURL https://service.tesmer.invalid/products/lumetra/manual.php"});
+  // A desktop without a browser is logged, not fatal.
+  tools->refused << "https://service.tesmer.invalid/products/lumetra/manual.php";
+  EXPECT_TRUE(app->HandleMenuItem("HelpHelp"));
+  EXPECT_EQ(GlobalMethods::DebugLog().first(),
+            "Lumetra: could not open the manual: no web browser could open "
+            "https://service.tesmer.invalid/products/lumetra/manual.php");
   EXPECT_TRUE(app->HandleMenuItem("helpcheckforupdates"));
 }
 

@@ -23,9 +23,10 @@
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/folders/SpecialFolders.h"
-#include "platform/launcher/ApplicationLauncher.h"
+#include "platform/hotkey/HotKeyService.h"
+#include "platform/launcher/AppLauncher.h"
+#include "platform/launcher/InstalledApplications.h"
 #include "platform/statusbar/StatusBar.h"
-#include "platform/workspace/Workspace.h"
 #include "services/BugReporter.h"
 #include "services/WebNotices.h"
 #include "statusmenu/StatusMenuItem.h"
@@ -56,8 +57,9 @@ class AppTestBed : public PreferencesFixture {
   SimulatedStatusBar* statusBar = nullptr;
   SimulatedApplicationBundle* bundle = nullptr;
   SimulatedDisplayServices* displays = nullptr;
-  RecordingWorkspace* workspace = nullptr;
-  SimulatedApplicationLauncher* launcher = nullptr;
+  SimulatedAppLauncher* tools = nullptr;
+  SimulatedHotKeyService* hotKeys = nullptr;
+  SimulatedInstalledApplications* launcher = nullptr;
   SimulatedSpecialFolders* folders = nullptr;
   std::unique_ptr<TestApp> app;
 
@@ -129,9 +131,10 @@ class AppTestBed : public PreferencesFixture {
     displays = Put(SimulatedDisplayServices::FromFixtureFile(QStringLiteral(LUMETRA_TEST_DATA_DIR) +
                                                              "/displays/laptop-hidpi.json"),
                    Platform::SetDisplayServices);
-    workspace = Put(std::make_unique<RecordingWorkspace>(), Platform::SetWorkspace);
+    tools = Put(std::make_unique<SimulatedAppLauncher>(), Platform::SetAppLauncher);
+    hotKeys = Put(std::make_unique<SimulatedHotKeyService>(), Platform::SetHotKeys);
     launcher =
-        Put(std::make_unique<SimulatedApplicationLauncher>(), Platform::SetApplicationLauncher);
+        Put(std::make_unique<SimulatedInstalledApplications>(), Platform::SetInstalledApplications);
     app = std::make_unique<TestApp>();
   }
 
@@ -142,7 +145,7 @@ class AppTestBed : public PreferencesFixture {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app.reset();
     StatusMenuItem::RemoveMenu();
-    StatusMenuItem::ResetStandIn();
+    StatusMenuItem::ResetState();
     CoreEngine::ResetState();
     BugReporter::ResetState();
     DesktopLayoutManager::mShuttingDown = false;

@@ -1,5 +1,3 @@
-#include <QMenu>
-
 #include "display/DisplayTestSupport.h"
 #include "foundation/RuntimeException.h"
 #include "ui/windows/wndDetailedInformation.h"
@@ -88,9 +86,9 @@ TEST_F(CoreEngineTest, FailureOutsideTheDisplayStepKeepsTheListAndReachesTheCall
 TEST_F(CoreEngineTest, MenuFailuresAreLoggedAndWindowsStillRefreshed) {
   InstallJson(kThreeDisplays);
   wndDetailedInformation window(Snapshot(12));
-  StatusMenuItem::MenuBuilder = [] { return static_cast<QMenu*>(nullptr); };
+  StatusMenuItem::MenuBuilder = [] { return NativeMenuRef(); };
   CoreEngine::UpdateInternalDisplayDB(true);
-  StatusMenuItem::MenuBuilder = []() -> QMenu* { throw RuntimeException("no status item"); };
+  StatusMenuItem::MenuBuilder = []() -> NativeMenuRef { throw RuntimeException("no status item"); };
   CoreEngine::UpdateInternalDisplayDB(true);
   EXPECT_EQ(Log(), (QStringList{"Lumetra: unable to update the menu bar menu.",
                                 "Lumetra: unable to update the menu bar menu: no status item"}));
@@ -100,10 +98,9 @@ TEST_F(CoreEngineTest, MenuFailuresAreLoggedAndWindowsStillRefreshed) {
 TEST_F(CoreEngineTest, RebuildDuringARebuildBecomesOneDeferredRebuild) {
   InstallJson(kThreeDisplays);
   int nested = 0;
-  StatusMenuItem::MenuBuilder = [&nested]() -> QMenu* {
+  StatusMenuItem::MenuBuilder = [&nested]() {
     if (nested++ == 0) CoreEngine::UpdateInternalDisplayDB(false);
-    static QMenu menu;
-    return &menu;
+    return std::make_shared<NativeMenu>();
   };
   CoreEngine::UpdateInternalDisplayDB(true);
   EXPECT_EQ(StatusMenuItem::iMenuBuilds, 1);

@@ -21,13 +21,15 @@ class SimulatedMachineTest : public ::testing::Test {
     clock = &Scheduler::UseManualClock();
     CoreEngine::ResetState();
     DisplayModelSettings::Reset();
-    StatusMenuItem::ResetStandIn();
+    StatusMenuItem::ResetState();
+    // Rebuilds of the menu succeed unless a test says otherwise.
+    StatusMenuItem::MenuBuilder = [] { return std::make_shared<NativeMenu>(); };
     GlobalMethods::ClearDebugLog();
   }
   void TearDown() override {
     CoreEngine::ResetState();
     DisplayModelSettings::Reset();
-    StatusMenuItem::ResetStandIn();
+    StatusMenuItem::ResetState();
     Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
     Scheduler::UseManualClock();
   }

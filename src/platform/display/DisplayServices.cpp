@@ -2,6 +2,7 @@
 
 #include "platform/display/PendingModeRevert.h"
 #include "platform/display/SimulatedDisplayServices.h"
+#include "platform/ServiceSlot.h"
 
 PlainScreen::PlainScreen(DisplayID display, QString localizedName)
     : mDescription(NewDictionary()), mName(std::move(localizedName)) {
@@ -131,10 +132,7 @@ DisplayReconfigurationListener::~DisplayReconfigurationListener() {
 
 namespace Platform {
 namespace {
-std::unique_ptr<DisplayServices>& Current() {
-  static std::unique_ptr<DisplayServices> services = std::make_unique<SimulatedDisplayServices>();
-  return services;
-}
+auto& Current() { return ServiceSlot<DisplayServices, SimulatedDisplayServices>(); }
 }  // namespace
 
 DisplayServices& displayServices() { return *Current(); }

@@ -265,6 +265,12 @@ class DisplayServices {
   // made permanent since.
   void RevertSessionModes();
 
+  // --- Colour -----------------------------------------------------------
+  // Puts every display's colour settings back to the system's own: each
+  // gamma ramp becomes the plain linear ramp again. Raises PlatformException
+  // when a display refuses.
+  virtual void RestoreColorSyncSettings() = 0;
+
   // --- Reconfiguration notices ------------------------------------------
   // Listeners are DisplayReconfigurationListener objects; they add and remove
   // themselves.

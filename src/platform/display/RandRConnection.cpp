@@ -442,3 +442,21 @@ int RandRConnection::SetCrtc(const RandR::CrtcSetting& setting, quint64 configTi
     default: return RandR::Error::kFailure;
   }
 }
+
+int RandRConnection::ResetGamma(quint32 crtc) {
+  if (d->dead) return RandR::Error::kInvalidConnection;
+  ErrorTrap trap(*d);
+  const int size = XRRGetCrtcGammaSize(d->dpy, crtc);
+  if (int error = ErrorNumber(*d, trap.Finish())) return error;
+  if (size < 2) return RandR::Error::kNone;
+  XRRCrtcGamma* gamma = XRRAllocGamma(size);
+  if (!gamma) return RandR::Error::kCannotComplete;
+  for (int i = 0; i < size; ++i) {
+    const auto level = static_cast<unsigned short>(std::lround(65535.0 * i / (size - 1)));
+    gamma->red[i] = gamma->green[i] = gamma->blue[i] = level;
+  }
+  ErrorTrap setTrap(*d);
+  XRRSetCrtcGamma(d->dpy, crtc, gamma);
+  XRRFreeGamma(gamma);
+  return ErrorNumber(*d, setTrap.Finish());
+}

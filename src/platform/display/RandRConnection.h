@@ -138,6 +138,8 @@ class RandRConnection {
   int Ungrab();
   int SetScreenSize(int width, int height, int mmWidth, int mmHeight);
   int SetCrtc(const RandR::CrtcSetting& setting, quint64 configTimestamp);
+  // Gives the CRTC the linear gamma ramp; nothing for a CRTC without one.
+  int ResetGamma(quint32 crtc);
 
   // The name an open Xlib display was opened with (Qt's, for one).
   static QByteArray NameOf(struct _XDisplay* display);

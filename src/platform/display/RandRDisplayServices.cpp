@@ -386,6 +386,16 @@ std::optional<QList<ScreenRef>> RandRDisplayServices::Screens() {
   return screens;
 }
 
+void RandRDisplayServices::RestoreColorSyncSettings() {
+  CatchUp();
+  if (mLost) throw PlatformException(QStringLiteral("the X display is gone"), RandR::Error::kInvalidConnection);
+  for (const RandR::Crtc& crtc : mState.crtcs) {
+    if (!crtc.mode) continue;
+    if (const int error = mConnection->ResetGamma(crtc.id))
+      throw PlatformException(QStringLiteral("the gamma ramp of CRTC %1 could not be reset").arg(crtc.id), error);
+  }
+}
+
 std::unique_ptr<DisplayTransaction> RandRDisplayServices::CreateTransaction() {
   return std::make_unique<RandRTransaction>(*this);
 }

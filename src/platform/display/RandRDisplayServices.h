@@ -40,6 +40,7 @@ class RandRDisplayServices : public DisplayServices {
   std::optional<QList<DisplayModeRef>> AllModes(DisplayID display, const DictionaryRef& options) override;
   QString StableIdentity(DisplayID display) override;
   std::optional<QList<ScreenRef>> Screens() override;
+  void RestoreColorSyncSettings() override;
 
  protected:
   std::unique_ptr<DisplayTransaction> CreateTransaction() override;

@@ -384,4 +384,10 @@ std::unique_ptr<DisplayTransaction> SimulatedDisplayServices::CreateTransaction(
   return std::make_unique<SimulatedTransaction>(*this);
 }
 
+void SimulatedDisplayServices::RestoreColorSyncSettings() {
+  CheckServiceCall(QStringLiteral("RestoreColorSync"));
+  for (SimulatedDisplay& display : mDisplays)
+    if (display.online) display.gammaAdjusted = false;
+}
+
 void SimulatedDisplayServices::StartMonitoring() { CheckServiceCall(QStringLiteral("Monitoring")); }

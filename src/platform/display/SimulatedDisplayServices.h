@@ -82,6 +82,8 @@ struct SimulatedDisplay {
   int currentMode = -1;
   // Null for none.
   DictionaryRef information;
+  // A program changed the gamma ramp; RestoreColorSyncSettings clears it.
+  bool gammaAdjusted = false;
 };
 
 // One recorded transaction step.
@@ -132,7 +134,8 @@ class SimulatedDisplayServices : public DisplayServices {
   // Read names: those of DisplayReadName, and "Bounds", "CurrentMode",
   // "InformationDictionary", "AllModes", "StableIdentity".
   void FailRead(DisplayID id, const QString& read, SimulatedFailure failure = {});
-  // "OnlineDisplays", "MainDisplay", "Screens", "Monitoring".
+  // "OnlineDisplays", "MainDisplay", "Screens", "Monitoring",
+  // "RestoreColorSync".
   void FailServiceCall(const QString& call, SimulatedFailure failure = {});
   // "Begin", "Configure", "Complete", "Cancel": by default the next such step
   // reports the error number (raise false, times 1).
@@ -161,6 +164,7 @@ class SimulatedDisplayServices : public DisplayServices {
   std::optional<QList<DisplayModeRef>> AllModes(DisplayID display, const DictionaryRef& options) override;
   QString StableIdentity(DisplayID display) override;
   std::optional<QList<ScreenRef>> Screens() override;
+  void RestoreColorSyncSettings() override;
 
  protected:
   std::unique_ptr<DisplayTransaction> CreateTransaction() override;

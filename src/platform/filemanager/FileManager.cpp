@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include "platform/ServiceSlot.h"
 
 namespace {
 
@@ -151,10 +152,7 @@ bool SimulatedFileManager::MoveItem(const QString& from, const QString& to,
 
 namespace Platform {
 namespace {
-std::unique_ptr<FileManager>& Current() {
-  static std::unique_ptr<FileManager> manager = std::make_unique<LinuxFileManager>();
-  return manager;
-}
+auto& Current() { return ServiceSlot<FileManager, LinuxFileManager>(); }
 }  // namespace
 
 FileManager& fileManager() { return *Current(); }

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include "platform/ServiceSlot.h"
 
 namespace {
 
@@ -84,10 +85,7 @@ std::optional<QStringList> RecordingFilePanels::RunOpenPanel(const OpenPanelSett
 
 namespace Platform {
 namespace {
-std::unique_ptr<FilePanels>& Current() {
-  static std::unique_ptr<FilePanels> panels = std::make_unique<RecordingFilePanels>();
-  return panels;
-}
+auto& Current() { return ServiceSlot<FilePanels, RecordingFilePanels>(); }
 }  // namespace
 
 FilePanels& filePanels() { return *Current(); }

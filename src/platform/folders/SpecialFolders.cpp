@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "BuildInfo.h"
+#include "platform/ServiceSlot.h"
 
 QString LinuxSpecialFolders::ApplicationData() const {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -23,10 +24,7 @@ QString LinuxSpecialFolders::BesideExecutable() const {
 
 namespace Platform {
 namespace {
-std::unique_ptr<SpecialFolders>& Current() {
-  static std::unique_ptr<SpecialFolders> folders = std::make_unique<SimulatedSpecialFolders>();
-  return folders;
-}
+auto& Current() { return ServiceSlot<SpecialFolders, SimulatedSpecialFolders>(); }
 }  // namespace
 
 SpecialFolders& specialFolders() { return *Current(); }

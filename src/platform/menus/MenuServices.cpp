@@ -9,6 +9,7 @@
 
 #include "foundation/RuntimeException.h"
 #include "platform/menus/SimulatedMenuServices.h"
+#include "platform/ServiceSlot.h"
 
 namespace {
 
@@ -138,10 +139,7 @@ void MenuServices::SetItemPreferredImageVisibility(NativeMenuItem& item, qint64 
 
 namespace Platform {
 namespace {
-std::unique_ptr<MenuServices>& Current() {
-  static std::unique_ptr<MenuServices> services = std::make_unique<SimulatedMenuServices>();
-  return services;
-}
+auto& Current() { return ServiceSlot<MenuServices, SimulatedMenuServices>(); }
 }  // namespace
 
 MenuServices& menuServices() { return *Current(); }

@@ -78,6 +78,8 @@ class NativeMenuItem {
   int state = 0;  // 1: checked
   NativeMenuRef submenu;
   QString keyEquivalent;
+  // A line between groups of items; nothing else of the item counts.
+  bool separator = false;
   // Set on a handle over an item of the application's menu bar: every
   // change is passed on to it.
   QPointer<QAction> action;

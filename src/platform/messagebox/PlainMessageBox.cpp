@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTextDocument>
 #include <QThread>
+#include "platform/ServiceSlot.h"
 
 void QtPlainMessageBox::Show(const QString& text) {
   QCoreApplication* app = QCoreApplication::instance();
@@ -44,10 +45,7 @@ void RecordingPlainMessageBox::Clear() {
 
 namespace Platform {
 namespace {
-std::unique_ptr<PlainMessageBox>& Current() {
-  static std::unique_ptr<PlainMessageBox> box = std::make_unique<RecordingPlainMessageBox>();
-  return box;
-}
+auto& Current() { return ServiceSlot<PlainMessageBox, RecordingPlainMessageBox>(); }
 }  // namespace
 
 PlainMessageBox& plainMessageBox() { return *Current(); }

@@ -1,58 +1,51 @@
 #include "platform/statusbar/StatusBar.h"
 
-#include <QSystemTrayIcon>
-
 #include "foundation/RuntimeException.h"
 
-QtStatusBar::QtStatusBar() = default;
-QtStatusBar::~QtStatusBar() = default;
-
-bool QtStatusBar::IsAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
-
-bool QtStatusBar::CreateItem() {
-  mItem = std::make_unique<QSystemTrayIcon>();
-  return true;
-}
-
-void QtStatusBar::Configure(const QIcon& image, const QString& toolTip) {
-  if (!mItem) throw NilObjectException(QStringLiteral("There is no status item to configure."));
-  mItem->setIcon(image);
-  mItem->setToolTip(toolTip);
-  mItem->show();
-}
-
-void QtStatusBar::CloseItem() {
-  if (!mItem) return;
-  mItem->hide();
-  mItem.reset();
-}
-
-bool QtStatusBar::HasItem() const { return mItem != nullptr; }
-
 bool SimulatedStatusBar::CreateItem() {
-  calls << QStringLiteral("CreateItem");
-  if (refuseItem) return false;
-  hasItem = true;
-  return true;
+  calls.append(QStringLiteral("CreateItem"));
+  hasItem = !refuseItem;
+  return hasItem;
 }
 
-void SimulatedStatusBar::Configure(const QIcon& newImage, const QString& newToolTip) {
-  calls << QStringLiteral("Configure");
-  if (!hasItem) throw NilObjectException(QStringLiteral("There is no status item to configure."));
+void SimulatedStatusBar::Configure(const NativeImageRef& newImage, const QString& newToolTip) {
+  calls.append(QStringLiteral("Configure"));
+  if (!failConfigure.isEmpty()) throw PlatformException(std::exchange(failConfigure, {}));
   image = newImage;
   toolTip = newToolTip;
   shown = true;
 }
 
+void SimulatedStatusBar::PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) {
+  calls.append(QStringLiteral("PopUpMenu"));
+  if (!failPopUp.isEmpty()) throw PlatformException(std::exchange(failPopUp, {}));
+  shownMenus.append(menu);
+  mChosen = std::move(chosen);
+  open = true;
+  if (whileOpen) whileOpen(menu);
+  open = false;
+  mChosen = nullptr;
+}
+
+void SimulatedStatusBar::CancelTracking() {
+  calls.append(QStringLiteral("CancelTracking"));
+  if (!failCancel.isEmpty()) throw PlatformException(std::exchange(failCancel, {}));
+  open = false;
+}
+
 void SimulatedStatusBar::CloseItem() {
-  calls << QStringLiteral("CloseItem");
-  if (!failClose.isEmpty()) {
-    const QString message = failClose;
-    failClose.clear();
-    throw PlatformException(message);
-  }
+  calls.append(QStringLiteral("CloseItem"));
+  if (!failClose.isEmpty()) throw PlatformException(std::exchange(failClose, {}));
   hasItem = false;
   shown = false;
+}
+
+void SimulatedStatusBar::Click() {
+  if (hasItem && mAction) mAction();
+}
+
+void SimulatedStatusBar::Choose(const NativeMenuItemRef& item) {
+  if (open && mChosen && item) mChosen(item);
 }
 
 namespace Platform {

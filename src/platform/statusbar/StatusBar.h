@@ -1,16 +1,21 @@
 #pragma once
-// The desktop's status area (the system tray): whether there is one, and the
-// program's one item in it.
+// The desktop's status area (the system tray) and the program's one item in
+// it. The item has no menu of its own: a press on it is reported, and the
+// program pops up the menu it has just built, which this service shows under
+// the item until the user closes it.
 
-#include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
-class QSystemTrayIcon;
+#include "platform/menus/MenuServices.h"
 
 class StatusBar {
  public:
+  // Called with the item the user chose in a menu shown by PopUpMenu.
+  using ChosenHandler = std::function<void(const NativeMenuItemRef& item)>;
+
   virtual ~StatusBar() = default;
   // Whether the desktop offers a status area at all.
   virtual bool IsAvailable() const = 0;
@@ -18,48 +23,60 @@ class StatusBar {
   // it is configured.
   virtual bool CreateItem() = 0;
   // Gives the item its image and tool tip and shows it.
-  virtual void Configure(const QIcon& image, const QString& toolTip) = 0;
+  virtual void Configure(const NativeImageRef& image, const QString& toolTip) = 0;
+  // Called on every press of the primary button on the item.
+  virtual void SetActionHandler(std::function<void()> handler) = 0;
+  // Shows the menu under the item and returns once it has closed; `chosen`
+  // hears of the item picked, if any, before this returns.
+  virtual void PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) = 0;
+  // Closes a menu shown by PopUpMenu at once.
+  virtual void CancelTracking() = 0;
   // Takes the item out of the status area. Raises PlatformException when the
   // desktop fails to.
   virtual void CloseItem() = 0;
   virtual bool HasItem() const = 0;
 };
 
-// A QSystemTrayIcon in the freedesktop system tray.
-class QtStatusBar : public StatusBar {
- public:
-  QtStatusBar();
-  ~QtStatusBar() override;
-  bool IsAvailable() const override;
-  bool CreateItem() override;
-  void Configure(const QIcon& image, const QString& toolTip) override;
-  void CloseItem() override;
-  bool HasItem() const override;
-
- private:
-  std::unique_ptr<QSystemTrayIcon> mItem;
-};
-
-// Scripted by tests: a status area that may be missing or refuse the item,
-// and a record of what it was asked.
+// Scripted by tests: a status area that may be missing or refuse the item, a
+// record of what it was asked, and menus "shown" by a function of the test
+// that runs while the menu is open.
 class SimulatedStatusBar : public StatusBar {
  public:
   bool IsAvailable() const override { return available; }
   bool CreateItem() override;
-  void Configure(const QIcon& image, const QString& toolTip) override;
+  void Configure(const NativeImageRef& image, const QString& toolTip) override;
+  void SetActionHandler(std::function<void()> handler) override { mAction = std::move(handler); }
+  void PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) override;
+  void CancelTracking() override;
   void CloseItem() override;
   bool HasItem() const override { return hasItem; }
 
+  // A press on the item, as the desktop reports it.
+  void Click();
+  // Picks an item of the open menu, as the user would.
+  void Choose(const NativeMenuItemRef& item);
+
   bool available = true;
   bool refuseItem = false;
-  // Makes the next close raise with this message.
+  // Makes the next configure, close, pop-up or cancel raise with this message.
+  QString failConfigure;
   QString failClose;
+  QString failPopUp;
+  QString failCancel;
+  // Runs inside PopUpMenu, while the menu is open.
+  std::function<void(const NativeMenuRef& menu)> whileOpen;
 
   bool hasItem = false;
   bool shown = false;
-  QIcon image;
+  bool open = false;
+  NativeImageRef image;
   QString toolTip;
+  QList<NativeMenuRef> shownMenus;
   QStringList calls;
+
+ private:
+  std::function<void()> mAction;
+  ChosenHandler mChosen;
 };
 
 namespace Platform {

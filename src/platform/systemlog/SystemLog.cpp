@@ -3,6 +3,7 @@
 #include <syslog.h>
 
 #include "BuildInfo.h"
+#include "platform/ServiceSlot.h"
 
 LinuxSystemLog::LinuxSystemLog() { openlog(BuildInfo::kBundleIdentifier, LOG_PID, LOG_USER); }
 
@@ -28,10 +29,7 @@ void SimulatedSystemLog::Clear() {
 
 namespace Platform {
 namespace {
-std::unique_ptr<SystemLog>& Current() {
-  static std::unique_ptr<SystemLog> log = std::make_unique<SimulatedSystemLog>();
-  return log;
-}
+auto& Current() { return ServiceSlot<SystemLog, SimulatedSystemLog>(); }
 }  // namespace
 
 SystemLog& systemLog() { return *Current(); }

@@ -12,6 +12,11 @@ wndDetailedInformation::~wndDetailedInformation() { WindowList::Remove(this); }
 void wndDetailedInformation::PreferencesReloaded() { mCalls.append(QStringLiteral("PreferencesReloaded")); }
 
 void wndDetailedInformation::RefreshAppearance() { mCalls.append(QStringLiteral("RefreshAppearance")); }
+void wndDetailedInformation::PrepareWindow(bool keepState) {
+  mCalls.append(QStringLiteral("PrepareWindow %1").arg(keepState));
+}
+
+void wndDetailedInformation::Show(const QString&, bool) { ++mShowCount; }
 
 void wndDetailedInformation::DisplayDisconnected() {
   mDisconnected = true;

@@ -17,9 +17,16 @@ class wndDetailedInformation : public QObject {
   CGDisplayRef myDisplay;
   bool mDisconnected = false;
   // "RefreshDisplay <session number>", "DisplayDisconnected",
-  // "PreferencesReloaded" or "RefreshAppearance", in order.
+  // "PreferencesReloaded", "RefreshAppearance" or "PrepareWindow <keepState>",
+  // in order.
   QStringList mCalls;
 
+  int mShowCount = 0;
+
+  // Builds the window for myDisplay; records "PrepareWindow <keepState>".
+  void PrepareWindow(bool keepState);
+  // Shows the window, or brings it forward; the text is not used.
+  void Show(const QString& text = {}, bool noActivate = false);
   void DisplayDisconnected();
   // After the preferences loaded: the custom name read again.
   void PreferencesReloaded();

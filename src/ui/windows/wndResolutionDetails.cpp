@@ -1,6 +1,7 @@
 #include "ui/windows/wndResolutionDetails.h"
 
 #include "display/CoreEngine.h"
+#include "statusmenu/DisplayFavorites.h"
 #include "ui/windows/WindowList.h"
 
 wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode)
@@ -13,6 +14,28 @@ wndResolutionDetails::~wndResolutionDetails() { WindowList::Remove(this); }
 void wndResolutionDetails::PreferencesReloaded() { mCalls.append(QStringLiteral("PreferencesReloaded")); }
 
 void wndResolutionDetails::RefreshAppearance() { mCalls.append(QStringLiteral("RefreshAppearance")); }
+void wndResolutionDetails::Initialize(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  if (!display || !mode) return;
+  myDisplay = display;
+  myMode = mode;
+  mShownMode = mode;
+  mCalls.append(QStringLiteral("Initialize %1").arg(display->UniqueUD));
+}
+
+bool wndResolutionDetails::Matches(const CGDisplayRef& display, const CGDisplayModeRef& mode) const {
+  if (!display || !mode || !myDisplay || !mShownMode) return false;
+  if (DisplayFavorites::ModeSignature(mode) != DisplayFavorites::ModeSignature(mShownMode) ||
+      mode->New_PixelEncoding != mShownMode->New_PixelEncoding)
+    return false;
+  const QString key = DisplayFavorites::StableDisplayKey(display);
+  const QString shownKey = DisplayFavorites::StableDisplayKey(myDisplay);
+  if (!key.isEmpty() || !shownKey.isEmpty()) return key == shownKey;
+  // Without lasting keys only a display still connected can be told apart.
+  return myDisplay->xSourceDisplay && myDisplay->xSourceDisplay->IsOnline() &&
+         CoreEngine::SameDisplay(myDisplay, display);
+}
+
+void wndResolutionDetails::Show(const QString&, bool) { ++mShowCount; }
 
 void wndResolutionDetails::DisplayDisconnected() {
   mDisconnected = true;

@@ -22,6 +22,14 @@ class wndResolutionDetails : public QObject {
   bool mDisconnected = false;
   QStringList mCalls;
 
+  int mShowCount = 0;
+
+  // Shows that mode of that display; a null display or mode does nothing.
+  void Initialize(const CGDisplayRef& display, const CGDisplayModeRef& mode);
+  // Whether the window shows that mode of that display.
+  bool Matches(const CGDisplayRef& display, const CGDisplayModeRef& mode) const;
+  // Shows the window, or brings it forward; the text is not used.
+  void Show(const QString& text = {}, bool noActivate = false);
   void DisplayDisconnected();
   // After the preferences loaded: the custom name read again.
   void PreferencesReloaded();

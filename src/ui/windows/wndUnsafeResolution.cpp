@@ -2,13 +2,17 @@
 
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
+#include "display/DesktopLayoutManager.h"
 #include "display/FailureMessage.h"
+#include "foundation/CorePreferences.h"
 #include "foundation/Scheduler.h"
 #include "ui/windows/WindowList.h"
 
 namespace {
 constexpr const char* kCountdownEnd = "CountdownEnd";
 }
+
+wndUnsafeResolution::wndUnsafeResolution() { WindowList::Add(this); }
 
 wndUnsafeResolution::wndUnsafeResolution(CGDisplayRef display, CGDisplayModeRef previousMode, CGDisplayModeRef newMode)
     : mDisplay(std::move(display)), mPreviousMode(std::move(previousMode)), mNewMode(std::move(newMode)) {
@@ -20,10 +24,30 @@ wndUnsafeResolution::~wndUnsafeResolution() {
   WindowList::Remove(this);
 }
 
+void wndUnsafeResolution::Configure(const SystemDisplayRef& display, CGDisplayModeRef previousMode,
+                                    CGDisplayModeRef newMode) {
+  Scheduler::CancelCallLater({this, kCountdownEnd});
+  mDisplay.reset();
+  mBusy = false;
+  if (display) {
+    for (const CGDisplayRef& known : CoreEngine::xConnectedDisplays)
+      if (known && known->Handle == display->ID()) {
+        mDisplay = known;
+        break;
+      }
+    if (!mDisplay) mDisplay = std::make_shared<CGDisplayTQR>(display);
+  }
+  mPreviousMode = std::move(previousMode);
+  mNewMode = std::move(newMode);
+  mDecisionMade = false;
+}
+
+void wndUnsafeResolution::PrepareWindow() { ShowCountdown(); }
+
 void wndUnsafeResolution::ShowCountdown() {
   Scheduler::CallLater(kCountdownMs, {this, kCountdownEnd}, [this] {
     try {
-      RevertResolution();
+      if (RevertResolution()) Close();
     } catch (const std::exception& e) {
       mBusy = false;
       CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to revert the display mode: ") + FailureMessage(e));
@@ -31,9 +55,35 @@ void wndUnsafeResolution::ShowCountdown() {
   });
 }
 
-bool wndUnsafeResolution::KeepResolution() { return Decide(mNewMode); }
+void wndUnsafeResolution::Show(const QString&, bool) {
+  ++mShowCount;
+  mDeleteOnClose = true;
+}
+
+bool wndUnsafeResolution::KeepResolution() {
+  if (!mNewMode) return false;
+  const bool settled = Decide(mNewMode);
+  if (settled) Close();
+  return settled;
+}
 
 bool wndUnsafeResolution::RevertResolution() { return Decide(mPreviousMode); }
+
+void wndUnsafeResolution::DiscardWithoutReverting() {
+  mDecisionMade = true;
+  Scheduler::CancelCallLater({this, kCountdownEnd});
+  Close();
+}
+
+bool wndUnsafeResolution::Close() {
+  if (!mOpen) return true;
+  if (!mDecisionMade && !RevertResolution()) return false;
+  mOpen = false;
+  Scheduler::CancelCallLater({this, kCountdownEnd});
+  WindowList::Remove(this);
+  if (mDeleteOnClose) deleteLater();
+  return true;
+}
 
 bool wndUnsafeResolution::Decide(const CGDisplayModeRef& mode) {
   if (mDecisionMade) return true;
@@ -43,14 +93,26 @@ bool wndUnsafeResolution::Decide(const CGDisplayModeRef& mode) {
   const CGDisplayRef resolved = CoreEngine::ResolveDisplay(mDisplay);
   if (!resolved) {
     // The display has gone: nothing is left to confirm.
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: confirmation ended because its display is no longer connected."));
     mDecisionMade = true;
     mBusy = false;
+    CoreEngine::RequestDisplayRefresh();
     return true;
+  }
+  if (!mode) {
+    mBusy = false;
+    return false;
   }
   mLastError = CoreEngine::ApplyDisplayMode(resolved->xSourceDisplay, mode, true);
   mBusy = false;
-  if (mLastError != 0) return false;
+  if (mLastError != 0) {
+    CoreBasicUI::DebugLogTQR((mode == mNewMode ? QStringLiteral("Lumetra: keeping the resolution failed with error ")
+                                               : QStringLiteral("Lumetra: resolution reversion failed with error ")) +
+                             QString::number(mLastError));
+    return false;
+  }
   mDecisionMade = true;
-  CoreEngine::RequestDisplayRefresh();
+  if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), QString(), false))
+    DesktopLayoutManager::RequestRestoreDesktopLayout();
   return true;
 }

@@ -2,6 +2,8 @@
 // Stand-in for the switch-confirmation window until it lands: it counts down
 // 15 seconds after a mode was applied for the running application only, then
 // sets the previous mode back permanently unless the user kept the new one.
+// It has nothing to show; once settled it closes, and a shown one (the
+// opener's) deletes itself then.
 
 #include <QObject>
 
@@ -13,19 +15,33 @@ class wndUnsafeResolution : public QObject {
  public:
   static constexpr qint64 kCountdownMs = 15000;
 
+  // Made hidden; Configure and PrepareWindow follow.
+  wndUnsafeResolution();
   wndUnsafeResolution(CGDisplayRef display, CGDisplayModeRef previousMode, CGDisplayModeRef newMode);
   ~wndUnsafeResolution() override;
 
+  // The system display the new mode was applied to, and both modes. The
+  // display is found in the engine's list by its ID, else read anew.
+  void Configure(const SystemDisplayRef& display, CGDisplayModeRef previousMode, CGDisplayModeRef newMode);
   // Starts the countdown.
+  void PrepareWindow();
   void ShowCountdown();
-  // Applies the new mode permanently; false when that failed.
+  // Shows the window, or brings it forward; the text is not used.
+  void Show(const QString& text = {}, bool noActivate = false);
+  // Applies the new mode permanently and closes; false when that failed.
   bool KeepResolution();
   // Sets the previous mode back permanently. True when done or when the
   // decision was already made; false while a revert runs or when it failed.
   bool RevertResolution();
+  // Settles and closes without changing the mode.
+  void DiscardWithoutReverting();
+  // Reverts first when undecided; refused (false) while that fails.
+  bool Close();
 
   bool DecisionMade() const { return mDecisionMade; }
   qint64 LastError() const { return mLastError; }
+  int ShowCount() const { return mShowCount; }
+  bool IsOpen() const { return mOpen; }
 
  private:
   bool Decide(const CGDisplayModeRef& mode);
@@ -35,5 +51,8 @@ class wndUnsafeResolution : public QObject {
   CGDisplayModeRef mNewMode;
   bool mDecisionMade = false;
   bool mBusy = false;
+  bool mOpen = true;
+  bool mDeleteOnClose = false;
+  int mShowCount = 0;
   qint64 mLastError = 0;
 };

@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "foundation/RuntimeException.h"
-#include "platform/launcher/ApplicationLauncher.h"
+#include "platform/launcher/InstalledApplications.h"
 
 namespace {
 
-class XdgApplicationLauncherTest : public ::testing::Test {
+class XdgInstalledApplicationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
@@ -30,7 +30,7 @@ class XdgApplicationLauncherTest : public ::testing::Test {
     Write(root.filePath(folder + "/" + file), "[Desktop Entry]\n" + keys);
   }
   std::optional<InstalledApplication> Find(const QString& id) {
-    XdgApplicationLauncher launcher({root.filePath("user"), root.filePath("system")});
+    XdgInstalledApplications launcher({root.filePath("user"), root.filePath("system")});
     return launcher.FindApplication(id);
   }
 
@@ -38,7 +38,7 @@ class XdgApplicationLauncherTest : public ::testing::Test {
   QString program;
 };
 
-TEST_F(XdgApplicationLauncherTest, AnEntryGivesItsProgramArgumentsNameAndIcon) {
+TEST_F(XdgInstalledApplicationsTest, AnEntryGivesItsProgramArgumentsNameAndIcon) {
   Entry("system", "com.tesmer.Zeta.desktop",
         "Type=Application\nName=Zeta Cleaner\nIcon=zeta\nExec=" + program.toUtf8() +
             " --quiet \"two words\" %U\n");
@@ -51,7 +51,8 @@ TEST_F(XdgApplicationLauncherTest, AnEntryGivesItsProgramArgumentsNameAndIcon) {
   EXPECT_EQ(app->icon, "zeta");
 }
 
-TEST_F(XdgApplicationLauncherTest, TheUsersEntryWinsAndEntriesThatCannotStartCountAsNotInstalled) {
+TEST_F(XdgInstalledApplicationsTest,
+       TheUsersEntryWinsAndEntriesThatCannotStartCountAsNotInstalled) {
   const QByteArray exec = "Exec=" + program.toUtf8() + "\n";
   Entry("user", "com.tesmer.zeta.desktop", "Type=Application\nName=Mine\n" + exec);
   Entry("system", "com.tesmer.zeta.desktop", "Type=Application\nName=Theirs\n" + exec);
@@ -79,9 +80,9 @@ TEST_F(XdgApplicationLauncherTest, TheUsersEntryWinsAndEntriesThatCannotStartCou
   EXPECT_FALSE(Find("").has_value());
 }
 
-TEST_F(XdgApplicationLauncherTest, LaunchingStartsTheProgramWithItsArgumentsAndNoShell) {
+TEST_F(XdgInstalledApplicationsTest, LaunchingStartsTheProgramWithItsArgumentsAndNoShell) {
   Write(program, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.out\"\n");
-  XdgApplicationLauncher launcher;
+  XdgInstalledApplications launcher;
   launcher.Launch({"id", program, {"a b", "$HOME;true"}, "Zeta", {}});
   const QString out = program + ".out";
   // The program runs on its own; wait for what it leaves.

@@ -1,4 +1,4 @@
-#include "platform/launcher/ApplicationLauncher.h"
+#include "platform/launcher/InstalledApplications.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include "foundation/TextCompare.h"
 #include "platform/loginitem/DesktopEntry.h"
 
-std::optional<InstalledApplication> SimulatedApplicationLauncher::FindApplication(
+std::optional<InstalledApplication> SimulatedInstalledApplications::FindApplication(
     const QString& id) {
   lookups << id;
   for (const InstalledApplication& application : installed)
@@ -18,7 +18,7 @@ std::optional<InstalledApplication> SimulatedApplicationLauncher::FindApplicatio
   return std::nullopt;
 }
 
-void SimulatedApplicationLauncher::Launch(const InstalledApplication& application) {
+void SimulatedInstalledApplications::Launch(const InstalledApplication& application) {
   if (!failLaunch.isEmpty()) {
     const QString message = failLaunch;
     failLaunch.clear();
@@ -86,10 +86,10 @@ std::optional<InstalledApplication> ReadEntry(const QString& path, const QString
 }
 }  // namespace
 
-XdgApplicationLauncher::XdgApplicationLauncher(QStringList folders)
+XdgInstalledApplications::XdgInstalledApplications(QStringList folders)
     : mFolders(std::move(folders)) {}
 
-std::optional<InstalledApplication> XdgApplicationLauncher::FindApplication(const QString& id) {
+std::optional<InstalledApplication> XdgInstalledApplications::FindApplication(const QString& id) {
   // An identifier names a file: nothing that could leave the folder.
   if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.startsWith(QLatin1Char('.')))
     return std::nullopt;
@@ -101,7 +101,7 @@ std::optional<InstalledApplication> XdgApplicationLauncher::FindApplication(cons
   return std::nullopt;
 }
 
-void XdgApplicationLauncher::Launch(const InstalledApplication& application) {
+void XdgInstalledApplications::Launch(const InstalledApplication& application) {
   // An argument list, never a shell command line.
   if (!QProcess::startDetached(application.executable, application.arguments))
     throw PlatformException(QStringLiteral("Could not start ") + application.executable);
@@ -109,15 +109,15 @@ void XdgApplicationLauncher::Launch(const InstalledApplication& application) {
 
 namespace Platform {
 namespace {
-std::unique_ptr<ApplicationLauncher>& Current() {
-  static std::unique_ptr<ApplicationLauncher> launcher =
-      std::make_unique<SimulatedApplicationLauncher>();
+std::unique_ptr<InstalledApplications>& Current() {
+  static std::unique_ptr<InstalledApplications> launcher =
+      std::make_unique<SimulatedInstalledApplications>();
   return launcher;
 }
 }  // namespace
 
-ApplicationLauncher& applicationLauncher() { return *Current(); }
-void SetApplicationLauncher(std::unique_ptr<ApplicationLauncher> launcher) {
+InstalledApplications& installedApplications() { return *Current(); }
+void SetInstalledApplications(std::unique_ptr<InstalledApplications> launcher) {
   Current() = std::move(launcher);
 }
 }  // namespace Platform

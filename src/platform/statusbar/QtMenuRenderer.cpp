@@ -1,0 +1,215 @@
+#include "platform/statusbar/QtMenuRenderer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHash>
+#include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+#include <cmath>
+#include <unordered_map>
+
+namespace QtMenuRenderer {
+namespace {
+
+// Space between the text of a row and its first badge, and between badges.
+constexpr int kBadgeGap = 8;
+
+struct StyledRow {
+  QString text;  // the action text of what the row shows before its badges
+  QList<NativeImageRef> badges;
+  int badgesWidth = 0;
+};
+
+// Draws the badges of styled rows; everything else is the platform style's.
+// Rows are found by their action text, the one thing Qt hands the style both
+// when sizing and when drawing a row.
+class StyledMenuStyle : public QProxyStyle {
+ public:
+  QHash<QString, StyledRow> rows;
+
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (type != CT_MenuItem || !item) return result;
+    auto row = rows.constFind(item->text);
+    if (row != rows.cend() && row->badgesWidth > 0) result.rwidth() += row->badgesWidth + kBadgeGap;
+    return result;
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    auto row = item && element == CE_MenuItem ? rows.constFind(item->text) : rows.cend();
+    if (row == rows.cend()) return QProxyStyle::drawControl(element, option, painter, widget);
+    QStyleOptionMenuItem copy(*item);
+    copy.text = row->text;
+    QProxyStyle::drawControl(element, &copy, painter, widget);
+    // Badges sit right-aligned, clear of a submenu's arrow.
+    const QRect rect = item->rect;
+    const int arrow = item->menuItemType == QStyleOptionMenuItem::SubMenu ? rect.height() : kBadgeGap;
+    int x = rect.right() - arrow - row->badgesWidth;
+    const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+    for (const NativeImageRef& badge : row->badges) {
+      const QSizeF points = badge->size;
+      const QRectF target(x, rect.top() + (rect.height() - points.height()) / 2.0, points.width(),
+                          points.height());
+      painter->drawImage(target, badge->Render((points * ratio).toSize()));
+      x += int(std::ceil(points.width())) + kBadgeGap;
+    }
+  }
+};
+
+struct Context {
+  ChosenHandler chosen;
+  StyledMenuStyle* style = nullptr;
+};
+using ContextRef = std::shared_ptr<Context>;
+
+// A template image is drawn in the colour of the text around it, normal and
+// highlighted; icons are kept per image for the life of the image.
+QIcon IconFor(const NativeImageRef& image, const QPalette& palette) {
+  struct Entry {
+    std::weak_ptr<NativeImage> image;
+    QRgb normal = 0, selected = 0;
+    QIcon icon;
+  };
+  static std::unordered_map<const NativeImage*, Entry> cache;
+  const QRgb normal = palette.color(QPalette::Text).rgba();
+  const QRgb selected = palette.color(QPalette::HighlightedText).rgba();
+  auto found = cache.find(image.get());
+  if (found != cache.end() && found->second.image.lock() == image && found->second.normal == normal &&
+      found->second.selected == selected)
+    return found->second.icon;
+
+  QIcon icon;
+  for (int scale : {1, 2}) {
+    const QSize pixels = (image->size * scale).toSize();
+    for (auto [mode, colour] : {std::pair{QIcon::Normal, normal}, std::pair{QIcon::Active, selected}}) {
+      NativeImage drawn = *image;
+      if (drawn.isTemplate && !drawn.tint.isValid()) drawn.tint = QColor::fromRgba(colour);
+      QImage pixelsDrawn = drawn.Render(pixels);
+      if (pixelsDrawn.isNull()) continue;
+      pixelsDrawn.setDevicePixelRatio(scale);
+      icon.addPixmap(QPixmap::fromImage(pixelsDrawn), mode);
+    }
+  }
+  if (cache.size() > 512) std::erase_if(cache, [](const auto& e) { return e.second.image.expired(); });
+  cache[image.get()] = {image, normal, selected, icon};
+  return icon;
+}
+
+// What the styled title shows: its text runs, and its badges drawn apart.
+void RegisterStyledRow(Context& context, const QString& actionText, const StyledText& styled) {
+  StyledRow row;
+  QString text;
+  for (const StyledText::Run& run : styled.runs) {
+    if (run.attributes.attachment) {
+      row.badges.append(run.attributes.attachment);
+      row.badgesWidth += int(std::ceil(run.attributes.attachment->size.width()));
+    } else {
+      text += run.text;
+    }
+  }
+  if (row.badges.isEmpty()) return;
+  row.badgesWidth += kBadgeGap * (row.badges.size() - 1);
+  row.text = ActionText(text.trimmed());
+  context.style->rows.insert(actionText, row);
+}
+
+bool IsBold(const StyledText& styled) {
+  for (const StyledText::Run& run : styled.runs)
+    if (run.attributes.font && run.attributes.font->bold()) return true;
+  return false;
+}
+
+QMenu* NewMenu(QWidget* parent, const ContextRef& context) {
+  auto* menu = new QMenu(parent);
+  menu->setStyle(context->style);
+  return menu;
+}
+
+void Fill(QMenu* target, const NativeMenuRef& model, const ContextRef& context, bool deep);
+
+QAction* ActionFor(QMenu* target, const NativeMenuItemRef& item, const ContextRef& context,
+                   bool deep) {
+  QAction* action = nullptr;
+  if (item->submenu) {
+    QMenu* sub = NewMenu(target, context);
+    action = sub->menuAction();
+    if (deep) {
+      Fill(sub, item->submenu, context, true);
+    } else {
+      std::weak_ptr<NativeMenu> weak = item->submenu;
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, weak, context] {
+        NativeMenuRef model = weak.lock();
+        if (model && sub->actions().isEmpty()) Fill(sub, model, context, false);
+      });
+    }
+  } else {
+    action = new QAction(target);
+    std::weak_ptr<NativeMenuItem> weak = item;
+    QObject::connect(action, &QAction::triggered, target, [weak, context] {
+      if (NativeMenuItemRef chosen = weak.lock(); chosen && context->chosen) context->chosen(chosen);
+    });
+  }
+  const QString text = ActionText(item->title);
+  action->setText(text);
+  action->setEnabled(item->enabled);
+  if (item->state == 1) {
+    action->setCheckable(true);
+    action->setChecked(true);
+  }
+  if (item->image) action->setIcon(IconFor(item->image, target->palette()));
+  if (item->attributedTitle) {
+    if (IsBold(*item->attributedTitle)) {
+      QFont bold = target->font();
+      bold.setBold(true);
+      action->setFont(bold);
+    }
+    RegisterStyledRow(*context, text, *item->attributedTitle);
+  }
+  if (!item->keyEquivalent.isEmpty()) {
+    // The menus' Command key is Ctrl here.
+    action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + item->keyEquivalent));
+    action->setShortcutVisibleInContextMenu(true);
+  }
+  return action;
+}
+
+void Fill(QMenu* target, const NativeMenuRef& model, const ContextRef& context, bool deep) {
+  target->setTitle(ActionText(model->title));
+  for (const NativeMenuItemRef& item : model->items) {
+    if (!item) continue;
+    if (item->separator)
+      target->addSeparator();
+    else
+      target->addAction(ActionFor(target, item, context, deep));
+  }
+}
+
+}  // namespace
+
+QString ActionText(const QString& title) {
+  QString text = title;
+  text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  return text;
+}
+
+QMenu* Render(const NativeMenuRef& menu, ChosenHandler chosen, QWidget* parent, bool deep) {
+  if (!menu) return nullptr;
+  auto context = std::make_shared<Context>();
+  context->chosen = std::move(chosen);
+  context->style = new StyledMenuStyle();
+  QMenu* root = NewMenu(parent, context);
+  // The style outlives every menu of the tree, which may still use it while
+  // they are destroyed.
+  QObject::connect(root, &QObject::destroyed, context->style, &QObject::deleteLater);
+  Fill(root, menu, context, deep);
+  return root;
+}
+
+}  // namespace QtMenuRenderer

@@ -1,0 +1,70 @@
+#include "platform/statusbar/QtStatusBar.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include "platform/statusbar/QtMenuRenderer.h"
+
+QtStatusBar::QtStatusBar() = default;
+QtStatusBar::~QtStatusBar() = default;
+
+bool QtStatusBar::IsAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+bool QtStatusBar::CreateItem() {
+  mItem = std::make_unique<QSystemTrayIcon>();
+  // The tray reports a press of the primary button as a trigger.
+  connect(mItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger && mAction) mAction();
+  });
+  return true;
+}
+
+void QtStatusBar::Configure(const NativeImageRef& image, const QString& toolTip) {
+  if (!mItem) return;
+  QIcon icon;
+  if (image) {
+    // A template image takes the colour of text on the desktop's panels.
+    NativeImage drawn = *image;
+    if (drawn.isTemplate && !drawn.tint.isValid())
+      drawn.tint = QApplication::palette().color(QPalette::WindowText);
+    for (int pixels : {16, 22, 24, 32, 48, 64}) {
+      QImage picture = drawn.Render(QSize(pixels, pixels));
+      if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+    }
+  }
+  mItem->setIcon(icon);
+  mItem->setToolTip(toolTip);
+  mItem->show();
+}
+
+void QtStatusBar::PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) {
+  QMenu* shown = QtMenuRenderer::Render(menu, std::move(chosen));
+  if (!shown) return;
+  std::unique_ptr<QMenu> owner(shown);
+  mOpenMenu = shown;
+  // Under the icon where the tray tells where it is; Qt keeps the menu on
+  // the screen, above the icon on a bottom panel.
+  QRect icon = mItem ? mItem->geometry() : QRect();
+  QPoint at = icon.isValid() ? icon.bottomLeft() + QPoint(0, 1) : QCursor::pos();
+  if (icon.isValid()) {
+    QScreen* screen = QGuiApplication::screenAt(icon.center());
+    const QSize size = shown->sizeHint();
+    if (screen && at.y() + size.height() > screen->availableGeometry().bottom())
+      at = icon.topLeft() - QPoint(0, size.height());
+  }
+  shown->exec(at);
+  mOpenMenu = nullptr;
+}
+
+void QtStatusBar::CancelTracking() {
+  if (mOpenMenu) mOpenMenu->close();
+}
+
+void QtStatusBar::CloseItem() {
+  if (!mItem) return;
+  mItem->hide();
+  mItem.reset();
+}

@@ -1,0 +1,174 @@
+#include "statusmenu/DisplayTools.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QVersionNumber>
+
+#include "BuildInfo.h"
+#include "app/CoreBasicUI.h"
+#include "display/CoreEngine.h"
+#include "display/FailureMessage.h"
+#include "foundation/UniversalExtension.h"
+#include "io/FolderItemExtension.h"
+#include "platform/launcher/AppLauncher.h"
+#include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/MenuAlert.h"
+
+namespace DisplayTools {
+namespace {
+
+const QString kJoin = QStringLiteral(" · ");
+const QString kTimes = QStringLiteral(" × ");
+
+void Log(const QString& text) { CoreBasicUI::DebugLogTQR(text); }
+
+// Plain decimal text with a point, at most two decimals.
+QString Decimal(double value) { return UniversalExtension::Double2StrTQR(value, false, -1); }
+
+QString RateText(double rate) {
+  return rate > 0 ? Decimal(rate) + QStringLiteral(" Hz")
+                  : QStringLiteral("Automatic refresh rate");
+}
+
+// Adds the lines of one display as they are read, so that a failure keeps
+// what came before it.
+void AppendDisplayBlock(QStringList& lines, const CGDisplayRef& display) {
+  lines << QString();
+  lines << display->DisplayName();
+  lines << QStringLiteral("Display ID: ") + QString::number(display->Handle);
+  lines << QStringLiteral("Built-in display: ") + BooleanText(display->IsBuiltin);
+  lines << QStringLiteral("Main display: ") + BooleanText(display->IsMain);
+  lines << QStringLiteral("Connected: ") + BooleanText(display->IsOnline);
+  lines << QStringLiteral("Active: ") + BooleanText(display->IsActive);
+  lines << QStringLiteral("Mirroring: ") + BooleanText(display->IsInMirrorSet);
+  lines << QStringLiteral("Sleeping: ") + BooleanText(display->IsAsleep);
+  lines << QStringLiteral("Rotation: ") + Decimal(display->Rotation) + QStringLiteral("°");
+  if (display->ScreenSizeWidthMilimeters > 0 && display->ScreenSizeHeightMilimeters > 0)
+    lines << QStringLiteral("Physical size: ") + Decimal(display->ScreenSizeWidthMilimeters) +
+                 kTimes + Decimal(display->ScreenSizeHeightMilimeters) + QStringLiteral(" mm");
+  lines << QStringLiteral("Vendor number: ") + QString::number(display->VendorNumber);
+  lines << QStringLiteral("Model number: ") + QString::number(display->ModelNumber);
+  if (CGDisplayTQR::IsValidNumber(display->SerialNumber))
+    lines << QStringLiteral("Serial number: ") + QString::number(display->SerialNumber);
+  const CGDisplayModeRef current = display->CurrentMode();
+  if (current) lines << QStringLiteral("Current resolution: ") + ModeReport(display, current);
+  lines << QStringLiteral("Available modes: ") + QString::number(display->AvailableModes.size());
+  for (const CGDisplayModeRef& mode : display->AvailableModes) {
+    if (!mode) continue;
+    const bool isCurrent = current && current->EqualTo(mode);
+    lines << (isCurrent ? QStringLiteral("* ") : QStringLiteral("  ")) + ModeReport(display, mode);
+  }
+}
+
+}  // namespace
+
+QString BooleanText(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
+
+QString ModeReport(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  if (!display || !mode) return {};
+  QStringList parts;
+  const QString name = DisplayFavorites::ModeName(display, mode);
+  if (!name.isEmpty()) parts << name;
+  parts << mode->DisplayResolution();
+  parts << QString::number(mode->WidthPixels) + kTimes + QString::number(mode->HeightPixels) +
+               QStringLiteral(" pixels");
+  parts << RateText(mode->RefreshRate);
+  parts << (CGDisplayModeTQR::PixelEncoding2BitDepth(mode->New_PixelEncoding) > 0
+                ? mode->DisplayBitDepth()
+                : QStringLiteral("Color depth not reported"));
+  if (!mode->Safe) parts << QStringLiteral("Additional mode");
+  if (DisplayFavorites::IsFavorite(display, mode)) parts << QStringLiteral("Favorite");
+  return parts.join(kJoin);
+}
+
+QString AllDisplayReport() {
+  const QVersionNumber version =
+      QVersionNumber::fromString(QString::fromLatin1(BuildInfo::kVersion));
+  QStringList lines;
+  lines << QStringLiteral("Lumetra %1.%2 Display Report")
+               .arg(version.majorVersion())
+               .arg(version.minorVersion());
+  lines << QStringLiteral("Connected displays: ") +
+               QString::number(CoreEngine::xConnectedDisplays.size());
+  for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays) {
+    if (!display) continue;
+    try {
+      AppendDisplayBlock(lines, display);
+    } catch (const std::exception& e) {
+      Log(QStringLiteral("Lumetra: an optional display report field could not be read: ") +
+          FailureMessage(e));
+      lines << QStringLiteral("Some information is unavailable for this display.");
+    }
+  }
+  return lines.join(u'\n');
+}
+
+void CopyAllDisplayInformation() {
+  try {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) throw UnsupportedOperationException(QStringLiteral("there is no clipboard"));
+    clipboard->setText(AllDisplayReport(), QClipboard::Clipboard);
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("Lumetra: copying the display report failed: ") + FailureMessage(e));
+    ShowMenuAlert(QStringLiteral("The display report could not be copied. Please try again."));
+  }
+}
+
+void ExportAllDisplayInformation() {
+  CoreBasicUI::ActivateApplication();
+  const FolderItem file = FolderItemExtension::GetSaveFileTQR(
+      QStringLiteral("Export All Display Information"), QString(),
+      QStringLiteral("Lumetra Displays.txt"), FolderItem());
+  if (file.IsNone()) return;
+  // Saved atomically: a failed export leaves an existing file as it was.
+  if (FolderItemExtension::SaveInfoToFileTQR(file, AllDisplayReport(), false, true)) return;
+  Log(QStringLiteral("Lumetra: exporting the display report failed: could not write ") +
+      file.NativePath());
+  CoreBasicUI::MsgBoxTQR(
+      QStringLiteral(
+          "The display report could not be saved. Please choose another folder and try again."),
+      false, true, false, nullptr);
+}
+
+bool OpenSystemApplication(const QString& bundleID, const QString& displayName) {
+  try {
+    if (Platform::appLauncher().LaunchApplication(bundleID)) return true;
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("Lumetra: could not open ") + displayName + QStringLiteral(": ") +
+        FailureMessage(e));
+  }
+  Log(QStringLiteral("Lumetra: Launch Services could not open ") + bundleID);
+  ShowMenuAlert(
+      displayName +
+      QStringLiteral(
+          " could not be opened. You can open it from the Applications folder on your Mac."));
+  return false;
+}
+
+void OpenColorSyncUtility() {
+  OpenSystemApplication(QStringLiteral("com.apple.ColorSyncUtility"),
+                        QStringLiteral("ColorSync Utility"));
+}
+
+void OpenSystemInformation() {
+  OpenSystemApplication(QStringLiteral("com.apple.SystemProfiler"),
+                        QStringLiteral("System Information"));
+}
+
+void OpenDisplaySettings() {
+  try {
+    if (Platform::appLauncher().OpenURL(
+            QStringLiteral("x-apple.systempreferences:com.apple.Displays-Settings.extension")))
+      return;
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("Lumetra: opening Displays settings failed: ") + FailureMessage(e));
+  }
+  if (OpenSystemApplication(QStringLiteral("com.apple.systempreferences"),
+                            QStringLiteral("System Settings")))
+    ShowMenuAlert(
+        QStringLiteral("System Settings is open. Choose Displays in its sidebar to adjust your "
+                       "display settings."));
+}
+
+}  // namespace DisplayTools

@@ -1,0 +1,199 @@
+#include "statusmenu/StatusMenuItemActions.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include "BuildInfo.h"
+#include "app/App.h"
+#include "app/CoreBasicUI.h"
+#include "app/CoreWhiteLabel.h"
+#include "display/CoreEngine.h"
+#include "display/FailureMessage.h"
+#include "foundation/Scheduler.h"
+#include "platform/display/DisplayServices.h"
+#include "platform/launcher/AppLauncher.h"
+#include "services/BugReporter.h"
+#include "services/LegacyUpdateEngine.h"
+#include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/DisplayTools.h"
+#include "statusmenu/MenuAlert.h"
+#include "statusmenu/MyCocoaStatusItemMBS.h"
+#include "statusmenu/StatusMenuItem.h"
+#include "statusmenu/StatusMenuItemModeSwitch.h"
+#include "ui/windows/WindowList.h"
+#include "ui/windows/wndDetailedInformation.h"
+
+namespace StatusMenuItem {
+namespace {
+
+constexpr qint64 kQueueDelayMs = 1;
+constexpr qint64 kTrackingRetryMs = 20;
+
+const QString kNoLongerConnected = QStringLiteral(
+    "That display is no longer connected. Choose another display from the menu bar.");
+
+void Schedule(qint64 delayMs, const MenuActionPayload& payload) {
+  Scheduler::CallLater(delayMs, DispatchActionKey(), [payload] { DispatchAction(payload); });
+}
+
+// The maker's manual, always over https.
+QUrl ManualPage() {
+  QUrl url(QString::fromLatin1(BuildInfo::kServiceBaseUrl));
+  url.setScheme(QStringLiteral("https"));
+  url.setPath(QStringLiteral("/products/lumetra/manual.php"));
+  return url;
+}
+
+void OpenManual() {
+  const QString url = ManualPage().toString();
+  if (!Platform::appLauncher().OpenURL(url))
+    throw PlatformException(QStringLiteral("no web browser could open ") + url);
+}
+
+// What each global tag does, and whether the application comes to the front
+// first (for the actions that open a window of their own).
+struct GlobalAction {
+  qint64 tag;
+  bool activate;
+  void (*perform)();
+};
+
+const GlobalAction kGlobalActions[] = {
+    {-1, true, &CoreBasicUI::ShowAboutWindow},
+    {-2, true, [] { CoreBasicUI::ShowCheckForUpdates(QString(), false); }},
+    {-3, false, &OpenManual},
+    {-4, false, [] { App::Current().Terminate(); }},
+    {-7, true, &CoreWhiteLabel::ShowPreferencesWindow},
+    {-8, false, [] { CoreEngine::UpdateInternalDisplayDB(true); }},
+    {-9, false, [] { Platform::displayServices().RestoreColorSyncSettings(); }},
+    {-11, true, &BugReporter::ShowInteractiveBugReporter},
+    {-12, true, &CoreBasicUI::DebugLogShow},
+    {-13, true, &CoreWhiteLabel::ShowReleaseNotes},
+    {-14, false, &DisplayTools::OpenDisplaySettings},
+    {-15, false, &DisplayTools::OpenColorSyncUtility},
+    {-16, false, &DisplayTools::OpenSystemInformation},
+    {-17, false, &DisplayTools::CopyAllDisplayInformation},
+    {-18, false, &DisplayTools::ExportAllDisplayInformation},
+};
+
+void PerformGlobalAction(qint64 tag) {
+  for (const GlobalAction& action : kGlobalActions) {
+    if (action.tag != tag) continue;
+    if (action.activate) CoreBasicUI::ActivateApplication();
+    action.perform();
+    return;
+  }
+}
+
+void ShowDetailedInformation(const CGDisplayRef& display) {
+  for (const QPointer<QObject>& window : WindowList::Windows()) {
+    auto information = qobject_cast<wndDetailedInformation*>(window.data());
+    if (!information || !information->myDisplay ||
+        information->myDisplay->UniqueUD != display->UniqueUD)
+      continue;
+    information->RefreshDisplay(display);
+    information->Show(QString(), false);
+    CoreBasicUI::ActivateApplication();
+    return;
+  }
+  auto* information = new wndDetailedInformation();
+  information->myDisplay = display;
+  information->PrepareWindow(true);
+  CoreBasicUI::ActivateApplication();
+  information->Show(QString(), false);
+}
+
+void CopyDisplayInformation(const CGDisplayRef& display) {
+  QString text = display->DisplayName();
+  if (const CGDisplayModeRef current = display->CurrentMode())
+    text += u'\n' + current->DisplayResolution() + QStringLiteral(" · ") + ModeCaption(current);
+  if (display->IsBuiltin) text += QStringLiteral("\nBuilt-in display");
+  if (display->IsMain) text += QStringLiteral("\nMain display");
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) throw UnsupportedOperationException(QStringLiteral("there is no clipboard"));
+  clipboard->setText(text, QClipboard::Clipboard);
+}
+
+void PerformDisplayAction(qint64 displayUID, qint64 action, const CGDisplayModeRef& mode) {
+  const qint64 position = CoreEngine::ReturnArrayPosForDisplayUID(displayUID);
+  if (position < 0 || position >= CoreEngine::xConnectedDisplays.size()) {
+    ShowMenuAlert(kNoLongerConnected);
+    return;
+  }
+  const CGDisplayRef listed = CoreEngine::xConnectedDisplays[position];
+  if (!listed) return;
+  // The menu may be older than the last change: act only on what is online now.
+  const CGDisplayRef display = CoreEngine::ResolveDisplay(listed);
+  if (!display) {
+    ShowMenuAlert(kNoLongerConnected);
+    return;
+  }
+  switch (action) {
+    case -2:
+      ShowDetailedInformation(display);
+      break;
+    case -3:
+      CopyDisplayInformation(display);
+      break;
+    case -4:
+      if (mode) DisplayFavorites::Toggle(display, mode);
+      break;
+    case -5:
+      DisplayFavorites::Clear(display);
+      break;
+    case -6:
+      if (mode) ShowResolutionDetails(display, mode);
+      break;
+    case -7:
+      if (mode) ApplyResolution(display, mode);
+      break;
+    default:
+      if (action >= 0 && mode) ApplyResolution(display, mode);
+      break;
+  }
+}
+
+void ReportFailure(const QString& message) {
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra menu action failed: ") + message);
+  ShowMenuAlert(
+      QStringLiteral("Lumetra could not complete that action. Please try again. If this continues, "
+                     "contact Tesmer Support from Help and Support."));
+}
+
+}  // namespace
+
+void QueueAction(qint64 tag, qint64 displayUID, qint64 action, const CGDisplayModeRef& mode) {
+  if (tag == 0 || !eStatusItem) return;
+  const MenuActionPayload payload{tag, displayUID, action, mode};
+  if (tag > 0 && displayUID <= 0) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Ignored a stale Lumetra menu action."));
+    return;
+  }
+  Schedule(kQueueDelayMs, payload);
+}
+
+void DispatchAction(const MenuActionPayload& payload) {
+  if (!eStatusItem) return;
+  if (eStatusItem->IsTracking) {
+    Schedule(kTrackingRetryMs, payload);
+    return;
+  }
+  // Runs from the event loop: nothing may pass out of here.
+  try {
+    PerformAction(payload.tag, payload.displayUID, payload.modeIndex, payload.mode);
+  } catch (const std::exception& e) {
+    ReportFailure(FailureMessage(e));
+  } catch (...) {
+    ReportFailure(QStringLiteral("an unknown error"));
+  }
+}
+
+void PerformAction(qint64 tag, qint64 displayUID, qint64 action, const CGDisplayModeRef& mode) {
+  if (tag < 0)
+    PerformGlobalAction(tag);
+  else if (tag > 0)
+    PerformDisplayAction(displayUID, action, mode);
+}
+
+}  // namespace StatusMenuItem

@@ -1,0 +1,77 @@
+# A private Xorg server with the dummy video driver, for end-to-end tests
+# that need real RandR outputs, modes and mode switching. Source after
+# x11.bash; the server is stopped with everything else the test started.
+
+E2E_SKIP=77
+
+# Leaves the test as skipped (ctest's SKIP_RETURN_CODE) with the reason.
+e2e_skip() {
+  printf '[e2e] SKIP: %s\n' "$*" >&2
+  exit "$E2E_SKIP"
+}
+
+e2e_start_xorg_dummy() {
+  command -v Xorg >/dev/null || e2e_skip "Xorg is not installed (xserver-xorg-core)"
+  local driver found=""
+  for driver in /usr/lib/xorg/modules/drivers /usr/lib64/xorg/modules/drivers; do
+    [ -e "$driver/dummy_drv.so" ] && found=1
+  done
+  [ -n "$found" ] || e2e_skip "the dummy driver is not installed (xserver-xorg-video-dummy)"
+  [ "$(id -u)" -eq 0 ] || e2e_skip "Xorg with a private configuration needs root"
+  mkdir -p "$E2E_TMP/xorg.d"
+  cat >"$E2E_TMP/xorg.conf" <<'CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 262144
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 8192 4096
+  EndSubSection
+EndSection
+CONF
+  local fifo="$E2E_TMP/xorg.displayfd"
+  mkfifo "$fifo"
+  Xorg -config "$E2E_TMP/xorg.conf" -configdir "$E2E_TMP/xorg.d" -logfile "$E2E_TMP/Xorg.log" \
+    -noreset -nolisten tcp -novtswitch -sharevts -displayfd 3 3>"$fifo" >"$E2E_TMP/xorg.out" 2>&1 &
+  E2E_PIDS+=($!)
+  local number
+  read -r -t 30 number <"$fifo" || e2e_fail "Xorg did not start: $(tail -5 "$E2E_TMP/xorg.out")"
+  export DISPLAY=":$number"
+  e2e_log "Xorg (dummy) on $DISPLAY"
+}
+
+# Turns on a dummy output with a mode of the pool at a place on the screen;
+# a dummy output counts as connected from its first mode on.
+e2e_enable_output() {
+  local output=$1 mode=$2 x=$3 y=$4
+  xrandr --addmode "$output" "$mode" 2>/dev/null || true
+  xrandr --output "$output" --mode "$mode" --pos "${x}x$y" || e2e_fail "cannot turn on $output"
+  xrandr >/dev/null
+}
+
+# The output's geometry as xrandr reports it ("1024x768+2048+0"), empty when off.
+e2e_output_geometry() {
+  xrandr | sed -n "s/^$1 connected \(primary \)\{0,1\}\([0-9]*x[0-9]*+[0-9]*+[0-9]*\).*/\2/p"
+}
+
+# The output's current rate as xrandr prints it ("60.00").
+e2e_output_rate() {
+  xrandr | sed -n "/^$1 /,/^[A-Z]/p" | grep -o '[0-9.]*\*' | head -1 | tr -d '*'
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The main road on real displays: a private Xorg with two dummy outputs (the
+# second with a monitor's EDID) and a tray host. Through the tray icon's menu,
+# by keyboard: a safe mode of the second display is applied and stays; a mode
+# the monitor does not advertise is applied, left unconfirmed and set back
+# after 15 seconds; "Copy Display Information" puts the display's text on the
+# clipboard.
+#
+# Exits 77 (skipped) while the program's start-up does not stay running.
+#
+# Usage: menu_mode_switch.sh path/to/lumetra
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/x11.bash"
+source "$here/lib/xorg.bash"
+
+program=${1:?usage: $0 path/to/lumetra}
+
+e2e_begin
+e2e_start_xorg_dummy
+e2e_enable_output DUMMY0 1024x768 0 0
+e2e_enable_output DUMMY1 1024x768 1024 0
+python3 "$here/lib/set_edid.py" DUMMY1 || e2e_fail "cannot give DUMMY1 an EDID"
+e2e_start_tray_host
+e2e_skip_welcome
+
+e2e_start_program "$E2E_TMP/lumetra.log" "$program"
+app=$E2E_LAST_PID
+if ! e2e_wait_for "e2e_tray_icon_window lumetra" 20; then
+  if ! kill -0 "$app" 2>/dev/null; then
+    wait "$app" && e2e_skip "the program ends at once; its start-up does not run yet"
+  fi
+  e2e_fail "no tray icon: $(tail -20 "$E2E_TMP/lumetra.log")"
+fi
+icon=$(e2e_tray_icon_window lumetra)
+
+# The display submenu lists Detailed Information…, Copy Display Information,
+# a separator, then one entry per resolution, smallest width first, then
+# smallest height. Prints the entry's place among the resolutions.
+resolution_place() {
+  local wanted=$1
+  xrandr | sed -n '/^DUMMY1 /,/^[A-Z]/p' | sed -n 's/^ *\([0-9]*\)x\([0-9]*\) .*/\1 \2/p' |
+    sort -n -k1,1 -k2,2 -u | awk -v w="$wanted" '$1 "x" $2 == w { print NR - 1; found = 1 } END { exit !found }'
+}
+
+# Opens the menu with a click on the icon and waits until it shows.
+open_menu() {
+  local before
+  before=$(xdotool search --onlyvisible --class lumetra 2>/dev/null | wc -l)
+  xdotool mousemove --window "$icon" 5 5 click 1
+  e2e_wait_for "[ \$(xdotool search --onlyvisible --class lumetra 2>/dev/null | wc -l) -gt $before ]" 10 ||
+    e2e_fail "the menu did not open"
+  sleep 0.3
+}
+
+# Down keys from "Detailed Information…" to the resolution at place $1.
+downs_to_resolution() {
+  local n=$(($1 + 2)) keys=()
+  for ((i = 0; i < n; i++)); do keys+=(Down); done
+  echo "${keys[@]}"
+}
+
+# Chooses "Apply" of the resolution of the second display.
+apply_resolution() {
+  local place
+  place=$(resolution_place "$1") || e2e_fail "DUMMY1 has no mode $1"
+  open_menu
+  # shellcheck disable=SC2046
+  xdotool key --delay 120 Down Down Right $(downs_to_resolution "$place") Right Return
+}
+
+kill -0 "$app" 2>/dev/null || e2e_fail "the program ended: $(tail -20 "$E2E_TMP/lumetra.log")"
+
+# A mode the monitor advertises: applied for good.
+apply_resolution 1920x1080
+e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ]' 10 ||
+  e2e_fail "the safe mode was not applied: $(xrandr | grep DUMMY1)"
+sleep 1
+[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ] || e2e_fail "the safe mode did not stay"
+
+# The smallest mode of the dummy's pool, which the monitor does not
+# advertise: applied, then set back when nobody keeps it.
+smallest=$(xrandr | sed -n '/^DUMMY1 /,/^[A-Z]/p' | sed -n 's/^ *\([0-9]*x[0-9]*\) .*/\1/p' |
+  sort -t x -n -k1,1 -k2,2 | head -1)
+apply_resolution "$smallest"
+e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
+  e2e_fail "the additional mode was not applied: $(xrandr | grep DUMMY1)"
+sleep 12
+e2e_output_geometry DUMMY1 | grep -q "^$smallest+" || e2e_fail "the additional mode went back too early"
+e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ]' 8 ||
+  e2e_fail "the unconfirmed mode was not set back: $(xrandr | grep DUMMY1)"
+
+# "Copy Display Information" of the second display.
+sleep 1
+open_menu
+xdotool key --delay 120 Down Down Right Down Return
+rate=$(e2e_output_rate DUMMY1 | sed -e '/\./s/0*$//' -e 's/\.$//')
+expected=$(printf 'DELL U2419H\n1920 × 1080 · Millions (32 bit) · %s Hz' "$rate")
+e2e_wait_for '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "$expected" ]' 10 ||
+  e2e_fail "the clipboard holds: $(xclip -o -selection clipboard 2>&1)"
+
+e2e_log "PASS"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The status menu of the real program: under Xvfb with a tray host, the tray
+# icon shows; a click opens the menu, whose picture shows the display with
+# its current resolution; Ctrl+Alt+Shift+K opens it too; Escape closes it.
+# Exits 77 (skipped) while the program's start-up does not stay running.
+source "$(dirname "$0")/lib/x11.bash"
+program=$1
+
+e2e_begin
+e2e_start_xvfb
+e2e_start_tray_host
+e2e_skip_welcome
+
+e2e_start_program "$E2E_TMP/lumetra.log" "$program"
+pid=$E2E_LAST_PID
+class=$(basename "$program")
+if ! e2e_wait_for "e2e_tray_icon_window $class" 15; then
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid" && { e2e_log "SKIP: the program ends at once; its start-up does not run yet"; exit 77; }
+  fi
+  e2e_fail "no tray icon: $(tail -5 "$E2E_TMP/lumetra.log")"
+fi
+icon=$(e2e_tray_icon_window "$class")
+e2e_log "tray icon window $icon"
+
+# A shown menu: a visible window of the program, taller than the icon.
+menu_window() {
+  local id geometry height
+  for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
+    [ "$id" = "$icon" ] && continue
+    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    height=${geometry#*x}
+    [ -n "$height" ] && [ "$height" -gt 60 ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+no_menu() { ! menu_window >/dev/null; }
+
+xdotool mousemove --window "$icon" 4 4 click 1
+e2e_wait_for menu_window 10 || e2e_fail "a click opened no menu"
+
+import -window root "$E2E_TMP/menu.png"
+# The first entry is the display with its current resolution (Xvfb's 1280 × 800).
+text=$(tesseract "$E2E_TMP/menu.png" - 2>/dev/null | tr -s ' ')
+grep -Eq '1280 ?[x×X] ?800' <<<"$text" || e2e_fail "the menu does not show 1280 × 800: $text"
+grep -q 'Quit' <<<"$text" || e2e_fail "the menu does not show its entries: $text"
+
+xdotool key Escape
+e2e_wait_for no_menu 10 || e2e_fail "Escape did not close the menu"
+
+xdotool key ctrl+alt+shift+k
+e2e_wait_for menu_window 10 || e2e_fail "Ctrl+Alt+Shift+K opened no menu"
+xdotool key Escape
+e2e_wait_for no_menu 10 || e2e_fail "Escape did not close the menu opened by the shortcut"
+
+kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")"
+e2e_log "PASS"

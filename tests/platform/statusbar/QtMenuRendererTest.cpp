@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+
+#include "foundation/QtPrinters.h"
+#include "platform/statusbar/QtMenuRenderer.h"
+
+namespace {
+
+NativeMenuItemRef NewItem(const QString& title) {
+  auto item = std::make_shared<NativeMenuItem>();
+  item->title = title;
+  return item;
+}
+
+NativeImageRef Badge(const QString& text, double width) {
+  auto image = std::make_shared<NativeImage>();
+  image->picture = QImage(int(width * 2), 32, QImage::Format_ARGB32_Premultiplied);
+  image->picture.fill(Qt::gray);
+  image->size = QSizeF(width, 16);
+  image->accessibilityDescription = text;
+  return image;
+}
+
+TEST(QtMenuRendererTest, ItemsShowAsPlainTextWithTheirStatesAndShortcut) {
+  auto model = std::make_shared<NativeMenu>("Lumetra");
+  NativeMenuItemRef markup = NewItem("<b>A&B</b>\tCo");
+  NativeMenuItemRef checked = NewItem("1920 × 1080");
+  checked->state = 1;
+  NativeMenuItemRef off = NewItem("Export");
+  off->enabled = false;
+  auto separator = std::make_shared<NativeMenuItem>();
+  separator->separator = true;
+  NativeMenuItemRef settings = NewItem("Settings…");
+  settings->keyEquivalent = ",";
+  model->items = {markup, checked, off, separator, settings};
+
+  std::unique_ptr<QMenu> menu(QtMenuRenderer::Render(model, nullptr));
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 5);
+  // "&&" is a literal ampersand: no mnemonic; markup stays text.
+  EXPECT_EQ(actions[0]->text(), "<b>A&&B</b> Co");
+  EXPECT_FALSE(actions[0]->isCheckable());
+  EXPECT_TRUE(actions[1]->isChecked());
+  EXPECT_FALSE(actions[2]->isEnabled());
+  EXPECT_TRUE(actions[3]->isSeparator());
+  EXPECT_EQ(actions[4]->shortcut(), QKeySequence("Ctrl+,"));
+}
+
+TEST(QtMenuRendererTest, SubmenusFillWhenShownAndChoicesReachTheHandler) {
+  auto model = std::make_shared<NativeMenu>("Lumetra");
+  NativeMenuItemRef display = NewItem("Office Monitor");
+  display->submenu = std::make_shared<NativeMenu>("Office Monitor");
+  NativeMenuItemRef apply = NewItem("Apply");
+  display->submenu->items = {apply};
+  model->items = {display};
+
+  QList<NativeMenuItemRef> chosen;
+  std::unique_ptr<QMenu> menu(QtMenuRenderer::Render(model, [&](const NativeMenuItemRef& item) { chosen.append(item); }));
+  QMenu* sub = menu->actions()[0]->menu();
+  ASSERT_TRUE(sub);
+  EXPECT_TRUE(sub->actions().isEmpty());
+  emit sub->aboutToShow();
+  ASSERT_EQ(sub->actions().size(), 1);
+  sub->actions()[0]->trigger();
+  EXPECT_EQ(chosen, QList<NativeMenuItemRef>{apply});
+
+  // Rendered whole at once, the same tree.
+  std::unique_ptr<QMenu> deep(QtMenuRenderer::Render(model, nullptr, nullptr, true));
+  EXPECT_EQ(deep->actions()[0]->menu()->actions().size(), 1);
+}
+
+TEST(QtMenuRendererTest, StyledRowsAreBoldAndMakeRoomForTheirBadges) {
+  auto plainModel = std::make_shared<NativeMenu>();
+  plainModel->items = {NewItem("1920 × 1080 · 16:9")};
+  auto styledModel = std::make_shared<NativeMenu>();
+  NativeMenuItemRef styled = NewItem("1920 × 1080 · 16:9");
+  QFont bold;
+  bold.setBold(true);
+  styled->attributedTitle = std::make_shared<StyledText>();
+  styled->attributedTitle->runs = {{"1920 × 1080", {bold, nullptr, {}}},
+                                   {"  ", {bold, nullptr, {}}},
+                                   {QString(QChar(0xFFFC)), {{}, Badge("16:9", 60), -3.0}}};
+  styledModel->items = {styled};
+
+  std::unique_ptr<QMenu> plain(QtMenuRenderer::Render(plainModel, nullptr));
+  std::unique_ptr<QMenu> shown(QtMenuRenderer::Render(styledModel, nullptr));
+  // The plain title stays the action's text; the row grows by the badge.
+  EXPECT_EQ(shown->actions()[0]->text(), "1920 × 1080 · 16:9");
+  EXPECT_TRUE(shown->actions()[0]->font().bold());
+  EXPECT_GE(shown->sizeHint().width(), plain->sizeHint().width() + 60);
+  // Drawing the row uses the badge without failing.
+  shown->resize(shown->sizeHint());
+  QImage canvas(shown->size(), QImage::Format_ARGB32);
+  shown->render(&canvas);
+}
+
+}  // namespace

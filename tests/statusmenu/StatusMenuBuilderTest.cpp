@@ -1,0 +1,336 @@
+#include "statusmenu/StatusMenuTestSupport.h"
+
+namespace {
+
+// "Office Monitor", a lasting identity, five modes listed out of order with
+// two variants of 1920 × 1080 (the 50 Hz one current) and an unsafe 640 × 480.
+constexpr const char* kOffice = R"({"displays": [
+  {"id": 11, "vendor": 610, "model": 1, "serial": 101, "screenName": "Office Monitor", "currentMode": 2,
+   "modes": [
+    {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1},
+    {"width": 1280, "height": 800, "refreshRate": 60, "ioFlags": "0x3", "modeId": 2},
+    {"width": 1920, "height": 1080, "refreshRate": 50, "ioFlags": "0x3", "modeId": 3},
+    {"width": 1280, "height": 800, "pixelWidth": 2560, "pixelHeight": 1600, "refreshRate": 60,
+     "ioFlags": "0x3", "modeId": 4},
+    {"width": 640, "height": 480, "refreshRate": 60, "ioFlags": "0x1", "modeId": 5}]}]})";
+
+// Two monitors of the same name, one mode each.
+constexpr const char* kTwins = R"({"displays": [
+  {"id": 11, "vendor": 610, "model": 1, "serial": 101, "screenName": "Office Monitor",
+   "modes": [{"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1}]},
+  {"id": 12, "vendor": 610, "model": 1, "serial": 102, "screenName": "Office Monitor",
+   "modes": [{"width": 2560, "height": 1440, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1}]}]})";
+
+const QStringList kGlobalEntries = {
+    "Display Tools {slider.horizontal.3}",
+    "  Displays Settings… #-14 {display}",
+    "  ColorSync Utility… #-15 {paintpalette}",
+    "  System Information… #-16 {info.circle}",
+    "  ---",
+    "  Copy All Display Information #-17 {doc.on.doc}",
+    "  Export All Display Information… #-18 {square.and.arrow.up}",
+    "  ---",
+    "  Rescan Displays #-8 {arrow.clockwise}",
+    "  Restore ColorSync Settings #-9 {paintpalette}",
+    "Settings… #-7 {gearshape} ^,",
+    "---",
+    "Help and Support {questionmark.circle}",
+    "  Lumetra Help… #-3 {book}",
+    "  Contact Support… #-11 {envelope}",
+    "  Release Notes… #-13 {doc.text}",
+    "  Check for Updates… #-2 {arrow.down.circle}",
+    "  ---",
+    "  Debug Log… #-12 {terminal}",
+    "About Lumetra… #-1 {info.circle}",
+    "---",
+    "Quit Lumetra #-4 {power}"};
+
+class StatusMenuBuilderTest : public StatusMenuTest {
+ protected:
+  CGDisplayRef Display(int position = 0) { return CoreEngine::xConnectedDisplays.at(position); }
+  CGDisplayModeRef Mode(int index, int position = 0) { return Display(position)->AvailableModes.at(index); }
+};
+
+TEST_F(StatusMenuBuilderTest, OneDisplayWithItsGroupsActionsAndTags) {
+  Machine(kOffice);
+  CreateStatusItem();
+  const QStringList expected = QStringList{
+      "Office Monitor · 1920 × 1080 {display}",
+      "  Detailed Information… #1 {info.circle}",
+      "  Copy Display Information #2 {doc.on.doc}",
+      "  ---",
+      "  640 × 480 · 4:3 {exclamationmark.triangle}",
+      "    Apply #3 {checkmark}",
+      "    Details… #4 {info.circle}",
+      "    Add Favorite #5 {star}",
+      "  1280 × 800 · 16:10",
+      "    Apply #6 {checkmark}",
+      "    Details… #7 {info.circle}",
+      "    Add Favorite #8 {star}",
+      "  1280 × 800 · Retina · 16:10",
+      "    Apply #9 {checkmark}",
+      "    Details… #10 {info.circle}",
+      "    Add Favorite #11 {star}",
+      "  1920 × 1080 · 16:9 ✓",
+      "    1920 × 1080 · Millions (32 bit) · 50 Hz ✓",
+      "      Apply #12 {checkmark}",
+      "      Details… #13 {info.circle}",
+      "      Add Favorite #14 {star}",
+      "    1920 × 1080 · Millions (32 bit) · 60 Hz",
+      "      Apply #15 {checkmark}",
+      "      Details… #16 {info.circle}",
+      "      Add Favorite #17 {star}",
+      "---"} + kGlobalEntries;
+  EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu), expected);
+
+  const qint64 uid = Display()->UniqueUD;
+  QStringList tags;
+  for (int code : {-2, -3, -7, -6, -4, -7, -6, -4, -7, -6, -4, -7, -6, -4, -7, -6, -4})
+    tags.append(QString::number(uid) + "/" + QString::number(code));
+  EXPECT_EQ(StatusMenuItem::sSpecificResMenuTags, tags);
+
+  // Each item carries its display, action and mode itself.
+  CocoaAppMenuItemRef apply =
+      Find(StatusMenuItem::mCurrentMenu, {"Office Monitor · 1920 × 1080", "1920 × 1080 · 16:9",
+                                          "1920 × 1080 · Millions (32 bit) · 60 Hz", "Apply"});
+  ASSERT_TRUE(apply);
+  EXPECT_EQ(apply->TargetDisplayUID, uid);
+  EXPECT_EQ(apply->TargetAction, -7);
+  EXPECT_TRUE(apply->ChosenDisplayMode->EqualTo(Mode(0)));
+  CocoaAppMenuItemRef copy = Find(StatusMenuItem::mCurrentMenu, {"Office Monitor · 1920 × 1080", "Copy Display Information"});
+  EXPECT_EQ(copy->TargetDisplayUID, uid);
+  EXPECT_EQ(copy->TargetAction, -3);
+
+  // Every item of the tree is kept alive by the module.
+  qsizetype count = 0;
+  std::function<void(const NativeMenuRef&)> countItems = [&](const NativeMenuRef& menu) {
+    for (const NativeMenuItemRef& item : menu->items) {
+      ++count;
+      EXPECT_TRUE(StatusMenuItem::mSavedMenuRefs.contains(item)) << item->title.toStdString();
+      if (item->submenu) countItems(item->submenu);
+    }
+  };
+  countItems(StatusMenuItem::mCurrentMenu);
+  EXPECT_EQ(StatusMenuItem::mSavedMenuRefs.size(), count);
+
+  // A rebuild with nothing changed gives the same tags again.
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  EXPECT_EQ(StatusMenuItem::sSpecificResMenuTags, tags);
+  EXPECT_TRUE(Log().isEmpty());
+}
+
+TEST_F(StatusMenuBuilderTest, CurrentGroupIsBoldAndModesCarryBadges) {
+  Machine(kOffice);
+  CreateStatusItem();
+  auto styled = [](const CocoaAppMenuItemRef& item) {
+    QStringList runs;
+    for (const StyledText::Run& run : item->attributedTitle->runs) {
+      QString text = run.attributes.attachment ? "[" + run.attributes.attachment->accessibilityDescription + "]"
+                                               : run.text;
+      if (run.attributes.font && run.attributes.font->bold()) text = "*" + text + "*";
+      runs.append(text);
+    }
+    return runs.join("");
+  };
+  const NativeMenuRef root = StatusMenuItem::mCurrentMenu;
+  const QString display = "Office Monitor · 1920 × 1080";
+  EXPECT_EQ(styled(Find(root, {display})), "Office Monitor · 1920 × 1080");
+  EXPECT_EQ(styled(Find(root, {display, "1920 × 1080 · 16:9"})), "*1920 × 1080**  *[16:9]");
+  EXPECT_EQ(styled(Find(root, {display, "1280 × 800 · Retina · 16:10"})), "1280 × 800  [Retina]  [16:10]");
+  EXPECT_EQ(styled(Find(root, {display, "1920 × 1080 · 16:9", "1920 × 1080 · Millions (32 bit) · 50 Hz"})),
+            "*1920 × 1080 · Millions (32 bit) · 50 Hz*");
+}
+
+TEST_F(StatusMenuBuilderTest, SeveralDisplaysAreNumberedAndTaggedInMenuOrder) {
+  Machine(kTwins);
+  CreateStatusItem();
+  EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu, 0).mid(0, 3),
+            (QStringList{"Office Monitor (1) · 1920 × 1080 {display}", "Office Monitor (2) · 2560 × 1440 {display}",
+                         "---"}));
+  const QString first = QString::number(Display(0)->UniqueUD);
+  const QString second = QString::number(Display(1)->UniqueUD);
+  EXPECT_EQ(StatusMenuItem::sSpecificResMenuTags,
+            (QStringList{first + "/-2", first + "/-3", first + "/-7", first + "/-6", first + "/-4",
+                         second + "/-2", second + "/-3", second + "/-7", second + "/-6", second + "/-4"}));
+  EXPECT_EQ(Find(StatusMenuItem::mCurrentMenu, {"Office Monitor (2) · 2560 × 1440", "Detailed Information…"})->tag, 6);
+}
+
+TEST_F(StatusMenuBuilderTest, NoDisplayStartsWithTheToolsAndDisablesTheReports) {
+  Machine(R"({"displays": []})");
+  CreateStatusItem();
+  QStringList expected = kGlobalEntries;
+  expected[5] = "  Copy All Display Information #-17 {doc.on.doc} (off)";
+  expected[6] = "  Export All Display Information… #-18 {square.and.arrow.up} (off)";
+  EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu), expected);
+  EXPECT_TRUE(StatusMenuItem::sSpecificResMenuTags.isEmpty());
+}
+
+TEST_F(StatusMenuBuilderTest, WithShowUnsafeOffNoUnsafeModeIsListed) {
+  Machine(R"({"displays": [
+    {"id": 11, "serial": 101, "screenName": "Office Monitor", "currentMode": 0, "modes": [
+      {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1},
+      {"width": 1920, "height": 1080, "refreshRate": 75, "ioFlags": "0x1", "modeId": 2},
+      {"width": 640, "height": 480, "refreshRate": 60, "ioFlags": "0x1", "modeId": 3},
+      {"width": 0, "height": 480, "refreshRate": 60, "ioFlags": "0x3", "modeId": 4}]}]})");
+  CorePreferences::SetPrefsValue("ShowUnsafe", false, false, {});
+  CreateStatusItem();
+  EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu->items[0]->submenu, 0),
+            (QStringList{"Detailed Information… #1 {info.circle}", "Copy Display Information #2 {doc.on.doc}", "---",
+                         "1920 × 1080 · 16:9 ✓"}));
+
+  CorePreferences::SetPrefsValue("ShowUnsafe", true, false, {});
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu->items[0]->submenu, 1).mid(3),
+            (QStringList{"640 × 480 · 4:3 {exclamationmark.triangle}", "  Apply #3 {checkmark}",
+                         "  Details… #4 {info.circle}", "  Add Favorite #5 {star}", "1920 × 1080 · 16:9 ✓",
+                         "  1920 × 1080 · Millions (32 bit) · 60 Hz ✓",
+                         "  1920 × 1080 · Millions (32 bit) · 75 Hz · Additional mode {exclamationmark.triangle}"}));
+}
+
+TEST_F(StatusMenuBuilderTest, FavouritesComeFirstWithTheirOwnTags) {
+  Machine(kOffice);
+  DisplayFavorites::SetFavorite(Display(), Mode(1), true);
+  DisplayFavorites::SetFavorite(Display(), Mode(4), true);
+  CreateStatusItem();
+  const QString display = "Office Monitor · 1920 × 1080";
+  EXPECT_EQ(Outline(Find(StatusMenuItem::mCurrentMenu, {display})->submenu, 1).mid(0, 14),
+            (QStringList{"Favorite Resolutions {star}",
+                         "  640 × 480 · Millions (32 bit) · 60 Hz · Additional mode · 4:3 {exclamationmark.triangle}",
+                         "  1280 × 800 · Millions (32 bit) · 60 Hz · 16:10 {star}",
+                         "  ---",
+                         "  Clear Favorite Resolutions #7 {trash}",
+                         "---",
+                         "Detailed Information… #8 {info.circle}",
+                         "Copy Display Information #9 {doc.on.doc}",
+                         "---",
+                         "640 × 480 · 4:3 {exclamationmark.triangle}",
+                         "  Apply #10 {checkmark}",
+                         "  Details… #11 {info.circle}",
+                         "  Remove Favorite #12 {star.slash}",
+                         "1280 × 800 · 16:10"}));
+  CocoaAppMenuItemRef clear = Find(StatusMenuItem::mCurrentMenu, {display, "Favorite Resolutions", "Clear Favorite Resolutions"});
+  EXPECT_EQ(clear->TargetAction, -5);
+  EXPECT_FALSE(clear->ChosenDisplayMode);
+}
+
+TEST_F(StatusMenuBuilderTest, HiddenFavouritesLeaveOnlyTheClearItem) {
+  Machine(kOffice);
+  DisplayFavorites::SetFavorite(Display(), Mode(4), true);
+  CorePreferences::SetPrefsValue("ShowUnsafe", false, false, {});
+  CreateStatusItem();
+  EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu->items[0]->submenu, 1).mid(0, 3),
+            (QStringList{"Favorite Resolutions {star}", "  Clear Favorite Resolutions #1 {trash}", "---"}));
+}
+
+TEST_F(StatusMenuBuilderTest, GroupShowsANameOnlyWhenEveryVariantHasIt) {
+  Machine(kOffice);
+  DisplayFavorites::SetModeName(Display(), Mode(0), "Work");
+  DisplayFavorites::SetModeName(Display(), Mode(2), "work");
+  CreateStatusItem();
+  EXPECT_TRUE(Find(StatusMenuItem::mCurrentMenu, {"Office Monitor · 1920 × 1080", "1920 × 1080 · 16:9"}));
+
+  DisplayFavorites::SetModeName(Display(), Mode(2), "Work");
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  const NativeMenuRef root = StatusMenuItem::mCurrentMenu;
+  EXPECT_TRUE(Find(root, {"Office Monitor · 1920 × 1080", "Work · 1920 × 1080 · 16:9",
+                          "Work · 1920 × 1080 · Millions (32 bit) · 60 Hz"}));
+}
+
+TEST_F(StatusMenuBuilderTest, FailedRebuildKeepsThePreviousMenuAndBothTables) {
+  Machine(kTwins);
+  CreateStatusItem();
+  const NativeMenuRef previous = StatusMenuItem::mCurrentMenu;
+  const QStringList tags = StatusMenuItem::sSpecificResMenuTags;
+  const QList<NativeMenuItemRef> refs = StatusMenuItem::mSavedMenuRefs;
+
+  menuServices->FailCall("SetItemTitle Office Monitor (2)", "title refused");
+  EXPECT_EQ(StatusMenuItem::CreateCocoaVersion(), previous);
+  EXPECT_EQ(StatusMenuItem::mCurrentMenu, previous);
+  EXPECT_EQ(StatusMenuItem::sSpecificResMenuTags, tags);
+  EXPECT_EQ(StatusMenuItem::mSavedMenuRefs, refs);
+  EXPECT_EQ(Log(), QStringList{"Lumetra kept its previous menu after a rebuild failed: title refused"});
+}
+
+TEST_F(StatusMenuBuilderTest, FirstBuildThatFailsLeavesNoMenuAndCreationFails) {
+  Machine(kTwins);
+  menuServices->FailCall("SetItemTitle Office Monitor (1)", "title refused");
+  EXPECT_EQ(StatusMenuItem::CreateMenu(), "Lumetra could not prepare its menu. Please restart the app.");
+  EXPECT_FALSE(StatusMenuItem::eStatusItem);
+  EXPECT_FALSE(StatusMenuItem::mCurrentMenu);
+  EXPECT_EQ(Log(), QStringList{"Lumetra kept its previous menu after a rebuild failed: title refused"});
+}
+
+TEST_F(StatusMenuBuilderTest, NothingIsBuiltWhileTheMenuIsOpen) {
+  Machine(kTwins);
+  CreateStatusItem();
+  statusBar->whileOpen = [&](const NativeMenuRef& open) {
+    const QStringList tags = StatusMenuItem::sSpecificResMenuTags;
+    sim->Unplug(12);
+    CoreEngine::UpdateInternalDisplayDB(true);
+    EXPECT_EQ(StatusMenuItem::CreateCocoaVersion(), open);
+    EXPECT_EQ(StatusMenuItem::mCurrentMenu, open);
+    EXPECT_EQ(StatusMenuItem::sSpecificResMenuTags, tags);
+  };
+  statusBar->Click();
+  clock->Advance(1);
+  ASSERT_EQ(statusBar->shownMenus.size(), 1);
+  // The next opening shows the change.
+  statusBar->whileOpen = nullptr;
+  statusBar->Click();
+  clock->Advance(1);
+  ASSERT_EQ(statusBar->shownMenus.size(), 2);
+  EXPECT_EQ(Outline(statusBar->shownMenus[1], 0)[0], "Office Monitor · 1920 × 1080 {display}");
+}
+
+TEST_F(StatusMenuBuilderTest, UnusualDisplaysStillGiveACorrectMenu) {
+  // No modes and no current mode; duplicate modes; a name with markup and
+  // ampersands, kept as plain text.
+  Machine(R"({"displays": [
+    {"id": 11, "serial": 101, "screenName": "<b>A&amp;B</b> & Co", "currentMode": null, "modes": []},
+    {"id": 12, "serial": 102, "screenName": "Twin", "modes": [
+      {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1},
+      {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1}]}]})");
+  CreateStatusItem();
+  EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu, 1).mid(0, 9),
+            (QStringList{"<b>A&amp;B</b> & Co (1) {display}", "  Detailed Information… #1 {info.circle}",
+                         "  Copy Display Information #2 {doc.on.doc}", "  ---", "Twin (2) · 1920 × 1080 {display}",
+                         "  Detailed Information… #3 {info.circle}", "  Copy Display Information #4 {doc.on.doc}",
+                         "  ---", "  1920 × 1080 · 16:9 ✓"}));
+  EXPECT_FALSE(StatusMenuItem::mCurrentMenu->items[0]->attributedTitle);
+}
+
+TEST_F(StatusMenuBuilderTest, HundredsOfModesAreAllListedInOrder) {
+  QString modes;
+  for (int i = 0; i < 300; ++i)
+    modes += QString(R"(%1{"width": %2, "height": %3, "refreshRate": 60, "ioFlags": "0x3", "modeId": %4})")
+                 .arg(i ? "," : "")
+                 .arg(4000 - i * 10)
+                 .arg(3000 - i * 5)
+                 .arg(i + 1);
+  const QByteArray json = QString(R"({"displays": [{"id": 11, "serial": 101, "modes": [%1]}]})").arg(modes).toUtf8();
+  Machine(json.constData());
+  CreateStatusItem();
+  const NativeMenuRef submenu = StatusMenuItem::mCurrentMenu->items[0]->submenu;
+  ASSERT_EQ(submenu->items.size(), 3 + 300);
+  EXPECT_TRUE(submenu->items[3]->title.startsWith("1010 × 1505"));
+  EXPECT_TRUE(submenu->items.last()->title.startsWith("4000 × 3000"));
+}
+
+TEST_F(StatusMenuBuilderTest, GroupsSortByPaddedWidthThenHeightThenText) {
+  Machine(R"({"displays": [{"id": 11, "serial": 101, "modes": [
+    {"width": 1024, "height": 768, "ioFlags": "0x3", "modeId": 1},
+    {"width": 1440, "height": 900, "ioFlags": "0x803", "modeId": 2},
+    {"width": 800, "height": 600, "ioFlags": "0x3", "modeId": 3},
+    {"width": 1440, "height": 900, "pixelWidth": 2880, "pixelHeight": 1800, "ioFlags": "0x3", "modeId": 4},
+    {"width": 1440, "height": 900, "ioFlags": "0x3", "modeId": 5},
+    {"width": 1024, "height": 640, "ioFlags": "0x3", "modeId": 6}]}]})");
+  CreateStatusItem();
+  QStringList titles;
+  for (const NativeMenuItemRef& item : StatusMenuItem::mCurrentMenu->items[0]->submenu->items.mid(3))
+    titles.append(item->title);
+  EXPECT_EQ(titles, (QStringList{"800 × 600 · 4:3", "1024 × 640 · 16:10", "1024 × 768 · 4:3",
+                                 "1440 × 900 · 16:10", "1440 × 900 · Retina · 16:10",
+                                 "1440 × 900 (Stretched) · 16:10"}));
+}
+
+}  // namespace

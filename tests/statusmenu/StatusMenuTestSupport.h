@@ -1,0 +1,119 @@
+#pragma once
+// A simulated machine, status area, menu services and preferences for each
+// status-menu test, and a readable outline of a menu model.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <algorithm>
+
+#include "app/Startup.h"
+#include "display/CoreEngine.h"
+#include "display/DisplayModelSettings.h"
+#include "foundation/PreferencesFixture.h"
+#include "foundation/QtPrinters.h"
+#include "platform/display/SimulatedDisplayServices.h"
+#include "platform/hotkey/HotKeyService.h"
+#include "platform/menus/SimulatedMenuServices.h"
+#include "platform/statusbar/StatusBar.h"
+#include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/MenuSymbols.h"
+#include "statusmenu/StatusMenuItem.h"
+#include "statusmenu/StatusMenuItemActions.h"
+
+class StatusMenuTest : public PreferencesFixture {
+ protected:
+  void SetUp() override {
+    PreferencesFixture::SetUp();
+    CorePreferences::Load();
+    CoreEngine::ResetState();
+    DisplayModelSettings::Reset();
+    StatusMenuItem::ResetState();
+    DisplayFavorites::ResetState();
+    MenuSymbols::ResetState();
+    auto services = std::make_unique<SimulatedMenuServices>();
+    menuServices = services.get();
+    Platform::SetMenuServices(std::move(services));
+    auto bar = std::make_unique<SimulatedStatusBar>();
+    statusBar = bar.get();
+    Platform::SetStatusBar(std::move(bar));
+    Startup::ApplicationStartupHandled = false;
+  }
+  void TearDown() override {
+    StatusMenuItem::ResetState();
+    CoreEngine::ResetState();
+    DisplayFavorites::ResetState();
+    MenuSymbols::ResetState();
+    Platform::SetStatusBar(std::make_unique<SimulatedStatusBar>());
+    Platform::SetMenuServices(std::make_unique<SimulatedMenuServices>());
+    Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
+    Platform::SetHotKeys(std::make_unique<SimulatedHotKeyService>());
+    Startup::ApplicationStartupHandled = false;
+    PreferencesFixture::TearDown();
+  }
+
+  // Installs the machine and reads its display list, as start-up does.
+  SimulatedDisplayServices& Machine(const char* json) {
+    auto services = SimulatedDisplayServices::FromFixture(json, "inline");
+    sim = services.get();
+    Platform::SetDisplayServices(std::move(services));
+    CoreEngine::UpdateInternalDisplayDB(false);
+    GlobalMethods::ClearDebugLog();
+    return *sim;
+  }
+
+  // The status item made and the first menu built; the log emptied.
+  void CreateStatusItem() {
+    ASSERT_EQ(StatusMenuItem::CreateMenu(), QString());
+    GlobalMethods::ClearDebugLog();
+  }
+
+  static QStringList Log() {
+    QStringList lines = GlobalMethods::DebugLog();
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+  }
+
+  static CocoaAppMenuItemRef Item(const NativeMenuItemRef& item) {
+    return std::dynamic_pointer_cast<CocoaAppMenuItemTQ>(item);
+  }
+  // The item reached by the titles, each in the submenu of the one before.
+  static CocoaAppMenuItemRef Find(const NativeMenuRef& menu, const QStringList& titles) {
+    NativeMenuRef level = menu;
+    NativeMenuItemRef found;
+    for (const QString& title : titles) {
+      found = nullptr;
+      for (const NativeMenuItemRef& item : level ? level->items : QList<NativeMenuItemRef>{})
+        if (item && item->title == title) found = item;
+      if (!found) return nullptr;
+      level = found->submenu;
+    }
+    return Item(found);
+  }
+
+  // One line per item: title, #tag, symbol, ✓ for the on state, "(off)" when
+  // disabled, "^," for a key equivalent; submenus indented below their item.
+  static QStringList Outline(const NativeMenuRef& menu, int depth = 99, const QString& indent = {}) {
+    QStringList lines;
+    if (!menu) return lines;
+    for (const NativeMenuItemRef& item : menu->items) {
+      if (item->separator) {
+        lines.append(indent + "---");
+        continue;
+      }
+      QString line = indent + item->title;
+      if (item->tag) line += " #" + QString::number(item->tag);
+      if (item->image) line += " {" + item->image->symbolName + "}";
+      if (item->state == 1) line += " ✓";
+      if (!item->enabled) line += " (off)";
+      if (!item->keyEquivalent.isEmpty()) line += " ^" + item->keyEquivalent;
+      lines.append(line);
+      if (depth > 0) lines += Outline(item->submenu, depth - 1, indent + "  ");
+    }
+    return lines;
+  }
+
+  SimulatedDisplayServices* sim = nullptr;
+  SimulatedMenuServices* menuServices = nullptr;
+  SimulatedStatusBar* statusBar = nullptr;
+};
