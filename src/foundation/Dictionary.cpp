@@ -4,7 +4,21 @@
 
 QString Dictionary::Normalized(const QVariant& key) {
   switch (key.typeId()) {
-    case QMetaType::QString: return QLatin1String("s:") + key.toString().toCaseFolded();
+    case QMetaType::QString: {
+      const QString text = key.toString();
+      // Most keys are plain ASCII, where folding is lowering A to Z: done
+      // here in the one allocation of the result.
+      QString folded(text.size() + 2, Qt::Uninitialized);
+      char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+      *out++ = u's';
+      *out++ = u':';
+      for (QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80) return QLatin1String("s:") + text.toCaseFolded();
+        *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+      }
+      return folded;
+    }
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:

@@ -2,12 +2,14 @@
 
 #include <QSet>
 #include <algorithm>
+#include <bit>
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
 #include "display/FailureMessage.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/ObjectMemo.h"
 #include "foundation/Scheduler.h"
 #include "platform/preferences/Preferences.h"
 
@@ -102,38 +104,74 @@ int Order(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// The menu asks for the same keys and signatures thousands of times per
+// build, and formatting them is most of its cost.
+struct KeyInputs {
+  qint64 serial, vendor, model;
+  bool builtin;
+  QString prefsKey;
+  bool operator==(const KeyInputs&) const = default;
+};
+struct SignatureInputs {
+  qint64 width, height, widthPixels, heightPixels;
+  // Compared as bits, so a rate that is not a number is remembered too.
+  quint64 rateBits;
+  quint32 flags;
+  QString encoding;
+  bool operator==(const SignatureInputs&) const = default;
+};
+struct Signatures {
+  QString legacy, signature;
+};
+ObjectMemo<CGDisplayTQR, KeyInputs, QString> keyMemo;
+ObjectMemo<CGDisplayModeTQR, SignatureInputs, Signatures> signatureMemo;
+
+QString MakeStableDisplayKey(const CGDisplayTQR& display) {
+  const QString prefsKey = display.IODisplayPrefsKey.trimmed();
+  const QString id = display.GetUniqueID();
+  if (CGDisplayTQR::IsValidNumber(display.SerialNumber) && !id.isEmpty())
+    return QStringLiteral("serial:") + id;
+  if (!prefsKey.isEmpty())
+    return QStringLiteral("display:") + id + QStringLiteral("|prefs:") + prefsKey;
+  if (display.IsBuiltin && !id.isEmpty()) return QStringLiteral("builtin:") + id;
+  return QString();
+}
+
+Signatures MakeSignatures(const CGDisplayModeTQR& mode) {
+  if (mode.Width < 1 || mode.Height < 1) return {};
+  // QString::number ignores the locale: the rate always has a full stop.
+  const QString legacy =
+      QStringList{QStringLiteral("v1"), QString::number(mode.Width), QString::number(mode.Height),
+                  QString::number(mode.WidthPixels), QString::number(mode.HeightPixels),
+                  QString::number(mode.RefreshRate, 'f', 3), QString::number(mode.IOFlags)}
+          .join(u':');
+  return {legacy, QStringLiteral("v2") + legacy.mid(2) + u':' +
+                      QString::fromLatin1(mode.New_PixelEncoding.toUtf8().toHex().toUpper())};
+}
+
+const Signatures& SignaturesOf(const CGDisplayModeTQR& mode) {
+  return signatureMemo.Get(mode,
+                           {mode.Width, mode.Height, mode.WidthPixels, mode.HeightPixels,
+                            std::bit_cast<quint64>(mode.RefreshRate), mode.IOFlags, mode.New_PixelEncoding},
+                           MakeSignatures);
+}
+
 }  // namespace
 
 QString StableDisplayKey(const CGDisplayRef& display) {
   if (!display) return QString();
-  const QString prefsKey = display->IODisplayPrefsKey.trimmed();
-  const QString id = display->GetUniqueID();
-  if (CGDisplayTQR::IsValidNumber(display->SerialNumber) && !id.isEmpty())
-    return QStringLiteral("serial:") + id;
-  if (!prefsKey.isEmpty())
-    return QStringLiteral("display:") + id + QStringLiteral("|prefs:") + prefsKey;
-  if (display->IsBuiltin && !id.isEmpty()) return QStringLiteral("builtin:") + id;
-  return QString();
+  return keyMemo.Get(*display,
+                     {display->SerialNumber, display->VendorNumber, display->ModelNumber, display->IsBuiltin,
+                      display->IODisplayPrefsKey},
+                     MakeStableDisplayKey);
 }
 
 QString LegacyModeSignature(const CGDisplayModeRef& mode) {
-  if (!mode || mode->Width < 1 || mode->Height < 1) return QString();
-  // QString::number ignores the locale: the rate always has a full stop.
-  return QStringList{QStringLiteral("v1"),
-                     QString::number(mode->Width),
-                     QString::number(mode->Height),
-                     QString::number(mode->WidthPixels),
-                     QString::number(mode->HeightPixels),
-                     QString::number(mode->RefreshRate, 'f', 3),
-                     QString::number(mode->IOFlags)}
-      .join(u':');
+  return mode ? SignaturesOf(*mode).legacy : QString();
 }
 
 QString ModeSignature(const CGDisplayModeRef& mode) {
-  const QString legacy = LegacyModeSignature(mode);
-  if (legacy.isEmpty()) return QString();
-  return QStringLiteral("v2") + legacy.mid(2) + u':' +
-         QString::fromLatin1(mode->New_PixelEncoding.toUtf8().toHex().toUpper());
+  return mode ? SignaturesOf(*mode).signature : QString();
 }
 
 void Load() {
@@ -162,10 +200,12 @@ DictionaryRef StoredNames(const CGDisplayRef& display, bool create) {
 }
 
 bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  return !ModeSignature(mode).isEmpty() && IsFavoriteIn(StoredModes(display, false), mode);
+}
+
+bool IsFavoriteIn(const DictionaryRef& favourites, const CGDisplayModeRef& mode) {
   const QString signature = ModeSignature(mode);
-  if (signature.isEmpty()) return false;
-  const DictionaryRef favourites = StoredModes(display, false);
-  return favourites && favourites->HasKey(signature);
+  return favourites && !signature.isEmpty() && favourites->HasKey(signature);
 }
 
 bool HasFavorites(const CGDisplayRef& display) {
@@ -180,11 +220,9 @@ QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display) {
   if (!favourites) return result;
   QHash<QString, qsizetype> positions;
   const CGDisplayModeRef current = display->CurrentMode();
+  const bool showUnsafe = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), QString(), false);
   for (const CGDisplayModeRef& mode : display->AvailableModes) {
-    if (!mode) continue;
-    if (!mode->Safe &&
-        !CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), QString(), false))
-      continue;
+    if (!mode || (!mode->Safe && !showUnsafe)) continue;
     const QString signature = ModeSignature(mode);
     if (signature.isEmpty() || !favourites->HasKey(signature)) continue;
     const auto known = positions.constFind(signature);
@@ -247,10 +285,13 @@ void Clear(const CGDisplayRef& display) {
 }
 
 QString ModeName(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  if (ModeSignature(mode).isEmpty()) return QString();
+  return ModeNameIn(StoredNames(display, false), mode);
+}
+
+QString ModeNameIn(const DictionaryRef& names, const CGDisplayModeRef& mode) {
   const QString signature = ModeSignature(mode);
-  if (signature.isEmpty()) return QString();
-  const DictionaryRef names = StoredNames(display, false);
-  if (!names) return QString();
+  if (!names || signature.isEmpty()) return QString();
   const QVariant stored = names->Lookup(signature, QVariant());
   return IsText(stored) ? NormalizedName(stored.toString()) : QString();
 }
@@ -301,6 +342,8 @@ void ResetState() {
   mNames.reset();
   mMigrationDisplays.reset();
   mLeftAsStored.clear();
+  keyMemo.Clear();
+  signatureMemo.Clear();
 }
 
 }  // namespace DisplayFavorites

@@ -49,6 +49,10 @@ DictionaryRef StoredModes(const CGDisplayRef& display, bool create);
 DictionaryRef StoredNames(const CGDisplayRef& display, bool create);
 
 bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode);
+// The same look-ups in a display's entries read before (StoredModes,
+// StoredNames), for callers that ask about many modes of one display.
+bool IsFavoriteIn(const DictionaryRef& favourites, const CGDisplayModeRef& mode);
+QString ModeNameIn(const DictionaryRef& names, const CGDisplayModeRef& mode);
 // Also true when only favourites the display no longer offers are stored.
 bool HasFavorites(const CGDisplayRef& display);
 // The favourite modes the display offers now (unsafe ones only while

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 
 #include "app/CoreBasicUI.h"
 #include "display/FailureMessage.h"
@@ -13,23 +14,24 @@ void ResetBadges();
 
 namespace {
 
+// A symbol at a size, as the cache knows it. The size is kept to three
+// decimals, so sizes that only differ beyond them share one image.
+struct GlyphKey {
+  QString name;
+  QString description;
+  qint64 thousandths;
+  bool operator==(const GlyphKey&) const = default;
+};
+size_t qHash(const GlyphKey& key, size_t seed) {
+  return qHashMulti(seed, key.name, key.description, key.thousandths);
+}
+
 // Entries are only added: every caller with the same key gets the same image.
-QHash<QString, NativeImageRef> images;
+QHash<GlyphKey, NativeImageRef> images;
 bool checkedSystem = false;
 bool supportsVisibility = false;
 
 void Log(const QString& line) { CoreBasicUI::DebugLogTQR(line); }
-
-// At most three decimals and no trailing zeros, so equal sizes give equal
-// keys whatever the user's locale.
-QString SizeKey(double size) {
-  QString text = QString::number(size, 'f', 3);
-  if (text.contains(u'.')) {
-    while (text.endsWith(u'0')) text.chop(1);
-    if (text.endsWith(u'.')) text.chop(1);
-  }
-  return text;
-}
 
 NativeImageRef LoadGlyph(const QString& name, const QString& description, double size) {
   MenuServices& system = Platform::menuServices();
@@ -61,7 +63,7 @@ NativeImageRef LoadGlyph(const QString& name, const QString& description, double
 NativeImageRef Glyph(const QString& name, const QString& description, double pointSize) {
   if (name.isEmpty()) return nullptr;
   const double size = std::max(1.0, pointSize);
-  const QString key = name + u'|' + description + u'|' + SizeKey(size);
+  const GlyphKey key{name, description, std::llround(std::min(size, 1e9) * 1000)};
   if (const auto cached = images.constFind(key); cached != images.constEnd()) return *cached;
   try {
     NativeImageRef image = LoadGlyph(name, description, size);

@@ -36,18 +36,32 @@ QFont BadgeFont() {
   return font;
 }
 
-bool HasRetinaMark(const QString& resolution) {
+// A resolution text without its "Retina" remark, and whether it had one.
+struct Resolution {
+  QString plain;
+  bool retina = false;
+};
+
+Resolution ReadResolution(const QString& text) {
+  Resolution read{text.trimmed(), false};
+  if (!text.contains(QLatin1String("Retina"), Qt::CaseInsensitive)) return read;
   for (const char* mark : {"(Retina)", "(Retina; ", "; Retina)"})
-    if (resolution.contains(QLatin1String(mark), Qt::CaseInsensitive)) return true;
-  return false;
+    if (text.contains(QLatin1String(mark), Qt::CaseInsensitive)) read.retina = true;
+  QString plain = text;
+  plain.replace(QLatin1String(" (Retina)"), QString(), Qt::CaseInsensitive);
+  plain.replace(QLatin1String("(Retina)"), QString(), Qt::CaseInsensitive);
+  plain.replace(QLatin1String("(Retina; "), QLatin1String("("), Qt::CaseInsensitive);
+  plain.replace(QLatin1String("; Retina)"), QLatin1String(")"), Qt::CaseInsensitive);
+  read.plain = plain.trimmed();
+  return read;
 }
 
-QString WithoutRetinaMark(QString resolution) {
-  resolution.replace(QLatin1String(" (Retina)"), QString(), Qt::CaseInsensitive);
-  resolution.replace(QLatin1String("(Retina)"), QString(), Qt::CaseInsensitive);
-  resolution.replace(QLatin1String("(Retina; "), QLatin1String("("), Qt::CaseInsensitive);
-  resolution.replace(QLatin1String("; Retina)"), QLatin1String(")"), Qt::CaseInsensitive);
-  return resolution.trimmed();
+// Every mode item of a build asks, and a machine shows few resolutions.
+const Resolution& ResolutionFor(const QString& text) {
+  static QHash<QString, Resolution> read;
+  if (const auto known = read.constFind(text); known != read.cend()) return *known;
+  if (read.size() >= 4096) read.clear();
+  return *read.insert(text, ReadResolution(text));
 }
 
 // The styled title, or null when one of its runs cannot be made.
@@ -83,10 +97,10 @@ void ApplyResolutionTitle(NativeMenuItem* item, const QString& resolution, const
   if (!item) return;
   MenuServices& system = Platform::menuServices();
   system.SetItemToolTip(*item, QString());
-  const QString plain = WithoutRetinaMark(resolution);
-  const QString base = prefix.isEmpty() ? plain : prefix + kSeparator + plain;
+  const Resolution read = ResolutionFor(resolution);
+  const QString base = prefix.isEmpty() ? read.plain : prefix + kSeparator + read.plain;
   QStringList badgeTexts;
-  if (HasRetinaMark(resolution)) badgeTexts.append(QStringLiteral("Retina"));
+  if (read.retina) badgeTexts.append(QStringLiteral("Retina"));
   if (!badgeText.isEmpty()) badgeTexts.append(badgeText);
   QString title = base;
   for (const QString& text : badgeTexts) title += kSeparator + text;

@@ -3,11 +3,14 @@
 #include <QHash>
 #include <QImage>
 #include <algorithm>
+#include <bit>
+#include <charconv>
 
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/NumericText.h"
+#include "foundation/ObjectMemo.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
@@ -35,8 +38,8 @@ const char kDispatchOwner = 0;
 // mode item again is slow.
 struct BuildCache {
   QHash<const CGDisplayTQR*, CGDisplayModeRef> currentModes;
-  QHash<const CGDisplayTQR*, QString> stableKeys;
-  QHash<const CGDisplayModeTQR*, QString> captions;
+  QHash<const CGDisplayTQR*, DictionaryRef> favourites;
+  QHash<const CGDisplayTQR*, DictionaryRef> names;
 };
 BuildCache* sBuild = nullptr;
 
@@ -53,14 +56,43 @@ CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
                     [&] { return display->CurrentMode(); });
 }
 
-QString StableKeyOf(const CGDisplayRef& display) {
-  return Remembered(sBuild ? &sBuild->stableKeys : nullptr, display.get(),
-                    [&] { return DisplayFavorites::StableDisplayKey(display); });
+bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  if (!sBuild) return DisplayFavorites::IsFavorite(display, mode);
+  return DisplayFavorites::IsFavoriteIn(
+      Remembered(&sBuild->favourites, display.get(), [&] { return DisplayFavorites::StoredModes(display, false); }),
+      mode);
 }
 
-QString CaptionOf(const CGDisplayModeRef& mode) {
-  return Remembered(sBuild ? &sBuild->captions : nullptr, mode.get(), [&] { return ModeCaption(mode); });
+QString ModeName(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  if (!sBuild) return ModeName(display, mode);
+  return DisplayFavorites::ModeNameIn(
+      Remembered(&sBuild->names, display.get(), [&] { return DisplayFavorites::StoredNames(display, false); }),
+      mode);
 }
+
+// The texts of a mode item, made from these fields of the mode only.
+struct TextInputs {
+  qint64 width, height, widthPixels, heightPixels;
+  quint64 rateBits;
+  bool safe, stretched;
+  QString encoding;
+  bool operator==(const TextInputs&) const = default;
+};
+struct ModeTexts {
+  QString resolution, caption;
+};
+ObjectMemo<CGDisplayModeTQR, TextInputs, ModeTexts> textMemo;
+
+const ModeTexts& TextsOf(const CGDisplayModeRef& mode) {
+  const CGDisplayModeTQR& m = *mode;
+  return textMemo.Get(m,
+                      {m.Width, m.Height, m.WidthPixels, m.HeightPixels, std::bit_cast<quint64>(m.RefreshRate),
+                       m.Safe, m.Flag_Stretched, m.New_PixelEncoding},
+                      [&](const CGDisplayModeTQR&) { return ModeTexts{m.DisplayResolution(), ModeCaption(mode)}; });
+}
+
+QString CaptionOf(const CGDisplayModeRef& mode) { return mode ? TextsOf(mode).caption : ModeCaption(mode); }
+QString ResolutionOf(const CGDisplayModeRef& mode) { return TextsOf(mode).resolution; }
 
 void Log(const QString& line) { CoreBasicUI::DebugLogTQR(line); }
 QString Message(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -78,7 +110,14 @@ NativeImageRef BuiltInPicture() {
   return image;
 }
 
-QString TagEntry(qint64 uid, qint64 action) { return QString::number(uid) + u'/' + QString::number(action); }
+// Made for every action item of every mode, so written in one allocation.
+QString TagEntry(qint64 uid, qint64 action) {
+  char text[48];
+  char* end = std::to_chars(text, text + 20, uid).ptr;
+  *end++ = '/';
+  end = std::to_chars(end, end + 20, action).ptr;
+  return QString::fromLatin1(text, end - text);
+}
 
 // The two numbers of a tag-table entry.
 qint64 EntryField(const QString& entry, int field) {
@@ -98,27 +137,34 @@ void AddItem(const NativeMenuRef& menu, const NativeMenuItemRef& item) {
   menu->AddItem(item);
 }
 
-QString Padded(qint64 number) { return QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')); }
+// At least ten digits, zeros in front, as the group sort key wants them.
+QString Padded(qint64 number) {
+  char digits[24];
+  const int length = int(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+  QString text;
+  if (number >= 0 && length < 10) text.fill(u'0', 10 - length);
+  return text + QLatin1String(digits, length);
+}
 
 void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& display,
                             const CGDisplayModeRef& current) {
-  QHash<QString, QString> groups;
+  QHash<QString, QList<qint64>> groups;
   QStringList order;
   QStringList sortKeys;
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  const bool showUnsafe = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
   for (qsizetype k = 0; k < modes.size(); ++k) {
     const CGDisplayModeRef& mode = modes[k];
     if (!mode || mode->Width < 1 || mode->Height < 1) continue;
-    // Only an unsafe mode depends on the preference.
-    if (!mode->Safe && !CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false)) continue;
-    const QString text = mode->DisplayResolution();
+    if (!mode->Safe && !showUnsafe) continue;
+    const QString text = ResolutionOf(mode);
     auto group = groups.find(text);
     if (group == groups.end()) {
       order.append(text);
       sortKeys.append(Padded(mode->Width) + Padded(mode->Height) + u'|' + text);
-      groups.insert(text, QString::number(k));
+      groups.insert(text, {k});
     } else {
-      *group += u',' + QString::number(k);
+      group->append(k);
     }
   }
   QList<qsizetype> sorted(order.size());
@@ -128,8 +174,7 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
 
   for (qsizetype index : sorted) {
     const QString& text = order[index];
-    const QList<CGDisplayModeRef> variants = UniqueResolutionModes(
-        display, UniversalExtension::SplitIntegerArrayTQR(groups.value(text), QStringLiteral(",")), current);
+    const QList<CGDisplayModeRef> variants = UniqueResolutionModes(display, groups.value(text), current);
     if (variants.isEmpty()) continue;
     const CGDisplayModeRef& first = variants.first();
     if (variants.size() == 1) {
@@ -137,12 +182,12 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
       continue;
     }
     CocoaAppMenuItemRef group = NewItem(text);
-    const bool checked = current && TextEquals(current->DisplayResolution(), text);
+    const bool checked = current && TextEquals(ResolutionOf(current), text);
     if (checked) group->state = 1;
     // A name shared by every variant leads the group's title.
-    QString shared = DisplayFavorites::ModeName(display, first);
+    QString shared = ModeName(display, first);
     for (const CGDisplayModeRef& variant : variants) {
-      if (DisplayFavorites::ModeName(display, variant) != shared) {
+      if (ModeName(display, variant) != shared) {
         shared.clear();
         break;
       }
@@ -152,7 +197,7 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
     NativeMenuRef submenu = NewMenu(text);
     for (const CGDisplayModeRef& variant : variants)
       AppendResolutionMenu(submenu, display, variant,
-                           variant->DisplayResolution() + QStringLiteral(" · ") + VariantCaption(variant, variants),
+                           ResolutionOf(variant) + QStringLiteral(" · ") + VariantCaption(variant, variants),
                            {}, {});
     group->submenu = submenu;
     AddItem(menu, group);
@@ -160,7 +205,7 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
 }
 
 void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
-  if (StableKeyOf(display).isEmpty() || !DisplayFavorites::HasFavorites(display)) return;
+  if (DisplayFavorites::StableDisplayKey(display).isEmpty() || !DisplayFavorites::HasFavorites(display)) return;
   const QString caption = QStringLiteral("Favorite Resolutions");
   CocoaAppMenuItemRef item = NewItem(caption);
   MenuSymbols::Apply(item.get(), QStringLiteral("star"));
@@ -169,7 +214,7 @@ void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
   for (const CGDisplayModeRef& mode : favorites) {
     if (!mode) continue;
     AppendResolutionMenu(submenu, display, mode,
-                         mode->DisplayResolution() + QStringLiteral(" · ") + VariantCaption(mode, favorites),
+                         ResolutionOf(mode) + QStringLiteral(" · ") + VariantCaption(mode, favorites),
                          AspectRatio(mode->Width, mode->Height), QStringLiteral("star"));
   }
   if (!favorites.isEmpty()) AddSeparatorTQR(submenu);
@@ -413,7 +458,10 @@ QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display, const
     if (index < 0 || index >= modes.size()) continue;
     const CGDisplayModeRef& mode = modes[index];
     if (!mode) continue;
-    const QString key = DisplayFavorites::ModeSignature(mode) + u'|' + mode->New_PixelEncoding;
+    // The signature ends in the pixel encoding already; only a mode without
+    // one needs it added.
+    QString key = DisplayFavorites::ModeSignature(mode);
+    if (key.isEmpty()) key = u'|' + mode->New_PixelEncoding;
     auto known = positions.constFind(key);
     if (known == positions.cend()) {
       positions.insert(key, result.size());
@@ -467,9 +515,13 @@ QString AspectRatio(qint64 width, qint64 height) {
   static const std::pair<double, const char*> kNamed[] = {
       {1.0, "1:1"},         {4.0 / 3.0, "4:3"},  {1.25, "5:4"}, {16.0 / 9.0, "16:9"}, {1.6, "16:10"},
       {7.0 / 3.0, "21:9"}, {1.5, "3:2"},        {2.0, "2:1"},  {3.0, "3:1"}};
+  // Few ratios occur and every mode item asks: each text is made once.
+  static QHash<double, QString> made;
+  if (const auto known = made.constFind(r); known != made.cend()) return *known;
+  if (made.size() >= 4096) made.clear();
   for (const auto& [ratio, text] : kNamed)
-    if (r == ratio) return QString::fromLatin1(text);
-  return UniversalExtension::Double2StrTQR(r, false, -1) + QStringLiteral(":1");
+    if (r == ratio) return *made.insert(r, QString::fromLatin1(text));
+  return *made.insert(r, UniversalExtension::Double2StrTQR(r, false, -1) + QStringLiteral(":1"));
 }
 
 void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display, const CGDisplayModeRef& mode,
@@ -480,7 +532,7 @@ void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display
   const bool isCurrent = current && current->EqualTo(mode);
   if (isCurrent) item->state = 1;
   MenuSymbols::Apply(item.get(), mode->Safe ? symbol : QStringLiteral("exclamationmark.triangle"));
-  MenuSymbols::ApplyResolutionTitle(item.get(), caption, badge, isCurrent, DisplayFavorites::ModeName(display, mode));
+  MenuSymbols::ApplyResolutionTitle(item.get(), caption, badge, isCurrent, ModeName(display, mode));
   NativeMenuRef submenu = NewMenu(caption);
   AppendResolutionActions(submenu, display, mode);
   item->submenu = submenu;
@@ -491,8 +543,8 @@ void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& disp
   if (!menu || !display || !mode) return;
   AppendDisplayTQR(menu, display, -7, QStringLiteral("Apply"), QStringLiteral("checkmark"), mode, false);
   AppendDisplayTQR(menu, display, -6, QStringLiteral("Details…"), QStringLiteral("info.circle"), mode, false);
-  if (StableKeyOf(display).isEmpty()) return;
-  if (DisplayFavorites::IsFavorite(display, mode))
+  if (DisplayFavorites::StableDisplayKey(display).isEmpty()) return;
+  if (IsFavorite(display, mode))
     AppendDisplayTQR(menu, display, -4, QStringLiteral("Remove Favorite"), QStringLiteral("star.slash"), mode, false);
   else
     AppendDisplayTQR(menu, display, -4, QStringLiteral("Add Favorite"), QStringLiteral("star"), mode, false);
@@ -500,6 +552,7 @@ void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& disp
 
 void ResetState() {
   RemoveMenu();
+  textMemo.Clear();
   MenuBuilder = nullptr;
   iMenuBuilds = 0;
 }
