@@ -24,7 +24,8 @@ e2e_start_tray_host
 
 e2e_start_program "$E2E_TMP/lumetra.log" "$program"
 app=$E2E_LAST_PID
-if ! e2e_wait_for "e2e_tray_icon_window lumetra" 20; then
+e2e_wait_for "e2e_tray_icon_window lumetra || ! kill -0 $app" 20 || true
+if ! e2e_tray_icon_window lumetra >/dev/null; then
   if ! kill -0 "$app" 2>/dev/null; then
     wait "$app" && e2e_skip "the program ends at once; its start-up does not run yet"
   fi
