@@ -146,6 +146,23 @@ TEST_F(ModeSwitchTest, WhileAConfirmationIsOpenEverySwitchOnlyBringsItForward) {
   EXPECT_EQ(sim->CurrentModeIndex(kLaptop), 0);
 }
 
+TEST_F(ModeSwitchTest, ARevertThatFailsIsTriedAgainWhenTheConfirmationComesForward) {
+  Apply(kMonitor, kUnsafe4K30);
+  sim->FailStep("Configure", 1001);
+  clock->Advance(wndUnsafeResolution::kCountdownMs);
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafe4K30);
+  EXPECT_TRUE(Log().contains("Lumetra: resolution reversion failed with error 1001"));
+  ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
+
+  // The next choice from the menu only brings the confirmation forward,
+  // which sets the previous mode back.
+  sim->ClearSteps();
+  Apply(kMonitor, kSafe1440p);
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/2", Complete(DisplayTransaction::kPermanently)}));
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
+  EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
+}
+
 TEST_F(ModeSwitchTest, UnreadableCurrentModeRefusesOnlyModesThatNeedConfirmation) {
   sim->FailRead(kMonitor, "CurrentMode");
   Apply(kMonitor, kUnsafe4K30);

@@ -42,7 +42,10 @@ void wndUnsafeResolution::Configure(const SystemDisplayRef& display, CGDisplayMo
   mDecisionMade = false;
 }
 
-void wndUnsafeResolution::PrepareWindow() { ShowCountdown(); }
+void wndUnsafeResolution::PrepareWindow() {
+  mPrepared = true;
+  ShowCountdown();
+}
 
 void wndUnsafeResolution::ShowCountdown() {
   Scheduler::CallLater(kCountdownMs, {this, kCountdownEnd}, [this] {
@@ -58,6 +61,11 @@ void wndUnsafeResolution::ShowCountdown() {
 void wndUnsafeResolution::Show(const QString&, bool) {
   ++mShowCount;
   mDeleteOnClose = true;
+  // With nothing on screen to press Revert with, coming forward after the
+  // countdown ended in a failed revert tries it again.
+  if (mPrepared && !mDecisionMade && !mBusy && !Scheduler::IsCallPending({this, kCountdownEnd}) &&
+      RevertResolution())
+    Close();
 }
 
 bool wndUnsafeResolution::KeepResolution() {

@@ -26,7 +26,8 @@ class wndUnsafeResolution : public QObject {
   // Starts the countdown.
   void PrepareWindow();
   void ShowCountdown();
-  // Shows the window, or brings it forward; the text is not used.
+  // Shows the window, or brings it forward; the text is not used. After a
+  // failed revert at the end of the countdown it tries the revert again.
   void Show(const QString& text = {}, bool noActivate = false);
   // Applies the new mode permanently and closes; false when that failed.
   bool KeepResolution();
@@ -52,6 +53,7 @@ class wndUnsafeResolution : public QObject {
   bool mDecisionMade = false;
   bool mBusy = false;
   bool mOpen = true;
+  bool mPrepared = false;
   bool mDeleteOnClose = false;
   int mShowCount = 0;
   qint64 mLastError = 0;
