@@ -1,7 +1,31 @@
 #include "display/DesktopLayoutManager.h"
 
+#include "app/CoreBasicUI.h"
+#include "foundation/CorePreferences.h"
+
 namespace DesktopLayoutManager {
 DictionaryRef layouts;
+bool mShuttingDown = false;
+int iPermissionChecksRequested = 0;
+
+void RequestFinderPermissionCheck(bool) {
+  if (mShuttingDown) return;
+  ++iPermissionChecksRequested;
+}
+
+void PreferencesReloaded() {
+  try {
+    layouts = CorePreferences::GetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"));
+    if (!layouts) layouts = NewDictionary();
+  } catch (const std::exception& e) {
+    layouts = NewDictionary();
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: desktop icon layouts could not be reloaded: ") +
+                             QString::fromUtf8(e.what()));
+  }
+}
+
+void Shutdown() { mShuttingDown = true; }
+
 std::function<bool()> CaptureStandIn;
 int iCaptureRequests = 0;
 int iRestoreRequests = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // Stand-in for the desktop-icon layout manager: the layout table that the
-// product's preference hooks fill and write back, and the capture and
-// restore requests of a mode switch. The manager replaces it.
+// product's preference hooks fill and write back, and the calls the
+// application object makes at start-up, after the preferences load and at
+// quit, and the capture and restore requests of a mode switch. The manager
+// replaces it.
 
 #include <functional>
 
@@ -12,6 +14,18 @@ namespace DesktopLayoutManager {
 // Captured desktop-icon layouts by resolution key, the value of the preference
 // "DesktopLayouts". Null until the preference defaults are set up.
 extern DictionaryRef layouts;
+// Set by Shutdown; nothing is started afterwards.
+extern bool mShuttingDown;
+// Permission checks asked for so far, forced or not (read by tests).
+extern int iPermissionChecksRequested;
+
+// Refreshes the Finder automation permission in the background, unless the
+// manager shuts down.
+void RequestFinderPermissionCheck(bool force);
+// Takes the layout table afresh from "DesktopLayouts"; an empty one, with a
+// log line, when that fails.
+void PreferencesReloaded();
+void Shutdown();
 
 // Stores the icon layout of the current arrangement; true only when one was
 // stored. Nothing can be captured yet: the answer is CaptureStandIn's

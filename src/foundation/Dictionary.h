@@ -3,7 +3,7 @@
 // and reachable by index or by key. Text keys match without regard to case,
 // as every text look-up of the program does; integer keys match by value
 // whatever their width. Held by reference (DictionaryRef), so a null
-// reference is the spec's Nil.
+// reference is "no dictionary".
 
 #include <QHash>
 #include <QList>

@@ -56,6 +56,14 @@ QString FilePreferences::UserFolder() {
          QStringLiteral("/preferences");
 }
 
+QStringList FilePreferences::ApplicationList() {
+  QStringList domains;
+  const QStringList files = QDir(mFolder).entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name);
+  // Hidden files (the global domain, temporary files) are not listed.
+  for (const QString& file : files) domains << file.chopped(6);
+  return domains;
+}
+
 QString FilePreferences::FilePath(const QString& domain) const {
   if (IsGlobalDomain(domain)) return mFolder + QStringLiteral("/.GlobalPreferences.plist");
   if (domain.isEmpty() || domain.startsWith(QLatin1Char('.')) ||

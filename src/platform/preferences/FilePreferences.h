@@ -32,6 +32,8 @@ class FilePreferences : public PreferencesService {
   void SetMultiple(const PlistRef& keysToSet, const QStringList& keysToRemove,
                    const QString& domain) override;
   bool Synchronize(const QString& domain, User user, Host host) override;
+  // The domains with a file in the folder, by name.
+  QStringList ApplicationList() override;
 
  private:
   // Identifies one version of a file, so an unchanged file is not read again.

@@ -43,6 +43,9 @@ class PreferencesService {
   // every other key takes the stored one. False when the domain could not be
   // written, or for a user and host other than the current user on any host.
   virtual bool Synchronize(const QString& domain, User user, Host host) = 0;
+  // The application domains of the current user on any host (the global
+  // domain left out), as stored; in no particular order.
+  virtual QStringList ApplicationList() = 0;
 };
 
 namespace Platform {

@@ -15,6 +15,19 @@ void LinuxWorkspace::RevealInFileManager(const QString& path) {
     throw PlatformException(QStringLiteral("No file manager could show ") + path);
 }
 
+namespace {
+void RequireHttps(const QUrl& url) {
+  if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+    throw InvalidArgumentException(QStringLiteral("Not an https address: ") + url.toString());
+}
+}  // namespace
+
+void LinuxWorkspace::OpenURL(const QUrl& url) {
+  RequireHttps(url);
+  if (!QDesktopServices::openUrl(url))
+    throw PlatformException(QStringLiteral("No web browser could open ") + url.toString());
+}
+
 void LinuxWorkspace::Beep() { QApplication::beep(); }
 
 void RecordingWorkspace::RevealInFileManager(const QString& path) {
@@ -24,6 +37,11 @@ void RecordingWorkspace::RevealInFileManager(const QString& path) {
     throw PlatformException(message);
   }
   revealed.append(path);
+}
+
+void RecordingWorkspace::OpenURL(const QUrl& url) {
+  RequireHttps(url);
+  opened.append(url);
 }
 
 namespace Platform {

@@ -9,6 +9,9 @@ wndDetailedInformation::wndDetailedInformation(CGDisplayRef display) : myDisplay
 
 wndDetailedInformation::~wndDetailedInformation() { WindowList::Remove(this); }
 
+void wndDetailedInformation::PreferencesReloaded() { mCalls.append(QStringLiteral("PreferencesReloaded")); }
+
+void wndDetailedInformation::RefreshAppearance() { mCalls.append(QStringLiteral("RefreshAppearance")); }
 void wndDetailedInformation::PrepareWindow(bool keepState) {
   mCalls.append(QStringLiteral("PrepareWindow %1").arg(keepState));
 }

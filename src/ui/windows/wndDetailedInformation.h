@@ -16,8 +16,9 @@ class wndDetailedInformation : public QObject {
 
   CGDisplayRef myDisplay;
   bool mDisconnected = false;
-  // "RefreshDisplay <session number>", "DisplayDisconnected" or
-  // "PrepareWindow <keepState>", in order.
+  // "RefreshDisplay <session number>", "DisplayDisconnected",
+  // "PreferencesReloaded", "RefreshAppearance" or "PrepareWindow <keepState>",
+  // in order.
   QStringList mCalls;
 
   int mShowCount = 0;
@@ -27,5 +28,9 @@ class wndDetailedInformation : public QObject {
   // Shows the window, or brings it forward; the text is not used.
   void Show(const QString& text = {}, bool noActivate = false);
   void DisplayDisconnected();
+  // After the preferences loaded: the custom name read again.
+  void PreferencesReloaded();
+  // After a light or dark change.
+  void RefreshAppearance();
   void RefreshDisplay(const CGDisplayRef& display);
 };

@@ -11,6 +11,9 @@ wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRe
 
 wndResolutionDetails::~wndResolutionDetails() { WindowList::Remove(this); }
 
+void wndResolutionDetails::PreferencesReloaded() { mCalls.append(QStringLiteral("PreferencesReloaded")); }
+
+void wndResolutionDetails::RefreshAppearance() { mCalls.append(QStringLiteral("RefreshAppearance")); }
 void wndResolutionDetails::Initialize(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   if (!display || !mode) return;
   myDisplay = display;

@@ -31,5 +31,9 @@ class wndResolutionDetails : public QObject {
   // Shows the window, or brings it forward; the text is not used.
   void Show(const QString& text = {}, bool noActivate = false);
   void DisplayDisconnected();
+  // After the preferences loaded: the custom name read again.
+  void PreferencesReloaded();
+  // After a light or dark change.
+  void RefreshAppearance();
   void RefreshDisplay(const CGDisplayRef& display, const CGDisplayModeRef& modeHint);
 };

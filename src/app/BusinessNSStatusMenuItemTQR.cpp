@@ -1,0 +1,15 @@
+#include "app/BusinessNSStatusMenuItemTQR.h"
+
+#include "app/CoreBasicUI.h"
+#include "foundation/RuntimeException.h"
+
+bool BusinessNSStatusMenuItemTQR::MenuItemSelected() {
+  try {
+    Platform::applicationLauncher().Launch(Tag);
+  } catch (const RuntimeException& e) {
+    // Another program that will not start must not end this one.
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: could not open ") + Tag.name +
+                             QStringLiteral(": ") + e.Message());
+  }
+  return false;
+}

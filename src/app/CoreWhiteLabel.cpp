@@ -1,0 +1,88 @@
+#include "app/CoreWhiteLabel.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <numeric>
+
+#include "BuildInfo.h"
+#include "app/BusinessNSStatusMenuItemTQR.h"
+#include "app/MenuItemAccessors.h"
+#include "foundation/TextCompare.h"
+#include "platform/bundle/ApplicationBundle.h"
+#include "platform/preferences/Preferences.h"
+
+namespace CoreWhiteLabel {
+
+namespace {
+void EnableIfPresent(MenuItemTQR* item) {
+  if (item) item->Enable();
+}
+
+bool SameProgram(const QString& a, const QString& b) {
+  const QString canonicalA = QFileInfo(a).canonicalFilePath();
+  return a == b || (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath());
+}
+
+QIcon ApplicationIcon(const QString& icon) {
+  if (icon.isEmpty()) return {};
+  return QFileInfo(icon).isAbsolute() ? QIcon(icon) : QIcon::fromTheme(icon);
+}
+
+BusinessNSStatusMenuItemTQR* NewEntry(const QString& domain, const InstalledApplication& app) {
+  auto* entry = new BusinessNSStatusMenuItemTQR();
+  // The name is shown as it is: an ampersand is no access key.
+  QString caption = QFileInfo(app.executable).completeBaseName();
+  entry->setText(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
+  entry->setIcon(ApplicationIcon(app.icon));
+  entry->Tag = app;
+  entry->BundleUID = domain;
+  return entry;
+}
+}  // namespace
+
+void EnableHelpMenus() {
+  EnableIfPresent(HelpCheckforUpdates());
+  RequiredMenuItem(HelpAbout()).Enable();
+  if (MenuItemTQR* apps = HelpTesmer(); apps && apps->Visible() && apps->Count() > 0)
+    apps->Enable();
+  EnableIfPresent(HelpHelp());
+  EnableIfPresent(HelpReleaseNotes());
+  RequiredMenuItem(HelpReportaBug()).Enable();
+}
+
+void StartupExtras() { CreateBusinessMenu(); }
+
+void CreateBusinessMenu() {
+  const QString prefix = QString::fromLatin1(BuildInfo::kMakerNamespace);
+  const QString ownProgram = Platform::applicationBundle().ExecutablePath();
+  QList<BusinessNSStatusMenuItemTQR*> entries;
+  QStringList sortNames;
+  QStringList taken;
+  for (const QString& domain : Platform::preferences().ApplicationList()) {
+    if (domain.size() < prefix.size() || !TextEquals(domain.left(prefix.size()), prefix)) continue;
+    if (TextIndexOf(taken, domain) >= 0) continue;
+    const std::optional<InstalledApplication> app =
+        Platform::applicationLauncher().FindApplication(domain);
+    if (!app) continue;
+    if (!ownProgram.isEmpty() && SameProgram(app->executable, ownProgram)) continue;
+    entries << NewEntry(domain, *app);
+    sortNames << app->name;
+    taken << domain;
+  }
+
+  QList<qsizetype> order(entries.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&sortNames](qsizetype a, qsizetype b) {
+    return TextCompare(sortNames[a], sortNames[b]) < 0;
+  });
+
+  MenuItemTQR& submenu = RequiredMenuItem<MenuItemTQR>(HelpTesmer());
+  if (entries.isEmpty()) {
+    submenu.SetVisible(false);
+    if (MenuItemTQR* divider = HelpTesmerDivider()) divider->SetVisible(false);
+    return;
+  }
+  for (qsizetype index : order) submenu.Append(entries[index]);
+}
+
+}  // namespace CoreWhiteLabel

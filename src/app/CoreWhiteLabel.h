@@ -1,0 +1,19 @@
+#pragma once
+// The product's hooks into the start-up and menus shared by the maker's
+// applications: which Help items are available, the version history, the
+// settings window, and the Help submenu of the maker's other installed
+// applications.
+
+namespace CoreWhiteLabel {
+
+// Part of every preparation of the menu bar: switches on the Help items that
+// are there (the maker's-apps submenu only while it is shown and has entries).
+void EnableHelpMenus();
+// The product's extra start-up step: the maker's-apps submenu.
+void StartupExtras();
+// Fills the Help menu's "Tesmer Apps" submenu, once per run, with the
+// maker's other applications that are installed, by their display names; hides
+// the submenu and its divider when there is none.
+void CreateBusinessMenu();
+
+}  // namespace CoreWhiteLabel

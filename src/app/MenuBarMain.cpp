@@ -1,0 +1,291 @@
+#include "app/MenuBarMain.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/MenuHandlerLevel.h"
+#include "foundation/RuntimeException.h"
+#include "foundation/TextCompare.h"
+
+namespace {
+
+enum class ItemClass { Plain, ApplicationMenu, Settings };
+
+// One row of the menu tree. parent: the menu, then the submenu, the item is
+// added to; empty for a menu title. shortcut: null sets none, "" an empty one.
+struct MenuRow {
+  int menu;
+  QStringList parent;
+  const char* name;
+  const char* caption;
+  const char* shortcut;
+  ItemClass kind;
+  bool autoEnabled;
+};
+
+constexpr const char* kNone = nullptr;
+constexpr ItemClass P = ItemClass::Plain;
+constexpr ItemClass A = ItemClass::ApplicationMenu;
+constexpr ItemClass S = ItemClass::Settings;
+
+const QList<MenuRow>& MenuTree() {
+  static const QStringList file{"FileMenu"}, edit{"EditMenu"}, find{"EditMenu", "EditFindSubMenu"},
+      speech{"EditMenu", "EditSpeech"}, view{"ViewMenu"}, toolbarView{"ViewMenu", "ViewToolbarView"},
+      window{"WindowMenu"}, help{"HelpMenu"};
+  static const QList<MenuRow> rows{
+      {0, {}, "FileMenu", "&File", "", P, false},
+      {0, file, "FileClose", "Close", "Cmd+W", P, false},
+
+      {1, {}, "EditMenu", "&Edit", "", P, false},
+      {1, edit, "EditUndo", "&Undo", "Cmd+Z", P, true},
+      {1, edit, "UntitledMenu1", "-", kNone, P, true},
+      {1, edit, "EditCut", "Cu&t", "Cmd+X", P, true},
+      {1, edit, "EditCopy", "&Copy", "Cmd+C", P, true},
+      {1, edit, "EditPaste", "&Paste", "Cmd+V", P, true},
+      {1, edit, "EditClear", "&Delete", "", P, true},
+      {1, edit, "EditSelectAll", "Select &All", "Cmd+A", P, true},
+      {1, edit, "UntitledSeparator2", "-", kNone, P, true},
+      {1, edit, "EditFindSubMenu", "Find", kNone, P, false},
+      {1, find, "EditFind", "Find", "Cmd+F", P, false},
+      {1, find, "FindNext", "Next", "Cmd+G", P, false},
+      {1, find, "FindPrevious", "Previous", "Cmd+Shift+G", P, false},
+      {1, edit, "EditSpeech", "Speech", kNone, P, false},
+      {1, speech, "SpeechStartSpeaking", "Start Speaking", "", P, false},
+      {1, speech, "SpeechStopSpeaking", "Stop Speaking", "", P, false},
+      {1, edit, "UntitledMenu0", "-", kNone, P, true},
+      {1, edit, "EditPreferences", "Settings\u2026", "Cmd+,", S, false},
+
+      {2, {}, "ViewMenu", "View", "", P, false},
+      {2, view, "ViewCustomizeToolbar", "Customize Toolbar...", "", P, false},
+      {2, view, "ViewToolbarView", "Toolbar View", kNone, P, true},
+      {2, toolbarView, "ToolbarViewIcons", "Icons", "", P, false},
+      {2, toolbarView, "ToolbarViewIconsText", "Icons && Text", "", P, false},
+      {2, toolbarView, "ToolbarViewText", "Text", "", P, false},
+      {2, toolbarView, "UntitledSeparator30", "-", kNone, P, true},
+      {2, toolbarView, "ToolbarViewSmall", "Small", "", P, false},
+      {2, view, "ViewHideShowToolbar", "Show Toolbar", "Cmd+|", P, false},
+
+      {3, {}, "WindowMenu", "Window", "", P, false},
+      {3, window, "WindowMinimize", "Minimize", "Cmd+M", P, false},
+      {3, window, "WindowZoom", "Zoom", "", P, false},
+      {3, window, "UntitledSeparator4", "-", kNone, P, true},
+      {3, window, "WindowBringAlltoFront", "Bring All to Front", "", P, false},
+      {3, window, "UntitledSeparator1", "-", kNone, P, false},
+
+      {4, {}, "HelpMenu", "Help", "", P, false},
+      {4, help, "HelpHelp", "^0 Help", "Cmd+?", P, false},
+      {4, help, "HelpReportaBug", "Contact Support...", "", P, false},
+      {4, help, "HelpDebugLog", "Debug Log", "", P, false},
+      {4, help, "HelpDividerSection1", "-", kNone, P, true},
+      {4, help, "HelpReleaseNotes", "Version History", "", P, false},
+      {4, help, "HelpDividerSection2", "-", kNone, P, true},
+      {4, help, "HelpAbout", "About ^0", "", A, false},
+      {4, help, "HelpTesmerDivider", "-", kNone, A, true},
+      {4, help, "HelpTesmer", "Tesmer Apps", kNone, A, true},
+      {4, help, "HelpDividerSection3", "-", kNone, A, true},
+      {4, help, "HelpCheckforUpdates", "Check for Updates", "", A, false},
+      {4, help, "HelpDividerSection4", "-", kNone, A, false},
+  };
+  return rows;
+}
+
+MenuItemTQR* NewItem(ItemClass kind) {
+  switch (kind) {
+    case ItemClass::ApplicationMenu:
+      return new DesktopApplicationMenuItemTQR();
+    case ItemClass::Settings:
+      return new DesktopPreferencesMenuItemTQR();
+    case ItemClass::Plain:
+      break;
+  }
+  return new DesktopMenuItemTQR();
+}
+
+void CollectItems(const QList<MenuItemTQR*>& items, QList<MenuItemTQR*>& into) {
+  for (MenuItemTQR* item : items) {
+    into << item;
+    CollectItems(item->Children(), into);
+  }
+}
+
+// Edit commands of the focused text control, for the items that have no
+// handler of their own there.
+bool StandardEdit(const QString& name) {
+  QWidget* focus = QApplication::focusWidget();
+  auto run = [&name](auto* editor) {
+    if (TextEquals(name, QStringLiteral("EditUndo"))) editor->undo();
+    else if (TextEquals(name, QStringLiteral("EditCut"))) editor->cut();
+    else if (TextEquals(name, QStringLiteral("EditCopy"))) editor->copy();
+    else if (TextEquals(name, QStringLiteral("EditPaste"))) editor->paste();
+    else if (TextEquals(name, QStringLiteral("EditSelectAll"))) editor->selectAll();
+    else return false;
+    return true;
+  };
+  if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+    if (TextEquals(name, QStringLiteral("EditClear"))) {
+      line->del();
+      return true;
+    }
+    return run(line);
+  }
+  if (auto* text = qobject_cast<QTextEdit*>(focus)) return run(text);
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return run(plain);
+  return false;
+}
+
+MenuHandlerLevel* FocusedLevel() {
+  return dynamic_cast<MenuHandlerLevel*>(QApplication::focusWidget());
+}
+
+MenuHandlerLevel* FrontWindowLevel() {
+  return dynamic_cast<MenuHandlerLevel*>(QApplication::activeWindow());
+}
+
+MenuBarMain* gApplicationBar = nullptr;
+
+}  // namespace
+
+MenuBarMain::MenuBarMain() {
+  Untitled0();
+  Untitled1();
+  Untitled2();
+  Untitled3();
+  Untitled4();
+  // Shortcuts are matched against the items' enabled state, so the menu bar
+  // is prepared before any key combination with Control is matched.
+  qApp->installEventFilter(this);
+}
+
+MenuBarMain::~MenuBarMain() {
+  if (gApplicationBar == this) gApplicationBar = nullptr;
+}
+
+void MenuBarMain::Untitled0() { BuildMenu(0); }
+void MenuBarMain::Untitled1() { BuildMenu(1); }
+void MenuBarMain::Untitled2() { BuildMenu(2); }
+void MenuBarMain::Untitled3() { BuildMenu(3); }
+void MenuBarMain::Untitled4() { BuildMenu(4); }
+
+void MenuBarMain::BuildMenu(int menuIndex) {
+  for (const MenuRow& row : MenuTree()) {
+    if (row.menu != menuIndex) continue;
+    MenuItemTQR* item = NewItem(row.kind);
+    item->SetName(QString::fromLatin1(row.name));
+    item->SetAutoEnabled(row.autoEnabled);
+    item->SetText(QString::fromUtf8(row.caption));
+    item->SetVisible(true);
+    if (row.shortcut) item->SetShortcut(QString::fromLatin1(row.shortcut));
+    if (row.parent.isEmpty()) {
+      AddMenu(item);
+      continue;
+    }
+    MenuItemTQR* parent = Child(row.parent.first());
+    for (qsizetype i = 1; parent && i < row.parent.size(); ++i)
+      parent = parent->Child(row.parent[i]);
+    if (!parent) {
+      delete item;
+      throw NilObjectException(QStringLiteral("The menu for ") + item->Name() +
+                               QStringLiteral(" is missing."));
+    }
+    parent->Append(item);
+  }
+}
+
+void MenuBarMain::AddMenu(MenuItemTQR* menu) {
+  if (!menu) throw NilObjectException(QStringLiteral("No menu to add."));
+  menu->setParent(this);
+  mMenus << menu;
+  connect(menu->SubMenu(), &QMenu::aboutToShow, this, &MenuBarMain::Prepare);
+}
+
+MenuItemTQR* MenuBarMain::Child(const QString& name) const {
+  for (MenuItemTQR* menu : mMenus)
+    if (TextEquals(menu->Name(), name)) return menu;
+  return nullptr;
+}
+
+MenuItemTQR* MenuBarMain::FindItem(const QString& name) const {
+  for (MenuItemTQR* item : AllItems())
+    if (TextEquals(item->Name(), name)) return item;
+  return nullptr;
+}
+
+QList<MenuItemTQR*> MenuBarMain::AllItems() const {
+  QList<MenuItemTQR*> items;
+  CollectItems(mMenus, items);
+  return items;
+}
+
+QMenuBar* MenuBarMain::CreateMenuBar(QWidget* parent) {
+  auto* bar = new QMenuBar(parent);
+  // Native menu bars would move the menus out of the window.
+  bar->setNativeMenuBar(false);
+  for (MenuItemTQR* menu : mMenus) bar->addAction(menu);
+  return bar;
+}
+
+QMenuBar* MenuBarMain::InstallIn(QWidget* window) {
+  if (!window) throw NilObjectException(QStringLiteral("No window for the menu bar."));
+  QMenuBar* bar = CreateMenuBar(window);
+  if (auto* main = qobject_cast<QMainWindow*>(window)) {
+    main->setMenuBar(bar);
+    return bar;
+  }
+  QLayout* layout = window->layout();
+  if (!layout) layout = new QVBoxLayout(window);
+  layout->setMenuBar(bar);
+  return bar;
+}
+
+void MenuBarMain::Prepare() {
+  for (MenuItemTQR* item : AllItems()) item->Event_MenuBarSelected();
+  if (MenuHandlerLevel* control = FocusedLevel()) control->Event_MenuBarSelected();
+  if (MenuHandlerLevel* window = FrontWindowLevel()) window->Event_MenuBarSelected();
+  if (mApplication) mApplication->Event_MenuBarSelected();
+}
+
+void MenuBarMain::Choose(MenuItemTQR* item) {
+  if (!item || item->MenuItemSelected()) return;
+  const QString name = item->Name();
+  if (MenuHandlerLevel* control = FocusedLevel(); control && control->HandleMenuItem(name)) return;
+  if (MenuHandlerLevel* window = FrontWindowLevel(); window && window->HandleMenuItem(name)) return;
+  if (mApplication && mApplication->HandleMenuItem(name)) return;
+  StandardEdit(name);
+}
+
+MenuBarMain* MenuBarMain::Of(const MenuItemTQR* item) {
+  for (QObject* owner = item ? item->parent() : nullptr; owner; owner = owner->parent())
+    if (auto* bar = qobject_cast<MenuBarMain*>(owner)) return bar;
+  return nullptr;
+}
+
+bool MenuBarMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // The override passes the window, the focus widget and its parents: one
+    // preparation per key, where it reaches the focus widget (or a window
+    // without one). Pressing Control alone matches nothing.
+    QWidget* focus = QApplication::focusWidget();
+    const bool first = watched->isWidgetType() &&
+                       (focus ? watched == focus : static_cast<QWidget*>(watched)->isWindow());
+    const bool modifierOnly = key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift ||
+                              key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
+    if (first && !modifierOnly && key->modifiers().testFlag(Qt::ControlModifier)) Prepare();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+MenuBarMain& ApplicationMenuBar() {
+  if (!gApplicationBar)
+    throw NilObjectException(QStringLiteral("The application has no menu bar."));
+  return *gApplicationBar;
+}
+
+void SetApplicationMenuBar(MenuBarMain* bar) { gApplicationBar = bar; }

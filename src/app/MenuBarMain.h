@@ -1,0 +1,75 @@
+#pragma once
+// The main menu bar: one model of five menus (File, Edit, View, Window, Help)
+// built of the maker's self-disabling items, shown in the menu bar of every
+// window that asks for it. Before a menu opens and before a shortcut is
+// matched, the menu bar is prepared: every item switches itself off where its
+// auto-enable flag says so, then the focused control, the front window and
+// the application object switch on what applies. A chosen item goes to its
+// own handler, then to the focused control, the front window and the
+// application object, by the item's name.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "app/DesktopMenuItemTQR.h"
+
+class MenuHandlerLevel;
+class QMenuBar;
+class QWidget;
+
+class MenuBarMain : public QObject {
+  Q_OBJECT
+
+ public:
+  // Builds the whole tree: Untitled0 … Untitled4.
+  MenuBarMain();
+  ~MenuBarMain() override;
+
+  // The top-level menus, in order.
+  QList<MenuItemTQR*> Menus() const { return mMenus; }
+  void AddMenu(MenuItemTQR* menu);
+  // The top-level menu of that name, or null.
+  MenuItemTQR* Child(const QString& name) const;
+  // Any item of the tree with that name, or null.
+  MenuItemTQR* FindItem(const QString& name) const;
+  // Every item of the tree, menus before their entries, in menu order.
+  QList<MenuItemTQR*> AllItems() const;
+
+  // A menu bar showing these menus, owned by parent.
+  QMenuBar* CreateMenuBar(QWidget* parent);
+  // Gives the window a menu bar with these menus, at the top of its layout
+  // (or as the main window's menu bar). Returns it.
+  QMenuBar* InstallIn(QWidget* window);
+
+  // The application level of menu handling.
+  void SetApplicationLevel(MenuHandlerLevel* level) { mApplication = level; }
+
+  // One preparation of the menu bar.
+  void Prepare();
+  // The user chose the item.
+  void Choose(MenuItemTQR* item);
+
+  // The bar that holds the item, or null.
+  static MenuBarMain* Of(const MenuItemTQR* item);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Untitled0();
+  void Untitled1();
+  void Untitled2();
+  void Untitled3();
+  void Untitled4();
+  void BuildMenu(int menuIndex);
+
+  QList<MenuItemTQR*> mMenus;
+  MenuHandlerLevel* mApplication = nullptr;
+};
+
+// The application object's menu bar. Raises NilObjectException when there is
+// no application object or it has no menu bar.
+MenuBarMain& ApplicationMenuBar();
+// Set by the application object while it exists; null clears it.
+void SetApplicationMenuBar(MenuBarMain* bar);

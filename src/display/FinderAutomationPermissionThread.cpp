@@ -1,0 +1,7 @@
+#include "display/FinderAutomationPermissionThread.h"
+
+namespace FinderAutomationPermissionThread {
+int iPreferenceChangesCancelled = 0;
+
+void CancelPreferenceChange() { ++iPreferenceChangesCancelled; }
+}  // namespace FinderAutomationPermissionThread

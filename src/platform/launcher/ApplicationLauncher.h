@@ -1,0 +1,48 @@
+#pragma once
+// The desktop's installed applications, found by their identifier, and
+// starting one of them.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+// An installed application as its desktop entry describes it.
+struct InstalledApplication {
+  QString id;             // the identifier it was found by
+  QString executable;     // absolute path of the program it starts
+  QStringList arguments;  // the rest of its command line
+  QString name;           // what the desktop shows for it
+  QString icon;           // an icon-theme name or an absolute path; may be empty
+};
+
+class ApplicationLauncher {
+ public:
+  virtual ~ApplicationLauncher() = default;
+  // The installed application with this identifier (letter case ignored),
+  // or nothing when none is installed or its program is missing.
+  virtual std::optional<InstalledApplication> FindApplication(const QString& id) = 0;
+  // Starts the application with its argument list, never through a shell.
+  // Raises PlatformException when it cannot be started.
+  virtual void Launch(const InstalledApplication& application) = 0;
+};
+
+// The applications a test installs; records what was launched.
+class SimulatedApplicationLauncher : public ApplicationLauncher {
+ public:
+  std::optional<InstalledApplication> FindApplication(const QString& id) override;
+  void Launch(const InstalledApplication& application) override;
+
+  QList<InstalledApplication> installed;
+  QStringList lookups;
+  QList<InstalledApplication> launched;
+  // Makes the next launch raise with this message.
+  QString failLaunch;
+};
+
+namespace Platform {
+// The simulated backend until start-up installs the real one.
+ApplicationLauncher& applicationLauncher();
+void SetApplicationLauncher(std::unique_ptr<ApplicationLauncher> launcher);
+}  // namespace Platform

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/MenuBarMain.h"
+#include "app/MenuHandlerLevel.h"
+#include "app/MenuItemAccessors.h"
+#include "foundation/QtPrinters.h"
+#include "foundation/RuntimeException.h"
+
+namespace {
+
+QStringList gTrace;
+
+// A level of menu handling that records its turn and switches on, and
+// handles, the items it is given.
+class RecordingLevel : public MenuHandlerLevel {
+ public:
+  RecordingLevel(QString name, QStringList enables, QStringList handles)
+      : mName(std::move(name)), mEnables(std::move(enables)), mHandles(std::move(handles)) {}
+  void Event_MenuBarSelected() override {
+    gTrace << mName + " prepares";
+    for (const QString& item : mEnables) ApplicationMenuBar().FindItem(item)->Enable();
+  }
+  bool HandleMenuItem(const QString& itemName) override {
+    gTrace << mName + " asked for " + itemName;
+    return mHandles.contains(itemName);
+  }
+
+ private:
+  QString mName;
+  QStringList mEnables;
+  QStringList mHandles;
+};
+
+class LevelWindow : public QWidget, public RecordingLevel {
+ public:
+  LevelWindow(QStringList enables, QStringList handles)
+      : RecordingLevel("window", std::move(enables), std::move(handles)) {}
+};
+
+class LevelField : public QWidget, public RecordingLevel {
+ public:
+  LevelField(QWidget* parent, QStringList enables, QStringList handles)
+      : QWidget(parent), RecordingLevel("control", std::move(enables), std::move(handles)) {
+    setFocusPolicy(Qt::StrongFocus);
+  }
+};
+
+class SelfEnablingItem : public DesktopMenuItemTQR {
+ public:
+  bool handles = false;
+  int turns = 0;
+  bool MenuItemSelected() override {
+    gTrace << "item chosen";
+    return handles;
+  }
+
+ protected:
+  void MenuBarSelected() override {
+    ++turns;
+    Enable();
+  }
+};
+
+class MenuBarMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gTrace.clear();
+    SetApplicationMenuBar(&bar);
+  }
+  void TearDown() override { SetApplicationMenuBar(nullptr); }
+
+  QStringList NamesIn(const QString& menu) {
+    QStringList names;
+    for (MenuItemTQR* item : bar.FindItem(menu)->Children()) names << item->Name();
+    return names;
+  }
+
+  MenuBarMain bar;
+};
+
+TEST_F(MenuBarMainTest, ItemsCarryTheirCaptionShortcutClassAndPlaceInTheTree) {
+  struct Row {
+    const char* name;
+    const char* parent;
+    const char* caption;
+    QKeySequence keys;
+    const char* className;
+    bool autoEnabled;
+  };
+  const Row rows[] = {
+      {"FileClose", "FileMenu", "Close", QKeySequence("Ctrl+W"), "DesktopMenuItemTQR", false},
+      {"FindPrevious", "EditFindSubMenu", "Previous", QKeySequence("Ctrl+Shift+G"),
+       "DesktopMenuItemTQR", false},
+      {"EditPreferences", "EditMenu", "Settings\u2026",
+       QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Comma)),
+       "DesktopPreferencesMenuItemTQR", false},
+      {"ViewHideShowToolbar", "ViewMenu", "Show Toolbar",
+       QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Bar)), "DesktopMenuItemTQR",
+       false},
+      {"HelpHelp", "HelpMenu", "^0 Help",
+       QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Question)), "DesktopMenuItemTQR",
+       false},
+      {"ToolbarViewIconsText", "ViewToolbarView", "Icons && Text", QKeySequence(),
+       "DesktopMenuItemTQR", false},
+      {"EditCut", "EditMenu", "Cu&t", QKeySequence("Ctrl+X"), "DesktopMenuItemTQR", true},
+      {"HelpTesmer", "HelpMenu", "Tesmer Apps", QKeySequence(), "DesktopApplicationMenuItemTQR",
+       true},
+      {"HelpCheckforUpdates", "HelpMenu", "Check for Updates", QKeySequence(),
+       "DesktopApplicationMenuItemTQR", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MenuItemTQR* item = bar.FindItem(row.name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Text(), QString::fromUtf8(row.caption));
+    EXPECT_EQ(item->shortcut(), row.keys);
+    EXPECT_STREQ(item->metaObject()->className(), row.className);
+    EXPECT_EQ(item->AutoEnabled(), row.autoEnabled);
+    EXPECT_EQ(bar.FindItem(row.parent)->Child(row.name), item);
+  }
+}
+
+TEST_F(MenuBarMainTest, MenusKeepTheirOrderAndSeparatorsStayInert) {
+  QStringList top;
+  for (MenuItemTQR* menu : bar.Menus()) top << menu->Name();
+  EXPECT_EQ(top, QStringList({"FileMenu", "EditMenu", "ViewMenu", "WindowMenu", "HelpMenu"}));
+  EXPECT_EQ(NamesIn("HelpMenu"),
+            QStringList({"HelpHelp", "HelpReportaBug", "HelpDebugLog", "HelpDividerSection1",
+                         "HelpReleaseNotes", "HelpDividerSection2", "HelpAbout",
+                         "HelpTesmerDivider", "HelpTesmer", "HelpDividerSection3",
+                         "HelpCheckforUpdates", "HelpDividerSection4"}));
+  // The Window menu ends with a separator, ready for the window entries.
+  EXPECT_EQ(NamesIn("WindowMenu").last(), "UntitledSeparator1");
+  EXPECT_TRUE(bar.FindItem("UntitledSeparator1")->isSeparator());
+  EXPECT_FALSE(bar.FindItem("HelpTesmer")->isSeparator());
+  // "&&" shows one ampersand; a single "&" only marks the access key.
+  EXPECT_EQ(bar.FindItem("ToolbarViewIconsText")->iconText(), "Icons & Text");
+  EXPECT_EQ(bar.FindItem("EditCut")->iconText(), "Cut");
+}
+
+TEST(MenuShortcutTest, CommandIsControlAndBadTextsAreRefused) {
+  EXPECT_EQ(MenuShortcut::FromText("Cmd+Shift+G"), QKeySequence("Ctrl+Shift+G"));
+  EXPECT_EQ(MenuShortcut::FromText("cmd+w"), QKeySequence("Ctrl+W"));
+  EXPECT_TRUE(MenuShortcut::FromText("").isEmpty());
+  for (const char* bad : {"Alt+K", "Cmd+", "Cmd+F12", "Cmd++"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(MenuShortcut::FromText(bad), InvalidArgumentException);
+  }
+}
+
+TEST(MenuItemRuleTest, AnItemSwitchesItselfOffOnlyWhenItsFlagIsOffAndWritesOnlyChanges) {
+  struct Case {
+    bool autoEnabled;
+    bool enabledBefore;
+    bool enabledAfter;
+    int writes;
+  };
+  const Case cases[] = {
+      {false, true, false, 1},
+      {false, false, false, 0},
+      {true, true, true, 0},
+      {true, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("auto %1, enabled %2").arg(c.autoEnabled).arg(c.enabledBefore).toStdString());
+    DesktopMenuItemTQR item;
+    item.SetAutoEnabled(c.autoEnabled);
+    item.setEnabled(c.enabledBefore);
+    QSignalSpy writes(&item, &QAction::enabledChanged);
+    item.Event_MenuBarSelected();
+    EXPECT_EQ(item.Enabled(), c.enabledAfter);
+    EXPECT_EQ(writes.count(), c.writes);
+  }
+}
+
+TEST(MenuItemRuleTest, TheSubclassHasItsTurnInEveryCaseAndEnableWritesOnlyWhenOff) {
+  for (bool autoEnabled : {false, true}) {
+    SelfEnablingItem item;
+    item.SetAutoEnabled(autoEnabled);
+    item.Event_MenuBarSelected();
+    EXPECT_EQ(item.turns, 1);
+    EXPECT_TRUE(item.Enabled());
+    QSignalSpy writes(&item, &QAction::enabledChanged);
+    item.Enable();
+    EXPECT_EQ(writes.count(), 0);
+  }
+}
+
+TEST_F(MenuBarMainTest, APreparationRunsItemsThenControlThenWindowThenApplication) {
+  RecordingLevel application("application", {"FileMenu"}, {});
+  bar.SetApplicationLevel(&application);
+  LevelWindow window({"WindowMinimize"}, {});
+  LevelField field(&window, {"EditFind"}, {});
+  new QVBoxLayout(&window);
+  window.layout()->addWidget(&field);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  field.setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), &field);
+
+  bar.Prepare();
+
+  EXPECT_EQ(gTrace, QStringList({"control prepares", "window prepares", "application prepares"}));
+  for (const char* on : {"FileMenu", "WindowMinimize", "EditFind", "EditCut"})
+    EXPECT_TRUE(bar.FindItem(on)->Enabled()) << on;
+  for (const char* off : {"EditMenu", "FileClose", "WindowZoom", "FindNext"})
+    EXPECT_FALSE(bar.FindItem(off)->Enabled()) << off;
+  field.setParent(nullptr);
+}
+
+TEST_F(MenuBarMainTest, AChoiceGoesToTheItemThenControlWindowAndApplicationUntilOneHandlesIt) {
+  RecordingLevel application("application", {}, {"EditFind"});
+  bar.SetApplicationLevel(&application);
+  LevelWindow window({}, {"FindNext"});
+  LevelField field(&window, {}, {"FindPrevious"});
+  window.show();
+  QApplication::setActiveWindow(&window);
+  field.setFocus();
+
+  struct Case {
+    const char* item;
+    QStringList trace;
+  };
+  const Case cases[] = {
+      {"FindPrevious", {"control asked for FindPrevious"}},
+      {"FindNext", {"control asked for FindNext", "window asked for FindNext"}},
+      {"EditFind",
+       {"control asked for EditFind", "window asked for EditFind", "application asked for EditFind"}},
+  };
+  for (const Case& c : cases) {
+    gTrace.clear();
+    bar.FindItem(c.item)->trigger();
+    EXPECT_EQ(gTrace, c.trace) << c.item;
+  }
+
+  auto* own = new SelfEnablingItem();
+  own->SetName("OwnEntry");
+  own->handles = true;
+  bar.FindItem("HelpTesmer")->Append(own);
+  gTrace.clear();
+  own->trigger();
+  EXPECT_EQ(gTrace, QStringList({"item chosen"}));
+}
+
+TEST_F(MenuBarMainTest, AShortcutWorksWithoutOpeningAMenuOnceItsWindowSwitchesItOn) {
+  // The application switches the menu titles on, as it does in every pass.
+  RecordingLevel application("application", {"FileMenu"}, {});
+  bar.SetApplicationLevel(&application);
+  for (bool windowEnables : {true, false}) {
+    SCOPED_TRACE(windowEnables ? "window switches Close on" : "nobody switches Close on");
+    gTrace.clear();
+    LevelWindow window(windowEnables ? QStringList{"FileClose"} : QStringList{}, {"FileClose"});
+    bar.InstallIn(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // A menu opened and closed before leaves Close switched off.
+    bar.FindItem("FileClose")->setEnabled(false);
+
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+
+    EXPECT_EQ(gTrace.contains("window asked for FileClose"), windowEnables);
+    EXPECT_EQ(gTrace.count("window prepares"), 1) << gTrace.join(";").toStdString();
+  }
+}
+
+TEST_F(MenuBarMainTest, OpeningAMenuPreparesTheMenuBar) {
+  RecordingLevel application("application", {}, {});
+  bar.SetApplicationLevel(&application);
+  bar.FindItem("FileClose")->setEnabled(true);
+  emit bar.FindItem("FileMenu")->SubMenu()->aboutToShow();
+  EXPECT_EQ(gTrace, QStringList({"application prepares"}));
+  EXPECT_FALSE(bar.FindItem("FileClose")->Enabled());
+}
+
+TEST_F(MenuBarMainTest, EveryWindowShowsTheSameMenus) {
+  QWidget first, second;
+  QMenuBar* one = bar.InstallIn(&first);
+  QMenuBar* two = bar.InstallIn(&second);
+  ASSERT_EQ(one->actions().size(), 5);
+  EXPECT_EQ(one->actions(), two->actions());
+  // Taking an item out of a menu takes it out of every window.
+  bar.FindItem("HelpMenu")->SubMenu()->removeAction(bar.FindItem("HelpCheckforUpdates"));
+  EXPECT_EQ(two->actions().last()->menu()->actions().size(), 11);
+}
+
+TEST_F(MenuBarMainTest, AccessorsFindItemsTypedAndMissNoLongerPresentOnes) {
+  EXPECT_EQ(FindPrevious(), bar.FindItem("FindPrevious"));
+  EXPECT_EQ(EditPreferences(), bar.FindItem("EditPreferences"));
+  EXPECT_EQ(HelpAbout(), bar.FindItem("HelpAbout"));
+
+  MenuItemTQR* updates = HelpCheckforUpdates();
+  bar.FindItem("HelpMenu")->SubMenu()->removeAction(updates);
+  EXPECT_EQ(HelpCheckforUpdates(), nullptr);
+  EXPECT_EQ(HelpCheckforUpdates(), nullptr);
+}
+
+TEST_F(MenuBarMainTest, AnAccessorFailsWithoutMenuBarOrOnAnItemOfAnotherClass) {
+  SetApplicationMenuBar(nullptr);
+  EXPECT_THROW(FileClose(), NilObjectException);
+  SetApplicationMenuBar(&bar);
+
+  QMenu* help = bar.FindItem("HelpMenu")->SubMenu();
+  help->removeAction(bar.FindItem("HelpAbout"));
+  auto* impostor = new DesktopMenuItemTQR();
+  impostor->SetName("HelpAbout");
+  bar.FindItem("HelpMenu")->Append(impostor);
+  EXPECT_THROW(HelpAbout(), TypeMismatchException);
+}
+
+}  // namespace
