@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "app/CoreBasicUI.h"
-#include "statusmenu/NeighbourStandIns.h"
+#include "ui/windows/MsgBoxTQR.h"
 
 inline void ShowMenuAlert(const QString& text) {
   CoreBasicUI::ActivateApplication();

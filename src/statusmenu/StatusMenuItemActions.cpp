@@ -12,6 +12,7 @@
 #include "foundation/Scheduler.h"
 #include "platform/display/DisplayServices.h"
 #include "platform/launcher/AppLauncher.h"
+#include "services/LegacyUpdateEngine.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayTools.h"
 #include "statusmenu/MenuAlert.h"

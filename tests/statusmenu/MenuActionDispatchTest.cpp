@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/App.h"
+#include "services/LegacyUpdateEngine.h"
 #include "statusmenu/DisplayTools.h"
 #include "statusmenu/MenuActionTestSupport.h"
 #include "ui/windowing/WindowTQR.h"
@@ -101,7 +102,13 @@ TEST_F(MenuActionDispatchTest, GlobalActionsDoWhatTheirTagsSay) {
          qDeleteAll(about);
        },
        true},
-      {-2, nullptr, standIn("ShowCheckForUpdates 0"), true},
+      {-2, [&] { CoreBasicUI::xUpdateChecker = std::make_shared<LegacyUpdateEngine>(); },
+       [&] {
+         EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 1);
+         EXPECT_FALSE(CoreBasicUI::xUpdateChecker->mLastCheckSilent);
+         CoreBasicUI::xUpdateChecker.reset();
+       },
+       true},
       {-3, nullptr, calls({"OpenURL https://service.tesmer.invalid/products/lumetra/manual.php"}),
        false},
       {-7, nullptr, standIn("ShowPreferencesWindow"), true},
