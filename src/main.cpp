@@ -1,8 +1,45 @@
 // Lumetra: a tray utility for display modes.
-#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <vector>
+
+#include "app/App.h"
+#include "app/CoreFileTypes.h"
+#include "app/LumetraApplication.h"
+#include "app/PlatformSetup.h"
+#include "app/Startup.h"
+#include "app/TerminationSignals.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return 0;
+  QStringList given;
+  for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  std::vector<QByteArray> storage;
+  for (const QString& argument : PlatformSetup::QtArguments(given))
+    storage.push_back(argument.toLocal8Bit());
+  std::vector<char*> qtArgv;
+  for (QByteArray& argument : storage) qtArgv.push_back(argument.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(storage.size());
+
+  LumetraApplication application(qtArgc, qtArgv.data());
+  CoreFileTypes::Initialize();
+  try {
+    PlatformSetup::InstallPlatform(PlatformSetup::ParseArguments(QApplication::arguments()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Lumetra: %s\n", e.what());
+    return 2;
+  }
+
+  int result = 0;
+  {
+    App app;
+    // The end of the session and Ctrl+C quit through the orderly path.
+    TerminationSignals quitSignals([&app](int) { app.Terminate(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&app] { app.Terminate(); });
+    QTimer::singleShot(0, &application, [&app] { app.Opening(); });
+    result = QApplication::exec();
+  }
+  Startup::ReleaseTimers();
+  PlatformSetup::ReleasePlatform();
+  return result;
 }

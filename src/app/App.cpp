@@ -1,31 +1,248 @@
 #include "app/App.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
+#include "app/CoreWhiteLabel.h"
+#include "app/MenuBarMain.h"
+#include "app/MenuItemAccessors.h"
+#include "app/Startup.h"
+#include "display/CoreEngine.h"
+#include "display/DesktopLayoutManager.h"
+#include "display/FinderAutomationPermissionThread.h"
+#include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/TextCompare.h"
+#include "platform/launcher/AppLauncher.h"
+#include "services/BugReporter.h"
+#include "services/LegacyUpdateEngine.h"
+#include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/MenuSymbols.h"
+#include "statusmenu/StatusMenuItem.h"
+#include "statusmenu/TesmerHotKeyTQR.h"
+#include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/WindowMenu.h"
+#include "ui/windows/LoginItemController.h"
+#include "ui/windows/MsgBoxTQR.h"
+#include "ui/windows/WindowList.h"
+#include "ui/windows/wndDetailedInformation.h"
+#include "ui/windows/wndFirstLaunch.h"
+#include "ui/windows/wndPreferences.h"
+#include "ui/windows/wndResolutionDetails.h"
 
 namespace {
 App* gCurrent = nullptr;
+
+QString MessageOf(const std::exception& e) {
+  if (const auto* runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
+  return QString::fromUtf8(e.what());
 }
 
-App::App() {
-  if (!gCurrent) gCurrent = this;
+// Symbols of the main-menu items, in the order applied.
+const std::pair<const char*, const char*> kMenuSymbols[] = {
+    {"FileClose", "xmark"},
+    {"EditUndo", "arrow.uturn.backward"},
+    {"EditCut", "scissors"},
+    {"EditCopy", "doc.on.doc"},
+    {"EditPaste", "doc.on.clipboard"},
+    {"EditClear", "trash"},
+    {"EditSelectAll", "checkmark.circle"},
+    {"EditFindSubMenu", "magnifyingglass"},
+    {"EditFind", "magnifyingglass"},
+    {"FindNext", "chevron.down"},
+    {"FindPrevious", "chevron.up"},
+    {"EditSpeech", "speaker.wave.2"},
+    {"SpeechStartSpeaking", "speaker.wave.2"},
+    {"SpeechStopSpeaking", "stop"},
+    {"EditPreferences", "gearshape"},
+    {"ViewCustomizeToolbar", "slider.horizontal.3"},
+    {"ViewToolbarView", "rectangle"},
+    {"ToolbarViewIcons", "square.grid.2x2"},
+    {"ToolbarViewIconsText", "list.bullet.rectangle"},
+    {"ToolbarViewText", "text.alignleft"},
+    {"ToolbarViewSmall", "minus.magnifyingglass"},
+    {"ViewHideShowToolbar", "rectangle"},
+    {"WindowMinimize", "minus"},
+    {"WindowZoom", "arrow.up.left.and.arrow.down.right"},
+    {"WindowBringAlltoFront", "macwindow.on.rectangle"},
+    {"HelpHelp", "questionmark.circle"},
+    {"HelpReportaBug", "bubble.left.and.bubble.right"},
+    {"HelpDebugLog", "terminal"},
+    {"HelpReleaseNotes", "doc.text"},
+    {"HelpAbout", "info.circle"},
+    {"HelpTesmer", "square.grid.2x2"},
+    {"HelpCheckforUpdates", "arrow.triangle.2.circlepath"},
+};
+
+// Every open window, by index, the count read again before each one: a
+// window may open or close while another is told.
+template <typename Visit>
+void ForEachOpenWindow(Visit visit) {
+  for (qsizetype i = 0; i < WindowList::WindowCount(); ++i)
+    if (QObject* window = WindowList::Window(i)) visit(window);
 }
+}  // namespace
+
+App::App() : mMenuBar(std::make_unique<MenuBarMain>()) {
+  if (!gCurrent) {
+    gCurrent = this;
+    SetApplicationMenuBar(mMenuBar.get());
+  }
+  mMenuBar->SetApplicationLevel(this);
+  _ApplicationAddMenuHandlers();
+}
+
+App::App(Fallback) {}
 
 App::~App() {
-  if (gCurrent == this) gCurrent = nullptr;
+  if (gCurrent != this) return;
+  gCurrent = nullptr;
+  SetApplicationMenuBar(nullptr);
 }
 
 App& App::Current() {
   if (gCurrent) return *gCurrent;
-  static App fallback;
+  static App fallback{Fallback{}};
   return fallback;
 }
 
+MenuBarMain& App::MenuBar() {
+  if (!mMenuBar) throw NilObjectException(QStringLiteral("The application has no menu bar."));
+  return *mMenuBar;
+}
+
+App* App::Running() { return gCurrent; }
+
 QString App::BundleIdentifier() const { return QString::fromLatin1(BuildInfo::kBundleIdentifier); }
+
+// ---- Start-up
+
+void App::Opening() {
+  OpeningStep(QStringLiteral("AllowAutoQuit"));
+  // Closing the last window never ends a program that lives in the tray.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+
+  OpeningStep(QStringLiteral("StartupOptionsTQR"));
+  auto options = std::make_shared<StartupOptionsTQR>();
+  options->CheckInventory = true;
+  options->HasOnlineHelp = true;
+  options->UpdateCheckingAllowed = true;
+  options->WebNoticeCheckingAllowed = true;
+
+  OpeningStep(QStringLiteral("LoadEssentials"));
+  if (!Startup::LoadEssentials(options)) return AppInitFailed({});
+
+  OpeningStep(QStringLiteral("HideDockIcon"));
+  GlobalMethods::HideDockIcon();
+
+  OpeningStep(QStringLiteral("StandardInitialize"));
+  if (!Startup::StandardInitialize()) return AppInitFailed({});
+
+  if (!StartProduct()) return;
+
+  OpeningStep(QStringLiteral("Finalize"));
+  Startup::Finalize();
+
+  OpeningStep(QStringLiteral("ApplyMenuSymbols"));
+  ApplyMenuSymbols();
+
+  OpeningStep(QStringLiteral("RequestFinderPermissionCheck"));
+  if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), {}, false))
+    DesktopLayoutManager::RequestFinderPermissionCheck(false);
+
+  OpeningStep(QStringLiteral("HotKey"));
+  // Command-Option-Shift-K: Control-Alt-Shift-K on this desktop.
+  try {
+    xHotKey = std::make_unique<TesmerHotKeyTQR>(
+        HotKeyMBS::KeyCodeForText(QStringLiteral("K")),
+        HotKeyMBS::kCommandKey | HotKeyMBS::kShiftKey | HotKeyMBS::kOptionKey, false);
+  } catch (const std::exception& e) {
+    xHotKey.reset();
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Lumetra: could not register the menu keyboard shortcut: ") + MessageOf(e));
+  }
+}
+
+bool App::StartProduct() {
+  OpeningStep(QStringLiteral("UpdateInternalDisplayDB"));
+  CoreEngine::UpdateInternalDisplayDB(false);
+
+  OpeningStep(QStringLiteral("CreateMenu"));
+  const QString menuFailure = StatusMenuItem::CreateMenu();
+  if (!menuFailure.isEmpty()) {
+    AppInitFailed(menuFailure);
+    return false;
+  }
+
+  OpeningStep(QStringLiteral("MyCGDisplayReconfigurationEventMBS"));
+  try {
+    CoreEngine::xSystemEvents = std::make_unique<MyCGDisplayReconfigurationEventMBS>();
+  } catch (const RuntimeException& e) {
+    // Display services that cannot send change notices leave no monitor:
+    // the start-up ends with its message instead of a crash.
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notices unavailable: ") +
+                             e.Message());
+  }
+  if (!CoreEngine::xSystemEvents) {
+    AppInitFailed(QStringLiteral("Unable to start system events monitor"));
+    return false;
+  }
+
+  OpeningStep(QStringLiteral("LoginItemController"));
+  LoginItemController::Initialize();
+
+  OpeningStep(QStringLiteral("wndFirstLaunch"));
+  if (!CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowFirstLaunchv2"), {}, false)) {
+    // Stored first: a launch that ends early does not show it again.
+    CorePreferences::SetPrefsValue(QStringLiteral("ShowFirstLaunchv2"), true, false, {});
+    auto* welcome = new wndFirstLaunch();
+    welcome->ConfigureControls();
+    welcome->Show(QString(), false);
+  }
+  return true;
+}
+
+void App::AppInitFailed(const QString& message) {
+  if (!message.isEmpty()) {
+    CoreBasicUI::DebugLogTQR(message);
+    CoreBasicUI::MsgBoxTQR(message, false, true, false, nullptr);
+  }
+  QuitWithoutSaving = true;
+  GlobalMethods::ForceQuit();
+}
+
+void App::EventLoadedPrefs() {
+  DisplayFavorites::Load();
+  DesktopLayoutManager::PreferencesReloaded();
+  if (!Startup::ApplicationStartupHandled) return;
+  FinderAutomationPermissionThread::CancelPreferenceChange();
+  LoginItemController::ReconcileAfterPreferencesReload();
+  ForEachOpenWindow([](QObject* window) {
+    if (auto* settings = qobject_cast<wndPreferences*>(window))
+      settings->ConfigureControls();
+    else if (auto* information = qobject_cast<wndDetailedInformation*>(window))
+      information->PreferencesReloaded();
+    else if (auto* details = qobject_cast<wndResolutionDetails*>(window))
+      details->PreferencesReloaded();
+  });
+  CoreEngine::RequestDisplayRefresh();
+}
+
+void App::AppearanceChanged() {
+  ForEachOpenWindow([](QObject* window) {
+    if (auto* information = qobject_cast<wndDetailedInformation*>(window))
+      information->RefreshAppearance();
+    else if (auto* details = qobject_cast<wndResolutionDetails*>(window))
+      details->RefreshAppearance();
+    else if (auto* settings = qobject_cast<wndPreferences*>(window))
+      settings->RefreshAppearance();
+  });
+}
+
+// ---- Quit
 
 void App::Terminate() {
   if (mTerminating) return;
@@ -48,18 +265,17 @@ void App::Closing() {
   GlobalMethods::PerformAlmostQuit();
 }
 
+void App::PerformAlmostQuit() {
+  FinderAutomationPermissionThread::CancelPreferenceChange();
+  StatusMenuItem::RemoveMenu();
+  CoreEngine::Shutdown();
+  DesktopLayoutManager::Shutdown();
+  xHotKey.reset();
+}
+
 bool App::UnhandledException(const std::exception_ptr& error) {
-  // Until crash capture takes these over, the failure is at least logged.
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const RuntimeException& e) {
-    CoreBasicUI::DebugLogTQR(e.ClassName() + QStringLiteral(": ") + e.Message());
-  } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QString::fromUtf8(e.what()));
-  } catch (...) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Unknown failure"));
-  }
-  return true;
+  // Writes the crash file and ends the process; it does not come back.
+  BugReporter::HandleCrash(QStringLiteral("RuntimeException"), error, {}, {});
 }
 
 void App::LeaveEventLoop() {
@@ -67,4 +283,102 @@ void App::LeaveEventLoop() {
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(
         app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+// ---- Menus
+
+void App::_ApplicationAddMenuHandlers() {
+  AddMenuHandler(QStringLiteral("EditPreferences"), [this] { return _EditPreferences_Action(); });
+  AddMenuHandler(QStringLiteral("HelpAbout"), [this] { return _HelpAbout_Action(); });
+  AddMenuHandler(QStringLiteral("HelpCheckforUpdates"),
+                 [this] { return _HelpCheckforUpdates_Action(); });
+  AddMenuHandler(QStringLiteral("HelpHelp"), [this] { return _HelpHelp_Action(); });
+  AddMenuHandler(QStringLiteral("WindowBringAlltoFront"),
+                 [this] { return _WindowBringAlltoFront_Action(); });
+  AddMenuHandler(QStringLiteral("HelpReportaBug"), [this] { return _HelpReportaBug_Action(); });
+  AddMenuHandler(QStringLiteral("HelpReleaseNotes"), [this] { return _HelpReleaseNotes_Action(); });
+  AddMenuHandler(QStringLiteral("Quit"), [this] { return _Quit_Action(); });
+  AddMenuHandler(QStringLiteral("HelpDebugLog"), [this] { return _HelpDebugLog_Action(); });
+}
+
+void App::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
+  mMenuHandlers.insert(itemName.toLower(), std::move(handler));
+}
+
+bool App::HandleMenuItem(const QString& itemName) {
+  const auto handler = mMenuHandlers.constFind(itemName.toLower());
+  return handler != mMenuHandlers.constEnd() && (*handler)();
+}
+
+bool App::_EditPreferences_Action() {
+  CoreWhiteLabel::ShowPreferencesWindow();
+  return true;
+}
+
+bool App::_HelpAbout_Action() {
+  CoreBasicUI::ShowAboutWindow();
+  return true;
+}
+
+bool App::_HelpCheckforUpdates_Action() {
+  CoreBasicUI::ShowCheckForUpdates(QString(), false);
+  return true;
+}
+
+bool App::_HelpHelp_Action() {
+  const QString manual = QString::fromUtf8(BuildInfo::kServiceBaseUrl) +
+                         QStringLiteral("/products/lumetra/manual.php");
+  try {
+    if (!Platform::appLauncher().OpenURL(manual))
+      throw PlatformException(QStringLiteral("no web browser could open ") + manual);
+  } catch (const RuntimeException& e) {
+    // A desktop without a browser must not end the program.
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: could not open the manual: ") + e.Message());
+  }
+  return true;
+}
+
+bool App::_WindowBringAlltoFront_Action() {
+  CoreBasicUI::ActivateApplication();
+  return true;
+}
+
+bool App::_HelpReportaBug_Action() {
+  BugReporter::ShowInteractiveBugReporter();
+  return true;
+}
+
+bool App::_HelpReleaseNotes_Action() {
+  CoreWhiteLabel::ShowReleaseNotes();
+  return true;
+}
+
+bool App::_Quit_Action() { return false; }
+
+bool App::_HelpDebugLog_Action() {
+  CoreBasicUI::DebugLogShow();
+  return true;
+}
+
+void App::Event_MenuBarSelected() {
+  for (DesktopMenuItemTQR* menu : {FileMenu(), EditMenu(), ViewMenu(), WindowMenu(), HelpMenu()})
+    RequiredMenuItem(menu).Enable();
+  MenuItemTQR& settings = RequiredMenuItem<MenuItemTQR>(EditPreferences());
+  settings.Enable();
+  settings.SetText(QStringLiteral("Settings\u2026"));
+  CoreBasicUI::WindowMenuEnable();
+  CoreWhiteLabel::EnableHelpMenus();
+  ApplyMenuSymbols();
+}
+
+void App::ApplyMenuSymbols() {
+  for (const auto& [item, symbol] : kMenuSymbols)
+    MenuSymbols::ApplyDesktop(MenuBar().FindItem(QString::fromLatin1(item)),
+                              QString::fromLatin1(symbol));
+}
+
+void App::ConfigureToolbarAppearance(CrossToolbarTQR* toolbar) {
+  if (!toolbar || !toolbar->xMacToolbar) return;
+  for (const NativeToolbarItemRef& item : toolbar->xMacToolbar->xItems)
+    if (item) item->Bordered = false;
 }

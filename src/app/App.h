@@ -1,26 +1,56 @@
 #pragma once
-// The application object: so far only its quit path, its answer to failures
-// nobody caught and its identity. Start-up, menus and the product's own
-// shutdown work join it later.
+// The application object: the product's start-up in a fixed order, the
+// loaded-preferences step, the appearance fan-out, the application's menu
+// handlers and its part of every menu-bar preparation, and the quit path
+// (CancelClosing, Closing, the product's shutdown, the common tail). A failed
+// start-up step quits at once without saving the preferences.
 
+#include <QHash>
 #include <QString>
 #include <exception>
+#include <functional>
+#include <memory>
 
-class App {
+#include "app/MenuHandlerLevel.h"
+
+class CrossToolbarTQR;
+class MenuBarMain;
+class TesmerHotKeyTQR;
+
+class App : public MenuHandlerLevel {
  public:
   // The first object made becomes the running application until destroyed.
+  // Builds the main menu bar and registers the application's menu handlers.
   App();
-  virtual ~App();
+  ~App() override;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
   // The running application object; a plain one until the program makes its own.
   static App& Current();
+  // The running application object, or null when the program has none.
+  static App* Running();
 
   // Set only by a failed start-up; the quit path then saves nothing.
   bool QuitWithoutSaving = false;
+  // The global hot key once start-up registered it; releasing it ends the
+  // registration.
+  std::unique_ptr<TesmerHotKeyTQR> xHotKey;
+
+  // Raises NilObjectException for the stand-in of Current().
+  MenuBarMain& MenuBar();
 
   QString BundleIdentifier() const;
+
+  // The start-up, run once from the event loop.
+  void Opening();
+  // Ends a failed start-up: shows a non-empty message, then quits without
+  // saving the preferences.
+  void AppInitFailed(const QString& message);
+  // Hands the freshly loaded preferences to the parts that keep copies.
+  void EventLoadedPrefs();
+  // The system's light or dark appearance changed.
+  void AppearanceChanged();
 
   // Asks the application to terminate: the quit path (CancelClosing, then
   // Closing) runs once, then the event loop ends. Later calls do nothing.
@@ -31,13 +61,46 @@ class App {
   virtual bool CancelClosing();
   virtual void Closing();
   // The product's own shutdown work, before the common tail.
-  virtual void PerformAlmostQuit() {}
-  // A failure nobody caught, on the main thread. True: handled.
+  virtual void PerformAlmostQuit();
+  // A failure nobody caught, on the main thread: the crash path. True: handled.
   virtual bool UnhandledException(const std::exception_ptr& error);
 
+  // The application's part of every menu-bar preparation.
+  void Event_MenuBarSelected() override;
+  bool HandleMenuItem(const QString& itemName) override;
+  // Registers an application-level handler under an item's name.
+  void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
+
+  bool _EditPreferences_Action();
+  bool _HelpAbout_Action();
+  bool _HelpCheckforUpdates_Action();
+  bool _HelpHelp_Action();
+  bool _WindowBringAlltoFront_Action();
+  bool _HelpReportaBug_Action();
+  bool _HelpReleaseNotes_Action();
+  bool _Quit_Action();
+  bool _HelpDebugLog_Action();
+
+  // Gives each main-menu item its symbol.
+  void ApplyMenuSymbols();
+  // Switches off the bordered look of every item of a window's toolbar.
+  void ConfigureToolbarAppearance(CrossToolbarTQR* toolbar);
+
  protected:
+  // Each step of the start-up passes here first, by name, in order.
+  virtual void OpeningStep(const QString& name) { (void)name; }
   virtual void LeaveEventLoop();
 
  private:
+  // The stand-in answering Current() while there is no application object:
+  // it has no menu bar, so no widget outlives the Qt application.
+  struct Fallback {};
+  explicit App(Fallback);
+  void _ApplicationAddMenuHandlers();
+  // Steps 6 to 14 of the start-up; false when it failed.
+  bool StartProduct();
+
+  std::unique_ptr<MenuBarMain> mMenuBar;
+  QHash<QString, std::function<bool()>> mMenuHandlers;
   bool mTerminating = false;
 };

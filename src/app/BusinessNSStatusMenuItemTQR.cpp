@@ -5,7 +5,7 @@
 
 bool BusinessNSStatusMenuItemTQR::MenuItemSelected() {
   try {
-    Platform::applicationLauncher().Launch(Tag);
+    Platform::installedApplications().Launch(Tag);
   } catch (const RuntimeException& e) {
     // Another program that will not start must not end this one.
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: could not open ") + Tag.name +

@@ -3,7 +3,7 @@
 // applications: always available, and choosing it starts its application.
 
 #include "app/DesktopMenuItemTQR.h"
-#include "platform/launcher/ApplicationLauncher.h"
+#include "platform/launcher/InstalledApplications.h"
 
 class BusinessNSStatusMenuItemTQR : public DesktopMenuItemTQR {
   Q_OBJECT

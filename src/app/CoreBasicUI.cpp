@@ -102,11 +102,9 @@ std::shared_ptr<LegacyUpdateEngine> xUpdateChecker;
 std::shared_ptr<QObject> xSparkleChecker;
 
 void ShowAboutWindow() {
-  for (QWidget* window : Windowing::ApplicationWindows()) {
-    if (auto* about = qobject_cast<wndAbout*>(window)) {
-      about->Show(QString(), false);
-      return;
-    }
+  if (auto* about = Windowing::FirstOpenWindow<wndAbout>()) {
+    about->Show(QString(), false);
+    return;
   }
   auto* about = new wndAbout();
   about->SetAnimationStyle(1);

@@ -1,15 +1,23 @@
 #include "app/CoreWhiteLabel.h"
 
 #include <QFileInfo>
+#include <QStackedWidget>
+#include <QTextBrowser>
 #include <algorithm>
 #include <numeric>
 
 #include "BuildInfo.h"
 #include "app/BusinessNSStatusMenuItemTQR.h"
+#include "app/CoreBasicUI.h"
 #include "app/MenuItemAccessors.h"
 #include "foundation/TextCompare.h"
+#include "io/FolderItemExtension.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/preferences/Preferences.h"
+#include "services/wndVersionHistory.h"
+#include "ui/windowing/WindowPrefs.h"
+#include "ui/windows/MsgBoxTQR.h"
+#include "ui/windows/wndPreferences.h"
 
 namespace CoreWhiteLabel {
 
@@ -62,7 +70,7 @@ void CreateBusinessMenu() {
     if (domain.size() < prefix.size() || !TextEquals(domain.left(prefix.size()), prefix)) continue;
     if (TextIndexOf(taken, domain) >= 0) continue;
     const std::optional<InstalledApplication> app =
-        Platform::applicationLauncher().FindApplication(domain);
+        Platform::installedApplications().FindApplication(domain);
     if (!app) continue;
     if (!ownProgram.isEmpty() && SameProgram(app->executable, ownProgram)) continue;
     entries << NewEntry(domain, *app);
@@ -83,6 +91,44 @@ void CreateBusinessMenu() {
     return;
   }
   for (qsizetype index : order) submenu.Append(entries[index]);
+}
+
+void ShowReleaseNotes() {
+  const FolderItem history = FolderItemExtension::GetLocalSupportFileTQR(
+      false, false, QStringLiteral("versionhistory.html"));
+  if (history.IsNone() || !history.Exists()) {
+    CoreBasicUI::MsgBoxTQR(
+        QStringLiteral("Failed to locate the version history for this product.\n\n"
+                       "Please redownload and install this application. If the problem persists, "
+                       "please contact Tesmer Software, Inc."),
+        false, true, false, nullptr);
+    return;
+  }
+  if (auto* open = Windowing::FirstOpenWindow<wndVersionHistory>()) {
+    open->Show(QString(), false);
+    return;
+  }
+  auto* window = new wndVersionHistory();
+  window->htmlMessage->setSource(history.URL());
+  window->Show(QString(), false);
+}
+
+void ShowPreferencesWindow() {
+  if (auto* open = Windowing::FirstOpenWindow<wndPreferences>()) {
+    open->Show(QString(), false);
+    return;
+  }
+  auto* window = new wndPreferences();
+  const WindowPrefs saved = CoreBasicUI::GetPrefsWindowValue(QStringLiteral("WindowPreferences"));
+  window->SetAnimationStyle(1);
+  window->ToolbarInitialize();
+  window->ConfigureControls();
+  // The last page is the blank one of the animated resize.
+  const int pane = std::max(0, std::min(saved.LastPanel, window->panMain->count() - 2));
+  window->ChangeTitle(pane, false, true);
+  window->IncludeInWindowMenu = false;
+  window->Show(QString(), false);
+  window->panMain->update();
 }
 
 }  // namespace CoreWhiteLabel

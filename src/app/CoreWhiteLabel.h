@@ -15,5 +15,10 @@ void StartupExtras();
 // maker's other applications that are installed, by their display names; hides
 // the submenu and its divider when there is none.
 void CreateBusinessMenu();
+// Shows the open version-history window again, or opens one on the version
+// history shipped with the program; tells the user when it is missing.
+void ShowReleaseNotes();
+// Brings the settings window forward, or opens it on the pane shown last.
+void ShowPreferencesWindow();
 
 }  // namespace CoreWhiteLabel

@@ -7,10 +7,9 @@
 
 #include <QAction>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
-
-#include <QMenu>
 
 // What the three item classes have in common; never built on its own.
 class MenuItemTQR : public QAction {

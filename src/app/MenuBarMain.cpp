@@ -37,8 +37,8 @@ constexpr ItemClass S = ItemClass::Settings;
 
 const QList<MenuRow>& MenuTree() {
   static const QStringList file{"FileMenu"}, edit{"EditMenu"}, find{"EditMenu", "EditFindSubMenu"},
-      speech{"EditMenu", "EditSpeech"}, view{"ViewMenu"}, toolbarView{"ViewMenu", "ViewToolbarView"},
-      window{"WindowMenu"}, help{"HelpMenu"};
+      speech{"EditMenu", "EditSpeech"}, view{"ViewMenu"},
+      toolbarView{"ViewMenu", "ViewToolbarView"}, window{"WindowMenu"}, help{"HelpMenu"};
   static const QList<MenuRow> rows{
       {0, {}, "FileMenu", "&File", "", P, false},
       {0, file, "FileClose", "Close", "Cmd+W", P, false},
@@ -120,12 +120,18 @@ void CollectItems(const QList<MenuItemTQR*>& items, QList<MenuItemTQR*>& into) {
 bool StandardEdit(const QString& name) {
   QWidget* focus = QApplication::focusWidget();
   auto run = [&name](auto* editor) {
-    if (TextEquals(name, QStringLiteral("EditUndo"))) editor->undo();
-    else if (TextEquals(name, QStringLiteral("EditCut"))) editor->cut();
-    else if (TextEquals(name, QStringLiteral("EditCopy"))) editor->copy();
-    else if (TextEquals(name, QStringLiteral("EditPaste"))) editor->paste();
-    else if (TextEquals(name, QStringLiteral("EditSelectAll"))) editor->selectAll();
-    else return false;
+    if (TextEquals(name, QStringLiteral("EditUndo")))
+      editor->undo();
+    else if (TextEquals(name, QStringLiteral("EditCut")))
+      editor->cut();
+    else if (TextEquals(name, QStringLiteral("EditCopy")))
+      editor->copy();
+    else if (TextEquals(name, QStringLiteral("EditPaste")))
+      editor->paste();
+    else if (TextEquals(name, QStringLiteral("EditSelectAll")))
+      editor->selectAll();
+    else
+      return false;
     return true;
   };
   if (auto* line = qobject_cast<QLineEdit*>(focus)) {
@@ -267,17 +273,27 @@ MenuBarMain* MenuBarMain::Of(const MenuItemTQR* item) {
 }
 
 bool MenuBarMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // The override passes the window, the focus widget and its parents: one
-    // preparation per key, where it reaches the focus widget (or a window
-    // without one). Pressing Control alone matches nothing.
-    QWidget* focus = QApplication::focusWidget();
-    const bool first = watched->isWidgetType() &&
-                       (focus ? watched == focus : static_cast<QWidget*>(watched)->isWindow());
-    const bool modifierOnly = key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift ||
-                              key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
-    if (first && !modifierOnly && key->modifiers().testFlag(Qt::ControlModifier)) Prepare();
+  switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+      // One override passes several receivers (the window, the focus widget,
+      // its parents): one preparation per key. Control alone matches nothing.
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool modifierOnly = key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift ||
+                                key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
+      if (event != mPreparedOverride && !modifierOnly &&
+          key->modifiers().testFlag(Qt::ControlModifier)) {
+        mPreparedOverride = event;
+        Prepare();
+      }
+      break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::Shortcut:
+      // The override has been answered; the next one is a new key.
+      mPreparedOverride = nullptr;
+      break;
+    default:
+      break;
   }
   return QObject::eventFilter(watched, event);
 }

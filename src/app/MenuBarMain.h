@@ -15,6 +15,7 @@
 #include "app/DesktopMenuItemTQR.h"
 
 class MenuHandlerLevel;
+class QEvent;
 class QMenuBar;
 class QWidget;
 
@@ -66,6 +67,8 @@ class MenuBarMain : public QObject {
 
   QList<MenuItemTQR*> mMenus;
   MenuHandlerLevel* mApplication = nullptr;
+  // The key event the menu bar was last prepared for, until it is answered.
+  const QEvent* mPreparedOverride = nullptr;
 };
 
 // The application object's menu bar. Raises NilObjectException when there is

@@ -1,5 +1,26 @@
 #include "app/Startup.h"
 
+#include <QApplication>
+#include <utility>
+
+#include "BuildInfo.h"
+#include "app/App.h"
+#include "app/CoreBasicUI.h"
+#include "app/CoreWhiteLabel.h"
+#include "app/MenuItemAccessors.h"
+#include "foundation/CorePreferences.h"
+#include "foundation/GlobalMethods.h"
+#include "foundation/UniversalExtension.h"
+#include "platform/bundle/ApplicationBundle.h"
+#include "platform/sysinfo/SystemInfo.h"
+#include "services/BugReporter.h"
+#include "services/LegacyUpdateEngine.h"
+#include "services/TimerCheckWebGlobal.h"
+#include "services/TimerUpdateDebugLog.h"
+#include "services/WebNotices.h"
+#include "services/wndCrashPrompt.h"
+#include "ui/windows/MsgBoxTQR.h"
+
 namespace Startup {
 
 std::shared_ptr<StartupOptionsTQR> xStartupOptions;
@@ -9,8 +30,148 @@ std::shared_ptr<TimerCheckWebGlobal> xTimerCheckGlobalWeb;
 bool SparkleLoaded = false;
 bool mSecondInstance = false;
 
+namespace {
+// The least free space on the startup disk, in bytes.
+constexpr qint64 kMinimumFreeBytes = 10'000'000;
+const QString kMaker = QStringLiteral("Tesmer Software, Inc.");
+
+// Logs the line (when there is one) and shows header and description.
+bool Fail(const QString& logLine, const QString& header, const QString& description) {
+  if (!logLine.isEmpty()) CoreBasicUI::DebugLogTQR(logLine);
+  CoreBasicUI::MsgBoxTQR(header + QStringLiteral("\n\n") + description, false, true, false,
+                         nullptr);
+  return false;
+}
+
+void ReplaceProductLabel(MenuItemTQR* item) {
+  if (!item) return;
+  item->SetText(
+      item->Text().replace(QStringLiteral("^0"), QString::fromUtf8(BuildInfo::kProductLabel)));
+}
+
+void RemoveFromHelpMenu(MenuItemTQR* item) {
+  if (item) CoreBasicUI::RemoveMenuItemTQR(RequiredMenuItem(HelpMenu()).SubMenu(), item);
+}
+
+bool HomeFolderUsable() {
+  GlobalMethods::xHomeStatic = FolderItem();
+  GlobalMethods::xHomeURL = QUrl();
+  GlobalMethods::xHomeWasAccessed = false;
+  GlobalMethods::EnsureHomeFolderScope(nullptr, false);
+  if (GlobalMethods::xHomeStatic.IsNone())
+    GlobalMethods::xHomeStatic = GlobalMethods::UserHomeActualTQR();
+  const FolderItem& home = GlobalMethods::xHomeStatic;
+  return !home.IsNone() && home.Exists() && home.IsFolder();
+}
+}  // namespace
+
 bool SingleInstanceRegisterMutex() { return true; }
 
 void SingleInstanceCloseMutex() {}
+
+bool LoadEssentials(std::shared_ptr<StartupOptionsTQR> options) {
+  xStartupOptions = std::move(options);
+  if (!SingleInstanceRegisterMutex()) {
+    if (mSecondInstance) GlobalMethods::ForceQuit();
+    return false;
+  }
+  CachedDebugMode = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowDebugMenu"), {}, true);
+  GlobalMethods::MasterRandom =
+      std::make_unique<QRandomGenerator>(QRandomGenerator::securelySeeded());
+  CoreBasicUI::NSAppTQR = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!CoreBasicUI::tmrUpdateDebugLog) CoreBasicUI::tmrUpdateDebugLog = new TimerUpdateDebugLog();
+  BugReporter::Initialize();
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Sandbox: ") +
+                           UniversalExtension::ToEnglishTQR(GlobalMethods::IsSandboxed()));
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Retail Version: Yes"));
+  return true;
+}
+
+bool StandardInitialize() {
+  CorePreferences::Load();
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Debugging Enabled: ") +
+                           UniversalExtension::ToEnglishTQR(GlobalMethods::DebuggingEnabledTQR()));
+
+  // A free space the system cannot tell is no reason to refuse to start.
+  const VolumeInfo boot = Platform::systemInfo().BootVolume();
+  if (boot.freeBytes >= 0 && boot.freeBytes < kMinimumFreeBytes)
+    return Fail(QStringLiteral("Failed to launch: Insufficient boot volume free disk space!"),
+                QStringLiteral("A minium of 100 MB of free hard drive space is required on the "
+                               "startup disk \"") +
+                    boot.name + QStringLiteral("\" to use ") +
+                    QString::fromUtf8(BuildInfo::kProductLabel) + QStringLiteral("."),
+                QStringLiteral("Please free up disk space and try again."));
+
+  CoreWhiteLabel::xWebNoticeChecker = std::make_shared<WebNotices>();
+
+  ReplaceProductLabel(HelpAbout());
+  ReplaceProductLabel(HelpHelp());
+  if (xStartupOptions && !xStartupOptions->HasOnlineHelp) {
+    RemoveFromHelpMenu(HelpHelp());
+    RemoveFromHelpMenu(HelpDividerSection4());
+  }
+
+  const FolderItem executable(Platform::applicationBundle().ExecutablePath());
+  if (executable.IsNone() || !executable.Exists()) {
+    const QString sentence = QStringLiteral(
+        "This application was unable to find the executable file from where it was launched.");
+    return Fail(
+        sentence, sentence,
+        QStringLiteral("Please report this error to ") + kMaker +
+            QStringLiteral(" along with details about the installation of this application."));
+  }
+
+  if (!Platform::applicationBundle().BuildDate().isValid()) {
+    const QString sentence = QStringLiteral("Unable to determine build date for this application.");
+    return Fail(sentence, sentence, QStringLiteral("Please redownload this program."));
+  }
+
+  if (!HomeFolderUsable())
+    return Fail(
+        {},
+        QString::fromUtf8(BuildInfo::kProductLabel) +
+            QStringLiteral(" could not launch because the home folder could not be accessed."),
+        QStringLiteral("If this is a sandbox build, you must grant access to your Home folder."));
+
+  StandardInitialize_ConfigureSU();
+  CoreWhiteLabel::StartupExtras();
+  return true;
+}
+
+void StandardInitialize_ConfigureSU() {
+  if (xStartupOptions && xStartupOptions->UpdateCheckingAllowed) {
+    CoreBasicUI::xUpdateChecker = std::make_shared<LegacyUpdateEngine>();
+    return;
+  }
+  RemoveFromHelpMenu(HelpCheckforUpdates());
+}
+
+void Finalize() {
+  xTimerCheckGlobalWeb = std::make_shared<TimerCheckWebGlobal>();
+  const StartupOptionsTQR options = xStartupOptions ? *xStartupOptions : StartupOptionsTQR();
+  if (CorePreferences::GetPrefsBoolValue(QStringLiteral("CheckUpdatesAtStartup"), {}, false) &&
+      options.UpdateCheckingAllowed)
+    CoreBasicUI::ShowCheckForUpdates(QString(), true);
+  if (options.AllowAskToRate) CoreBasicUI::AskToRate();
+  if (options.WebNoticeCheckingAllowed &&
+      !CorePreferences::GetPrefsBoolValue(QStringLiteral("WebNoticesCheckDisabled"), {}, false)) {
+    CoreWhiteLabel::CheckForWebNotices();
+    xTimerCheckGlobalWeb->SetPeriod(43'200'000);
+    xTimerCheckGlobalWeb->SetRunMode(Scheduler::Timer::Mode::Multiple);
+  }
+  ApplicationStartupHandled = true;
+  App::Current().EventLoadedPrefs();
+  BugReporter::CrashLogCheck();
+  if (!BugReporter::PendingCrashText().isEmpty() || BugReporter::HasUnreportedDirtyShutdown()) {
+    auto* prompt = new wndCrashPrompt();
+    prompt->ConfigureControls();
+    prompt->Show(QString(), false);
+  }
+}
+
+void ReleaseTimers() {
+  xTimerCheckGlobalWeb.reset();
+  delete std::exchange(CoreBasicUI::tmrUpdateDebugLog, nullptr);
+}
 
 }  // namespace Startup

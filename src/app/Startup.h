@@ -36,4 +36,21 @@ extern bool mSecondInstance;
 bool SingleInstanceRegisterMutex();
 void SingleInstanceCloseMutex();
 
+// The first start-up step, before the preferences load: keeps the options,
+// reads the debugging mode, makes the debug-log timer and starts crash
+// reporting. False: quit at once, without a message.
+bool LoadEssentials(std::shared_ptr<StartupOptionsTQR> options);
+// Loads the preferences and checks the machine and the installation (free
+// space, executable, build date, home folder); prepares the Help menu, the
+// web-notice checker and the update engine. False: a check failed and the
+// user has been told.
+bool StandardInitialize();
+void StandardInitialize_ConfigureSU();
+// After the product's own start-up: update check, rating prompt, web notices
+// with their 12-hour timer, the loaded-preferences step, crash prompt.
+void Finalize();
+// At the very end of the run: the timers the start-up made go before the
+// scheduler they run on.
+void ReleaseTimers();
+
 }  // namespace Startup

@@ -1,5 +1,109 @@
 #include "services/BugReporter.h"
 
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/CoreBasicUI.h"
+#include "foundation/GlobalMethods.h"
+#include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
+#include "io/FolderItemExtension.h"
+#include "services/wndBugReporterInteractive.h"
+
 namespace BugReporter {
-void MarkCleanShutdown() {}
+namespace {
+bool mInitialized = false;
+bool mCrashHandled = false;
+bool mPreviousSessionDirty = false;
+QString mSessionID;
+FolderItem mCrashFolder;
+
+FolderItem Marker() { return mCrashFolder.Child(QStringLiteral("RunningSession.txt")); }
+
+QString FirstLine(const FolderItem& file) {
+  QFile in(file.NativePath());
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(in.readLine(1024)).trimmed();
+}
+
+// The crash folder inside the support folder, both made when missing; none
+// when they cannot be made or something else has their name.
+FolderItem CrashFolder() {
+  const FolderItem support = FolderItemExtension::GetLocalSupportFileTQR(true, true, QStringList());
+  if (support.IsNone() || !QDir().mkpath(support.NativePath())) return {};
+  const FolderItem folder =
+      FolderItemExtension::GetSubFolderItemTQR(true, support, QStringLiteral("Crash Reports"),
+                                               QStringLiteral("RunningSession.txt"))
+          .Parent();
+  return folder.IsFolder() && !folder.IsAlias() ? folder : FolderItem();
+}
+
+QString Describe(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const RuntimeException& e) {
+    return e.ClassName() + QStringLiteral(": ") + e.Message() +
+           QStringLiteral(" (error number %1)").arg(e.ErrorNumber());
+  } catch (const std::exception& e) {
+    return QStringLiteral("std::exception: ") + QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("Unknown failure");
+}
+}  // namespace
+
+void Initialize() {
+  mCrashFolder = CrashFolder();
+  if (mCrashFolder.IsNone()) return;
+  const FolderItem marker = Marker();
+  mPreviousSessionDirty = marker.Exists() && marker.IsFile();
+  mSessionID = GlobalMethods::GenerateUUID().remove(QLatin1Char('-')).toLower();
+  mInitialized = true;
+  const double started = Scheduler::CurrentClock().CurrentDateTime().toMSecsSinceEpoch() / 1000.0;
+  FolderItemExtension::SaveInfoToFileTQR(
+      marker, mSessionID + QLatin1Char('\n') + QString::number(started, 'f', 6), false, true);
+}
+
+void HandleCrash(const QString& context, const std::exception_ptr& error, const FolderItem&,
+                 const QString& extra) {
+  if (mCrashHandled) std::_Exit(1);
+  mCrashHandled = true;
+  const QString text = QStringLiteral("Session: ") + mSessionID + QStringLiteral("\nContext: ") +
+                       context + QStringLiteral("\n") + Describe(error) +
+                       (extra.isEmpty() ? QString() : QStringLiteral("\n") + extra) +
+                       QStringLiteral("\n");
+  std::fputs(text.toLocal8Bit().constData(), stderr);
+  if (mInitialized) {
+    QFile out(
+        mCrashFolder.Child(QStringLiteral("RuntimeCrash_") + mSessionID + QStringLiteral(".txt"))
+            .NativePath());
+    if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) out.write(text.toUtf8());
+  }
+  std::_Exit(1);
+}
+
+void CrashLogCheck() {}
+
+QString PendingCrashText() { return {}; }
+
+bool HasUnreportedDirtyShutdown() { return mPreviousSessionDirty; }
+
+void MarkCleanShutdown() {
+  if (!mInitialized || mCrashHandled) return;
+  const FolderItem marker = Marker();
+  if (marker.IsFile() && FirstLine(marker) == mSessionID) QFile::remove(marker.NativePath());
+}
+
+void ShowInteractiveBugReporter() {
+  auto* form = new wndBugReporterInteractive();
+  form->Show(QString(), false);
+}
+
+void ResetState() {
+  mInitialized = mCrashHandled = mPreviousSessionDirty = false;
+  mSessionID.clear();
+  mCrashFolder = FolderItem();
+}
 }  // namespace BugReporter

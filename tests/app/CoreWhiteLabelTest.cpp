@@ -8,7 +8,7 @@
 #include "foundation/PreferencesFixture.h"
 #include "foundation/QtPrinters.h"
 #include "platform/bundle/ApplicationBundle.h"
-#include "platform/launcher/ApplicationLauncher.h"
+#include "platform/launcher/InstalledApplications.h"
 #include "platform/preferences/PlistValue.h"
 
 namespace {
@@ -18,16 +18,16 @@ class CoreWhiteLabelTest : public PreferencesFixture {
   void SetUp() override {
     PreferencesFixture::SetUp();
     SetApplicationMenuBar(&bar);
-    auto simulated = std::make_unique<SimulatedApplicationLauncher>();
+    auto simulated = std::make_unique<SimulatedInstalledApplications>();
     launcher = simulated.get();
-    Platform::SetApplicationLauncher(std::move(simulated));
+    Platform::SetInstalledApplications(std::move(simulated));
     auto bundle = std::make_unique<SimulatedApplicationBundle>();
     bundle->executablePath = "/usr/bin/lumetra";
     Platform::SetApplicationBundle(std::move(bundle));
   }
   void TearDown() override {
     SetApplicationMenuBar(nullptr);
-    Platform::SetApplicationLauncher(std::make_unique<SimulatedApplicationLauncher>());
+    Platform::SetInstalledApplications(std::make_unique<SimulatedInstalledApplications>());
     Platform::SetApplicationBundle(std::make_unique<SimulatedApplicationBundle>());
     PreferencesFixture::TearDown();
   }
@@ -45,7 +45,7 @@ class CoreWhiteLabelTest : public PreferencesFixture {
   }
 
   MenuBarMain bar;
-  SimulatedApplicationLauncher* launcher = nullptr;
+  SimulatedInstalledApplications* launcher = nullptr;
 };
 
 TEST_F(CoreWhiteLabelTest, TheMakersOtherApplicationsAreListedByDisplayNameWithTheirFileNames) {
@@ -119,9 +119,11 @@ TEST_F(CoreWhiteLabelTest, TheHelpHookSwitchesOnWhatIsThere) {
 
   CoreWhiteLabel::EnableHelpMenus();
 
-  for (const char* on : {"HelpAbout", "HelpTesmer", "HelpHelp", "HelpReleaseNotes", "HelpReportaBug"})
+  for (const char* on :
+       {"HelpAbout", "HelpTesmer", "HelpHelp", "HelpReleaseNotes", "HelpReportaBug"})
     EXPECT_TRUE(bar.FindItem(on)->Enabled()) << on;
-  for (const char* off : {"HelpDebugLog", "HelpMenu"}) EXPECT_FALSE(bar.FindItem(off)->Enabled()) << off;
+  for (const char* off : {"HelpDebugLog", "HelpMenu"})
+    EXPECT_FALSE(bar.FindItem(off)->Enabled()) << off;
 
   help->removeAction(HelpAbout());
   EXPECT_THROW(CoreWhiteLabel::EnableHelpMenus(), NilObjectException);

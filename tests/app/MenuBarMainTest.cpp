@@ -169,7 +169,8 @@ TEST(MenuItemRuleTest, AnItemSwitchesItselfOffOnlyWhenItsFlagIsOffAndWritesOnlyC
       {true, false, false, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(QString("auto %1, enabled %2").arg(c.autoEnabled).arg(c.enabledBefore).toStdString());
+    SCOPED_TRACE(
+        QString("auto %1, enabled %2").arg(c.autoEnabled).arg(c.enabledBefore).toStdString());
     DesktopMenuItemTQR item;
     item.SetAutoEnabled(c.autoEnabled);
     item.setEnabled(c.enabledBefore);
@@ -232,7 +233,8 @@ TEST_F(MenuBarMainTest, AChoiceGoesToTheItemThenControlWindowAndApplicationUntil
       {"FindPrevious", {"control asked for FindPrevious"}},
       {"FindNext", {"control asked for FindNext", "window asked for FindNext"}},
       {"EditFind",
-       {"control asked for EditFind", "window asked for EditFind", "application asked for EditFind"}},
+       {"control asked for EditFind", "window asked for EditFind",
+        "application asked for EditFind"}},
   };
   for (const Case& c : cases) {
     gTrace.clear();

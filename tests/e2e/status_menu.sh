@@ -9,6 +9,7 @@ program=$1
 e2e_begin
 e2e_start_xvfb
 e2e_start_tray_host
+e2e_skip_welcome
 
 e2e_start_program "$E2E_TMP/lumetra.log" "$program"
 pid=$E2E_LAST_PID

@@ -5,12 +5,16 @@
 #include <functional>
 
 #include "app/App.h"
+#include "app/CoreBasicUI.h"
 #include "services/LegacyUpdateEngine.h"
+#include "services/wndBugReporterInteractive.h"
+#include "services/wndVersionHistory.h"
 #include "statusmenu/DisplayTools.h"
 #include "statusmenu/MenuActionTestSupport.h"
 #include "ui/windowing/WindowTQR.h"
 #include "ui/windows/wndAbout.h"
 #include "ui/windows/wndDetailedInformation.h"
+#include "ui/windows/wndPreferences.h"
 #include "ui/windows/wndResolutionDetails.h"
 
 namespace {
@@ -69,7 +73,6 @@ class MenuActionDispatchTest : public MenuActionTest {
 
   void Forget() {
     launcher->calls.clear();
-    NeighbourStandIns::sCalls.clear();
     activation->calls.clear();
     box->Clear();
     GlobalMethods::ClearDebugLog();
@@ -89,8 +92,14 @@ TEST_F(MenuActionDispatchTest, GlobalActionsDoWhatTheirTagsSay) {
   auto calls = [&](const QStringList& expected) {
     return [&, expected] { EXPECT_EQ(launcher->calls, expected); };
   };
-  auto standIn = [&](const QString& expected) {
-    return [&, expected] { EXPECT_EQ(NeighbourStandIns::sCalls, QStringList{expected}); };
+  // One window of this class opened, then closed again.
+  auto opens = [](auto* window) {
+    using Window = std::remove_pointer_t<decltype(window)>;
+    return [] {
+      const QList<Window*> found = OpenWindows<Window>();
+      EXPECT_EQ(found.size(), 1);
+      qDeleteAll(found);
+    };
   };
   const Row rows[] = {
       {-1, nullptr,
@@ -102,8 +111,8 @@ TEST_F(MenuActionDispatchTest, GlobalActionsDoWhatTheirTagsSay) {
          qDeleteAll(about);
        },
        true},
-      {-2, [&] { CoreBasicUI::xUpdateChecker = std::make_shared<LegacyUpdateEngine>(); },
-       [&] {
+      {-2, [] { CoreBasicUI::xUpdateChecker = std::make_shared<LegacyUpdateEngine>(); },
+       [] {
          EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 1);
          EXPECT_FALSE(CoreBasicUI::xUpdateChecker->mLastCheckSilent);
          CoreBasicUI::xUpdateChecker.reset();
@@ -111,7 +120,7 @@ TEST_F(MenuActionDispatchTest, GlobalActionsDoWhatTheirTagsSay) {
        true},
       {-3, nullptr, calls({"OpenURL https://service.tesmer.invalid/products/lumetra/manual.php"}),
        false},
-      {-7, nullptr, standIn("ShowPreferencesWindow"), true},
+      {-7, nullptr, opens(static_cast<wndPreferences*>(nullptr)), true},
       {-8, [&] { sim->SetAutoNotify(false), sim->Unplug(kLaptop); },
        [&] {
          ASSERT_EQ(CoreEngine::xConnectedDisplays.size(), 1);
@@ -120,9 +129,10 @@ TEST_F(MenuActionDispatchTest, GlobalActionsDoWhatTheirTagsSay) {
        false},
       {-9, [&] { sim->Display(kMonitor).gammaAdjusted = true; },
        [&] { EXPECT_FALSE(sim->Display(kMonitor).gammaAdjusted); }, false},
-      {-11, nullptr, standIn("ShowInteractiveBugReporter"), true},
+      {-11, nullptr, opens(static_cast<wndBugReporterInteractive*>(nullptr)), true},
       {-12, nullptr, [] {}, true},
-      {-13, nullptr, standIn("ShowReleaseNotes"), true},
+      {-13, [&] { VersionHistoryIn(temporaryFolder.path()); },
+       opens(static_cast<wndVersionHistory*>(nullptr)), true},
       {-14, nullptr,
        calls({"OpenURL x-apple.systempreferences:com.apple.Displays-Settings.extension"}), false},
       {-15, nullptr, calls({"Launch com.apple.ColorSyncUtility"}), false},
@@ -152,7 +162,6 @@ TEST_F(MenuActionDispatchTest, TagsWithoutAnActionDoNothing) {
     clock->Advance(1);
   }
   EXPECT_TRUE(launcher->calls.isEmpty());
-  EXPECT_TRUE(NeighbourStandIns::sCalls.isEmpty());
   EXPECT_TRUE(activation->calls.isEmpty());
   EXPECT_TRUE(Messages().isEmpty());
   EXPECT_TRUE(Log().isEmpty());

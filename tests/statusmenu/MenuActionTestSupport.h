@@ -14,7 +14,6 @@
 #include "platform/folders/SpecialFolders.h"
 #include "platform/launcher/AppLauncher.h"
 #include "platform/messagebox/PlainMessageBox.h"
-#include "statusmenu/NeighbourStandIns.h"
 #include "statusmenu/StatusMenuTestSupport.h"
 #include "ui/windows/WindowList.h"
 
@@ -27,10 +26,9 @@ class MenuActionTest : public StatusMenuTest {
     launcher = InstallService<SimulatedAppLauncher>(&Platform::SetAppLauncher);
     activation = InstallService<SimulatedApplicationActivation>(&Platform::SetActivation);
     ASSERT_TRUE(temporaryFolder.isValid());
-    InstallService<SimulatedSpecialFolders>(&Platform::SetSpecialFolders)->temporary =
-        temporaryFolder.path();
+    folders = InstallService<SimulatedSpecialFolders>(&Platform::SetSpecialFolders);
+    folders->temporary = temporaryFolder.path();
     DesktopLayoutManager::ResetStandIn();
-    NeighbourStandIns::sCalls.clear();
     CloseAllWindows();
   }
 
@@ -54,6 +52,14 @@ class MenuActionTest : public StatusMenuTest {
     QFile file(QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/") + QString::fromLatin1(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return Machine(file.readAll().constData());
+  }
+
+  // Ships a version history among the installed resources in folder.
+  void VersionHistoryIn(const QString& folder) {
+    folders->resources = folder;
+    QFile page(folder + QStringLiteral("/versionhistory.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<h1>6.0.2</h1>");
   }
 
   static void CloseAllWindows() {
@@ -89,5 +95,6 @@ class MenuActionTest : public StatusMenuTest {
   RecordingPlainMessageBox* box = nullptr;
   RecordingFilePanels* panels = nullptr;
   SimulatedAppLauncher* launcher = nullptr;
+  SimulatedSpecialFolders* folders = nullptr;
   SimulatedApplicationActivation* activation = nullptr;
 };

@@ -27,5 +27,7 @@ std::unique_ptr<ApplicationBundle>& Current() {
 }  // namespace
 
 ApplicationBundle& applicationBundle() { return *Current(); }
-void SetApplicationBundle(std::unique_ptr<ApplicationBundle> bundle) { Current() = std::move(bundle); }
+void SetApplicationBundle(std::unique_ptr<ApplicationBundle> bundle) {
+  Current() = std::move(bundle);
+}
 }  // namespace Platform

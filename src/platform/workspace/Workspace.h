@@ -1,10 +1,9 @@
 #pragma once
-// The desktop's file manager, web browser and bell, as the file helpers and
-// menus use them. Tests install the recorder.
+// The desktop's file manager and bell, as the file helpers use them. Tests
+// install the recorder.
 
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <memory>
 
 class Workspace {
@@ -13,10 +12,6 @@ class Workspace {
   // Opens a file-manager window showing the item. Raises PlatformException
   // when the desktop refuses.
   virtual void RevealInFileManager(const QString& path) = 0;
-  // Opens an https page in the default web browser; any other address is
-  // refused with InvalidArgumentException. Raises PlatformException when the
-  // desktop has no browser.
-  virtual void OpenURL(const QUrl& url) = 0;
   virtual void Beep() = 0;
 };
 
@@ -24,18 +19,15 @@ class Workspace {
 class LinuxWorkspace : public Workspace {
  public:
   void RevealInFileManager(const QString& path) override;
-  void OpenURL(const QUrl& url) override;
   void Beep() override;
 };
 
 class RecordingWorkspace : public Workspace {
  public:
   void RevealInFileManager(const QString& path) override;
-  void OpenURL(const QUrl& url) override;
   void Beep() override { ++beeps; }
 
   QStringList revealed;
-  QList<QUrl> opened;
   int beeps = 0;
   // Makes the next reveal raise, as a desktop without a file manager does.
   QString failReveal;

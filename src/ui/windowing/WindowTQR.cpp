@@ -6,7 +6,11 @@
 
 #include "app/App.h"
 #include "app/CoreBasicUI.h"
+#include "app/MenuBarMain.h"
+#include "app/MenuItemAccessors.h"
+#include "foundation/TextCompare.h"
 #include "platform/activation/ApplicationActivation.h"
+#include "ui/windows/WindowList.h"
 
 namespace {
 quint64 gNextSerial = 1;
@@ -15,9 +19,16 @@ quint64 gNextSerial = 1;
 WindowTQR::WindowTQR(QWidget* parent) : QWidget(parent, Qt::Window), mSerial(gNextSerial++) {
   // A closed window is gone, as the framework's windows are.
   setAttribute(Qt::WA_DeleteOnClose);
+  WindowList::Add(this);
 }
 
+WindowTQR::~WindowTQR() { WindowList::Remove(this); }
+
 void WindowTQR::Show(const QString&, bool noActivate) {
+  if (!mHasMenuBar) {
+    if (App* app = App::Running()) app->MenuBar().InstallIn(this);
+    mHasMenuBar = true;
+  }
   if (!noActivate && (Platform::activation().ActivationPolicy() != ActivationPolicy::kRegular ||
                       !QApplication::activeWindow()))
     CoreBasicUI::ActivateApplication();
@@ -35,13 +46,55 @@ void WindowTQR::SetAnimationStyle(int style) {
 bool WindowTQR::CancelClosing(bool) { return false; }
 
 void WindowTQR::closeEvent(QCloseEvent* event) {
-  if (CancelClosing(App::Current().IsTerminating())) {
+  const App* app = App::Running();
+  if (CancelClosing(app && app->IsTerminating())) {
     event->ignore();
     return;
   }
   ClosedForSureTQR = true;
   Closing();
   event->accept();
+}
+
+namespace {
+// A window made with its own button hints has the buttons it names; any
+// other gets what the window manager gives every window.
+bool HasButton(const QWidget* window, Qt::WindowType hint) {
+  const Qt::WindowFlags flags = window->windowFlags();
+  return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(hint);
+}
+}  // namespace
+
+void WindowTQR::Event_MenuBarSelected() {
+  if (HasButton(this, Qt::WindowMinimizeButtonHint)) RequiredMenuItem(WindowMinimize()).Enable();
+  if (HasButton(this, Qt::WindowMaximizeButtonHint)) RequiredMenuItem(WindowZoom()).Enable();
+  if (HasButton(this, Qt::WindowCloseButtonHint)) RequiredMenuItem(FileClose()).Enable();
+  MenuBarSelected();
+}
+
+bool WindowTQR::HandleMenuItem(const QString& itemName) {
+  if (TextEquals(itemName, QStringLiteral("FileClose"))) return _FileClose_Action();
+  if (TextEquals(itemName, QStringLiteral("WindowMinimize"))) return _WindowMinimize_Action();
+  if (TextEquals(itemName, QStringLiteral("WindowZoom"))) return _WindowZoom_Action();
+  return false;
+}
+
+bool WindowTQR::_FileClose_Action() {
+  close();
+  return true;
+}
+
+bool WindowTQR::_WindowMinimize_Action() {
+  showMinimized();
+  return true;
+}
+
+bool WindowTQR::_WindowZoom_Action() {
+  if (isMaximized())
+    showNormal();
+  else
+    showMaximized();
+  return true;
 }
 
 namespace Windowing {

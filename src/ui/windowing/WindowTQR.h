@@ -1,16 +1,20 @@
 #pragma once
-// The maker's base class of every window: its close bookkeeping and the way it
-// is shown. The toolbar, window state and menu upkeep join it later.
+// The maker's base class of every window: its close bookkeeping, the way it
+// is shown with the main menu bar, and its part of the menu-bar upkeep (Close,
+// Minimize, Zoom). The toolbar and window state join it later.
 
 #include <QList>
 #include <QString>
 #include <QWidget>
 
-class WindowTQR : public QWidget {
+#include "app/MenuHandlerLevel.h"
+
+class WindowTQR : public QWidget, public MenuHandlerLevel {
   Q_OBJECT
 
  public:
   explicit WindowTQR(QWidget* parent = nullptr);
+  ~WindowTQR() override;
 
   // Shows the window without a parent; unless noActivate, first brings the
   // application to the front when it is not already. The text is not used.
@@ -27,16 +31,28 @@ class WindowTQR : public QWidget {
   // Order in which windows were made, for a stable window order.
   quint64 CreationSerial() const { return mSerial; }
 
+  // While it is the front window: switches on Minimize, Zoom and Close where
+  // the window has those buttons, then lets the window have its turn.
+  void Event_MenuBarSelected() override;
+  // The window-level handlers, by item name.
+  bool HandleMenuItem(const QString& itemName) override;
+  bool _FileClose_Action();
+  bool _WindowMinimize_Action();
+  bool _WindowZoom_Action();
+
  protected:
   // True refuses the close.
   virtual bool CancelClosing(bool appQuitting);
   // The window's own closing step, after the base's.
   virtual void Closing() {}
   void closeEvent(QCloseEvent* event) override;
+  // The window's own part of the menu-bar upkeep, after the base's.
+  virtual void MenuBarSelected() {}
 
  private:
   int mAnimationStyle = 0;
   quint64 mSerial = 0;
+  bool mHasMenuBar = false;
 };
 
 namespace Windowing {
@@ -44,4 +60,12 @@ namespace Windowing {
 // base class from the oldest, then other visible windows. Menus, tool tips
 // and closed windows are left out.
 QList<QWidget*> ApplicationWindows();
+// The first of them of that class, or null: single-instance windows are
+// shown again rather than opened twice.
+template <class Window>
+Window* FirstOpenWindow() {
+  for (QWidget* window : ApplicationWindows())
+    if (auto* found = qobject_cast<Window*>(window)) return found;
+  return nullptr;
+}
 }  // namespace Windowing

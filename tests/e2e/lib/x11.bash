@@ -67,14 +67,34 @@ e2e_start_tray_host() {
 }
 
 # Prints the window id of the program's embedded tray icon: a window of the
-# program's class that is larger than Qt's 1x1 helper windows.
+# program's class that is larger than Qt's 1x1 helper windows and no larger
+# than the tray (the program's own windows are).
 e2e_tray_icon_window() {
-  local class=$1 id geometry
+  local class=$1 id geometry width height
   for id in $(xdotool search --class "$class" 2>/dev/null); do
     geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    [ -n "$geometry" ] && [ "$geometry" != "1x1" ] && { echo "$id"; return 0; }
+    [ -n "$geometry" ] && [ "$geometry" != "1x1" ] || continue
+    width=${geometry%x*} height=${geometry#*x}
+    [ "$width" -le 64 ] && [ "$height" -le 64 ] && { echo "$id"; return 0; }
   done
   return 1
+}
+
+# Stores the preference that the welcome window has been shown, so that a
+# test of the menus starts without it.
+e2e_skip_welcome() {
+  local folder="$XDG_CONFIG_HOME/preferences"
+  mkdir -p "$folder"
+  cat >"$folder/com.tesmer.lumetra.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>ShowFirstLaunchv2</key>
+	<true/>
+</dict>
+</plist>
+PLIST
 }
 
 # Starts a program in the background, its output kept for failure reports.

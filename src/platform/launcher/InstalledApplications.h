@@ -17,9 +17,9 @@ struct InstalledApplication {
   QString icon;           // an icon-theme name or an absolute path; may be empty
 };
 
-class ApplicationLauncher {
+class InstalledApplications {
  public:
-  virtual ~ApplicationLauncher() = default;
+  virtual ~InstalledApplications() = default;
   // The installed application with this identifier (letter case ignored),
   // or nothing when none is installed or its program is missing.
   virtual std::optional<InstalledApplication> FindApplication(const QString& id) = 0;
@@ -28,8 +28,22 @@ class ApplicationLauncher {
   virtual void Launch(const InstalledApplication& application) = 0;
 };
 
+// Desktop entries "<id>.desktop" in the XDG application folders, the user's
+// first; an entry that is hidden, not an application or whose program cannot
+// be found counts as not installed.
+class XdgInstalledApplications : public InstalledApplications {
+ public:
+  // folders: where to look, in order; empty means the XDG application folders.
+  explicit XdgInstalledApplications(QStringList folders = {});
+  std::optional<InstalledApplication> FindApplication(const QString& id) override;
+  void Launch(const InstalledApplication& application) override;
+
+ private:
+  QStringList mFolders;
+};
+
 // The applications a test installs; records what was launched.
-class SimulatedApplicationLauncher : public ApplicationLauncher {
+class SimulatedInstalledApplications : public InstalledApplications {
  public:
   std::optional<InstalledApplication> FindApplication(const QString& id) override;
   void Launch(const InstalledApplication& application) override;
@@ -43,6 +57,6 @@ class SimulatedApplicationLauncher : public ApplicationLauncher {
 
 namespace Platform {
 // The simulated backend until start-up installs the real one.
-ApplicationLauncher& applicationLauncher();
-void SetApplicationLauncher(std::unique_ptr<ApplicationLauncher> launcher);
+InstalledApplications& installedApplications();
+void SetInstalledApplications(std::unique_ptr<InstalledApplications> launcher);
 }  // namespace Platform

@@ -1,0 +1,164 @@
+#include "app/PlatformSetup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "foundation/RuntimeException.h"
+#include "io/FolderItemExtension.h"
+#include "platform/DisplayConnectionLoss.h"
+#include "platform/SystemServices.h"
+#include "platform/bundle/ApplicationBundle.h"
+#include "platform/display/RandRDisplayServices.h"
+#include "platform/display/SimulatedDisplayServices.h"
+#include "platform/filepanels/FilePanels.h"
+#include "platform/folders/SpecialFolders.h"
+#include "platform/hotkey/HotKeyService.h"
+#include "platform/hotkey/X11HotKeyService.h"
+#include "platform/launcher/AppLauncher.h"
+#include "platform/launcher/InstalledApplications.h"
+#include "platform/menus/QtMenuServices.h"
+#include "platform/menus/SimulatedMenuServices.h"
+#include "platform/messagebox/PlainMessageBox.h"
+#include "platform/messagebox/StandardErrorMessageBox.h"
+#include "platform/preferences/FilePreferences.h"
+#include "platform/statusbar/QtStatusBar.h"
+#include "platform/statusbar/StatusBar.h"
+#include "platform/sysinfo/SystemInfo.h"
+#include "platform/systemlog/SystemLog.h"
+#include "platform/workspace/Workspace.h"
+
+namespace PlatformSetup {
+
+namespace {
+const QString kSimulatedOption = QStringLiteral("--simulated-platform");
+
+QJsonObject ReadMachine(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw InvalidArgumentException(QStringLiteral("Simulated platform ") + path +
+                                   QStringLiteral(": cannot be read: ") + file.errorString());
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+  if (!document.isObject())
+    throw InvalidArgumentException(QStringLiteral("Simulated platform ") + path +
+                                   QStringLiteral(": not a JSON object: ") + error.errorString());
+  return document.object();
+}
+
+// The real system's facts, with the startup disk the machine describes.
+std::unique_ptr<SystemInfo> SimulatedSystem(const QJsonObject& machine, const QString& path) {
+  const QJsonValue volume = machine.value(QStringLiteral("bootVolume"));
+  if (volume.isUndefined()) return std::make_unique<LinuxSystemInfo>();
+  const QJsonObject object = volume.toObject();
+  const QJsonValue name = object.value(QStringLiteral("name"));
+  const QJsonValue free = object.value(QStringLiteral("freeBytes"));
+  if (!volume.isObject() || !name.isString() || !free.isDouble())
+    throw InvalidArgumentException(QStringLiteral("Simulated platform ") + path +
+                                   QStringLiteral(": bootVolume needs a text \"name\" and a number "
+                                                  "\"freeBytes\""));
+  const LinuxSystemInfo real;
+  auto info = std::make_unique<SimulatedSystemInfo>();
+  info->osName = real.OSName();
+  info->version = real.OperatingSystemVersion();
+  info->machine = real.Machine();
+  info->userShortName = real.UserShortName();
+  info->userFullName = real.UserFullName();
+  info->homeFolder = real.HomeFolder();
+  info->fonts = real.InstalledFontNames();
+  info->bootVolume = real.BootVolume();
+  info->bootVolume.name = name.toString();
+  info->bootVolume.freeBytes = static_cast<qint64>(free.toDouble());
+  return info;
+}
+
+// The machine's displays, as a display fixture: everything but the startup
+// disk.
+void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
+  if (options.simulatedPlatformFile.isEmpty()) {
+    Platform::SetDisplayServices(CreateDisplayServices());
+  } else {
+    machine.remove(QStringLiteral("bootVolume"));
+    Platform::SetDisplayServices(SimulatedDisplayServices::FromFixture(
+        QJsonDocument(machine).toJson(), options.simulatedPlatformFile));
+  }
+  // Modes an earlier run applied for itself only go back before the first
+  // display list is read.
+  const FolderItem support = FolderItemExtension::GetLocalSupportFileTQR(true, true, QStringList());
+  if (!support.IsNone() && QDir().mkpath(support.NativePath()))
+    Platform::displayServices().SetPendingRevertFolder(support.NativePath());
+  Platform::displayServices().ReplayPendingRevert();
+}
+// Global shortcuts need an X display; without one every registration is
+// refused with the reason.
+void InstallHotKeys() {
+  if (std::unique_ptr<X11HotKeyService> x11 = X11HotKeyService::ForApplication()) {
+    Platform::SetHotKeys(std::move(x11));
+    return;
+  }
+  auto none = std::make_unique<SimulatedHotKeyService>();
+  none->refusal = QStringLiteral("there is no X11 display for global shortcuts");
+  Platform::SetHotKeys(std::move(none));
+}
+}  // namespace
+
+LaunchOptions ParseArguments(const QStringList& arguments) {
+  LaunchOptions options;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] != kSimulatedOption) continue;
+    if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+      throw InvalidArgumentException(kSimulatedOption + QStringLiteral(" needs a file."));
+    options.simulatedPlatformFile = arguments[++i];
+  }
+  return options;
+}
+
+QStringList QtArguments(const QStringList& arguments) {
+  if (arguments.contains(QStringLiteral("-platform"))) return arguments;
+  QStringList withPlatform = arguments;
+  withPlatform.insert(qMin<qsizetype>(1, withPlatform.size()), QStringLiteral("-platform"));
+  withPlatform.insert(qMin<qsizetype>(2, withPlatform.size()), QStringLiteral("xcb;offscreen"));
+  return withPlatform;
+}
+
+bool IsHeadless() {
+  const QString name = QGuiApplication::platformName();
+  return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
+}
+
+void InstallPlatform(const LaunchOptions& options) {
+  QJsonObject machine;
+  if (!options.simulatedPlatformFile.isEmpty())
+    machine = ReadMachine(options.simulatedPlatformFile);
+  Platform::EndProcessWhenTheDisplayIsLost();
+  Platform::InstallLinuxSystemServices();
+  if (!options.simulatedPlatformFile.isEmpty())
+    Platform::SetSystemInfo(SimulatedSystem(machine, options.simulatedPlatformFile));
+  Platform::SetSystemLog(std::make_unique<LinuxSystemLog>());
+  Platform::SetSpecialFolders(std::make_unique<LinuxSpecialFolders>());
+  Platform::SetPreferences(std::make_unique<FilePreferences>(FilePreferences::UserFolder()));
+  if (IsHeadless())
+    Platform::SetPlainMessageBox(std::make_unique<StandardErrorMessageBox>());
+  else
+    Platform::SetPlainMessageBox(std::make_unique<QtPlainMessageBox>());
+  Platform::SetFilePanels(std::make_unique<QtFilePanels>());
+  Platform::SetWorkspace(std::make_unique<LinuxWorkspace>());
+  Platform::SetStatusBar(std::make_unique<QtStatusBar>());
+  Platform::SetMenuServices(std::make_unique<QtMenuServices>());
+  Platform::SetAppLauncher(std::make_unique<LinuxAppLauncher>());
+  InstallHotKeys();
+  Platform::SetInstalledApplications(std::make_unique<XdgInstalledApplications>());
+  Platform::SetApplicationBundle(std::make_unique<LinuxApplicationBundle>());
+  InstallDisplays(options, machine);
+}
+
+void ReleasePlatform() {
+  Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
+  Platform::SetStatusBar(std::make_unique<SimulatedStatusBar>());
+  Platform::SetHotKeys(std::make_unique<SimulatedHotKeyService>());
+  Platform::SetMenuServices(std::make_unique<SimulatedMenuServices>());
+}
+
+}  // namespace PlatformSetup

@@ -1,0 +1,40 @@
+#pragma once
+// Chooses the platform backends once at launch: the real ones where their
+// service is reachable (an X11 display with RandR, a system tray), else the
+// simulated ones. The option --simulated-platform FILE forces a simulated
+// machine described by FILE (its displays and its startup disk), for demos
+// and end-to-end tests.
+
+#include <QString>
+#include <QStringList>
+
+namespace PlatformSetup {
+
+struct LaunchOptions {
+  // The machine description to simulate; empty for the real platform.
+  QString simulatedPlatformFile;
+};
+
+// The program's own options among the arguments; anything else is left to
+// others (the desktop session adds its own). Raises InvalidArgumentException
+// for an option without its value.
+LaunchOptions ParseArguments(const QStringList& arguments);
+
+// The arguments for the Qt application: unless one is given, the X11 platform
+// with a fall-back to none at all, so that a start without an X server ends
+// with a message rather than an abort.
+QStringList QtArguments(const QStringList& arguments);
+
+// Installs every backend. Raises InvalidArgumentException naming the file
+// and the place for a simulated machine that cannot be read.
+void InstallPlatform(const LaunchOptions& options);
+
+// Puts the simulated backends back before the Qt application ends, so that
+// nothing of Qt outlives it; the display services revert what this run
+// applied for itself only.
+void ReleasePlatform();
+
+// Whether the application runs without a display of its own.
+bool IsHeadless();
+
+}  // namespace PlatformSetup

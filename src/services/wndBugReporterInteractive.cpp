@@ -1,0 +1,5 @@
+#include "services/wndBugReporterInteractive.h"
+
+wndBugReporterInteractive::wndBugReporterInteractive() {
+  setWindowTitle(QStringLiteral("Contact Support"));
+}

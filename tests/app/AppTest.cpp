@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/App.h"
+#include "app/AppTestBed.h"
+#include "app/CoreBasicUI.h"
+#include "app/LumetraApplication.h"
+#include "app/MenuBarMain.h"
+#include "app/MenuItemAccessors.h"
+#include "app/Startup.h"
+#include "display/CoreEngine.h"
+#include "display/DesktopLayoutManager.h"
+#include "display/FinderAutomationPermissionThread.h"
+#include "foundation/QtPrinters.h"
+#include "foundation/RuntimeException.h"
+#include "services/LegacyUpdateEngine.h"
+#include "services/TimerCheckWebGlobal.h"
+#include "services/WebNotices.h"
+#include "statusmenu/StatusMenuItem.h"
+#include "statusmenu/TesmerHotKeyTQR.h"
+#include "ui/windows/WindowList.h"
+#include "ui/windows/wndDetailedInformation.h"
+#include "ui/windows/wndFirstLaunch.h"
+#include "ui/windows/wndPreferences.h"
+#include "ui/windows/wndResolutionDetails.h"
+
+namespace {
+
+const QStringList kAllSteps = {"AllowAutoQuit",
+                               "StartupOptionsTQR",
+                               "LoadEssentials",
+                               "HideDockIcon",
+                               "StandardInitialize",
+                               "UpdateInternalDisplayDB",
+                               "CreateMenu",
+                               "MyCGDisplayReconfigurationEventMBS",
+                               "LoginItemController",
+                               "wndFirstLaunch",
+                               "Finalize",
+                               "ApplyMenuSymbols",
+                               "RequestFinderPermissionCheck",
+                               "HotKey"};
+
+class AppTest : public AppTestBed {};
+
+TEST_F(AppTest, AStartUpRunsEveryStepInOrderAndLeavesTheProductRunning) {
+  app->Opening();
+
+  EXPECT_EQ(app->steps, kAllSteps);
+  EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+  // The early lines, oldest first, and no message for the user.
+  QStringList log = GlobalMethods::DebugLog();
+  std::reverse(log.begin(), log.end());
+  EXPECT_EQ(log.mid(0, 3),
+            QStringList({"Sandbox: No", "Retail Version: Yes", "Debugging Enabled: No"}));
+  EXPECT_TRUE(platform->messageBox->Shown().isEmpty());
+  EXPECT_EQ(platform->activation->calls.first(), "TransformToUIElement");
+  EXPECT_EQ(CoreEngine::xConnectedDisplays.size(), 1);
+  EXPECT_TRUE(StatusMenuItem::IsReady());
+  EXPECT_NE(CoreEngine::xSystemEvents, nullptr);
+  EXPECT_TRUE(Startup::ApplicationStartupHandled);
+  EXPECT_EQ(HelpAbout()->Text(), "About Lumetra 6");
+  EXPECT_EQ(HelpHelp()->Text(), "Lumetra 6 Help");
+  // The shared services at the end of start-up.
+  ASSERT_NE(CoreBasicUI::xUpdateChecker, nullptr);
+  EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 1);
+  EXPECT_TRUE(CoreBasicUI::xUpdateChecker->mLastCheckSilent);
+  EXPECT_TRUE(CoreWhiteLabel::xWebNoticeChecker->mLastCheck.isValid());
+  EXPECT_EQ(Startup::xTimerCheckGlobalWeb->RunMode(), Scheduler::Timer::Mode::Multiple);
+  EXPECT_EQ(Startup::xTimerCheckGlobalWeb->Period(), 43'200'000);
+  EXPECT_NE(app->xHotKey, nullptr);
+
+  // Quitting saves the version keys and marks the clean shutdown.
+  ASSERT_TRUE(MarkerExists());
+  app->Terminate();
+  EXPECT_EQ(StoredText("LastVersion"), "6.0.2");
+  EXPECT_EQ(StoredText("LastSKU"), "Lumetra 6");
+  EXPECT_FALSE(MarkerExists());
+  EXPECT_FALSE(StatusMenuItem::IsReady());
+  EXPECT_EQ(CoreEngine::xSystemEvents, nullptr);
+  EXPECT_TRUE(DesktopLayoutManager::mShuttingDown);
+}
+
+TEST_F(AppTest, TheWelcomeWindowOpensOnceAndItsFlagIsStoredFirst) {
+  app->Opening();
+  EXPECT_EQ(OpenWindows<wndFirstLaunch>(), 1);
+  EXPECT_TRUE(StoredBool("ShowFirstLaunchv2"));
+  app->Terminate();
+
+  Relaunch();
+  app->Opening();
+  EXPECT_EQ(OpenWindows<wndFirstLaunch>(), 0);
+}
+
+TEST_F(AppTest, EachFailedCheckShowsItsMessageQuitsWithoutSavingAndMarksACleanShutdown) {
+  const QString freeSpace =
+      "A minium of 100 MB of free hard drive space is required on the startup disk \"Data "
+      "\"One\"\" to use Lumetra 6.\n\nPlease free up disk space and try again.";
+  struct Case {
+    const char* name;
+    std::function<void(AppTestBed&)> arrange;
+    QString message;
+    QString logLine;
+    QString lastStep;
+  };
+  const Case cases[] = {
+      {"free space just below the least",
+       [](AppTestBed& bed) {
+         bed.platform->info->bootVolume = {"Data \"One\"", "/", 9'999'999, -1};
+       },
+       freeSpace, "Failed to launch: Insufficient boot volume free disk space!",
+       "StandardInitialize"},
+      {"executable gone",
+       [](AppTestBed& bed) { bed.bundle->executablePath = "/nonexistent/lumetra"; },
+       "This application was unable to find the executable file from where it was launched.\n\n"
+       "Please report this error to Tesmer Software, Inc. along with details about the "
+       "installation "
+       "of this application.",
+       "This application was unable to find the executable file from where it was launched.",
+       "StandardInitialize"},
+      {"no build date", [](AppTestBed& bed) { bed.bundle->buildDate = QDateTime(); },
+       "Unable to determine build date for this application.\n\nPlease redownload this program.",
+       "Unable to determine build date for this application.", "StandardInitialize"},
+      {"no home folder",
+       [](AppTestBed& bed) { bed.platform->info->homeFolder = bed.Scratch() + "/missing"; },
+       "Lumetra 6 could not launch because the home folder could not be accessed.\n\n"
+       "If this is a sandbox build, you must grant access to your Home folder.",
+       "", "StandardInitialize"},
+      {"no tray", [](AppTestBed& bed) { bed.statusBar->available = false; },
+       "The menu bar is unavailable. Please restart Lumetra.",
+       "The menu bar is unavailable. Please restart Lumetra.", "CreateMenu"},
+      {"no display notices",
+       [](AppTestBed& bed) {
+         bed.displays->FailServiceCall("Monitoring", {1001, "no notices"});
+       },
+       "Unable to start system events monitor", "Unable to start system events monitor",
+       "MyCGDisplayReconfigurationEventMBS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Relaunch();
+    c.arrange(*this);
+    app->Opening();
+
+    EXPECT_EQ(platform->messageBox->Shown(), QStringList{c.message});
+    EXPECT_EQ(app->steps.last(), c.lastStep);
+    const QStringList log = GlobalMethods::DebugLog();
+    if (c.logLine.isEmpty())
+      EXPECT_FALSE(log.contains(c.message.section("\n\n", 0, 0)));
+    else
+      EXPECT_TRUE(log.contains(c.logLine));
+    EXPECT_TRUE(app->QuitWithoutSaving);
+    EXPECT_TRUE(app->IsTerminating());
+    EXPECT_FALSE(Stored("LastVersion"));
+    EXPECT_FALSE(Stored("ShowFirstLaunchv2"));
+    EXPECT_FALSE(MarkerExists());
+    EXPECT_FALSE(Startup::ApplicationStartupHandled);
+    EXPECT_FALSE(StatusMenuItem::IsReady());
+  }
+}
+
+TEST_F(AppTest, ExactlyTheLeastFreeSpaceIsEnough) {
+  platform->info->bootVolume = {"Data", "/", 10'000'000, -1};
+  app->Opening();
+  EXPECT_TRUE(platform->messageBox->Shown().isEmpty());
+  EXPECT_TRUE(Startup::ApplicationStartupHandled);
+}
+
+TEST_F(AppTest, AnEmptyFailureShowsNothingAndStillSkipsBothSaves) {
+  CorePreferences::Load();
+  app->AppInitFailed(QString());
+  EXPECT_TRUE(platform->messageBox->Shown().isEmpty());
+  EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
+  EXPECT_TRUE(app->QuitWithoutSaving);
+  EXPECT_FALSE(Stored("LastVersion"));
+}
+
+TEST_F(AppTest, TheHotKeyIsKeptUntilQuitAndOneThatCannotBeRegisteredIsOnlyLogged) {
+  app->Opening();
+  ASSERT_NE(app->xHotKey, nullptr);
+  ASSERT_EQ(hotKeys->registrations.size(), 1);
+  EXPECT_EQ(hotKeys->registrations[0].modifiers,
+            HotKeyService::Control | HotKeyService::Alt | HotKeyService::Shift);
+  app->Terminate();
+  EXPECT_TRUE(hotKeys->registrations.isEmpty());
+
+  Relaunch();
+  hotKeys->refusal = "the key is taken";
+  app->Opening();
+  EXPECT_EQ(app->xHotKey, nullptr);
+  EXPECT_TRUE(Startup::ApplicationStartupHandled);
+  EXPECT_EQ(GlobalMethods::DebugLog().first(),
+            "Lumetra: could not register the menu keyboard shortcut: the key is taken");
+}
+
+TEST_F(AppTest, TheFinderPermissionIsAskedForOnlyWhenDesktopIconsAreRemembered) {
+  for (bool remember : {false, true}) {
+    SCOPED_TRACE(remember);
+    Relaunch();
+    Seed("RememberDesktopIconPositions", PlistValue::NewBoolean(remember));
+    const int before = DesktopLayoutManager::iPermissionChecksRequested;
+    app->Opening();
+    EXPECT_EQ(DesktopLayoutManager::iPermissionChecksRequested - before, remember ? 1 : 0);
+  }
+}
+
+TEST_F(AppTest, LoadedPreferencesReachOpenWindowsOnlyOnceStartUpIsHandled) {
+  CorePreferences::Load();
+  wndDetailedInformation information;
+  wndResolutionDetails details;
+  auto* settings = new wndPreferences();
+  const int cancelled = FinderAutomationPermissionThread::iPreferenceChangesCancelled;
+  DesktopLayoutManager::layouts.reset();
+
+  app->EventLoadedPrefs();
+  EXPECT_NE(DesktopLayoutManager::layouts, nullptr);
+  EXPECT_TRUE(information.mCalls.isEmpty());
+  EXPECT_TRUE(settings->mCalls.isEmpty());
+  EXPECT_EQ(FinderAutomationPermissionThread::iPreferenceChangesCancelled, cancelled);
+  EXPECT_FALSE(CoreEngine::IsRefreshPending());
+
+  Startup::ApplicationStartupHandled = true;
+  app->EventLoadedPrefs();
+  EXPECT_EQ(information.mCalls, QStringList{"PreferencesReloaded"});
+  EXPECT_EQ(details.mCalls, QStringList{"PreferencesReloaded"});
+  EXPECT_EQ(settings->mCalls, QStringList{"ConfigureControls"});
+  EXPECT_EQ(FinderAutomationPermissionThread::iPreferenceChangesCancelled, cancelled + 1);
+  EXPECT_TRUE(CoreEngine::IsRefreshPending());
+  EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+      "Lumetra login item synchronized after preferences were reloaded."));
+  settings->close();
+}
+
+TEST_F(AppTest, AnAppearanceChangeRefreshesEachDisplayAndSettingsWindowOnce) {
+  app->AppearanceChanged();  // nothing open: nothing to do
+
+  wndDetailedInformation information;
+  wndResolutionDetails details;
+  auto* settings = new wndPreferences();
+  app->AppearanceChanged();
+  EXPECT_EQ(information.mCalls, QStringList{"RefreshAppearance"});
+  EXPECT_EQ(details.mCalls, QStringList{"RefreshAppearance"});
+  EXPECT_EQ(settings->mCalls, QStringList{"RefreshAppearance"});
+  settings->close();
+}
+
+TEST_F(AppTest, WithNoWindowOpenTheMenuBarOffersTheApplicationsItemsOnly) {
+  Seed("ShowFirstLaunchv2", PlistValue::NewBoolean(true));
+  app->Opening();
+  ASSERT_EQ(OpenWindows<QWidget>(), 0);
+  EditPreferences()->SetText("Preferences");
+  app->MenuBar().Prepare();
+
+  for (const char* on : {"FileMenu", "EditMenu", "ViewMenu", "WindowMenu", "HelpMenu",
+                         "EditPreferences", "HelpDebugLog", "HelpAbout", "HelpCheckforUpdates",
+                         "HelpReportaBug", "HelpReleaseNotes", "HelpHelp", "EditCopy"})
+    EXPECT_TRUE(app->MenuBar().FindItem(on)->Enabled()) << on;
+  for (const char* off : {"FileClose", "WindowMinimize", "WindowZoom", "WindowBringAlltoFront",
+                          "EditFind", "EditSpeech", "ViewHideShowToolbar"})
+    EXPECT_FALSE(app->MenuBar().FindItem(off)->Enabled()) << off;
+  EXPECT_EQ(EditPreferences()->Text(), "Settings\u2026");
+}
+
+TEST_F(AppTest, TheApplicationsHandlersAnswerForTheirItemsAndQuitIsLeftToThePlatform) {
+  EXPECT_FALSE(app->HandleMenuItem("Quit"));
+  EXPECT_FALSE(app->HandleMenuItem("FileClose"));
+  EXPECT_TRUE(app->HandleMenuItem("HelpHelp"));
+  EXPECT_EQ(tools->calls,
+            QStringList{"OpenURL https://service.tesmer.invalid/products/lumetra/manual.php"});
+  // A desktop without a browser is logged, not fatal.
+  tools->refused << "https://service.tesmer.invalid/products/lumetra/manual.php";
+  EXPECT_TRUE(app->HandleMenuItem("HelpHelp"));
+  EXPECT_EQ(GlobalMethods::DebugLog().first(),
+            "Lumetra: could not open the manual: no web browser could open "
+            "https://service.tesmer.invalid/products/lumetra/manual.php");
+  EXPECT_TRUE(app->HandleMenuItem("helpcheckforupdates"));
+}
+
+TEST_F(AppTest, AFailureNoHandlerCaughtGoesToTheApplicationObject) {
+  const bool handled = EventGuard::Deliver([]() -> bool { throw IOException("disk gone", 5); });
+  EXPECT_FALSE(handled);
+  ASSERT_EQ(app->unhandled.size(), 1);
+  EXPECT_EQ(app->unhandled.first(), "disk gone");
+}
+
+void CrashThroughTheRealHandler() {
+  App app;
+  EventGuard::Deliver([]() -> bool { throw RuntimeException("escaped"); });
+  std::exit(0);
+}
+
+TEST(AppDeathTest, AnUnhandledFailureEndsTheProcessWithCodeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CrashThroughTheRealHandler(), ::testing::ExitedWithCode(1), "escaped");
+}
+
+TEST(AppearanceTest, APaletteIsDarkByItsWindowColour) {
+  QPalette light;
+  light.setColor(QPalette::Window, QColor(240, 240, 240));
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(40, 40, 40));
+  EXPECT_FALSE(EventGuard::IsDark(light));
+  EXPECT_TRUE(EventGuard::IsDark(dark));
+}
+
+}  // namespace

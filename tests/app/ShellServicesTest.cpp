@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextBrowser>
+
+#include "app/AppTestBed.h"
+#include "app/CoreWhiteLabel.h"
+#include "app/MenuBarMain.h"
+#include "app/MenuItemAccessors.h"
+#include "app/PlatformSetup.h"
+#include "app/Startup.h"
+#include "foundation/RuntimeException.h"
+#include "platform/bundle/ApplicationBundle.h"
+#include "services/LegacyUpdateEngine.h"
+#include "services/TimerCheckWebGlobal.h"
+#include "services/WebNotices.h"
+#include "services/wndVersionHistory.h"
+#include "ui/windowing/WindowTQR.h"
+#include "ui/windows/wndFirstLaunch.h"
+#include "ui/windows/wndPreferences.h"
+
+namespace {
+
+class ShellServicesTest : public AppTestBed {
+ protected:
+  // The shared start-up up to the product's own steps, with these options.
+  bool StartShared(StartupOptionsTQR options) {
+    return Startup::LoadEssentials(std::make_shared<StartupOptionsTQR>(options)) &&
+           Startup::StandardInitialize();
+  }
+  void SeedBool(const QString& key, bool value) { Seed(key, PlistValue::NewBoolean(value)); }
+};
+
+TEST_F(ShellServicesTest, TheLaunchChecksAndTheTwelveHourTimerFollowTheTwoSwitches) {
+  struct Case {
+    bool checkUpdates;
+    bool noticesDisabled;
+    int updateChecks;
+    bool noticesChecked;
+    Scheduler::Timer::Mode timer;
+  };
+  const Case cases[] = {
+      {true, false, 1, true, Scheduler::Timer::Mode::Multiple},
+      {true, true, 1, false, Scheduler::Timer::Mode::Off},
+      {false, false, 0, true, Scheduler::Timer::Mode::Multiple},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("updates %1, notices off %2")
+                     .arg(c.checkUpdates)
+                     .arg(c.noticesDisabled)
+                     .toStdString());
+    Relaunch();
+    SeedBool("CheckUpdatesAtStartup", c.checkUpdates);
+    SeedBool("WebNoticesCheckDisabled", c.noticesDisabled);
+    ASSERT_TRUE(StartShared({}));
+    Startup::Finalize();
+    EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, c.updateChecks);
+    EXPECT_EQ(CoreWhiteLabel::xWebNoticeChecker->mLastCheck.isValid(), c.noticesChecked);
+    EXPECT_EQ(Startup::xTimerCheckGlobalWeb->RunMode(), c.timer);
+  }
+}
+
+TEST_F(ShellServicesTest, EachTickOfThePeriodicCheckWaitsForStartUpAndHonoursTheSwitches) {
+  SeedBool("CheckUpdatesAtStartup", true);
+  ASSERT_TRUE(StartShared({}));
+  TimerCheckWebGlobal timer;
+  timer.SetPeriod(43'200'000);
+  timer.SetRunMode(Scheduler::Timer::Mode::Multiple);
+
+  clock->Advance(43'200'000);
+  EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 0);
+  EXPECT_FALSE(CoreWhiteLabel::xWebNoticeChecker->mLastCheck.isValid());
+
+  Startup::ApplicationStartupHandled = true;
+  clock->Advance(43'200'000);
+  EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 1);
+  EXPECT_EQ(CoreWhiteLabel::xWebNoticeChecker->mLastCheck, clock->CurrentDateTime());
+
+  SeedBool("CheckUpdatesAtStartup", false);
+  SeedBool("WebNoticesCheckDisabled", true);
+  const QDateTime lastNotices = CoreWhiteLabel::xWebNoticeChecker->mLastCheck;
+  clock->Advance(43'200'000);
+  EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 1);
+  EXPECT_EQ(CoreWhiteLabel::xWebNoticeChecker->mLastCheck, lastNotices);
+}
+
+TEST_F(ShellServicesTest, OptionsThatSwitchServicesOffTakeTheirHelpItemsAway) {
+  StartupOptionsTQR options;
+  options.HasOnlineHelp = false;
+  options.UpdateCheckingAllowed = false;
+  ASSERT_TRUE(StartShared(options));
+  EXPECT_EQ(HelpHelp(), nullptr);
+  EXPECT_EQ(HelpDividerSection4(), nullptr);
+  EXPECT_EQ(HelpCheckforUpdates(), nullptr);
+  EXPECT_EQ(CoreBasicUI::xUpdateChecker, nullptr);
+  EXPECT_NE(HelpAbout(), nullptr);
+  EXPECT_NE(HelpReleaseNotes(), nullptr);
+
+  // Removed items get no symbol and no log line.
+  GlobalMethods::ClearDebugLog();
+  app->ApplyMenuSymbols();
+  EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
+  EXPECT_FALSE(FileClose()->icon().isNull());
+}
+
+TEST_F(ShellServicesTest, AMissingVersionHistoryIsReportedEvenWhileItsWindowIsOpen) {
+  CoreWhiteLabel::ShowReleaseNotes();
+  const QString missing =
+      "Failed to locate the version history for this product.\n\nPlease redownload and install "
+      "this application. If the problem persists, please contact Tesmer Software, Inc.";
+  EXPECT_EQ(platform->messageBox->Shown(), QStringList{missing});
+  EXPECT_EQ(OpenWindows<wndVersionHistory>(), 0);
+
+  QFile page(Scratch() + "/resources/versionhistory.html");
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write("<h1>6.0.2</h1>");
+  page.close();
+  CoreWhiteLabel::ShowReleaseNotes();
+  CoreWhiteLabel::ShowReleaseNotes();
+  ASSERT_EQ(OpenWindows<wndVersionHistory>(), 1);
+  EXPECT_EQ(Windowing::FirstOpenWindow<wndVersionHistory>()->htmlMessage->source(),
+            QUrl::fromLocalFile(page.fileName()));
+
+  page.remove();
+  platform->messageBox->Clear();
+  CoreWhiteLabel::ShowReleaseNotes();
+  EXPECT_EQ(platform->messageBox->Shown(), QStringList{missing});
+}
+
+TEST_F(ShellServicesTest, SettingsOpenOnTheLastPaneWithinRangeAndOnlyOnce) {
+  struct Case {
+    int saved;
+    int shown;
+  };
+  for (const Case& c : {Case{7, 2}, Case{-1, 0}, Case{1, 1}}) {
+    SCOPED_TRACE(c.saved);
+    Relaunch();
+    CorePreferences::Load();
+    auto state = NewDictionary();
+    state->SetValue(QStringLiteral("LastPanel"), c.saved);
+    CorePreferences::SetPrefsDictionaryValue("WindowPreferences", state);
+    CoreWhiteLabel::ShowPreferencesWindow();
+    wndPreferences* settings = Windowing::FirstOpenWindow<wndPreferences>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->panMain->currentIndex(), c.shown);
+    EXPECT_FALSE(settings->IncludeInWindowMenu);
+    EXPECT_EQ(settings->AnimationStyle(), 1);
+  }
+  CoreWhiteLabel::ShowPreferencesWindow();
+  EXPECT_EQ(OpenWindows<wndPreferences>(), 1);
+}
+
+TEST_F(ShellServicesTest, TheFrontWindowSwitchesOnTheButtonsItHasAndClosesWithItsShortcut) {
+  Seed("ShowFirstLaunchv2", PlistValue::NewBoolean(false));
+  app->Opening();
+  wndFirstLaunch* welcome = Windowing::FirstOpenWindow<wndFirstLaunch>();
+  ASSERT_NE(welcome, nullptr);
+  QApplication::setActiveWindow(welcome);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(welcome));
+
+  app->MenuBar().Prepare();
+  EXPECT_TRUE(FileClose()->Enabled());
+  EXPECT_TRUE(WindowBringAlltoFront()->Enabled());
+  // The welcome window has no minimise or zoom button.
+  EXPECT_FALSE(WindowMinimize()->Enabled());
+  EXPECT_FALSE(WindowZoom()->Enabled());
+
+  FileClose()->setEnabled(false);
+  QTest::keyClick(welcome, Qt::Key_W, Qt::ControlModifier);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(OpenWindows<wndFirstLaunch>(), 0);
+}
+
+TEST(PlatformSetupTest, OnlyTheProgramsOwnOptionIsReadAndQtGetsTheX11PlatformWithAFallback) {
+  EXPECT_EQ(
+      PlatformSetup::ParseArguments({"lumetra", "-session", "x", "--simulated-platform", "m.json"})
+          .simulatedPlatformFile,
+      "m.json");
+  EXPECT_TRUE(PlatformSetup::ParseArguments({"lumetra"}).simulatedPlatformFile.isEmpty());
+  EXPECT_THROW(PlatformSetup::ParseArguments({"lumetra", "--simulated-platform"}),
+               InvalidArgumentException);
+
+  EXPECT_EQ(
+      PlatformSetup::QtArguments({"lumetra", "--simulated-platform", "m.json"}),
+      QStringList({"lumetra", "-platform", "xcb;offscreen", "--simulated-platform", "m.json"}));
+  EXPECT_EQ(PlatformSetup::QtArguments({"lumetra", "-platform", "wayland"}),
+            QStringList({"lumetra", "-platform", "wayland"}));
+}
+
+TEST(ApplicationBundleTest, TheBuildDateIsAnIsoStampOrMissing) {
+  EXPECT_EQ(ApplicationBundleText::ParseBuildDate("2026-01-05T09:00:00Z"),
+            QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC));
+  for (const char* missing : {"", "@LUMETRA_BUILD_DATE@", "yesterday"})
+    EXPECT_FALSE(ApplicationBundleText::ParseBuildDate(missing).isValid()) << missing;
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The real program in a private X server with a tray host: its tray icon
+# shows, the welcome window opens at the first start only, and the end of the
+# session (SIGTERM) quits through the orderly path that saves the preferences
+# and marks the shutdown clean.
+source "$(dirname "$0")/lib/x11.bash"
+program=$1
+
+e2e_begin
+e2e_start_xvfb
+e2e_start_tray_host
+
+prefs="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
+marker="$XDG_DATA_HOME/com.tesmer.lumetra/Crash Reports/RunningSession.txt"
+
+# The value stored under a key of the preferences file: the line after it.
+stored() { grep -A1 "<key>$1</key>" "$prefs" | tail -1 | tr -d ' \t'; }
+
+welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
+
+# Starts the program and waits for its tray icon.
+start() {
+  e2e_start_program "$E2E_TMP/$1.log" "$program"
+  pid=$E2E_LAST_PID
+  e2e_wait_for "e2e_tray_icon_window lumetra" 20 ||
+    e2e_fail "no tray icon ($1): $(cat "$E2E_TMP/$1.log")"
+  [ -f "$marker" ] || e2e_fail "no running-session marker ($1)"
+}
+
+# Ends the program as the end of the session does and checks its exit.
+stop() {
+  kill -TERM "$pid"
+  local status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || e2e_fail "exit status $status after SIGTERM ($1): $(cat "$E2E_TMP/$1.log")"
+  [ ! -e "$marker" ] || e2e_fail "the shutdown was not marked clean ($1)"
+}
+
+start first
+e2e_wait_for welcome_shown 10 || e2e_fail "no welcome window at the first start"
+# Control-W closes it through the File menu's Close without opening a menu.
+welcome=$(welcome_shown | head -1)
+xdotool windowfocus --sync "$welcome" key ctrl+w
+if ! e2e_wait_for '! welcome_shown' 10; then e2e_fail "Control-W did not close the welcome window"; fi
+stop first
+
+[ -f "$prefs" ] || e2e_fail "no preferences file"
+[ "$(stored LastVersion)" = "<string>6.0.2</string>" ] || e2e_fail "LastVersion: $(stored LastVersion)"
+[ "$(stored LastSKU)" = "<string>Lumetra6</string>" ] || e2e_fail "LastSKU: $(stored LastSKU)"
+[ "$(stored ShowFirstLaunchv2)" = "<true/>" ] || e2e_fail "ShowFirstLaunchv2: $(stored ShowFirstLaunchv2)"
+
+start second
+# The welcome window would open right after the tray icon; give it the time
+# it took at the first start, and more.
+if e2e_wait_for welcome_shown 3; then e2e_fail "the welcome window opened again"; fi
+stop second
+e2e_log "passed"

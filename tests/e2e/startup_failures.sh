@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Start-ups that cannot go on end with their message and a clean shutdown,
+# never a crash, and save nothing: without a tray, without an X server, with
+# too little free space on the startup disk and without a home folder.
+source "$(dirname "$0")/lib/x11.bash"
+program=$1
+
+e2e_begin
+prefs="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
+marker="$XDG_DATA_HOME/com.tesmer.lumetra/Crash Reports/RunningSession.txt"
+
+# Runs the program to its end; fails unless it exits with 0 after printing
+# the message, without saving and with the shutdown marked clean.
+expect_failure() {
+  local name=$1 message=$2; shift 2
+  local status=0
+  timeout 30 "$@" >"$E2E_TMP/$name.log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || e2e_fail "$name: exit status $status: $(cat "$E2E_TMP/$name.log")"
+  grep -qF "$message" "$E2E_TMP/$name.log" || e2e_fail "$name: no message: $(cat "$E2E_TMP/$name.log")"
+  if [ -f "$prefs" ] && grep -q "<key>LastVersion</key>" "$prefs"; then
+    e2e_fail "$name: the preferences were saved"
+  fi
+  [ ! -e "$marker" ] || e2e_fail "$name: the shutdown was not marked clean"
+  e2e_log "$name: ended with its message"
+}
+
+# No X server at all: the message goes to the standard error stream.
+unset DISPLAY
+expect_failure no-display "The menu bar is unavailable. Please restart Lumetra." "$program"
+
+low="$E2E_TMP/low-disk.json"
+printf '{"displays": [], "bootVolume": {"name": "Data \\"Disk\\"", "freeBytes": 9999999}}\n' >"$low"
+expect_failure low-disk \
+  'A minium of 100 MB of free hard drive space is required on the startup disk "Data "Disk"" to use Lumetra 6.' \
+  "$program" --simulated-platform "$low"
+
+HOME="$E2E_TMP/no-such-home" expect_failure no-home \
+  "Lumetra 6 could not launch because the home folder could not be accessed." "$program"
+
+# A preferences folder that cannot be made (a file holds its name): the
+# preferences are only logged as unsaved; start-up goes on to its next check.
+mv "$XDG_CONFIG_HOME" "$E2E_TMP/config-aside"
+mkdir -p "$XDG_CONFIG_HOME" && touch "$XDG_CONFIG_HOME/preferences"
+expect_failure no-preferences-folder "The menu bar is unavailable. Please restart Lumetra." "$program"
+rm -rf "$XDG_CONFIG_HOME" && mv "$E2E_TMP/config-aside" "$XDG_CONFIG_HOME"
+
+# An X server without a tray: the message box is shown until dismissed.
+e2e_start_xvfb
+e2e_start_program "$E2E_TMP/no-tray.log" "$program"
+pid=$E2E_LAST_PID
+box=""
+find_box() { box=$(xdotool search --onlyvisible --class lumetra | head -1); [ -n "$box" ]; }
+e2e_wait_for find_box 20 || e2e_fail "no-tray: no message box: $(cat "$E2E_TMP/no-tray.log")"
+xdotool windowfocus --sync "$box" key Return
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || e2e_fail "no-tray: exit status $status"
+[ ! -e "$marker" ] || e2e_fail "no-tray: the shutdown was not marked clean"
+if [ -f "$prefs" ] && grep -q "<key>LastVersion</key>" "$prefs"; then e2e_fail "no-tray: saved"; fi
+e2e_log "passed"
