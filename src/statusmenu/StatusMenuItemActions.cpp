@@ -37,11 +37,13 @@ void Schedule(qint64 delayMs, const MenuActionPayload& payload) {
   Scheduler::CallLater(delayMs, DispatchActionKey(), [payload] { DispatchAction(payload); });
 }
 
-// The maker's manual, always over https.
+// The maker's manual under the service's base address, always over https.
 QUrl ManualPage() {
   QUrl url(QString::fromLatin1(BuildInfo::kServiceBaseUrl));
   url.setScheme(QStringLiteral("https"));
-  url.setPath(QStringLiteral("/products/lumetra/manual.php"));
+  QString base = url.path();
+  while (base.endsWith(u'/')) base.chop(1);
+  url.setPath(base + QStringLiteral("/products/lumetra/manual.php"));
   return url;
 }
 

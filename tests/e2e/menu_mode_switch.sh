@@ -6,7 +6,7 @@
 # after 15 seconds; "Copy Display Information" puts the display's text on the
 # clipboard.
 #
-# Exits 77 (skipped) while the program's start-up does not stay running.
+# Exits 77 (skipped) only when Xorg or its dummy driver cannot be run here.
 #
 # Usage: menu_mode_switch.sh path/to/lumetra
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,12 +25,8 @@ e2e_skip_welcome
 
 e2e_start_program "$E2E_TMP/lumetra.log" "$program"
 app=$E2E_LAST_PID
-if ! e2e_wait_for "e2e_tray_icon_window lumetra" 20; then
-  if ! kill -0 "$app" 2>/dev/null; then
-    wait "$app" && e2e_skip "the program ends at once; its start-up does not run yet"
-  fi
-  e2e_fail "no tray icon: $(tail -20 "$E2E_TMP/lumetra.log")"
-fi
+e2e_wait_for "e2e_tray_icon_window lumetra || ! kill -0 $app" 20 || true
+e2e_tray_icon_window lumetra >/dev/null || e2e_fail "no tray icon: $(tail -20 "$E2E_TMP/lumetra.log")"
 icon=$(e2e_tray_icon_window lumetra)
 
 # The display submenu lists Detailed Information…, Copy Display Information,

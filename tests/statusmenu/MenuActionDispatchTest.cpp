@@ -198,6 +198,20 @@ TEST_F(MenuActionDispatchTest, EveryChoiceWaitsOneMillisecondAndRunsOnItsOwn) {
                          "Launch com.apple.ColorSyncUtility"}));
 }
 
+TEST_F(MenuActionDispatchTest, WhileTheMenuTracksAnActionIsRetriedEveryTwentyMilliseconds) {
+  StatusMenuItem::eStatusItem->IsTracking = true;
+  GlobalItem(-15)->Action();
+  // Open for a second: tried at 1 ms, then every 20 ms up to 1001 ms.
+  clock->Advance(1001);
+  EXPECT_TRUE(launcher->calls.isEmpty());
+  StatusMenuItem::eStatusItem->IsTracking = false;
+  clock->Advance(19);
+  EXPECT_TRUE(launcher->calls.isEmpty());
+  clock->Advance(1);
+  EXPECT_EQ(launcher->calls, QStringList{"Launch com.apple.ColorSyncUtility"});
+  EXPECT_FALSE(Scheduler::IsCallPending(StatusMenuItem::DispatchActionKey()));
+}
+
 TEST_F(MenuActionDispatchTest, CopyDisplayInformationDescribesTheDisplay) {
   struct Row {
     const char* name;

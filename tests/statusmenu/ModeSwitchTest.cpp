@@ -146,6 +146,104 @@ TEST_F(ModeSwitchTest, WhileAConfirmationIsOpenEverySwitchOnlyBringsItForward) {
   EXPECT_EQ(sim->CurrentModeIndex(kLaptop), 0);
 }
 
+TEST_F(ModeSwitchTest, ARevertThatFailsIsTriedAgainWhenTheConfirmationComesForward) {
+  Apply(kMonitor, kUnsafe4K30);
+  sim->FailStep("Configure", 1001);
+  clock->Advance(wndUnsafeResolution::kCountdownMs);
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafe4K30);
+  EXPECT_TRUE(Log().contains("Lumetra: resolution reversion failed with error 1001"));
+  ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
+
+  // The next choice from the menu only brings the confirmation forward,
+  // which sets the previous mode back.
+  sim->ClearSteps();
+  Apply(kMonitor, kSafe1440p);
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/2", Complete(DisplayTransaction::kPermanently)}));
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
+  EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
+}
+
+TEST_F(ModeSwitchTest, AKeepThatFailsStillEndsInARevertOnTime) {
+  struct Row {
+    const char* name;
+    bool revertFailsFirst;
+    qint64 keepAtMs;
+    qint64 revertedAtMs;
+  } rows[] = {
+      {"keep fails during the countdown", false, 10000, wndUnsafeResolution::kCountdownMs},
+      {"keep fails after a failed revert", true, 16000, 16000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const qint64 start = clock->NowMs();
+    Apply(kMonitor, kUnsafe4K30);
+    ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
+    wndUnsafeResolution* confirmation = OpenWindows<wndUnsafeResolution>()[0];
+    if (row.revertFailsFirst) sim->FailStep("Configure", 1001);
+    clock->Advance(row.keepAtMs);
+    EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafe4K30);
+
+    GlobalMethods::ClearDebugLog();
+    sim->FailStep("Configure", 1004);
+    EXPECT_FALSE(confirmation->KeepResolution());
+    EXPECT_TRUE(Log().contains("Lumetra: keeping the resolution failed with error 1004"));
+    if (clock->NowMs() - start < row.revertedAtMs) {
+      clock->Advance(row.revertedAtMs - (clock->NowMs() - start) - 1);
+      EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafe4K30) << "reverted too early";
+      clock->Advance(1);
+    }
+    EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
+    EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(ModeSwitchTest, AConfirmationWhoseDisplayWasUnpluggedEndsWithoutAMode) {
+  struct Row {
+    const char* name;
+    std::function<void(wndUnsafeResolution*)> decide;
+  } rows[] = {
+      {"the deadline",
+       [&](wndUnsafeResolution*) {
+         clock->Advance(wndUnsafeResolution::kCountdownMs - CoreEngine::kRefreshDelayMs);
+       }},
+      {"keep", [](wndUnsafeResolution* confirmation) { EXPECT_TRUE(confirmation->KeepResolution()); }},
+  };
+  SetRememberDesktopIconPositions(true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Apply(kMonitor, kUnsafe4K30);
+    ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
+    sim->Unplug(kMonitor);
+    clock->Advance(CoreEngine::kRefreshDelayMs);
+    sim->ClearSteps();
+    GlobalMethods::ClearDebugLog();
+    DesktopLayoutManager::ResetStandIn();
+
+    row.decide(OpenWindows<wndUnsafeResolution>()[0]);
+    EXPECT_TRUE(sim->Steps().isEmpty());
+    EXPECT_EQ(Log(), QStringList{"Lumetra: confirmation ended because its display is no longer connected."});
+    EXPECT_TRUE(CoreEngine::IsRefreshPending());
+    EXPECT_EQ(DesktopLayoutManager::iRestoreRequests, 0);
+    EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
+    clock->Advance(wndUnsafeResolution::kCountdownMs);
+    EXPECT_TRUE(sim->Steps().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sim->Plug(kMonitor);
+    sim->SetCurrentMode(kMonitor, kMonitorStart);
+    BuildDisplayList();
+  }
+}
+
+TEST_F(ModeSwitchTest, AConfirmationWithoutADisplayHasNothingToKeep) {
+  wndUnsafeResolution confirmation;
+  confirmation.Configure(nullptr, Mode(kMonitor, kMonitorStart), Mode(kMonitor, kUnsafe4K30));
+  EXPECT_FALSE(confirmation.KeepResolution());
+  EXPECT_FALSE(confirmation.DecisionMade());
+  EXPECT_TRUE(sim->Steps().isEmpty());
+  EXPECT_TRUE(Log().isEmpty());
+}
+
 TEST_F(ModeSwitchTest, UnreadableCurrentModeRefusesOnlyModesThatNeedConfirmation) {
   sim->FailRead(kMonitor, "CurrentMode");
   Apply(kMonitor, kUnsafe4K30);

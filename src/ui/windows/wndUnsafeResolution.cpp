@@ -42,28 +42,56 @@ void wndUnsafeResolution::Configure(const SystemDisplayRef& display, CGDisplayMo
   mDecisionMade = false;
 }
 
-void wndUnsafeResolution::PrepareWindow() { ShowCountdown(); }
+void wndUnsafeResolution::PrepareWindow() {
+  mPrepared = true;
+  ShowCountdown();
+}
 
 void wndUnsafeResolution::ShowCountdown() {
-  Scheduler::CallLater(kCountdownMs, {this, kCountdownEnd}, [this] {
-    try {
-      if (RevertResolution()) Close();
-    } catch (const std::exception& e) {
-      mBusy = false;
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to revert the display mode: ") + FailureMessage(e));
-    }
-  });
+  mStartedMs = Scheduler::CurrentClock().NowMs();
+  CheckCountdown();
+}
+
+void wndUnsafeResolution::CheckCountdown() {
+  if (mDecisionMade || mBusy) return;
+  Scheduler::CancelCallLater({this, kCountdownEnd});
+  // Measured from the start, so a failed keep does not stretch the 15 seconds.
+  const qint64 remaining = mStartedMs + kCountdownMs - Scheduler::CurrentClock().NowMs();
+  if (remaining > 0) {
+    Scheduler::CallLater(remaining, {this, kCountdownEnd}, [this] { CheckCountdown(); });
+    return;
+  }
+  try {
+    if (RevertResolution()) Close();
+  } catch (const std::exception& e) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to revert the display mode: ") + FailureMessage(e));
+  }
 }
 
 void wndUnsafeResolution::Show(const QString&, bool) {
   ++mShowCount;
   mDeleteOnClose = true;
+  // With nothing on screen to press Revert with, coming forward after the
+  // countdown ended in a failed revert tries it again.
+  if (mPrepared && !mDecisionMade && !mBusy && !Scheduler::IsCallPending({this, kCountdownEnd}) &&
+      RevertResolution())
+    Close();
 }
 
 bool wndUnsafeResolution::KeepResolution() {
-  if (!mNewMode) return false;
-  const bool settled = Decide(mNewMode);
-  if (settled) Close();
+  if (mDecisionMade) return true;
+  if (mBusy || !mNewMode || !mDisplay) return false;
+  bool settled = false;
+  try {
+    settled = Decide(mNewMode);
+  } catch (...) {
+    CheckCountdown();
+    throw;
+  }
+  if (settled)
+    Close();
+  else
+    CheckCountdown();
   return settled;
 }
 
@@ -89,22 +117,22 @@ bool wndUnsafeResolution::Decide(const CGDisplayModeRef& mode) {
   if (mDecisionMade) return true;
   if (mBusy) return false;
   mBusy = true;
+  // Cleared however the attempt ends, so that the next one can run.
+  struct BusyGuard {
+    bool& busy;
+    ~BusyGuard() { busy = false; }
+  } guard{mBusy};
   Scheduler::CancelCallLater({this, kCountdownEnd});
   const CGDisplayRef resolved = CoreEngine::ResolveDisplay(mDisplay);
   if (!resolved) {
     // The display has gone: nothing is left to confirm.
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: confirmation ended because its display is no longer connected."));
     mDecisionMade = true;
-    mBusy = false;
     CoreEngine::RequestDisplayRefresh();
     return true;
   }
-  if (!mode) {
-    mBusy = false;
-    return false;
-  }
+  if (!mode) return false;
   mLastError = CoreEngine::ApplyDisplayMode(resolved->xSourceDisplay, mode, true);
-  mBusy = false;
   if (mLastError != 0) {
     CoreBasicUI::DebugLogTQR((mode == mNewMode ? QStringLiteral("Lumetra: keeping the resolution failed with error ")
                                                : QStringLiteral("Lumetra: resolution reversion failed with error ")) +

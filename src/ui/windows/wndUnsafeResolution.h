@@ -25,10 +25,14 @@ class wndUnsafeResolution : public QObject {
   void Configure(const SystemDisplayRef& display, CGDisplayModeRef previousMode, CGDisplayModeRef newMode);
   // Starts the countdown.
   void PrepareWindow();
+  // Starts the 15 seconds from now.
   void ShowCountdown();
-  // Shows the window, or brings it forward; the text is not used.
+  // Shows the window, or brings it forward; the text is not used. After a
+  // failed revert at the end of the countdown it tries the revert again.
   void Show(const QString& text = {}, bool noActivate = false);
-  // Applies the new mode permanently and closes; false when that failed.
+  // Applies the new mode permanently and closes; false when that failed or
+  // there is no mode or display to keep. A failed keep lets the countdown
+  // go on from where it was, so the mode is still reverted in time.
   bool KeepResolution();
   // Sets the previous mode back permanently. True when done or when the
   // decision was already made; false while a revert runs or when it failed.
@@ -45,6 +49,9 @@ class wndUnsafeResolution : public QObject {
 
  private:
   bool Decide(const CGDisplayModeRef& mode);
+  // Reverts once the 15 seconds since the start have passed, else waits for
+  // that moment.
+  void CheckCountdown();
 
   CGDisplayRef mDisplay;
   CGDisplayModeRef mPreviousMode;
@@ -52,7 +59,9 @@ class wndUnsafeResolution : public QObject {
   bool mDecisionMade = false;
   bool mBusy = false;
   bool mOpen = true;
+  bool mPrepared = false;
   bool mDeleteOnClose = false;
   int mShowCount = 0;
+  qint64 mStartedMs = 0;
   qint64 mLastError = 0;
 };
