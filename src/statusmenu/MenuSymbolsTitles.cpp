@@ -65,11 +65,10 @@ const Resolution& ResolutionFor(const QString& text) {
 }
 
 // The styled title, or null when one of its runs cannot be made.
-StyledTextRef StyledTitle(const QString& base, const QStringList& badgeTexts, bool bold) {
-  MenuServices& system = Platform::menuServices();
+StyledTextRef MakeStyledTitle(MenuServices& system, const QString& base, const QStringList& badgeTexts, bool bold,
+                              const std::optional<QFont>& font) {
   TextAttributes attributes;
-  if (std::optional<QFont> font = system.MenuFont(0))
-    attributes.font = bold ? system.BoldFont(*font) : *font;
+  if (font) attributes.font = bold ? system.BoldFont(*font) : *font;
   StyledTextRef title = system.NewStyledText(base, attributes);
   if (!title) return nullptr;
   for (const QString& text : badgeTexts) {
@@ -88,9 +87,36 @@ StyledTextRef StyledTitle(const QString& base, const QStringList& badgeTexts, bo
   return title;
 }
 
+// Every opening gives hundreds of items the same few titles: each styled
+// title is made once per menu font and shared, as nothing changes one once
+// made.
+struct TitleKey {
+  const MenuServices* system;
+  QString base;
+  QStringList badgeTexts;
+  bool bold;
+  std::optional<QFont> font;
+  bool operator==(const TitleKey&) const = default;
+};
+size_t qHash(const TitleKey& key, size_t seed) { return qHashMulti(seed, key.base, key.badgeTexts, key.bold); }
+QHash<TitleKey, StyledTextRef> titles;
+
+StyledTextRef StyledTitle(const QString& base, const QStringList& badgeTexts, bool bold) {
+  MenuServices& system = Platform::menuServices();
+  TitleKey key{&system, base, badgeTexts, bold, system.MenuFont(0)};
+  if (const auto known = titles.constFind(key); known != titles.cend()) return *known;
+  StyledTextRef title = MakeStyledTitle(system, base, badgeTexts, bold, key.font);
+  if (!title) return nullptr;
+  if (titles.size() >= 4096) titles.clear();
+  return *titles.insert(std::move(key), std::move(title));
+}
+
 }  // namespace
 
-void ResetBadges() { badges.clear(); }
+void ResetBadges() {
+  badges.clear();
+  titles.clear();
+}
 
 void ApplyResolutionTitle(NativeMenuItem* item, const QString& resolution, const QString& badgeText,
                           bool bold, const QString& prefix) {

@@ -139,11 +139,12 @@ void AddItem(const NativeMenuRef& menu, const NativeMenuItemRef& item) {
 
 // At least ten digits, zeros in front, as the group sort key wants them.
 QString Padded(qint64 number) {
-  char digits[24];
-  const int length = int(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
-  QString text;
-  if (number >= 0 && length < 10) text.fill(u'0', 10 - length);
-  return text + QLatin1String(digits, length);
+  char digits[32];
+  char* const start = digits + 10;
+  const char* const end = std::to_chars(start, digits + sizeof digits, number).ptr;
+  char* first = start;
+  while (number >= 0 && end - first < 10) *--first = '0';
+  return QString::fromLatin1(first, end - first);
 }
 
 void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& display,
@@ -453,7 +454,9 @@ QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display, const
   QList<CGDisplayModeRef> result;
   if (!display) return result;
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
-  QHash<QString, qsizetype> positions;
+  // A group holds the few variants of one resolution: a list is searched
+  // faster than a hash is made.
+  QStringList keys;
   for (qint64 index : indices) {
     if (index < 0 || index >= modes.size()) continue;
     const CGDisplayModeRef& mode = modes[index];
@@ -462,12 +465,12 @@ QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display, const
     // one needs it added.
     QString key = DisplayFavorites::ModeSignature(mode);
     if (key.isEmpty()) key = u'|' + mode->New_PixelEncoding;
-    auto known = positions.constFind(key);
-    if (known == positions.cend()) {
-      positions.insert(key, result.size());
+    const qsizetype known = keys.indexOf(key);
+    if (known < 0) {
+      keys.append(key);
       result.append(mode);
     } else if (current && current->EqualTo(mode)) {
-      result[*known] = mode;
+      result[known] = mode;
     }
   }
   if (current) {
