@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
 #include "io/FolderItemExtension.h"
 #include "platform/DisplayConnectionLoss.h"
@@ -132,7 +133,10 @@ void InstallPlatform(const LaunchOptions& options) {
   QJsonObject machine;
   if (!options.simulatedPlatformFile.isEmpty())
     machine = ReadMachine(options.simulatedPlatformFile);
-  Platform::EndProcessWhenTheDisplayIsLost();
+  // The display goes away at the end of many sessions: the program did not
+  // crash, and the next launch must not say it did.
+  Platform::EndProcessWhenTheDisplayIsLost(
+      [] { GlobalMethods::quitHooks().markCleanShutdown(); });
   Platform::InstallLinuxSystemServices();
   if (!options.simulatedPlatformFile.isEmpty())
     Platform::SetSystemInfo(SimulatedSystem(machine, options.simulatedPlatformFile));

@@ -22,6 +22,7 @@
 #include "services/WebNotices.h"
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/TesmerHotKeyTQR.h"
+#include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windows/WindowList.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
@@ -340,6 +341,30 @@ TEST_F(AppTest, WithNoWindowOpenTheMenuBarOffersTheApplicationsItemsOnly) {
                           "EditFind", "EditSpeech", "ViewHideShowToolbar"})
     EXPECT_FALSE(app->MenuBar().FindItem(off)->Enabled()) << off;
   EXPECT_EQ(EditPreferences()->Text(), "Settings\u2026");
+}
+
+TEST_F(AppTest, EveryItemButTheMenuTitlesAndSeparatorsGetsASymbol) {
+  app->ApplyMenuSymbols();
+  const QList<MenuItemTQR*> titles = app->MenuBar().Menus();
+  for (MenuItemTQR* item : app->MenuBar().AllItems())
+    EXPECT_EQ(!item->icon().isNull(), !titles.contains(item) && !item->isSeparator())
+        << item->Name().toStdString();
+}
+
+TEST_F(AppTest, AToolbarLosesItsBordersItemByItemAndAnUnbuiltOneIsLeftAlone) {
+  app->ConfigureToolbarAppearance(nullptr);
+  CrossToolbarTQR toolbar;
+  app->ConfigureToolbarAppearance(&toolbar);
+  EXPECT_EQ(toolbar.xMacToolbar, nullptr);
+
+  toolbar.xMacToolbar = std::make_unique<NSToolbarTQR>();
+  const auto first = std::make_shared<NativeToolbarItem>();
+  const auto last = std::make_shared<NativeToolbarItem>();
+  toolbar.xMacToolbar->xItems = {first, nullptr, last};
+  app->ConfigureToolbarAppearance(&toolbar);
+  EXPECT_FALSE(first->Bordered);
+  EXPECT_FALSE(last->Bordered);
+  EXPECT_EQ(toolbar.xMacToolbar->xItems.size(), 3);
 }
 
 TEST_F(AppTest, TheApplicationsHandlersAnswerForTheirItemsAndQuitIsLeftToThePlatform) {
