@@ -38,6 +38,15 @@ expect_failure low-disk \
 HOME="$E2E_TMP/no-such-home" expect_failure no-home \
   "Lumetra 6 could not launch because the home folder could not be accessed." "$program"
 
+# The same where the program's folders would lie inside that missing home:
+# it is not created by the way.
+(
+  unset XDG_CONFIG_HOME XDG_DATA_HOME
+  HOME="$E2E_TMP/missing-home" expect_failure no-home-folders-inside \
+    "Lumetra 6 could not launch because the home folder could not be accessed." "$program"
+)
+[ ! -e "$E2E_TMP/missing-home" ] || e2e_fail "the missing home folder was created: $(find "$E2E_TMP/missing-home")"
+
 # An X server without a tray: the message box is shown until dismissed by
 # the user, or until the session ends (SIGTERM), which saves nothing either.
 e2e_start_xvfb
