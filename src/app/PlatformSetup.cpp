@@ -166,8 +166,7 @@ void InstallPlatform(const LaunchOptions& options) {
     machine = ReadMachine(options.simulatedPlatformFile);
   // The display goes away at the end of many sessions: the program did not
   // crash, and the next launch must not say it did.
-  Platform::EndProcessWhenTheDisplayIsLost(
-      [] { GlobalMethods::quitHooks().markCleanShutdown(); });
+  Platform::EndProcessWhenTheDisplayIsLost([] { GlobalMethods::quitHooks().markCleanShutdown(); });
   Platform::InstallLinuxSystemServices();
   if (!options.simulatedPlatformFile.isEmpty())
     Platform::SetSystemInfo(SimulatedSystem(machine, options.simulatedPlatformFile));

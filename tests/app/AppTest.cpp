@@ -97,8 +97,7 @@ class FlagAtShow : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && qobject_cast<wndFirstLaunch*>(watched))
-      seen << mStored();
+    if (event->type() == QEvent::Show && qobject_cast<wndFirstLaunch*>(watched)) seen << mStored();
     return false;
   }
 
