@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   {
     App app;
     // The end of the session and Ctrl+C quit through the orderly path.
-    TerminationSignals quitSignals([&app](int) { app.Terminate(); });
+    TerminationSignals quitSignals([&app](int) { app.RequestQuit(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&app] { app.Terminate(); });
     QTimer::singleShot(0, &application, [&app] { app.Opening(); });
     result = QApplication::exec();

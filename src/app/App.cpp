@@ -1,7 +1,7 @@
 #include "app/App.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDialog>
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
@@ -121,6 +121,36 @@ QString App::BundleIdentifier() const { return QString::fromLatin1(BuildInfo::kB
 // ---- Start-up
 
 void App::Opening() {
+  if (mOpening || mOpeningDone) return;
+  mOpening = true;
+  struct Finished {
+    App& app;
+    ~Finished() {
+      app.mOpening = false;
+      app.mOpeningDone = true;
+    }
+  };
+  {
+    Finished finished{*this};
+    RunOpening();
+  }
+  if (mQuitRequested) Terminate();
+}
+
+void App::RequestQuit() {
+  if (mOpeningDone) return Terminate();
+  mQuitRequested = true;
+  if (!mOpening) return;
+  // The start-up waits on a message box nobody will answer any more.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+  }
+}
+
+void App::RunOpening() {
   OpeningStep(QStringLiteral("AllowAutoQuit"));
   // Closing the last window never ends a program that lives in the tray.
   QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -42,7 +42,8 @@ class App : public MenuHandlerLevel {
 
   QString BundleIdentifier() const;
 
-  // The start-up, run once from the event loop.
+  // The start-up, run once from the event loop. A quit asked for with
+  // RequestQuit while it runs takes effect once it has finished.
   void Opening();
   // Ends a failed start-up: shows a non-empty message, then quits without
   // saving the preferences.
@@ -56,6 +57,11 @@ class App : public MenuHandlerLevel {
   // Closing) runs once, then the event loop ends. Later calls do nothing.
   void Terminate();
   bool IsTerminating() const { return mTerminating; }
+  // A quit asked for from outside (the end of the session, Ctrl+C). Before
+  // the start-up has finished it waits for it, so that whatever it started
+  // is shut down and nothing half-loaded is saved; a message box the start-up
+  // is waiting on is dismissed. Afterwards it terminates at once.
+  void RequestQuit();
 
   // True would cancel the quit; the program never refuses.
   virtual bool CancelClosing();
@@ -97,10 +103,15 @@ class App : public MenuHandlerLevel {
   struct Fallback {};
   explicit App(Fallback);
   void _ApplicationAddMenuHandlers();
+  // The fourteen steps of the start-up.
+  void RunOpening();
   // Steps 6 to 14 of the start-up; false when it failed.
   bool StartProduct();
 
   std::unique_ptr<MenuBarMain> mMenuBar;
   QHash<QString, std::function<bool()>> mMenuHandlers;
   bool mTerminating = false;
+  bool mOpening = false;
+  bool mOpeningDone = false;
+  bool mQuitRequested = false;
 };

@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
+#include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
 #include "io/FolderItemExtension.h"
 #include "platform/DisplayConnectionLoss.h"
@@ -29,11 +32,40 @@
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/systemlog/SystemLog.h"
 #include "platform/workspace/Workspace.h"
+#include "platform/xdg/XdgFolders.h"
 
 namespace PlatformSetup {
 
 namespace {
 const QString kSimulatedOption = QStringLiteral("--simulated-platform");
+
+// The program's folders for a run without a usable home folder.
+std::unique_ptr<QTemporaryDir> gScratch;
+
+class DataOutsideTheHome : public LinuxSpecialFolders {
+ public:
+  explicit DataOutsideTheHome(QString data) : mData(std::move(data)) {}
+  QString ApplicationData() const override { return mData; }
+
+ private:
+  QString mData;
+};
+
+// Without a usable home folder the start-up ends with its message, but before
+// that its first steps make the program's folders: made inside a missing
+// home they would create it. Folders that do not exist yet go to a private
+// temporary folder instead, removed when the run ends.
+void KeepOutOfAnUnusableHome() {
+  const QString home = Platform::systemInfo().HomeFolder();
+  if (!home.isEmpty() && QFileInfo(home).isDir()) return;
+  gScratch = std::make_unique<QTemporaryDir>();
+  if (!gScratch->isValid()) return;
+  if (!QFileInfo(XdgFolders::ConfigHome()).isDir())
+    XdgFolders::SetConfigHome(gScratch->filePath(QStringLiteral("config")));
+  if (!QFileInfo(Platform::specialFolders().ApplicationData()).isDir())
+    Platform::SetSpecialFolders(
+        std::make_unique<DataOutsideTheHome>(gScratch->filePath(QStringLiteral("data"))));
+}
 
 QJsonObject ReadMachine(const QString& path) {
   QFile file(path);
@@ -132,12 +164,15 @@ void InstallPlatform(const LaunchOptions& options) {
   QJsonObject machine;
   if (!options.simulatedPlatformFile.isEmpty())
     machine = ReadMachine(options.simulatedPlatformFile);
-  Platform::EndProcessWhenTheDisplayIsLost();
+  // The display goes away at the end of many sessions: the program did not
+  // crash, and the next launch must not say it did.
+  Platform::EndProcessWhenTheDisplayIsLost([] { GlobalMethods::quitHooks().markCleanShutdown(); });
   Platform::InstallLinuxSystemServices();
   if (!options.simulatedPlatformFile.isEmpty())
     Platform::SetSystemInfo(SimulatedSystem(machine, options.simulatedPlatformFile));
   Platform::SetSystemLog(std::make_unique<LinuxSystemLog>());
   Platform::SetSpecialFolders(std::make_unique<LinuxSpecialFolders>());
+  KeepOutOfAnUnusableHome();
   Platform::SetPreferences(std::make_unique<FilePreferences>(FilePreferences::UserFolder()));
   if (IsHeadless())
     Platform::SetPlainMessageBox(std::make_unique<StandardErrorMessageBox>());
@@ -155,6 +190,8 @@ void InstallPlatform(const LaunchOptions& options) {
 }
 
 void ReleasePlatform() {
+  XdgFolders::ResetRoots();
+  gScratch.reset();
   Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
   Platform::SetStatusBar(std::make_unique<SimulatedStatusBar>());
   Platform::SetHotKeys(std::make_unique<SimulatedHotKeyService>());

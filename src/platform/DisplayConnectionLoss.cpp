@@ -5,9 +5,23 @@
 #include <cstdlib>
 
 namespace {
-int EndAtOnce(Display*) { std::_Exit(1); }
+void (*gLastStep)() = nullptr;
+
+int EndAtOnce(Display*) {
+  if (gLastStep) {
+    try {
+      gLastStep();
+    } catch (...) {
+      // Ending is all that is left to do.
+    }
+  }
+  std::_Exit(1);
+}
 }  // namespace
 
 namespace Platform {
-void EndProcessWhenTheDisplayIsLost() { XSetIOErrorHandler(&EndAtOnce); }
+void EndProcessWhenTheDisplayIsLost(void (*lastStep)()) {
+  gLastStep = lastStep;
+  XSetIOErrorHandler(&EndAtOnce);
+}
 }  // namespace Platform

@@ -6,6 +6,7 @@
 // applied for the running application only are set back at the next start.
 
 namespace Platform {
-// Installs that answer for every Xlib connection of the process.
-void EndProcessWhenTheDisplayIsLost();
+// Installs that answer for every Xlib connection of the process. lastStep,
+// when given, runs first; whatever it raises is ignored.
+void EndProcessWhenTheDisplayIsLost(void (*lastStep)() = nullptr);
 }  // namespace Platform

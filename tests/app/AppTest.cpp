@@ -22,6 +22,7 @@
 #include "services/WebNotices.h"
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/TesmerHotKeyTQR.h"
+#include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windows/WindowList.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
@@ -85,8 +86,29 @@ TEST_F(AppTest, AStartUpRunsEveryStepInOrderAndLeavesTheProductRunning) {
   EXPECT_TRUE(DesktopLayoutManager::mShuttingDown);
 }
 
+// Reads the stored flag at the moment the welcome window is shown.
+class FlagAtShow : public QObject {
+ public:
+  explicit FlagAtShow(std::function<bool()> stored) : mStored(std::move(stored)) {
+    qApp->installEventFilter(this);
+  }
+  ~FlagAtShow() override { qApp->removeEventFilter(this); }
+  QList<bool> seen;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<wndFirstLaunch*>(watched)) seen << mStored();
+    return false;
+  }
+
+ private:
+  std::function<bool()> mStored;
+};
+
 TEST_F(AppTest, TheWelcomeWindowOpensOnceAndItsFlagIsStoredFirst) {
+  FlagAtShow flag([this] { return StoredBool("ShowFirstLaunchv2"); });
   app->Opening();
+  EXPECT_EQ(flag.seen, QList<bool>{true});
   EXPECT_EQ(OpenWindows<wndFirstLaunch>(), 1);
   EXPECT_TRUE(StoredBool("ShowFirstLaunchv2"));
   app->Terminate();
@@ -161,6 +183,61 @@ TEST_F(AppTest, EachFailedCheckShowsItsMessageQuitsWithoutSavingAndMarksACleanSh
     EXPECT_FALSE(Startup::ApplicationStartupHandled);
     EXPECT_FALSE(StatusMenuItem::IsReady());
   }
+}
+
+// A message box the user never answers: a quit request from outside comes
+// while it is shown.
+class BoxAnsweredByAQuit : public RecordingPlainMessageBox {
+ public:
+  explicit BoxAnsweredByAQuit(App& app) : mApp(app) {}
+  void Show(const QString& text) override {
+    RecordingPlainMessageBox::Show(text);
+    mApp.RequestQuit();
+  }
+
+ private:
+  App& mApp;
+};
+
+TEST_F(AppTest, AQuitAskedForWhileAFailedStartUpShowsItsMessageStillSavesNothing) {
+  statusBar->available = false;
+  auto box = std::make_unique<BoxAnsweredByAQuit>(*app);
+  BoxAnsweredByAQuit* shown = box.get();
+  Platform::SetPlainMessageBox(std::move(box));
+
+  app->Opening();
+
+  EXPECT_EQ(shown->Shown(), QStringList{"The menu bar is unavailable. Please restart Lumetra."});
+  EXPECT_TRUE(app->QuitWithoutSaving);
+  EXPECT_TRUE(app->IsTerminating());
+  EXPECT_FALSE(Stored("LastVersion"));
+  EXPECT_FALSE(MarkerExists());
+}
+
+TEST_F(AppTest, AQuitAskedForBeforeTheStartUpRanWaitsForItAndLosesNothing) {
+  PlistRef layouts = PlistValue::NewDictionary();
+  layouts->SetValue("1440x900", PlistValue::NewString("icons"));
+  Seed("DesktopLayouts", layouts);
+  Seed("ShowFirstLaunchv2", PlistValue::NewBoolean(true));
+
+  app->RequestQuit();
+  EXPECT_FALSE(app->IsTerminating());
+  app->Opening();
+
+  EXPECT_EQ(app->steps, kAllSteps);
+  EXPECT_TRUE(app->IsTerminating());
+  EXPECT_EQ(StoredText("LastVersion"), "6.0.2");
+  const PlistRef kept = Stored("DesktopLayouts");
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->Equals(*layouts));
+  // The session the start-up opened is closed again: no crash at the next launch.
+  EXPECT_FALSE(MarkerExists());
+  EXPECT_FALSE(StatusMenuItem::IsReady());
+
+  // Once started, a request quits at once; a second start-up never runs.
+  app->steps.clear();
+  app->Opening();
+  EXPECT_TRUE(app->steps.isEmpty());
 }
 
 TEST_F(AppTest, ExactlyTheLeastFreeSpaceIsEnough) {
@@ -263,6 +340,30 @@ TEST_F(AppTest, WithNoWindowOpenTheMenuBarOffersTheApplicationsItemsOnly) {
                           "EditFind", "EditSpeech", "ViewHideShowToolbar"})
     EXPECT_FALSE(app->MenuBar().FindItem(off)->Enabled()) << off;
   EXPECT_EQ(EditPreferences()->Text(), "Settings\u2026");
+}
+
+TEST_F(AppTest, EveryItemButTheMenuTitlesAndSeparatorsGetsASymbol) {
+  app->ApplyMenuSymbols();
+  const QList<MenuItemTQR*> titles = app->MenuBar().Menus();
+  for (MenuItemTQR* item : app->MenuBar().AllItems())
+    EXPECT_EQ(!item->icon().isNull(), !titles.contains(item) && !item->isSeparator())
+        << item->Name().toStdString();
+}
+
+TEST_F(AppTest, AToolbarLosesItsBordersItemByItemAndAnUnbuiltOneIsLeftAlone) {
+  app->ConfigureToolbarAppearance(nullptr);
+  CrossToolbarTQR toolbar;
+  app->ConfigureToolbarAppearance(&toolbar);
+  EXPECT_EQ(toolbar.xMacToolbar, nullptr);
+
+  toolbar.xMacToolbar = std::make_unique<NSToolbarTQR>();
+  const auto first = std::make_shared<NativeToolbarItem>();
+  const auto last = std::make_shared<NativeToolbarItem>();
+  toolbar.xMacToolbar->xItems = {first, nullptr, last};
+  app->ConfigureToolbarAppearance(&toolbar);
+  EXPECT_FALSE(first->Bordered);
+  EXPECT_FALSE(last->Bordered);
+  EXPECT_EQ(toolbar.xMacToolbar->xItems.size(), 3);
 }
 
 TEST_F(AppTest, TheApplicationsHandlersAnswerForTheirItemsAndQuitIsLeftToThePlatform) {

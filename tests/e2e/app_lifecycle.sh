@@ -2,7 +2,7 @@
 # The real program in a private X server with a tray host: its tray icon
 # shows, the welcome window opens at the first start only, and the end of the
 # session (SIGTERM) quits through the orderly path that saves the preferences
-# and marks the shutdown clean.
+# and marks the shutdown clean; losing the X server also ends it cleanly.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -54,4 +54,12 @@ start second
 # it took at the first start, and more.
 if e2e_wait_for welcome_shown 3; then e2e_fail "the welcome window opened again"; fi
 stop second
+
+# A session that ends by taking the X server away: the program ends at once,
+# and the next launch does not take that for a crash.
+start third
+kill -TERM "$E2E_XVFB_PID"
+timeout 20 tail --pid="$pid" -f /dev/null || e2e_fail "still running without its X server"
+wait "$pid" || true
+[ ! -e "$marker" ] || e2e_fail "the lost display left the session marked as running"
 e2e_log "passed"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Start-ups that cannot go on end with their message and a clean shutdown,
 # never a crash, and save nothing: without a tray, without an X server, with
-# too little free space on the startup disk and without a home folder.
+# too little free space on the startup disk and without a home folder; and a
+# preferences folder that cannot be written does not stop the program.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
 e2e_begin
 prefs="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
 marker="$XDG_DATA_HOME/com.tesmer.lumetra/Crash Reports/RunningSession.txt"
+
+saved() { [ -f "$prefs" ] && grep -q "<key>LastVersion</key>" "$prefs"; }
 
 # Runs the program to its end; fails unless it exits with 0 after printing
 # the message, without saving and with the shutdown marked clean.
@@ -17,9 +20,7 @@ expect_failure() {
   timeout 30 "$@" >"$E2E_TMP/$name.log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || e2e_fail "$name: exit status $status: $(cat "$E2E_TMP/$name.log")"
   grep -qF "$message" "$E2E_TMP/$name.log" || e2e_fail "$name: no message: $(cat "$E2E_TMP/$name.log")"
-  if [ -f "$prefs" ] && grep -q "<key>LastVersion</key>" "$prefs"; then
-    e2e_fail "$name: the preferences were saved"
-  fi
+  if saved; then e2e_fail "$name: the preferences were saved"; fi
   [ ! -e "$marker" ] || e2e_fail "$name: the shutdown was not marked clean"
   e2e_log "$name: ended with its message"
 }
@@ -37,24 +38,54 @@ expect_failure low-disk \
 HOME="$E2E_TMP/no-such-home" expect_failure no-home \
   "Lumetra 6 could not launch because the home folder could not be accessed." "$program"
 
-# A preferences folder that cannot be made (a file holds its name): the
-# preferences are only logged as unsaved; start-up goes on to its next check.
-mv "$XDG_CONFIG_HOME" "$E2E_TMP/config-aside"
-mkdir -p "$XDG_CONFIG_HOME" && touch "$XDG_CONFIG_HOME/preferences"
-expect_failure no-preferences-folder "The menu bar is unavailable. Please restart Lumetra." "$program"
-rm -rf "$XDG_CONFIG_HOME" && mv "$E2E_TMP/config-aside" "$XDG_CONFIG_HOME"
+# The same where the program's folders would lie inside that missing home:
+# it is not created by the way.
+(
+  unset XDG_CONFIG_HOME XDG_DATA_HOME
+  HOME="$E2E_TMP/missing-home" expect_failure no-home-folders-inside \
+    "Lumetra 6 could not launch because the home folder could not be accessed." "$program"
+)
+[ ! -e "$E2E_TMP/missing-home" ] || e2e_fail "the missing home folder was created: $(find "$E2E_TMP/missing-home")"
 
-# An X server without a tray: the message box is shown until dismissed.
+# An X server without a tray: the message box is shown until dismissed by
+# the user, or until the session ends (SIGTERM), which saves nothing either.
 e2e_start_xvfb
-e2e_start_program "$E2E_TMP/no-tray.log" "$program"
-pid=$E2E_LAST_PID
 box=""
 find_box() { box=$(xdotool search --onlyvisible --class lumetra | head -1); [ -n "$box" ]; }
-e2e_wait_for find_box 20 || e2e_fail "no-tray: no message box: $(cat "$E2E_TMP/no-tray.log")"
-xdotool windowfocus --sync "$box" key Return
+for ending in Return TERM; do
+  name="no-tray-$ending"
+  e2e_start_program "$E2E_TMP/$name.log" "$program"
+  pid=$E2E_LAST_PID
+  e2e_wait_for find_box 20 || e2e_fail "$name: no message box: $(cat "$E2E_TMP/$name.log")"
+  if [ "$ending" = Return ]; then
+    xdotool windowfocus --sync "$box" key Return
+  else
+    kill -TERM "$pid"
+  fi
+  status=0
+  timeout 20 tail --pid="$pid" -f /dev/null || e2e_fail "$name: still running"
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || e2e_fail "$name: exit status $status: $(cat "$E2E_TMP/$name.log")"
+  [ ! -e "$marker" ] || e2e_fail "$name: the shutdown was not marked clean"
+  if saved; then e2e_fail "$name: saved"; fi
+  e2e_log "$name: ended with its message"
+done
+
+# A preferences folder that cannot be made (a file holds its name): the
+# preferences are only logged as unsaved; the program runs in the tray and
+# the end of the session still ends it cleanly.
+e2e_start_tray_host
+mv "$XDG_CONFIG_HOME" "$E2E_TMP/config-aside"
+mkdir -p "$XDG_CONFIG_HOME" && touch "$XDG_CONFIG_HOME/preferences"
+e2e_start_program "$E2E_TMP/no-preferences-folder.log" "$program"
+pid=$E2E_LAST_PID
+e2e_wait_for "e2e_tray_icon_window lumetra" 20 ||
+  e2e_fail "no-preferences-folder: no tray icon: $(cat "$E2E_TMP/no-preferences-folder.log")"
+kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
-[ "$status" -eq 0 ] || e2e_fail "no-tray: exit status $status"
-[ ! -e "$marker" ] || e2e_fail "no-tray: the shutdown was not marked clean"
-if [ -f "$prefs" ] && grep -q "<key>LastVersion</key>" "$prefs"; then e2e_fail "no-tray: saved"; fi
+[ "$status" -eq 0 ] || e2e_fail "no-preferences-folder: exit status $status"
+[ ! -e "$marker" ] || e2e_fail "no-preferences-folder: the shutdown was not marked clean"
+[ -f "$XDG_CONFIG_HOME/preferences" ] || e2e_fail "no-preferences-folder: the blocking file was replaced"
+rm -rf "$XDG_CONFIG_HOME" && mv "$E2E_TMP/config-aside" "$XDG_CONFIG_HOME"
 e2e_log "passed"

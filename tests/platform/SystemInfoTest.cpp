@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -77,6 +80,31 @@ TEST(SystemInfoTest, LinuxBackendKnowsTheUserAndTheBootVolume) {
   EXPECT_FALSE(boot.name.isEmpty());
   EXPECT_GE(boot.freeBytes, 0);
   EXPECT_GT(info.Machine().processorCount, 0);
+}
+
+TEST(SystemInfoTest, TheHomeFolderIsHomeElseTheAccountsOwnNeverTheRoot) {
+  const QByteArray saved = qgetenv("HOME");
+  const bool wasSet = qEnvironmentVariableIsSet("HOME");
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  const QString account = QDir::cleanPath(QString::fromLocal8Bit(user->pw_dir));
+  struct Case {
+    const char* home;  // null: unset
+    QString expected;
+  };
+  const Case cases[] = {{"/srv/alice/", "/srv/alice"}, {nullptr, account}, {"", account}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.home ? c.home : "unset");
+    if (c.home)
+      qputenv("HOME", c.home);
+    else
+      qunsetenv("HOME");
+    EXPECT_EQ(LinuxSystemInfo().HomeFolder(), c.expected);
+  }
+  if (wasSet)
+    qputenv("HOME", saved);
+  else
+    qunsetenv("HOME");
 }
 
 TEST(SystemInfoTest, StartUpInstallsTheLinuxBackendsWithTheRunningExecutable) {

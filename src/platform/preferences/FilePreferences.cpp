@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +15,7 @@
 #include "foundation/TextCompare.h"
 #include "platform/preferences/PlistXml.h"
 #include "platform/systemlog/SystemLog.h"
+#include "platform/xdg/XdgFolders.h"
 
 bool PreferencesService::IsGlobalDomain(const QString& domain) {
   return TextEquals(domain, GlobalDomain());
@@ -52,8 +52,7 @@ void RequirePropertyList(const PlistRef& value) {
 FilePreferences::FilePreferences(QString folder) : mFolder(std::move(folder)) {}
 
 QString FilePreferences::UserFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         QStringLiteral("/preferences");
+  return XdgFolders::ConfigHome() + QStringLiteral("/preferences");
 }
 
 QStringList FilePreferences::ApplicationList() {

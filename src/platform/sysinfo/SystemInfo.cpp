@@ -121,7 +121,14 @@ QString LinuxSystemInfo::UserFullName() const {
   return QString::fromLocal8Bit(user->pw_gecos).section(',', 0, 0);
 }
 
-QString LinuxSystemInfo::HomeFolder() const { return QDir::homePath(); }
+QString LinuxSystemInfo::HomeFolder() const {
+  if (!qEnvironmentVariableIsEmpty("HOME")) return QDir::homePath();
+  // Qt would answer the root folder; the account's own home is the one meant,
+  // and an account without one has none.
+  const passwd* user = CurrentUser();
+  if (!user || !user->pw_dir || !*user->pw_dir) return {};
+  return QDir::cleanPath(QString::fromLocal8Bit(user->pw_dir));
+}
 
 VolumeInfo LinuxSystemInfo::BootVolume() const {
   QStorageInfo root = QStorageInfo::root();

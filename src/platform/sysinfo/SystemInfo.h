@@ -43,7 +43,8 @@ class SystemInfo {
   // The login name of the user running the process.
   virtual QString UserShortName() const = 0;
   virtual QString UserFullName() const = 0;
-  // The home folder as the process sees it.
+  // The home folder as the process sees it: $HOME, else the account's home;
+  // empty when there is none.
   virtual QString HomeFolder() const = 0;
   // The volume the system started from; the first of the system's volumes.
   virtual VolumeInfo BootVolume() const = 0;

@@ -45,13 +45,15 @@ e2e_wait_for() {
   return 1
 }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display and exports DISPLAY; its pid is in
+# E2E_XVFB_PID.
 e2e_start_xvfb() {
   local fifo="$E2E_TMP/displayfd"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3>"$fifo" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
+  E2E_XVFB_PID=$!
   local number
   read -r -t 20 number <"$fifo" || e2e_fail "Xvfb did not start: $(tail -5 "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$number"
