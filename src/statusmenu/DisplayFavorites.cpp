@@ -121,7 +121,8 @@ struct SignatureInputs {
   bool operator==(const SignatureInputs&) const = default;
 };
 struct Signatures {
-  QString legacy, signature;
+  // `folded`: the signature as the stored dictionaries match it.
+  QString legacy, signature, folded;
 };
 ObjectMemo<CGDisplayTQR, KeyInputs, QString> keyMemo;
 ObjectMemo<CGDisplayModeTQR, SignatureInputs, Signatures> signatureMemo;
@@ -145,8 +146,9 @@ Signatures MakeSignatures(const CGDisplayModeTQR& mode) {
                   QString::number(mode.WidthPixels), QString::number(mode.HeightPixels),
                   QString::number(mode.RefreshRate, 'f', 3), QString::number(mode.IOFlags)}
           .join(u':');
-  return {legacy, QStringLiteral("v2") + legacy.mid(2) + u':' +
-                      QString::fromLatin1(mode.New_PixelEncoding.toUtf8().toHex().toUpper())};
+  const QString signature = QStringLiteral("v2") + legacy.mid(2) + u':' +
+                            QString::fromLatin1(mode.New_PixelEncoding.toUtf8().toHex().toUpper());
+  return {legacy, signature, signature.toCaseFolded()};
 }
 
 const Signatures& SignaturesOf(const CGDisplayModeTQR& mode) {
@@ -200,12 +202,10 @@ DictionaryRef StoredNames(const CGDisplayRef& display, bool create) {
 }
 
 bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
-  return !ModeSignature(mode).isEmpty() && IsFavoriteIn(StoredModes(display, false), mode);
-}
-
-bool IsFavoriteIn(const DictionaryRef& favourites, const CGDisplayModeRef& mode) {
   const QString signature = ModeSignature(mode);
-  return favourites && !signature.isEmpty() && favourites->HasKey(signature);
+  if (signature.isEmpty()) return false;
+  const DictionaryRef favourites = StoredModes(display, false);
+  return favourites && favourites->HasKey(signature);
 }
 
 bool HasFavorites(const CGDisplayRef& display) {
@@ -216,15 +216,15 @@ bool HasFavorites(const CGDisplayRef& display) {
 QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display) {
   QList<CGDisplayModeRef> result;
   if (!display) return result;
-  const DictionaryRef favourites = StoredModes(display, false);
-  if (!favourites) return result;
+  if (!StoredModes(display, false)) return result;
+  const Lookup stored(display);
   QHash<QString, qsizetype> positions;
   const CGDisplayModeRef current = display->CurrentMode();
   const bool showUnsafe = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), QString(), false);
   for (const CGDisplayModeRef& mode : display->AvailableModes) {
     if (!mode || (!mode->Safe && !showUnsafe)) continue;
+    if (!stored.IsFavorite(mode)) continue;
     const QString signature = ModeSignature(mode);
-    if (signature.isEmpty() || !favourites->HasKey(signature)) continue;
     const auto known = positions.constFind(signature);
     if (known == positions.constEnd()) {
       positions.insert(signature, result.size());
@@ -285,13 +285,10 @@ void Clear(const CGDisplayRef& display) {
 }
 
 QString ModeName(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
-  if (ModeSignature(mode).isEmpty()) return QString();
-  return ModeNameIn(StoredNames(display, false), mode);
-}
-
-QString ModeNameIn(const DictionaryRef& names, const CGDisplayModeRef& mode) {
   const QString signature = ModeSignature(mode);
-  if (!names || signature.isEmpty()) return QString();
+  if (signature.isEmpty()) return QString();
+  const DictionaryRef names = StoredNames(display, false);
+  if (!names) return QString();
   const QVariant stored = names->Lookup(signature, QVariant());
   return IsText(stored) ? NormalizedName(stored.toString()) : QString();
 }
@@ -335,6 +332,31 @@ void FavoritesChanged(const CGDisplayRef& display, const QString& change) {
   if (display)
     CoreBasicUI::DebugLogTQR("Lumetra: resolution preferences " + change + " for " +
                              display->DisplayName());
+}
+
+Lookup::Lookup(const CGDisplayRef& display) {
+  if (const DictionaryRef favourites = StoredModes(display, false))
+    for (const QVariant& key : favourites->Keys())
+      if (IsText(key)) mFavorites.insert(key.toString().toCaseFolded());
+  if (const DictionaryRef names = StoredNames(display, false)) {
+    for (qsizetype i = 0; i < names->KeyCount(); ++i) {
+      const QVariant key = names->Key(i);
+      const QVariant name = names->ValueAt(i);
+      if (IsText(key) && IsText(name)) mNames.insert(key.toString().toCaseFolded(), NormalizedName(name.toString()));
+    }
+  }
+}
+
+bool Lookup::IsFavorite(const CGDisplayModeRef& mode) const {
+  if (!mode || mFavorites.isEmpty()) return false;
+  const Signatures& signatures = SignaturesOf(*mode);
+  return !signatures.signature.isEmpty() && mFavorites.contains(signatures.folded);
+}
+
+QString Lookup::ModeName(const CGDisplayModeRef& mode) const {
+  if (!mode || mNames.isEmpty()) return QString();
+  const Signatures& signatures = SignaturesOf(*mode);
+  return signatures.signature.isEmpty() ? QString() : mNames.value(signatures.folded);
 }
 
 void ResetState() {

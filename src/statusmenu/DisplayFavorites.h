@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -49,10 +50,22 @@ DictionaryRef StoredModes(const CGDisplayRef& display, bool create);
 DictionaryRef StoredNames(const CGDisplayRef& display, bool create);
 
 bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode);
-// The same look-ups in a display's entries read before (StoredModes,
-// StoredNames), for callers that ask about many modes of one display.
-bool IsFavoriteIn(const DictionaryRef& favourites, const CGDisplayModeRef& mode);
-QString ModeNameIn(const DictionaryRef& names, const CGDisplayModeRef& mode);
+
+// The favourites and names of one display read once, for callers that ask
+// about many of its modes in one go. It answers from what was stored when
+// it was made.
+class Lookup {
+ public:
+  explicit Lookup(const CGDisplayRef& display);
+  bool IsFavorite(const CGDisplayModeRef& mode) const;
+  QString ModeName(const CGDisplayModeRef& mode) const;
+
+ private:
+  // Keyed by the signature with its case folded, as the stored dictionaries
+  // match them.
+  QSet<QString> mFavorites;
+  QHash<QString, QString> mNames;
+};
 // Also true when only favourites the display no longer offers are stored.
 bool HasFavorites(const CGDisplayRef& display);
 // The favourite modes the display offers now (unsafe ones only while

@@ -38,13 +38,15 @@ const char kDispatchOwner = 0;
 // mode item again is slow.
 struct BuildCache {
   QHash<const CGDisplayTQR*, CGDisplayModeRef> currentModes;
-  QHash<const CGDisplayTQR*, DictionaryRef> favourites;
-  QHash<const CGDisplayTQR*, DictionaryRef> names;
+  QHash<const CGDisplayTQR*, std::shared_ptr<DisplayFavorites::Lookup>> stored;
+  // Tag-table entries repeat for every mode of a display: each is made once
+  // and shared.
+  QHash<std::pair<qint64, qint64>, QString> tagEntries;
 };
 BuildCache* sBuild = nullptr;
 
 template <typename Key, typename Value, typename Read>
-Value Remembered(QHash<const Key*, Value>* cache, const Key* key, Read read) {
+Value Remembered(QHash<Key, Value>* cache, const std::type_identity_t<Key>& key, Read read) {
   if (!cache) return read();
   auto found = cache->constFind(key);
   if (found != cache->cend()) return *found;
@@ -56,18 +58,22 @@ CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
                     [&] { return display->CurrentMode(); });
 }
 
+// The display's favourites and names, read once per build.
+const DisplayFavorites::Lookup* StoredOf(const CGDisplayRef& display) {
+  if (!sBuild) return nullptr;
+  return Remembered(&sBuild->stored, display.get(),
+                    [&] { return std::make_shared<DisplayFavorites::Lookup>(display); })
+      .get();
+}
+
 bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
-  if (!sBuild) return DisplayFavorites::IsFavorite(display, mode);
-  return DisplayFavorites::IsFavoriteIn(
-      Remembered(&sBuild->favourites, display.get(), [&] { return DisplayFavorites::StoredModes(display, false); }),
-      mode);
+  const DisplayFavorites::Lookup* stored = StoredOf(display);
+  return stored ? stored->IsFavorite(mode) : DisplayFavorites::IsFavorite(display, mode);
 }
 
 QString ModeName(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
-  if (!sBuild) return ModeName(display, mode);
-  return DisplayFavorites::ModeNameIn(
-      Remembered(&sBuild->names, display.get(), [&] { return DisplayFavorites::StoredNames(display, false); }),
-      mode);
+  const DisplayFavorites::Lookup* stored = StoredOf(display);
+  return stored ? stored->ModeName(mode) : DisplayFavorites::ModeName(display, mode);
 }
 
 // The texts of a mode item, made from these fields of the mode only.
@@ -79,7 +85,8 @@ struct TextInputs {
   bool operator==(const TextInputs&) const = default;
 };
 struct ModeTexts {
-  QString resolution, caption;
+  // `titled`: "<resolution> · <caption>", the title of most mode items.
+  QString resolution, caption, titled;
 };
 ObjectMemo<CGDisplayModeTQR, TextInputs, ModeTexts> textMemo;
 
@@ -88,11 +95,22 @@ const ModeTexts& TextsOf(const CGDisplayModeRef& mode) {
   return textMemo.Get(m,
                       {m.Width, m.Height, m.WidthPixels, m.HeightPixels, std::bit_cast<quint64>(m.RefreshRate),
                        m.Safe, m.Flag_Stretched, m.New_PixelEncoding},
-                      [&](const CGDisplayModeTQR&) { return ModeTexts{m.DisplayResolution(), ModeCaption(mode)}; });
+                      [&](const CGDisplayModeTQR&) { 
+                        const QString resolution = m.DisplayResolution();
+                        const QString caption = ModeCaption(mode);
+                        return ModeTexts{resolution, caption, resolution + QStringLiteral(" · ") + caption};
+                      });
 }
 
 QString CaptionOf(const CGDisplayModeRef& mode) { return mode ? TextsOf(mode).caption : ModeCaption(mode); }
 QString ResolutionOf(const CGDisplayModeRef& mode) { return TextsOf(mode).resolution; }
+
+// "<resolution> · <variant caption>".
+QString VariantTitle(const CGDisplayModeRef& mode, const QList<CGDisplayModeRef>& modes) {
+  const ModeTexts& texts = TextsOf(mode);
+  const QString caption = VariantCaption(mode, modes);
+  return caption == texts.caption ? texts.titled : texts.resolution + QStringLiteral(" · ") + caption;
+}
 
 void Log(const QString& line) { CoreBasicUI::DebugLogTQR(line); }
 QString Message(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -110,13 +128,17 @@ NativeImageRef BuiltInPicture() {
   return image;
 }
 
-// Made for every action item of every mode, so written in one allocation.
-QString TagEntry(qint64 uid, qint64 action) {
+QString MakeTagEntry(qint64 uid, qint64 action) {
   char text[48];
   char* end = std::to_chars(text, text + 20, uid).ptr;
   *end++ = '/';
   end = std::to_chars(end, end + 20, action).ptr;
   return QString::fromLatin1(text, end - text);
+}
+
+QString TagEntry(qint64 uid, qint64 action) {
+  return Remembered(sBuild ? &sBuild->tagEntries : nullptr, std::pair{uid, action},
+                    [&] { return MakeTagEntry(uid, action); });
 }
 
 // The two numbers of a tag-table entry.
@@ -151,7 +173,7 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
                             const CGDisplayModeRef& current) {
   QHash<QString, QList<qint64>> groups;
   QStringList order;
-  QStringList sortKeys;
+  QList<std::pair<qint64, qint64>> sizes;
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
   const bool showUnsafe = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
   for (qsizetype k = 0; k < modes.size(); ++k) {
@@ -162,7 +184,7 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
     auto group = groups.find(text);
     if (group == groups.end()) {
       order.append(text);
-      sortKeys.append(Padded(mode->Width) + Padded(mode->Height) + u'|' + text);
+      sizes.append({mode->Width, mode->Height});
       groups.insert(text, {k});
     } else {
       group->append(k);
@@ -170,8 +192,17 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
   }
   QList<qsizetype> sorted(order.size());
   std::iota(sorted.begin(), sorted.end(), 0);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [&](qsizetype a, qsizetype b) { return TextCompare(sortKeys[a], sortKeys[b]) < 0; });
+  // In the order of their keys: width and height padded to ten digits,
+  // then the text. Sizes of up to ten digits compare as numbers the same.
+  std::stable_sort(sorted.begin(), sorted.end(), [&](qsizetype a, qsizetype b) {
+    const auto [wa, ha] = sizes[a];
+    const auto [wb, hb] = sizes[b];
+    if (std::max({wa, ha, wb, hb}) > 9999999999)
+      return TextCompare(Padded(wa) + Padded(ha) + u'|' + order[a], Padded(wb) + Padded(hb) + u'|' + order[b]) < 0;
+    if (wa != wb) return wa < wb;
+    if (ha != hb) return ha < hb;
+    return TextCompare(order[a], order[b]) < 0;
+  });
 
   for (qsizetype index : sorted) {
     const QString& text = order[index];
@@ -198,7 +229,7 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
     NativeMenuRef submenu = NewMenu(text);
     for (const CGDisplayModeRef& variant : variants)
       AppendResolutionMenu(submenu, display, variant,
-                           ResolutionOf(variant) + QStringLiteral(" · ") + VariantCaption(variant, variants),
+                           VariantTitle(variant, variants),
                            {}, {});
     group->submenu = submenu;
     AddItem(menu, group);
@@ -215,7 +246,7 @@ void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
   for (const CGDisplayModeRef& mode : favorites) {
     if (!mode) continue;
     AppendResolutionMenu(submenu, display, mode,
-                         ResolutionOf(mode) + QStringLiteral(" · ") + VariantCaption(mode, favorites),
+                         VariantTitle(mode, favorites),
                          AspectRatio(mode->Width, mode->Height), QStringLiteral("star"));
   }
   if (!favorites.isEmpty()) AddSeparatorTQR(submenu);
@@ -367,6 +398,9 @@ NativeMenuRef CreateCocoaVersion() {
   const QStringList savedTags = sSpecificResMenuTags;
   mSavedMenuRefs.clear();
   sSpecificResMenuTags.clear();
+  // The new menu is most likely the size of the last one.
+  mSavedMenuRefs.reserve(savedRefs.size());
+  sSpecificResMenuTags.reserve(savedTags.size());
   BuildCache cache;
   sBuild = &cache;
   try {
@@ -537,6 +571,7 @@ void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display
   MenuSymbols::Apply(item.get(), mode->Safe ? symbol : QStringLiteral("exclamationmark.triangle"));
   MenuSymbols::ApplyResolutionTitle(item.get(), caption, badge, isCurrent, ModeName(display, mode));
   NativeMenuRef submenu = NewMenu(caption);
+  submenu->items.reserve(3);
   AppendResolutionActions(submenu, display, mode);
   item->submenu = submenu;
   AddItem(menu, item);
