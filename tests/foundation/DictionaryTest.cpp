@@ -22,6 +22,19 @@ TEST(DictionaryTest, KeepsInsertionOrderAndMatchesTextKeysWithoutCase) {
   EXPECT_THROW(d.Key(5), OutOfBoundsException);
 }
 
+TEST(DictionaryTest, TextKeysMatchWithoutCaseBeyondAscii) {
+  Dictionary d;
+  d.SetValue(QString::fromUtf8("Äpfel"), 1);
+  d.SetValue(QString::fromUtf8("ΣΟΦΊΑ"), 2);
+  d.SetValue("[Key@Z]", 3);
+  EXPECT_EQ(d.Lookup(QString::fromUtf8("äPFEL"), 0).toInt(), 1);
+  EXPECT_EQ(d.Lookup(QString::fromUtf8("σοφία"), 0).toInt(), 2);
+  EXPECT_EQ(d.Lookup("[key@z]", 0).toInt(), 3);
+  // Only letters fold: the characters next to them in the code table do not.
+  EXPECT_FALSE(d.HasKey("{key`z}"));
+  EXPECT_FALSE(d.HasKey("[Key@Z"));
+}
+
 TEST(DictionaryTest, TravelsInAVariantByReference) {
   DictionaryRef d = NewDictionary();
   QVariant v = ToVariant(d);

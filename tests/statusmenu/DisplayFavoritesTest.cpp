@@ -218,6 +218,30 @@ TEST_F(DisplayFavoritesTest, AvailableModesAreTheFavouritesOnOfferInOrder) {
             (QList<CGDisplayModeRef>{narrow, at50, at60, scaled, deep, flagged}));
 }
 
+// The menu asks one display's lookup about each mode; it must answer as the
+// single look-ups do, letter case of the stored signatures included.
+TEST_F(DisplayFavoritesTest, TheLookupOfADisplayAnswersAsTheSingleLookUps) {
+  const CGDisplayModeRef other = Mode(1024, 768);
+  const CGDisplayModeRef noSignature = Mode(0, 768);
+  SeedLists(kFavorites, {{KeyOf(display), Sig(small).toLower(), PlistValue::NewBoolean(true)},
+                         {KeyOf(display), Sig(large), PlistValue::NewBoolean(true)},
+                         {KeyOf(display), QString(), PlistValue::NewBoolean(true)}});
+  SeedLists(kNames, {{KeyOf(display), Sig(large).toLower(), PlistValue::NewString("Desk\tTop")},
+                     {KeyOf(display), Sig(other), PlistValue::NewInteger(7)},
+                     {KeyOf(display), QString(), PlistValue::NewString("Nothing")}});
+  Launch();
+  const Lookup lookup(display);
+  for (const CGDisplayModeRef& mode : {small, large, other, noSignature, CGDisplayModeRef()}) {
+    const QString what = mode ? Sig(mode) : QStringLiteral("no mode");
+    EXPECT_EQ(lookup.IsFavorite(mode), IsFavorite(display, mode)) << what.toStdString();
+    EXPECT_EQ(lookup.ModeName(mode), ModeName(display, mode)) << what.toStdString();
+  }
+  EXPECT_TRUE(lookup.IsFavorite(small));
+  EXPECT_EQ(lookup.ModeName(large), "Desk Top");
+  EXPECT_FALSE(lookup.IsFavorite(noSignature));
+  EXPECT_EQ(lookup.ModeName(noSignature), "");
+}
+
 TEST_F(DisplayFavoritesTest, OfModesWithOneSignatureTheCurrentOneIsListed) {
   // Two modes that differ only in what the signature leaves out.
   const CGDisplayModeRef first = Mode(1920, 1080);

@@ -1,6 +1,9 @@
 // Stable display keys and the two forms of mode signatures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "foundation/LocaleScope.h"
 #include "foundation/QtPrinters.h"
 #include "statusmenu/DisplayFavorites.h"
@@ -113,6 +116,54 @@ TEST(DisplayKeysTest, PixelEncodingSeparatesVersionTwoOnly) {
                                        QStringLiteral("--RRRRRRRRRRGGGGGGGGGGBBBBBBBBBB"));
   EXPECT_EQ(LegacyModeSignature(eightBit), LegacyModeSignature(tenBit));
   EXPECT_NE(ModeSignature(eightBit), ModeSignature(tenBit));
+}
+
+}  // namespace
+
+namespace {
+
+// Keys and signatures are remembered per object: a field changed afterwards
+// must still show in them.
+TEST(DisplayKeysTest, SignaturesFollowChangesToTheirMode) {
+  const struct {
+    const char* what;
+    std::function<void(CGDisplayModeTQR&)> change;
+  } cases[] = {
+      {"width", [](CGDisplayModeTQR& m) { m.Width = 1280; }},
+      {"height", [](CGDisplayModeTQR& m) { m.Height = 720; }},
+      {"pixel width", [](CGDisplayModeTQR& m) { m.WidthPixels = 1440; }},
+      {"pixel height", [](CGDisplayModeTQR& m) { m.HeightPixels = 900; }},
+      {"rate", [](CGDisplayModeTQR& m) { m.RefreshRate = 59.94; }},
+      {"rate not a number", [](CGDisplayModeTQR& m) { m.RefreshRate = std::nan(""); }},
+      {"flags", [](CGDisplayModeTQR& m) { m.IOFlags = 3; }},
+      {"encoding", [](CGDisplayModeTQR& m) { m.New_PixelEncoding = QStringLiteral("PPPPPPPP"); }},
+      {"width gone", [](CGDisplayModeTQR& m) { m.Width = 0; }},
+  };
+  for (const auto& c : cases) {
+    const CGDisplayModeRef mode = Mode(1440, 900, 2880, 1800, 60, 0x200007, kRgb);
+    ASSERT_FALSE(ModeSignature(mode).isEmpty());
+    c.change(*mode);
+    const CGDisplayModeRef fresh = std::make_shared<CGDisplayModeTQR>(*mode);
+    EXPECT_EQ(ModeSignature(mode), ModeSignature(fresh)) << c.what;
+    EXPECT_EQ(LegacyModeSignature(mode), LegacyModeSignature(fresh)) << c.what;
+  }
+}
+
+TEST(DisplayKeysTest, StableKeyFollowsChangesToItsDisplay) {
+  auto display = std::make_shared<CGDisplayTQR>();
+  display->VendorNumber = 1552;
+  display->ModelNumber = 41006;
+  display->SerialNumber = 16843009;
+  EXPECT_EQ(StableDisplayKey(display), "serial:1552x41006x16843009");
+  display->SerialNumber = 0;
+  display->IODisplayPrefsKey = QStringLiteral("RandR:HDMI-1");
+  EXPECT_EQ(StableDisplayKey(display), "display:RandR:HDMI-1|prefs:RandR:HDMI-1");
+  display->IODisplayPrefsKey.clear();
+  display->IsBuiltin = true;
+  EXPECT_EQ(StableDisplayKey(display), "");
+  display->ModelNumber = 7;
+  display->SerialNumber = 5;
+  EXPECT_EQ(StableDisplayKey(display), "serial:1552x7x5");
 }
 
 }  // namespace

@@ -74,6 +74,27 @@ TEST_F(ResolutionTitlesTest, WithoutAMenuFontTheStyledTitleHasNoFont) {
   EXPECT_EQ(Log(), QStringList());
 }
 
+// Styled titles are made once and shared; a new menu font must still show.
+TEST_F(ResolutionTitlesTest, ItemsWithOneTitleShareItUntilTheMenuFontChanges) {
+  NativeMenuItemRef first = Item("");
+  NativeMenuItemRef second = Item("");
+  ApplyResolutionTitle(first.get(), "1440 × 900 (Retina)", "16:10", false, "");
+  ApplyResolutionTitle(second.get(), "1440 × 900 (Retina)", "16:10", false, "");
+  ASSERT_TRUE(first->attributedTitle);
+  EXPECT_EQ(first->attributedTitle, second->attributedTitle);
+
+  QFont larger = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  larger.setPointSize(31);
+  system->SetMenuFont(larger);
+  ApplyResolutionTitle(second.get(), "1440 × 900 (Retina)", "16:10", false, "");
+  ASSERT_TRUE(second->attributedTitle);
+  EXPECT_EQ(second->attributedTitle->runs.first().attributes.font, larger);
+  EXPECT_NE(first->attributedTitle->runs.first().attributes.font, larger);
+  // Bold is a title of its own.
+  ApplyResolutionTitle(second.get(), "1440 × 900 (Retina)", "16:10", true, "");
+  EXPECT_EQ(Shape(second->attributedTitle), "*1440 × 900*|*  *|[Retina]|*  *|[16:10]");
+}
+
 TEST_F(ResolutionTitlesTest, WhenTheStyledTitleCannotBeMadeThePlainOneShows) {
   const struct {
     const char* what;
