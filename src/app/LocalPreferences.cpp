@@ -22,8 +22,11 @@ void LoadLocalPreferences() {
 }
 
 void SaveLocalPreferences() {
-  CorePreferences::SetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"),
-                                           DesktopLayoutManager::layouts);
+  // Without layouts nothing was loaded yet: writing would remove the stored
+  // ones.
+  if (DesktopLayoutManager::layouts)
+    CorePreferences::SetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"),
+                                             DesktopLayoutManager::layouts);
   DisplayFavorites::Save();
 }
 

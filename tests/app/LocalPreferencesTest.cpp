@@ -56,4 +56,17 @@ TEST_F(LocalPreferencesTest, LayoutsAndFavouritesSurviveARelaunch) {
   EXPECT_EQ(Stored("ResolutionDisplayNames")->Count(), 0);
 }
 
+// A save before anything was loaded (a quit early in the start-up) must not
+// take the stored layouts with it.
+TEST_F(LocalPreferencesTest, ASaveBeforeTheLoadKeepsTheStoredLayouts) {
+  DictionaryRef layouts = NewDictionary();
+  layouts->SetValue("1920x1080", "icon layout text");
+  Seed("DesktopLayouts", CoreFoundationExtension::ValueAsCFTQR(ToVariant(layouts)));
+  Relaunch();
+  Save();
+  Relaunch();
+  Load();
+  EXPECT_EQ(DesktopLayoutManager::layouts->Lookup("1920x1080", QVariant()).toString(), "icon layout text");
+}
+
 }  // namespace
