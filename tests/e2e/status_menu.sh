@@ -2,7 +2,6 @@
 # The status menu of the real program: under Xvfb with a tray host, the tray
 # icon shows; a click opens the menu, whose picture shows the display with
 # its current resolution; Ctrl+Alt+Shift+K opens it too; Escape closes it.
-# Exits 77 (skipped) while the program's start-up does not stay running.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -14,12 +13,7 @@ e2e_skip_welcome
 e2e_start_program "$E2E_TMP/lumetra.log" "$program"
 pid=$E2E_LAST_PID
 class=$(basename "$program")
-if ! e2e_wait_for "e2e_tray_icon_window $class" 15; then
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid" && { e2e_log "SKIP: the program ends at once; its start-up does not run yet"; exit 77; }
-  fi
-  e2e_fail "no tray icon: $(tail -5 "$E2E_TMP/lumetra.log")"
-fi
+e2e_wait_for "e2e_tray_icon_window $class" 15 || e2e_fail "no tray icon: $(tail -5 "$E2E_TMP/lumetra.log")"
 icon=$(e2e_tray_icon_window "$class")
 e2e_log "tray icon window $icon"
 
