@@ -36,32 +36,57 @@ QFont BadgeFont() {
   return font;
 }
 
-// A resolution text without its "Retina" remark, and whether it had one.
-struct Resolution {
-  QString plain;
-  bool retina = false;
+// What one resolution item shows: the plain title and the runs of the
+// styled one.
+struct TitleTexts {
+  QString base;  // the name and the resolution without its "Retina" remark
+  QStringList badgeTexts;
+  QString title;  // the base and the badge texts, for menus without styles
+  // The styled title, plain and bold, as made for a menu font.
+  struct Styled {
+    const MenuServices* system = nullptr;
+    std::optional<QFont> font;
+    StyledTextRef text;
+  } styled[2];
 };
 
-Resolution ReadResolution(const QString& text) {
-  Resolution read{text.trimmed(), false};
-  if (!text.contains(QLatin1String("Retina"), Qt::CaseInsensitive)) return read;
-  for (const char* mark : {"(Retina)", "(Retina; ", "; Retina)"})
-    if (text.contains(QLatin1String(mark), Qt::CaseInsensitive)) read.retina = true;
-  QString plain = text;
-  plain.replace(QLatin1String(" (Retina)"), QString(), Qt::CaseInsensitive);
-  plain.replace(QLatin1String("(Retina)"), QString(), Qt::CaseInsensitive);
-  plain.replace(QLatin1String("(Retina; "), QLatin1String("("), Qt::CaseInsensitive);
-  plain.replace(QLatin1String("; Retina)"), QLatin1String(")"), Qt::CaseInsensitive);
-  read.plain = plain.trimmed();
-  return read;
+TitleTexts MakeTitleTexts(const QString& resolution, const QString& badgeText, const QString& prefix) {
+  bool retina = false;
+  QString plain = resolution;
+  if (resolution.contains(QLatin1String("Retina"), Qt::CaseInsensitive)) {
+    for (const char* mark : {"(Retina)", "(Retina; ", "; Retina)"})
+      if (resolution.contains(QLatin1String(mark), Qt::CaseInsensitive)) retina = true;
+    plain.replace(QLatin1String(" (Retina)"), QString(), Qt::CaseInsensitive);
+    plain.replace(QLatin1String("(Retina)"), QString(), Qt::CaseInsensitive);
+    plain.replace(QLatin1String("(Retina; "), QLatin1String("("), Qt::CaseInsensitive);
+    plain.replace(QLatin1String("; Retina)"), QLatin1String(")"), Qt::CaseInsensitive);
+  }
+  plain = plain.trimmed();
+  TitleTexts texts;
+  texts.base = prefix.isEmpty() ? plain : prefix + kSeparator + plain;
+  if (retina) texts.badgeTexts.append(QStringLiteral("Retina"));
+  if (!badgeText.isEmpty()) texts.badgeTexts.append(badgeText);
+  texts.title = texts.base;
+  for (const QString& text : texts.badgeTexts) texts.title += kSeparator + text;
+  return texts;
 }
 
-// Every mode item of a build asks, and a machine shows few resolutions.
-const Resolution& ResolutionFor(const QString& text) {
-  static QHash<QString, Resolution> read;
-  if (const auto known = read.constFind(text); known != read.cend()) return *known;
-  if (read.size() >= 4096) read.clear();
-  return *read.insert(text, ReadResolution(text));
+// Every opening gives hundreds of items the same few titles: each is made
+// once and its styled form shared, as nothing changes one once made.
+struct TitleKey {
+  QString resolution, badgeText, prefix;
+  bool operator==(const TitleKey&) const = default;
+};
+size_t qHash(const TitleKey& key, size_t seed) {
+  return qHashMulti(seed, key.resolution, key.badgeText, key.prefix);
+}
+QHash<TitleKey, TitleTexts> titles;
+
+TitleTexts& TitleTextsFor(const QString& resolution, const QString& badgeText, const QString& prefix) {
+  TitleKey key{resolution, badgeText, prefix};
+  if (const auto known = titles.find(key); known != titles.end()) return *known;
+  if (titles.size() >= 4096) titles.clear();
+  return *titles.insert(std::move(key), MakeTitleTexts(resolution, badgeText, prefix));
 }
 
 // The styled title, or null when one of its runs cannot be made.
@@ -87,30 +112,6 @@ StyledTextRef MakeStyledTitle(MenuServices& system, const QString& base, const Q
   return title;
 }
 
-// Every opening gives hundreds of items the same few titles: each styled
-// title is made once per menu font and shared, as nothing changes one once
-// made.
-struct TitleKey {
-  const MenuServices* system;
-  QString base;
-  QStringList badgeTexts;
-  bool bold;
-  std::optional<QFont> font;
-  bool operator==(const TitleKey&) const = default;
-};
-size_t qHash(const TitleKey& key, size_t seed) { return qHashMulti(seed, key.base, key.badgeTexts, key.bold); }
-QHash<TitleKey, StyledTextRef> titles;
-
-StyledTextRef StyledTitle(const QString& base, const QStringList& badgeTexts, bool bold) {
-  MenuServices& system = Platform::menuServices();
-  TitleKey key{&system, base, badgeTexts, bold, system.MenuFont(0)};
-  if (const auto known = titles.constFind(key); known != titles.cend()) return *known;
-  StyledTextRef title = MakeStyledTitle(system, base, badgeTexts, bold, key.font);
-  if (!title) return nullptr;
-  if (titles.size() >= 4096) titles.clear();
-  return *titles.insert(std::move(key), std::move(title));
-}
-
 }  // namespace
 
 void ResetBadges() {
@@ -123,20 +124,20 @@ void ApplyResolutionTitle(NativeMenuItem* item, const QString& resolution, const
   if (!item) return;
   MenuServices& system = Platform::menuServices();
   system.SetItemToolTip(*item, QString());
-  const Resolution read = ResolutionFor(resolution);
-  const QString base = prefix.isEmpty() ? read.plain : prefix + kSeparator + read.plain;
-  QStringList badgeTexts;
-  if (read.retina) badgeTexts.append(QStringLiteral("Retina"));
-  if (!badgeText.isEmpty()) badgeTexts.append(badgeText);
-  QString title = base;
-  for (const QString& text : badgeTexts) title += kSeparator + text;
-  system.SetItemTitle(*item, title);
+  TitleTexts& texts = TitleTextsFor(resolution, badgeText, prefix);
+  system.SetItemTitle(*item, texts.title);
 
   try {
-    StyledTextRef styled = StyledTitle(base, badgeTexts, bold);
+    std::optional<QFont> font = system.MenuFont(0);
+    TitleTexts::Styled& styled = texts.styled[bold ? 1 : 0];
+    if (!styled.text || styled.system != &system || styled.font != font) {
+      styled.text = MakeStyledTitle(system, texts.base, texts.badgeTexts, bold, font);
+      styled.system = &system;
+      styled.font = std::move(font);
+    }
     // An item set before keeps no styled title of its earlier text, which
     // the menu would show in place of the new plain one.
-    if (styled || item->attributedTitle) system.SetItemAttributedTitle(*item, styled);
+    if (styled.text || item->attributedTitle) system.SetItemAttributedTitle(*item, styled.text);
   } catch (const std::exception& e) {
     CoreBasicUI::DebugLogTQR("Lumetra resolution badge could not be assigned: " +
                              FailureMessage(e));
