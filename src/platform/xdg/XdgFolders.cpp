@@ -11,7 +11,7 @@ QString gConfigHome;
 
 QString ConfigHome() {
   QMutexLocker lock(&gMutex);
-  // Qt reads $XDG_CONFIG_HOME and applies the specification's default.
+  // Qt reads $XDG_CONFIG_HOME and falls back to ~/.config as XDG says.
   return gConfigHome.isEmpty()
              ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
              : gConfigHome;
