@@ -214,12 +214,15 @@ bool HasFavorites(const CGDisplayRef& display) {
 }
 
 QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display) {
+  if (!display || !StoredModes(display, false)) return {};
+  return AvailableModes(display, Lookup(display), display->CurrentMode());
+}
+
+QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
+                                       const CGDisplayModeRef& current) {
   QList<CGDisplayModeRef> result;
   if (!display) return result;
-  if (!StoredModes(display, false)) return result;
-  const Lookup stored(display);
   QHash<QString, qsizetype> positions;
-  const CGDisplayModeRef current = display->CurrentMode();
   const bool showUnsafe = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), QString(), false);
   for (const CGDisplayModeRef& mode : display->AvailableModes) {
     if (!mode || (!mode->Safe && !showUnsafe)) continue;

@@ -72,6 +72,9 @@ bool HasFavorites(const CGDisplayRef& display);
 // "ShowUnsafe" is on), one per signature (the current mode's, else the
 // first), sorted by CompareModes.
 QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display);
+// The same from the display's favourites and current mode read already.
+QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
+                                       const CGDisplayModeRef& current);
 // Ascending by width, height, rate, pixel width, pixel height, I/O flags,
 // then the pixel encoding (case-sensitive).
 qint64 CompareModes(const CGDisplayModeRef& a, const CGDisplayModeRef& b);

@@ -1,6 +1,7 @@
 #include "statusmenu/MyCocoaStatusItemMBS.h"
 
 #include "app/CoreBasicUI.h"
+#include "display/FailureMessage.h"
 #include "foundation/Scheduler.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/CocoaAppMenuItemTQ.h"
@@ -15,7 +16,7 @@ void ItemChosen(const NativeMenuItemRef& item) {
   try {
     if (auto chosen = std::dynamic_pointer_cast<CocoaAppMenuItemTQ>(item)) chosen->Action();
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra menu action failed: ") + QString::fromUtf8(e.what()));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra menu action failed: ") + FailureMessage(e));
   }
 }
 }  // namespace
@@ -75,7 +76,7 @@ void MyCocoaStatusItemMBS::ShowMenu() {
       popUpStatusItemMenu(menu);
     }
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra could not open its menu: ") + QString::fromUtf8(e.what()));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra could not open its menu: ") + FailureMessage(e));
   }
   IsTracking = false;
 }

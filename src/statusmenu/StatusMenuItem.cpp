@@ -8,6 +8,7 @@
 
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
+#include "display/FailureMessage.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/NumericText.h"
 #include "foundation/ObjectMemo.h"
@@ -113,7 +114,6 @@ QString VariantTitle(const CGDisplayModeRef& mode, const QList<CGDisplayModeRef>
 }
 
 void Log(const QString& line) { CoreBasicUI::DebugLogTQR(line); }
-QString Message(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 // The status item's picture when the desktop has no "display" symbol: a
 // one-colour template, read once.
@@ -237,12 +237,14 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
 }
 
 void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
-  if (DisplayFavorites::StableDisplayKey(display).isEmpty() || !DisplayFavorites::HasFavorites(display)) return;
+  if (!DisplayFavorites::HasFavorites(display)) return;
   const QString caption = QStringLiteral("Favorite Resolutions");
   CocoaAppMenuItemRef item = NewItem(caption);
   MenuSymbols::Apply(item.get(), QStringLiteral("star"));
   NativeMenuRef submenu = NewMenu(caption);
-  const QList<CGDisplayModeRef> favorites = DisplayFavorites::AvailableModes(display);
+  // From the favourites and current mode this build has read already.
+  const QList<CGDisplayModeRef> favorites =
+      DisplayFavorites::AvailableModes(display, *StoredOf(display), CurrentModeOf(display));
   for (const CGDisplayModeRef& mode : favorites) {
     if (!mode) continue;
     AppendResolutionMenu(submenu, display, mode,
@@ -264,9 +266,8 @@ void AppendDisplayEntry(const NativeMenuRef& root, const CGDisplayRef& display, 
   if (caption.isEmpty()) caption = QStringLiteral("Display ") + QString::number(position + 1);
   if (count > 1) caption += QStringLiteral(" (") + QString::number(position + 1) + u')';
 
-  CocoaAppMenuItemRef item =
-      NewItem(current ? caption + QStringLiteral(" · ") + current->DisplayResolution() : caption);
-  if (current) MenuSymbols::ApplyResolutionTitle(item.get(), current->DisplayResolution(), {}, false, caption);
+  CocoaAppMenuItemRef item = NewItem(caption);
+  if (current) MenuSymbols::ApplyResolutionTitle(item.get(), ResolutionOf(current), {}, false, caption);
   MenuSymbols::Apply(item.get(), display->IsBuiltin ? QStringLiteral("laptopcomputer") : QStringLiteral("display"));
 
   NativeMenuRef submenu = NewMenu(caption);
@@ -357,7 +358,7 @@ QString CreateMenu() {
         failure = QStringLiteral("Lumetra could not prepare its menu. Please restart the app.");
     }
   } catch (const std::exception& e) {
-    Log(QStringLiteral("Lumetra menu creation failed: ") + Message(e));
+    Log(QStringLiteral("Lumetra menu creation failed: ") + FailureMessage(e));
     failure = QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
   }
   if (!failure.isEmpty()) RemoveMenu();
@@ -372,13 +373,13 @@ void RemoveMenu() {
       try {
         Platform::statusBar().CancelTracking();
       } catch (const std::exception& e) {
-        Log(QStringLiteral("Lumetra could not dismiss its menu during cleanup: ") + Message(e));
+        Log(QStringLiteral("Lumetra could not dismiss its menu during cleanup: ") + FailureMessage(e));
       }
     }
     try {
       eStatusItem->Close();
     } catch (const std::exception& e) {
-      Log(QStringLiteral("Lumetra menu bar cleanup failed: ") + Message(e));
+      Log(QStringLiteral("Lumetra menu bar cleanup failed: ") + FailureMessage(e));
     }
     eStatusItem = nullptr;
   }
@@ -410,7 +411,7 @@ NativeMenuRef CreateCocoaVersion() {
     return root;
   } catch (const std::exception& e) {
     sBuild = nullptr;
-    Log(QStringLiteral("Lumetra kept its previous menu after a rebuild failed: ") + Message(e));
+    Log(QStringLiteral("Lumetra kept its previous menu after a rebuild failed: ") + FailureMessage(e));
     mSavedMenuRefs = savedRefs;
     sSpecificResMenuTags = savedTags;
     return mCurrentMenu;

@@ -22,7 +22,6 @@ class QtStatusBar : public QObject, public StatusBar {
   bool IsAvailable() const override;
   bool CreateItem() override;
   void Configure(const NativeImageRef& image, const QString& toolTip) override;
-  void SetActionHandler(std::function<void()> handler) override { mAction = std::move(handler); }
   void PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) override;
   void CancelTracking() override;
   void CloseItem() override;
@@ -30,6 +29,5 @@ class QtStatusBar : public QObject, public StatusBar {
 
  private:
   std::unique_ptr<QSystemTrayIcon> mItem;
-  std::function<void()> mAction;
   QPointer<QMenu> mOpenMenu;
 };

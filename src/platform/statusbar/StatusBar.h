@@ -25,7 +25,7 @@ class StatusBar {
   // Gives the item its image and tool tip and shows it.
   virtual void Configure(const NativeImageRef& image, const QString& toolTip) = 0;
   // Called on every press of the primary button on the item.
-  virtual void SetActionHandler(std::function<void()> handler) = 0;
+  void SetActionHandler(std::function<void()> handler) { mAction = std::move(handler); }
   // Shows the menu under the item and returns once it has closed; `chosen`
   // hears of the item picked, if any, before this returns.
   virtual void PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) = 0;
@@ -35,6 +35,9 @@ class StatusBar {
   // desktop fails to.
   virtual void CloseItem() = 0;
   virtual bool HasItem() const = 0;
+
+ protected:
+  std::function<void()> mAction;
 };
 
 // Scripted by tests: a status area that may be missing or refuse the item, a
@@ -45,7 +48,6 @@ class SimulatedStatusBar : public StatusBar {
   bool IsAvailable() const override { return available; }
   bool CreateItem() override;
   void Configure(const NativeImageRef& image, const QString& toolTip) override;
-  void SetActionHandler(std::function<void()> handler) override { mAction = std::move(handler); }
   void PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) override;
   void CancelTracking() override;
   void CloseItem() override;
@@ -75,7 +77,6 @@ class SimulatedStatusBar : public StatusBar {
   QStringList calls;
 
  private:
-  std::function<void()> mAction;
   ChosenHandler mChosen;
 };
 
