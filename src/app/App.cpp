@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <algorithm>
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
@@ -402,9 +403,16 @@ void App::Event_MenuBarSelected() {
 }
 
 void App::ApplyMenuSymbols() {
-  for (const auto& [item, symbol] : kMenuSymbols)
-    MenuSymbols::ApplyDesktop(MenuBar().FindItem(QString::fromLatin1(item)),
-                              QString::fromLatin1(symbol));
+  // One walk of the tree for the whole table: this runs on every preparation
+  // of the menu bar.
+  const QList<MenuItemTQR*> items = MenuBar().AllItems();
+  for (const auto& [name, symbol] : kMenuSymbols) {
+    const QString wanted = QString::fromLatin1(name);
+    const auto found = std::find_if(items.begin(), items.end(), [&wanted](MenuItemTQR* item) {
+      return TextEquals(item->Name(), wanted);
+    });
+    MenuSymbols::ApplyDesktop(found != items.end() ? *found : nullptr, QString::fromLatin1(symbol));
+  }
 }
 
 void App::ConfigureToolbarAppearance(CrossToolbarTQR* toolbar) {

@@ -105,7 +105,7 @@ class App : public MenuHandlerLevel {
   void _ApplicationAddMenuHandlers();
   // The fourteen steps of the start-up.
   void RunOpening();
-  // Steps 6 to 14 of the start-up; false when it failed.
+  // Steps 6 to 10 of the start-up, the product's own; false when it failed.
   bool StartProduct();
 
   std::unique_ptr<MenuBarMain> mMenuBar;

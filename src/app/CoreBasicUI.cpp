@@ -146,23 +146,17 @@ PictureTQRRef IconRetinaTQR(const FolderItem& file, int size, const PictureTQRRe
   return std::make_shared<PictureTQR>(pic, pic2x);
 }
 
-void RemoveMenuItemTQR(QMenu* menu, const QAction* item) {
+void RemoveMenuItemTQR(QMenu* menu, QAction* item) {
   if (!menu) throw NilObjectException();
-  const QList<QAction*> children = menu->actions();
-  // From the last down, so the indices still to visit stay valid.
-  for (qsizetype i = children.size() - 1; i >= 0; --i)
-    if (item && children[i] == item) menu->removeAction(children[i]);
+  // A menu holds an action at most once; one outside it is left alone.
+  if (item) menu->removeAction(item);
 }
 
 QScreen* ScreenTQR(const QWidget* window) {
   if (!window) throw NilObjectException();
   const QPoint corner = window->geometry().topLeft();
-  for (QScreen* screen : QGuiApplication::screens()) {
-    const QRect bounds = screen->geometry();
-    if (bounds.left() <= corner.x() && corner.x() < bounds.left() + bounds.width() &&
-        bounds.top() <= corner.y() && corner.y() < bounds.top() + bounds.height())
-      return screen;
-  }
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->geometry().contains(corner)) return screen;
   return nullptr;
 }
 

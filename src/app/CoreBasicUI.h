@@ -51,7 +51,7 @@ int MsgDialogTQR(int icon, const QString& message, const QString& explanation, b
 PictureTQRRef IconRetinaTQR(const FolderItem& file, int size, const PictureTQRRef& fallback);
 // Removes every direct child of menu that is this very item; submenus are not
 // searched. Throws NilObjectException for no menu.
-void RemoveMenuItemTQR(QMenu* menu, const QAction* item);
+void RemoveMenuItemTQR(QMenu* menu, QAction* item);
 // The first screen whose bounds hold the window's top-left corner (left and
 // top edges in, right and bottom edges out); null when none does.
 // Throws NilObjectException for no window.

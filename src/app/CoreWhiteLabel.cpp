@@ -4,7 +4,7 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <algorithm>
-#include <numeric>
+#include <optional>
 
 #include "BuildInfo.h"
 #include "app/BusinessNSStatusMenuItemTQR.h"
@@ -63,34 +63,33 @@ void StartupExtras() { CreateBusinessMenu(); }
 void CreateBusinessMenu() {
   const QString prefix = QString::fromLatin1(BuildInfo::kMakerNamespace);
   const QString ownProgram = Platform::applicationBundle().ExecutablePath();
-  QList<BusinessNSStatusMenuItemTQR*> entries;
-  QStringList sortNames;
-  QStringList taken;
+  struct Found {
+    QString domain;
+    InstalledApplication app;
+  };
+  QList<Found> found;
   for (const QString& domain : Platform::preferences().ApplicationList()) {
     if (domain.size() < prefix.size() || !TextEquals(domain.left(prefix.size()), prefix)) continue;
-    if (TextIndexOf(taken, domain) >= 0) continue;
-    const std::optional<InstalledApplication> app =
+    if (std::any_of(found.begin(), found.end(),
+                    [&domain](const Found& f) { return TextEquals(f.domain, domain); }))
+      continue;
+    std::optional<InstalledApplication> app =
         Platform::installedApplications().FindApplication(domain);
     if (!app) continue;
     if (!ownProgram.isEmpty() && SameProgram(app->executable, ownProgram)) continue;
-    entries << NewEntry(domain, *app);
-    sortNames << app->name;
-    taken << domain;
+    found << Found{domain, std::move(*app)};
   }
-
-  QList<qsizetype> order(entries.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&sortNames](qsizetype a, qsizetype b) {
-    return TextCompare(sortNames[a], sortNames[b]) < 0;
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return TextCompare(a.app.name, b.app.name) < 0;
   });
 
   MenuItemTQR& submenu = RequiredMenuItem<MenuItemTQR>(HelpTesmer());
-  if (entries.isEmpty()) {
+  if (found.isEmpty()) {
     submenu.SetVisible(false);
     if (MenuItemTQR* divider = HelpTesmerDivider()) divider->SetVisible(false);
     return;
   }
-  for (qsizetype index : order) submenu.Append(entries[index]);
+  for (const Found& f : found) submenu.Append(NewEntry(f.domain, f.app));
 }
 
 void ShowReleaseNotes() {

@@ -123,6 +123,13 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
     Platform::displayServices().SetPendingRevertFolder(support.NativePath());
   Platform::displayServices().ReplayPendingRevert();
 }
+
+// Whether the application runs without a display of its own.
+bool IsHeadless() {
+  const QString name = QGuiApplication::platformName();
+  return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
+}
+
 // Global shortcuts need an X display; without one every registration is
 // refused with the reason.
 void InstallHotKeys() {
@@ -153,11 +160,6 @@ QStringList QtArguments(const QStringList& arguments) {
   withPlatform.insert(qMin<qsizetype>(1, withPlatform.size()), QStringLiteral("-platform"));
   withPlatform.insert(qMin<qsizetype>(2, withPlatform.size()), QStringLiteral("xcb;offscreen"));
   return withPlatform;
-}
-
-bool IsHeadless() {
-  const QString name = QGuiApplication::platformName();
-  return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
 }
 
 void InstallPlatform(const LaunchOptions& options) {

@@ -34,7 +34,4 @@ void InstallPlatform(const LaunchOptions& options);
 // applied for itself only.
 void ReleasePlatform();
 
-// Whether the application runs without a display of its own.
-bool IsHeadless();
-
 }  // namespace PlatformSetup

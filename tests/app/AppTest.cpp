@@ -49,6 +49,7 @@ const QStringList kAllSteps = {"AllowAutoQuit",
 class AppTest : public AppTestBed {};
 
 TEST_F(AppTest, AStartUpRunsEveryStepInOrderAndLeavesTheProductRunning) {
+  const int ratingPrompts = CoreBasicUI::iRatingPromptsAsked;
   app->Opening();
 
   EXPECT_EQ(app->steps, kAllSteps);
@@ -73,6 +74,7 @@ TEST_F(AppTest, AStartUpRunsEveryStepInOrderAndLeavesTheProductRunning) {
   EXPECT_TRUE(CoreWhiteLabel::xWebNoticeChecker->mLastCheck.isValid());
   EXPECT_EQ(Startup::xTimerCheckGlobalWeb->RunMode(), Scheduler::Timer::Mode::Multiple);
   EXPECT_EQ(Startup::xTimerCheckGlobalWeb->Period(), 43'200'000);
+  EXPECT_EQ(CoreBasicUI::iRatingPromptsAsked - ratingPrompts, 1);
   EXPECT_NE(app->xHotKey, nullptr);
 
   // Quitting saves the version keys and marks the clean shutdown.
@@ -309,6 +311,15 @@ TEST_F(AppTest, LoadedPreferencesReachOpenWindowsOnlyOnceStartUpIsHandled) {
   EXPECT_TRUE(CoreEngine::IsRefreshPending());
   EXPECT_TRUE(GlobalMethods::DebugLog().contains(
       "Lumetra login item synchronized after preferences were reloaded."));
+
+  // A login item that cannot follow the stored wish is only logged.
+  CorePreferences::SetPrefsValue("StartOnLogin", true, false, {});
+  platform->loginItem->registerFails = true;
+  app->EventLoadedPrefs();
+  EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+      "Lumetra could not synchronize its login item after preferences were reloaded: "
+      "The login item could not be updated."));
+  EXPECT_EQ(settings->mCalls, (QStringList{"ConfigureControls", "ConfigureControls"}));
   settings->close();
 }
 

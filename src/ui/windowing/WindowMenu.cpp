@@ -1,16 +1,18 @@
 #include "ui/windowing/WindowMenu.h"
 
+#include <algorithm>
+
 #include "app/MenuItemAccessors.h"
 #include "ui/windowing/WindowTQR.h"
 
 namespace CoreBasicUI {
 void WindowMenuEnable() {
   RequiredMenuItem(HelpDebugLog()).Enable();
-  bool listed = false;
-  for (QWidget* window : Windowing::ApplicationWindows()) {
+  const QList<QWidget*> windows = Windowing::ApplicationWindows();
+  const bool listed = std::any_of(windows.begin(), windows.end(), [](QWidget* window) {
     auto* ours = qobject_cast<WindowTQR*>(window);
-    if (ours && ours->isVisible() && ours->IncludeInWindowMenu) listed = true;
-  }
+    return ours && ours->isVisible() && ours->IncludeInWindowMenu;
+  });
   RequiredMenuItem(EditPreferences()).Enable();
   if (listed) RequiredMenuItem(WindowBringAlltoFront()).Enable();
 }
