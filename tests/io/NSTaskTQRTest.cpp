@@ -107,7 +107,8 @@ TEST_F(NSTaskTQRTest, ToolThatOverrunsItsLimitIsEnded) {
     ++advances;
   });
   tick.start(0);
-  runner.RunTool(Tool("hang", "echo started >&2; : > '" + QFile::encodeName(ready) + "'; exec sleep 60"), {}, true);
+  const QByteArray script = "echo started >&2; : > '" + QFile::encodeName(ready) + "'; exec sleep 60";
+  runner.RunTool(Tool("hang", script), {}, true);
   EXPECT_EQ(advances, 2) << "still running one millisecond before the limit";
   EXPECT_EQ(runner.ErrorCode, 128 + 15);
   EXPECT_FALSE(runner.HadError);
