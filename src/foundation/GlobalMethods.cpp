@@ -72,14 +72,17 @@ bool IsSameFolder(const FolderItem& a, const FolderItem& b) {
   return !canonical.isEmpty() && canonical == QFileInfo(b.NativePath()).canonicalFilePath();
 }
 
+void StopHomeFolderAccess() {
+  if (!xHomeWasAccessed || xHomeURL.isEmpty()) return;
+  Platform::homeBookmarks().StopAccessing(xHomeURL);
+  xHomeWasAccessed = false;
+}
+
 // Resolves the stored bookmark into xHomeStatic; true when it gives a usable
 // home folder.
 bool UseStoredBookmark(const QByteArray& stored, bool sandboxed) {
+  StopHomeFolderAccess();
   HomeBookmarks& bookmarks = Platform::homeBookmarks();
-  if (xHomeWasAccessed && !xHomeURL.isEmpty()) {
-    bookmarks.StopAccessing(xHomeURL);
-    xHomeWasAccessed = false;
-  }
   const ResolvedBookmark resolved = bookmarks.Resolve(stored);
   if (!resolved.error.isEmpty() || resolved.url.isEmpty()) return false;
   xHomeURL = resolved.url;
@@ -269,12 +272,6 @@ QuitHooks DefaultQuitHooks() {
   hooks.markCleanShutdown = [] { BugReporter::MarkCleanShutdown(); };
   hooks.closeSingleInstance = [] { Startup::SingleInstanceCloseMutex(); };
   return hooks;
-}
-
-void StopHomeFolderAccess() {
-  if (!xHomeWasAccessed || xHomeURL.isEmpty()) return;
-  Platform::homeBookmarks().StopAccessing(xHomeURL);
-  xHomeWasAccessed = false;
 }
 }  // namespace
 

@@ -41,9 +41,9 @@ int GetMenuBarHeight();
 QString GenerateUUID();
 // Always throws a RuntimeException with the error number 13371337.
 [[noreturn]] void RaiseNewException(const QString& message);
-// Stops a worker from outside: a paused or sleeping one is resumed, then
-// stopped; one that waits or has ended is left alone. Throws
-// NilObjectException for no thread.
+// Stops a worker from outside: a running, paused or sleeping one ends; one
+// that waits or has ended is left alone. Throws NilObjectException for no
+// thread.
 void KillExternalTQR(ThreadTQR* thread);
 // Runs the process as a background application without a task-bar entry.
 void HideDockIcon();

@@ -8,7 +8,8 @@
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 
-ThreadTQR::ThreadTQR() { Fresh = true; }
+// Out of line: the thread member needs the full QThread type.
+ThreadTQR::ThreadTQR() = default;
 
 ThreadTQR::~ThreadTQR() { StopAndWait(); }
 

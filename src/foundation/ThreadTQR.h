@@ -73,7 +73,7 @@ class ThreadTQR {
   bool PauseReasonFinished = false;
   double GUILastUpdateMicroseconds = 0;
   std::atomic<bool> Finished{false};
-  std::atomic<bool> Fresh{false};
+  std::atomic<bool> Fresh{true};  // until the body starts
   bool HadErrors = false;
   QString ErrorMessage;
   bool GUIUpdatePending = false;

@@ -78,6 +78,12 @@ QString LeftChars(const QString& text, qsizetype count) {
   return text.left(i);
 }
 
+// The stem cut so that stem and extension together stay within the 255
+// characters a file name may hold.
+QString FittedName(const QString& stem, const QString& extension) {
+  return LeftChars(stem, 255 - CharCount(extension)) + extension;
+}
+
 // Splits at every "."; a name whose only dot is its first character has no
 // extension.
 bool HasExtension(const QStringList& parts) {
@@ -170,7 +176,7 @@ QString FileNameWithoutExtension(const QString& name) {
 }
 
 QString FileNameWithNewExtension(const QString& name, const QString& newExtension) {
-  return LeftChars(FileNameWithoutExtension(name), 255 - CharCount(newExtension)) + newExtension;
+  return FittedName(FileNameWithoutExtension(name), newExtension);
 }
 
 QString CleanFileName(const QString& name) {
@@ -237,24 +243,25 @@ void RevealTQR(const FolderItem& file) {
 
 namespace {
 
+// 20 characters of a-z and 0-9.
+QString RandomName(QRandomGenerator& generator) {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  QString name;
+  for (int i = 0; i < 20; ++i) name += QLatin1Char(kAlphabet[generator.bounded(36)]);
+  return name;
+}
+
 // Before the shared generator exists: the name the system's temporary-file
 // service hands out.
 QString SystemTemporaryName() {
   QTemporaryFile file(Platform::specialFolders().Temporary() + QStringLiteral("/XXXXXXXXXXXXXXXXXXXX"));
   if (file.open()) return QFileInfo(file.fileName()).fileName();
-  QString name;
-  for (int i = 0; i < 20; ++i)
-    name += QLatin1Char("abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::system()->bounded(36)]);
-  return name;
+  return RandomName(*QRandomGenerator::system());
 }
 
 QString RandomTemporaryName() {
-  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   if (!GlobalMethods::MasterRandom) return SystemTemporaryName();
-  QString name;
-  for (int i = 0; i < 20; ++i)
-    name += QLatin1Char(kAlphabet[GlobalMethods::MasterRandom->bounded(0, 36)]);
-  return name;
+  return RandomName(*GlobalMethods::MasterRandom);
 }
 
 // A name drawn this many times without finding a free one means the random
@@ -539,6 +546,8 @@ bool SaveInfoToFileTQR(const FolderItem& file, const EncodedText& text, bool sho
 namespace {
 
 const QString kPayloadName = QStringLiteral("payload");
+const QString kDestinationChanged =
+    QStringLiteral("The destination changed during the save. The file was not replaced.");
 
 void CopyFileExclusive(const FolderItem& source, const FolderItem& target) {
   QFile input(source.NativePath());
@@ -564,8 +573,7 @@ void CopyFileExclusive(const FolderItem& source, const FolderItem& target) {
 // The error object's text; a refusal to overwrite means another program put
 // a file in place during the save.
 QString Describe(const FileOperationError& error) {
-  if (error.code == EEXIST)
-    return QStringLiteral("The destination changed during the save. The file was not replaced.");
+  if (error.code == EEXIST) return kDestinationChanged;
   return error.description;
 }
 
@@ -608,7 +616,7 @@ bool ApplyTempFile(const FolderItem& source, const FolderItem& destination, bool
         (destinationExisted && !destinationIdentity.isEmpty() &&
          SaveFileIdentity(destination) != destinationIdentity);
     if (changed) {
-      reason = QStringLiteral("The destination changed during the save. The file was not replaced.");
+      reason = kDestinationChanged;
       return false;
     }
     return CommitSavePayload(workFolder, destination, destinationExisted, destinationIdentity,
@@ -760,15 +768,8 @@ QStringList AllowedTypes(const QList<FileType>& types) {
 // Cut to 255 characters at the end of the stem, the extension kept whole,
 // then cleaned of characters a file name must not hold.
 QString SuggestedName(const QString& name) {
-  qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  QString suggested;
-  if (dot >= 0) {
-    const QString extension = name.mid(dot);
-    suggested = LeftChars(name.left(dot), 255 - CharCount(extension)) + extension;
-  } else {
-    suggested = LeftChars(name, 255);
-  }
-  return CleanFileName(suggested);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return CleanFileName(dot >= 0 ? FittedName(name.left(dot), name.mid(dot)) : FittedName(name, {}));
 }
 
 QString ExistingFolderPath(const FolderItem& folder) {

@@ -1,9 +1,9 @@
 #include "io/NSTaskTQR.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 
+#include "foundation/Scheduler.h"
 #include "foundation/UniversalExtension.h"
 
 namespace {
@@ -74,10 +74,11 @@ void NSTaskTQR::RunTool(const QString& toolPath, const QStringList& args, bool n
   }
 
   // QProcess reads both pipes while it waits, so neither can fill up.
-  const QDeadlineTimer deadline(TimeLimitMs);
+  // On the program's clock, so tests pass the limit without waiting for it.
+  const qint64 deadline = Scheduler::CurrentClock().NowMs() + TimeLimitMs;
   while (!process.waitForFinished(kWaitStepMs) && process.state() != QProcess::NotRunning) {
     QCoreApplication::processEvents();
-    if (deadline.hasExpired()) {
+    if (Scheduler::CurrentClock().NowMs() >= deadline) {
       Stop(process);
       break;
     }

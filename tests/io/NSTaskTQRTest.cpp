@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include "foundation/Scheduler.h"
 #include "io/NSTaskTQR.h"
 
 namespace {
@@ -91,10 +93,23 @@ TEST_F(NSTaskTQRTest, MegabytesOnBothStreamsDoNotStall) {
 }
 
 TEST_F(NSTaskTQRTest, ToolThatOverrunsItsLimitIsEnded) {
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
   NSTaskTQR runner;
-  // Long enough for a loaded machine to start the shell and let it write.
-  runner.TimeLimitMs = 1500;
-  runner.RunTool(Tool("hang", "echo started >&2; exec sleep 60"), {}, true);
+  runner.TimeLimitMs = 5000;
+  // Once the tool has written and waits, the clock moves to one millisecond
+  // short of the limit, then onto it; the runner handles events in between.
+  const QString ready = dir.path() + "/ready";
+  int advances = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (advances == 2 || !QFile::exists(ready)) return;
+    clock.Advance(advances == 0 ? runner.TimeLimitMs - 1 : 1);
+    ++advances;
+  });
+  tick.start(0);
+  const QByteArray script = "echo started >&2; : > '" + QFile::encodeName(ready) + "'; exec sleep 60";
+  runner.RunTool(Tool("hang", script), {}, true);
+  EXPECT_EQ(advances, 2) << "still running one millisecond before the limit";
   EXPECT_EQ(runner.ErrorCode, 128 + 15);
   EXPECT_FALSE(runner.HadError);
   EXPECT_EQ(runner.Result.bytes, "started\n");

@@ -53,8 +53,10 @@ DialogButton RecordingMessageDialogs::ShowMessageDialog(const MessageDialogReque
 }
 
 namespace Platform {
-MessageDialogs& messageDialogs() { return *ServiceSlot<MessageDialogs, RecordingMessageDialogs>(); }
-void SetMessageDialogs(std::unique_ptr<MessageDialogs> dialogs) {
-  ServiceSlot<MessageDialogs, RecordingMessageDialogs>() = std::move(dialogs);
-}
+namespace {
+auto& Current() { return ServiceSlot<MessageDialogs, RecordingMessageDialogs>(); }
+}  // namespace
+
+MessageDialogs& messageDialogs() { return *Current(); }
+void SetMessageDialogs(std::unique_ptr<MessageDialogs> dialogs) { Current() = std::move(dialogs); }
 }  // namespace Platform

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "foundation/RuntimeException.h"
+#include "platform/ServiceSlot.h"
 
 void LinuxWorkspace::RevealInFileManager(const QString& path) {
   // A local folder URL, never a command line: the path stays data.
@@ -27,10 +28,7 @@ void RecordingWorkspace::RevealInFileManager(const QString& path) {
 
 namespace Platform {
 namespace {
-std::unique_ptr<Workspace>& Current() {
-  static std::unique_ptr<Workspace> workspace = std::make_unique<RecordingWorkspace>();
-  return workspace;
-}
+auto& Current() { return ServiceSlot<Workspace, RecordingWorkspace>(); }
 }  // namespace
 
 Workspace& workspace() { return *Current(); }

@@ -149,6 +149,25 @@ TEST_F(FilePreferencesTest, UnreadableFileIsMovedAsideWithOneLineAndNeverOverwri
   }
 }
 
+TEST_F(FilePreferencesTest, ApplicationListNamesTheStoredDomainsOnly) {
+  FilePreferences p(dir.path());
+  for (const QString domain : {"com.tesmer.beta", "NSGlobalDomain", "com.tesmer.alpha"}) {
+    p.SetValue("LastVersion", PlistValue::NewString("1.0"), domain);
+    ASSERT_TRUE(Sync(p, domain));
+  }
+  p.SetValue("Unsaved", PlistValue::NewInteger(1), "com.tesmer.pending");
+  // What else lies in the folder: a left-over work file, a file moved aside,
+  // another kind of file and a folder.
+  WriteRaw(Path(".com.tesmer.gamma.plist.a1B2c3"), "");
+  WriteRaw(Path("com.tesmer.delta.plist.unreadable-20260105-093015"), "");
+  WriteRaw(Path("notes.txt"), "");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("com.tesmer.folder.plist"));
+
+  QStringList domains = p.ApplicationList();
+  domains.sort();
+  EXPECT_EQ(domains, (QStringList{"com.tesmer.alpha", "com.tesmer.beta"}));
+}
+
 TEST_F(FilePreferencesTest, SomethingOtherThanAFileIsMovedAsideToo) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(kApp + ".plist/inside"));
   FilePreferences p(dir.path());
