@@ -13,14 +13,21 @@ void RequestFinderPermissionCheck(bool) {
   ++iPermissionChecksRequested;
 }
 
+void LoadLayouts() {
+  if (layouts) return;
+  layouts = CorePreferences::GetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"));
+  if (!layouts) layouts = NewDictionary();
+}
+
 void PreferencesReloaded() {
+  layouts.reset();
   try {
-    layouts = CorePreferences::GetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"));
-    if (!layouts) layouts = NewDictionary();
+    LoadLayouts();
   } catch (const std::exception& e) {
     layouts = NewDictionary();
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: desktop icon layouts could not be reloaded: ") +
-                             QString::fromUtf8(e.what()));
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Lumetra: desktop icon layouts could not be reloaded: ") +
+        QString::fromUtf8(e.what()));
   }
 }
 

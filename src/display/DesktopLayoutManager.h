@@ -22,6 +22,9 @@ extern int iPermissionChecksRequested;
 // Refreshes the Finder automation permission in the background, unless the
 // manager shuts down.
 void RequestFinderPermissionCheck(bool force);
+// Takes the table from "DesktopLayouts" (an empty one when absent) unless it
+// is already there; raises what reading the preference raises.
+void LoadLayouts();
 // Takes the layout table afresh from "DesktopLayouts"; an empty one, with a
 // log line, when that fails.
 void PreferencesReloaded();

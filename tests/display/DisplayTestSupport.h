@@ -14,7 +14,6 @@
 #include "platform/display/SimulatedDisplayServices.h"
 #include "statusmenu/StatusMenuItem.h"
 
-
 class SimulatedMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -24,34 +24,8 @@ namespace {
 constexpr int kStartTimeoutMs = 20000;
 constexpr int kStopTimeoutMs = 10000;
 
-// A framebuffer large enough for the sixteen outputs in a 4 x 4 grid of
-// 1024 x 768 and for one output at up to 4096 x 4096.
-const char kConfig[] = R"(Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
-  Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 262144
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Virtual 8192 4096
-  EndSubSection
-EndSection
-)";
+// Shared with the end-to-end scripts.
+const char kConfig[] = LUMETRA_SOURCE_DIR "/tests/support/xorg-dummy.conf";
 
 bool DummyDriverInstalled() {
   for (const char* dir : {"/usr/lib/xorg/modules/drivers", "/usr/lib64/xorg/modules/drivers",
@@ -85,14 +59,10 @@ bool XorgDummyServer::Start(QString* why) {
   if (xorg.isEmpty()) return Failed(why, "Xorg is not installed (xserver-xorg-core)");
   if (!DummyDriverInstalled()) return Failed(why, "the dummy driver is not installed (xserver-xorg-video-dummy)");
   if (geteuid() != 0) return Failed(why, "Xorg with a private configuration needs root");
+  if (!QFile::exists(kConfig)) return Failed(why, QString::fromUtf8(kConfig) + " is missing");
   mDir = std::make_unique<QTemporaryDir>();
-  const QString config = mDir->filePath("xorg.conf");
-  QFile file(config);
-  if (!mDir->isValid() || !file.open(QIODevice::WriteOnly) || file.write(kConfig) < 0)
-    return Failed(why, "cannot write " + config);
-  file.close();
-  QDir(mDir->path()).mkdir("conf.d");
-  return Spawn({QFile::encodeName(xorg), "-config", QFile::encodeName(config), "-configdir",
+  if (!mDir->isValid() || !QDir(mDir->path()).mkdir("conf.d")) return Failed(why, "no temporary folder");
+  return Spawn({QFile::encodeName(xorg), "-config", kConfig, "-configdir",
                 QFile::encodeName(mDir->filePath("conf.d")), "-logfile", QFile::encodeName(mDir->filePath("Xorg.log")),
                 "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "-displayfd", "3"},
                why);

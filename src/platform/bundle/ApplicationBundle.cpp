@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "BuildInfo.h"
+#include "platform/ServiceSlot.h"
 
 QString LinuxApplicationBundle::ExecutablePath() const {
   // Qt reads /proc/self/exe: the path the process was started from, even
@@ -19,15 +20,10 @@ QDateTime ParseBuildDate(const QString& stamp) { return QDateTime::fromString(st
 }  // namespace ApplicationBundleText
 
 namespace Platform {
-namespace {
-std::unique_ptr<ApplicationBundle>& Current() {
-  static std::unique_ptr<ApplicationBundle> bundle = std::make_unique<SimulatedApplicationBundle>();
-  return bundle;
+ApplicationBundle& applicationBundle() {
+  return *ServiceSlot<ApplicationBundle, SimulatedApplicationBundle>();
 }
-}  // namespace
-
-ApplicationBundle& applicationBundle() { return *Current(); }
 void SetApplicationBundle(std::unique_ptr<ApplicationBundle> bundle) {
-  Current() = std::move(bundle);
+  ServiceSlot<ApplicationBundle, SimulatedApplicationBundle>() = std::move(bundle);
 }
 }  // namespace Platform

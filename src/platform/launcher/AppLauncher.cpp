@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "foundation/RuntimeException.h"
-#include "platform/ServiceSlot.h"
 #include "foundation/TextCompare.h"
+#include "platform/ServiceSlot.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
+#include "platform/ServiceSlot.h"
 #include "platform/loginitem/DesktopEntry.h"
 
 std::optional<InstalledApplication> SimulatedInstalledApplications::FindApplication(
@@ -47,8 +48,6 @@ QString EntryFile(const QString& folder, const QString& id) {
   return {};
 }
 
-bool IsTrue(const QString& value) { return value == QLatin1String("true"); }
-
 // The program a command names: an absolute path as it is, a bare name
 // through the search path; empty when it is not an executable file.
 QString ResolveProgram(const QString& program) {
@@ -66,9 +65,7 @@ std::optional<InstalledApplication> ReadEntry(const QString& path, const QString
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntryBytes) return std::nullopt;
   const std::optional<QMap<QString, QString>> keys =
       DesktopEntry::ReadGroup(file.readAll(), QStringLiteral("Desktop Entry"));
-  if (!keys || keys->value(QStringLiteral("Type")) != QLatin1String("Application") ||
-      IsTrue(keys->value(QStringLiteral("Hidden"))))
-    return std::nullopt;
+  if (!keys || !DesktopEntry::IsShownApplication(*keys)) return std::nullopt;
   const QString tryExec = DesktopEntry::UnescapeValue(keys->value(QStringLiteral("TryExec")));
   if (!tryExec.isEmpty() && ResolveProgram(tryExec).isEmpty()) return std::nullopt;
   const std::optional<QStringList> command =
@@ -108,16 +105,10 @@ void XdgInstalledApplications::Launch(const InstalledApplication& application) {
 }
 
 namespace Platform {
-namespace {
-std::unique_ptr<InstalledApplications>& Current() {
-  static std::unique_ptr<InstalledApplications> launcher =
-      std::make_unique<SimulatedInstalledApplications>();
-  return launcher;
+InstalledApplications& installedApplications() {
+  return *ServiceSlot<InstalledApplications, SimulatedInstalledApplications>();
 }
-}  // namespace
-
-InstalledApplications& installedApplications() { return *Current(); }
 void SetInstalledApplications(std::unique_ptr<InstalledApplications> launcher) {
-  Current() = std::move(launcher);
+  ServiceSlot<InstalledApplications, SimulatedInstalledApplications>() = std::move(launcher);
 }
 }  // namespace Platform

@@ -156,4 +156,9 @@ std::optional<QMap<QString, QString>> ReadGroup(const QByteArray& content,
   return keys;
 }
 
+bool IsShownApplication(const QMap<QString, QString>& keys) {
+  return keys.value(QStringLiteral("Type")) == QLatin1String("Application") &&
+         keys.value(QStringLiteral("Hidden")) != QLatin1String("true");
+}
+
 }  // namespace DesktopEntry

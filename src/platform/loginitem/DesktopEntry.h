@@ -26,4 +26,8 @@ std::optional<QStringList> SplitExec(const QString& exec);
 // group.
 std::optional<QMap<QString, QString>> ReadGroup(const QByteArray& content,
                                                 const QString& groupName);
+
+// Whether a "Desktop Entry" group describes an application the desktop
+// offers: of type Application and not hidden.
+bool IsShownApplication(const QMap<QString, QString>& keys);
 }  // namespace DesktopEntry

@@ -58,8 +58,6 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes) {
   return ok;
 }
 
-bool IsTrue(const QString& value) { return value == QLatin1String("true"); }
-
 }  // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(QString executablePath, QString entryName)
@@ -108,7 +106,7 @@ int XdgAutostartLoginItem::Status() {
     return LoginItemStatus::kNotRegistered;
   }
   // The session skips entries that are hidden or switched off.
-  if (group->value("Type") != QLatin1String("Application") || IsTrue(group->value("Hidden")) ||
+  if (!DesktopEntry::IsShownApplication(*group) ||
       group->value("X-GNOME-Autostart-enabled") == QLatin1String("false"))
     return LoginItemStatus::kNotRegistered;
   if (args->isEmpty()) return LoginItemStatus::kNotRegistered;

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "foundation/UniversalExtension.h"
+#include "platform/ServiceSlot.h"
 
 namespace SystemInfoText {
 
@@ -149,20 +150,14 @@ QStringList LinuxSystemInfo::InstalledFontNames() const {
 
 namespace Platform {
 namespace {
-struct Slot {
-  std::unique_ptr<SystemInfo> info = std::make_unique<SimulatedSystemInfo>();
-  quint64 generation = 1;
-};
-Slot& S() {
-  static Slot slot;
-  return slot;
-}
+quint64 gGeneration = 1;
+auto& Current() { return ServiceSlot<SystemInfo, SimulatedSystemInfo>(); }
 }  // namespace
 
-SystemInfo& systemInfo() { return *S().info; }
+SystemInfo& systemInfo() { return *Current(); }
 void SetSystemInfo(std::unique_ptr<SystemInfo> info) {
-  S().info = std::move(info);
-  ++S().generation;
+  Current() = std::move(info);
+  ++gGeneration;
 }
-quint64 SystemInfoGeneration() { return S().generation; }
+quint64 SystemInfoGeneration() { return gGeneration; }
 }  // namespace Platform

@@ -3,6 +3,8 @@
 # x11.bash; the server is stopped with everything else the test started.
 
 E2E_SKIP=77
+# The configuration the C++ tests' server uses too.
+E2E_XORG_CONF=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../support" && pwd)/xorg-dummy.conf
 
 # Leaves the test as skipped (ctest's SKIP_RETURN_CODE) with the reason.
 e2e_skip() {
@@ -19,36 +21,9 @@ e2e_start_xorg_dummy() {
   [ -n "$found" ] || e2e_skip "the dummy driver is not installed (xserver-xorg-video-dummy)"
   [ "$(id -u)" -eq 0 ] || e2e_skip "Xorg with a private configuration needs root"
   mkdir -p "$E2E_TMP/xorg.d"
-  cat >"$E2E_TMP/xorg.conf" <<'CONF'
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
-  Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 262144
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Virtual 8192 4096
-  EndSubSection
-EndSection
-CONF
   local fifo="$E2E_TMP/xorg.displayfd"
   mkfifo "$fifo"
-  Xorg -config "$E2E_TMP/xorg.conf" -configdir "$E2E_TMP/xorg.d" -logfile "$E2E_TMP/Xorg.log" \
+  Xorg -config "$E2E_XORG_CONF" -configdir "$E2E_TMP/xorg.d" -logfile "$E2E_TMP/Xorg.log" \
     -noreset -nolisten tcp -novtswitch -sharevts -displayfd 3 3>"$fifo" >"$E2E_TMP/xorg.out" 2>&1 &
   E2E_PIDS+=($!)
   local number
