@@ -15,9 +15,8 @@ void SetupLocalDefaults() {
 }
 
 void LoadLocalPreferences() {
-  DesktopLayoutManager::layouts =
-      CorePreferences::GetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"));
-  if (!DesktopLayoutManager::layouts) DesktopLayoutManager::layouts = NewDictionary();
+  DesktopLayoutManager::layouts.reset();
+  DesktopLayoutManager::LoadLayouts();
   DisplayFavorites::Load();
 }
 

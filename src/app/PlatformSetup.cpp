@@ -80,7 +80,22 @@ QJsonObject ReadMachine(const QString& path) {
   return document.object();
 }
 
-// The real system's facts, with the startup disk the machine describes.
+// The real system, but with the startup disk the machine describes.
+class DescribedBootVolume : public LinuxSystemInfo {
+ public:
+  DescribedBootVolume(QString name, qint64 freeBytes) : mName(std::move(name)), mFreeBytes(freeBytes) {}
+  VolumeInfo BootVolume() const override {
+    VolumeInfo volume = LinuxSystemInfo::BootVolume();
+    volume.name = mName;
+    volume.freeBytes = mFreeBytes;
+    return volume;
+  }
+
+ private:
+  QString mName;
+  qint64 mFreeBytes;
+};
+
 std::unique_ptr<SystemInfo> SimulatedSystem(const QJsonObject& machine, const QString& path) {
   const QJsonValue volume = machine.value(QStringLiteral("bootVolume"));
   if (volume.isUndefined()) return std::make_unique<LinuxSystemInfo>();
@@ -91,19 +106,7 @@ std::unique_ptr<SystemInfo> SimulatedSystem(const QJsonObject& machine, const QS
     throw InvalidArgumentException(QStringLiteral("Simulated platform ") + path +
                                    QStringLiteral(": bootVolume needs a text \"name\" and a number "
                                                   "\"freeBytes\""));
-  const LinuxSystemInfo real;
-  auto info = std::make_unique<SimulatedSystemInfo>();
-  info->osName = real.OSName();
-  info->version = real.OperatingSystemVersion();
-  info->machine = real.Machine();
-  info->userShortName = real.UserShortName();
-  info->userFullName = real.UserFullName();
-  info->homeFolder = real.HomeFolder();
-  info->fonts = real.InstalledFontNames();
-  info->bootVolume = real.BootVolume();
-  info->bootVolume.name = name.toString();
-  info->bootVolume.freeBytes = static_cast<qint64>(free.toDouble());
-  return info;
+  return std::make_unique<DescribedBootVolume>(name.toString(), static_cast<qint64>(free.toDouble()));
 }
 
 // The machine's displays, as a display fixture: everything but the startup

@@ -17,6 +17,7 @@
 #include "app/CoreBasicUI.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/TextCharacters.h"
 #include "platform/filemanager/FileManager.h"
 #include "platform/filepanels/FilePanels.h"
 #include "platform/folders/SpecialFolders.h"
@@ -62,26 +63,10 @@ void WriteAll(QIODevice& stream, const QByteArray& bytes) {
   if (stream.write(bytes) != bytes.size()) throw ErrnoException(errno);
 }
 
-// Characters as the user counts them: a surrogate pair is one.
-qsizetype CharCount(const QString& text) {
-  qsizetype count = 0;
-  for (qsizetype i = 0; i < text.size(); ++i, ++count)
-    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-  return count;
-}
-
-QString LeftChars(const QString& text, qsizetype count) {
-  if (count <= 0) return {};
-  qsizetype i = 0;
-  for (qsizetype taken = 0; i < text.size() && taken < count; ++taken, ++i)
-    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-  return text.left(i);
-}
-
 // The stem cut so that stem and extension together stay within the 255
 // characters a file name may hold.
 QString FittedName(const QString& stem, const QString& extension) {
-  return LeftChars(stem, 255 - CharCount(extension)) + extension;
+  return TextCharacters::Left(stem, 255 - TextCharacters::Count(extension)) + extension;
 }
 
 // Splits at every "."; a name whose only dot is its first character has no

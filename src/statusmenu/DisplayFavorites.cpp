@@ -10,6 +10,7 @@
 #include "display/FailureMessage.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/ObjectMemo.h"
+#include "foundation/TextCharacters.h"
 #include "foundation/Scheduler.h"
 #include "platform/preferences/Preferences.h"
 
@@ -88,16 +89,6 @@ DictionaryRef StoredEntries(DictionaryRef& store, const CGDisplayRef& display, b
 }
 
 bool IsText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
-
-// The first `count` characters, never cutting a surrogate pair in two.
-QString FirstCharacters(const QString& text, qsizetype count) {
-  qsizetype end = 0;
-  for (qsizetype taken = 0; end < text.size() && taken < count; ++taken)
-    end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()
-               ? 2
-               : 1;
-  return text.left(end);
-}
 
 template <typename T>
 int Order(T a, T b) {
@@ -325,7 +316,7 @@ QString NormalizedName(const QString& name) {
   // Every other control character goes too (NUL among them): a name is one
   // line of plain text that the preferences hold and give back unchanged.
   text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-  return FirstCharacters(text.trimmed(), kNameLength).trimmed();
+  return TextCharacters::Left(text.trimmed(), kNameLength).trimmed();
 }
 
 void FavoritesChanged(const CGDisplayRef& display, const QString& change) {
