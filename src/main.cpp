@@ -8,6 +8,7 @@
 #include "app/LumetraApplication.h"
 #include "app/PlatformSetup.h"
 #include "app/Startup.h"
+#include "app/StartupHooks.h"
 #include "app/TerminationSignals.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  Startup::InstallHooks();
   int result = 0;
   {
     App app;

@@ -16,6 +16,7 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/ServiceUrl.h"
 #include "foundation/TextCompare.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/BugReporter.h"
@@ -28,19 +29,11 @@
 #include "ui/windowing/WindowMenu.h"
 #include "ui/windows/LoginItemController.h"
 #include "ui/windows/MsgBoxTQR.h"
-#include "ui/windows/WindowList.h"
-#include "ui/windows/wndDetailedInformation.h"
+#include "ui/windowing/WindowList.h"
 #include "ui/windows/wndFirstLaunch.h"
-#include "ui/windows/wndPreferences.h"
-#include "ui/windows/wndResolutionDetails.h"
 
 namespace {
 App* gCurrent = nullptr;
-
-QString MessageOf(const std::exception& e) {
-  if (const auto* runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
-  return QString::fromUtf8(e.what());
-}
 
 // Symbols of the main-menu items, in the order applied.
 const std::pair<const char*, const char*> kMenuSymbols[] = {
@@ -78,13 +71,6 @@ const std::pair<const char*, const char*> kMenuSymbols[] = {
     {"HelpCheckforUpdates", "arrow.triangle.2.circlepath"},
 };
 
-// Every open window, by index, the count read again before each one: a
-// window may open or close while another is told.
-template <typename Visit>
-void ForEachOpenWindow(Visit visit) {
-  for (qsizetype i = 0; i < WindowList::WindowCount(); ++i)
-    if (QObject* window = WindowList::Window(i)) visit(window);
-}
 }  // namespace
 
 App::App() : mMenuBar(std::make_unique<MenuBarMain>()) {
@@ -193,7 +179,7 @@ void App::RunOpening() {
   } catch (const std::exception& e) {
     xHotKey.reset();
     CoreBasicUI::DebugLogTQR(
-        QStringLiteral("Lumetra: could not register the menu keyboard shortcut: ") + MessageOf(e));
+        QStringLiteral("Lumetra: could not register the menu keyboard shortcut: ") + FailureMessage(e));
   }
 }
 
@@ -251,26 +237,12 @@ void App::EventLoadedPrefs() {
   if (!Startup::ApplicationStartupHandled) return;
   FinderAutomationPermissionThread::CancelPreferenceChange();
   LoginItemController::ReconcileAfterPreferencesReload();
-  ForEachOpenWindow([](QObject* window) {
-    if (auto* settings = qobject_cast<wndPreferences*>(window))
-      settings->ConfigureControls();
-    else if (auto* information = qobject_cast<wndDetailedInformation*>(window))
-      information->PreferencesReloaded();
-    else if (auto* details = qobject_cast<wndResolutionDetails*>(window))
-      details->PreferencesReloaded();
-  });
+  WindowList::ForEachOpenWindow([](WindowBase& window) { window.PreferencesReloaded(); });
   CoreEngine::RequestDisplayRefresh();
 }
 
 void App::AppearanceChanged() {
-  ForEachOpenWindow([](QObject* window) {
-    if (auto* information = qobject_cast<wndDetailedInformation*>(window))
-      information->RefreshAppearance();
-    else if (auto* details = qobject_cast<wndResolutionDetails*>(window))
-      details->RefreshAppearance();
-    else if (auto* settings = qobject_cast<wndPreferences*>(window))
-      settings->RefreshAppearance();
-  });
+  WindowList::ForEachOpenWindow([](WindowBase& window) { window.RefreshAppearance(); });
 }
 
 // ---- Quit
@@ -357,8 +329,8 @@ bool App::_HelpCheckforUpdates_Action() {
 }
 
 bool App::_HelpHelp_Action() {
-  const QString manual = QString::fromUtf8(BuildInfo::kServiceBaseUrl) +
-                         QStringLiteral("/products/lumetra/manual.php");
+  const QString manual =
+      ServiceUrl::MakerServiceURL(QStringLiteral("/products/lumetra/manual.php")).toString();
   try {
     if (!Platform::appLauncher().OpenURL(manual))
       throw PlatformException(QStringLiteral("no web browser could open ") + manual);

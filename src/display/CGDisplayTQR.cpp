@@ -1,8 +1,8 @@
 #include "display/CGDisplayTQR.h"
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "display/DisplayModelSettings.h"
-#include "display/FailureMessage.h"
+#include "foundation/RuntimeException.h"
 #include "display/MetadataValues.h"
 
 CGDisplayTQR::CGDisplayTQR(SystemDisplayRef source) : AdditionalValues(NewDictionary()) {

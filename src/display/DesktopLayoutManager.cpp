@@ -1,6 +1,6 @@
 #include "display/DesktopLayoutManager.h"
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/CorePreferences.h"
 
 namespace DesktopLayoutManager {

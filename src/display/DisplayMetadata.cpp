@@ -4,10 +4,10 @@
 #include <QHash>
 #include <variant>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "display/CGDisplayTQR.h"
 #include "display/DisplayModelSettings.h"
-#include "display/FailureMessage.h"
+#include "foundation/RuntimeException.h"
 #include "display/MetadataValues.h"
 #include "foundation/TextCompare.h"
 

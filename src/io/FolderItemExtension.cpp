@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "BuildInfo.h"
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCharacters.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"

@@ -5,9 +5,9 @@
 #include <bit>
 
 #include "BuildInfo.h"
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "display/CoreEngine.h"
-#include "display/FailureMessage.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/ObjectMemo.h"
 #include "foundation/TextCharacters.h"

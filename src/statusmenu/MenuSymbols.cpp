@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/CoreBasicUI.h"
-#include "display/FailureMessage.h"
+#include "foundation/DebugLog.h"
+#include "foundation/RuntimeException.h"
 
 namespace MenuSymbols {
 

@@ -6,13 +6,12 @@
 #include <bit>
 #include <charconv>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "display/CoreEngine.h"
-#include "display/FailureMessage.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/NumericText.h"
 #include "foundation/ObjectMemo.h"
-#include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
 #include "platform/statusbar/StatusBar.h"
@@ -594,6 +593,23 @@ void ResetState() {
   textMemo.Clear();
   MenuBuilder = nullptr;
   iMenuBuilds = 0;
+}
+
+namespace {
+class MenuRebuilder : public DisplayEngineListener {
+ public:
+  // A failure passes to the engine, which logs it and refreshes the windows.
+  void DisplayListRebuilt(bool rebuildMenu) override {
+    if (rebuildMenu && !CreateCocoaVersion())
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to update the menu bar menu."));
+  }
+};
+}  // namespace
+
+void ListenToDisplayEngine() {
+  // Never destroyed: it listens until the process ends.
+  static MenuRebuilder* const rebuilder = new MenuRebuilder();
+  CoreEngine::AddListener(rebuilder, DisplayEngineListener::Rank::StatusMenu);
 }
 
 }  // namespace StatusMenuItem

@@ -23,7 +23,7 @@
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/TesmerHotKeyTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
-#include "ui/windows/WindowList.h"
+#include "ui/windowing/WindowList.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
 #include "ui/windows/wndPreferences.h"

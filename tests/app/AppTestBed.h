@@ -30,7 +30,7 @@
 #include "services/BugReporter.h"
 #include "services/WebNotices.h"
 #include "statusmenu/StatusMenuItem.h"
-#include "ui/windows/WindowList.h"
+#include "ui/windowing/WindowList.h"
 
 class TestApp : public App {
  public:

@@ -15,7 +15,7 @@
 #include "platform/launcher/AppLauncher.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "statusmenu/StatusMenuTestSupport.h"
-#include "ui/windows/WindowList.h"
+#include "ui/windowing/WindowList.h"
 
 class MenuActionTest : public StatusMenuTest {
  protected:

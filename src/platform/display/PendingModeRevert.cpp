@@ -7,16 +7,12 @@
 #include <QSaveFile>
 #include <cmath>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 
 namespace {
 constexpr double kRateTolerance = 0.001;
 
-QString FailureText(const std::exception& e) {
-  if (auto runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
-  return QString::fromUtf8(e.what());
-}
 }  // namespace
 
 QString PendingModeRevert::RecordPath() const {
@@ -88,7 +84,7 @@ void PendingModeRevert::BeforeCompletion(const QList<DisplayID>& displays, int o
     Save();
   } catch (const std::exception& e) {
     mEntries = before;
-    throw PlatformException(QStringLiteral("unable to record the mode to restore: ") + FailureText(e));
+    throw PlatformException(QStringLiteral("unable to record the mode to restore: ") + FailureMessage(e));
   }
 }
 
@@ -102,14 +98,14 @@ void PendingModeRevert::AfterCompletion(const QList<DisplayID>& displays, int op
       mEntries.removeAt(index);
       changed = true;
     } catch (const std::exception& e) {
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to settle a pending display mode: ") + FailureText(e));
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to settle a pending display mode: ") + FailureMessage(e));
     }
   }
   if (!changed) return;
   try {
     Save();
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") + FailureText(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") + FailureMessage(e));
   }
 }
 
@@ -166,7 +162,7 @@ void PendingModeRevert::RevertAll() {
     try {
       settled = Revert(entry);
     } catch (const std::exception& e) {
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to restore a display mode: ") + FailureText(e));
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to restore a display mode: ") + FailureMessage(e));
     }
     if (!settled) kept.append(entry);
   }
@@ -174,7 +170,7 @@ void PendingModeRevert::RevertAll() {
   try {
     Save();
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") + FailureText(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") + FailureMessage(e));
   }
 }
 

@@ -8,16 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "platform/display/SimulatedDisplayServices.h"
 
 namespace {
-
-QString FailureText(const std::exception& e) {
-  if (auto runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
-  return QString::fromUtf8(e.what());
-}
 
 constexpr quint16 kNoRotation = 1;
 
@@ -278,7 +273,7 @@ void RandRDisplayServices::DeliverNotices() {
     mNotified = mModel;
     for (const auto& [display, flags] : changes) NotifyReconfiguration(display, flags);
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notification failed: ") + FailureText(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notification failed: ") + FailureMessage(e));
   }
 }
 

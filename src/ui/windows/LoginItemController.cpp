@@ -1,6 +1,6 @@
 #include "ui/windows/LoginItemController.h"
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "app/Startup.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
