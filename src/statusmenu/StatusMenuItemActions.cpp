@@ -15,6 +15,7 @@
 #include "platform/launcher/AppLauncher.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayTools.h"
+#include "statusmenu/MenuActionCodes.h"
 #include "statusmenu/MenuAlert.h"
 #include "statusmenu/MyCocoaStatusItemMBS.h"
 #include "statusmenu/StatusMenuItem.h"
@@ -49,21 +50,23 @@ struct GlobalAction {
 };
 
 const GlobalAction kGlobalActions[] = {
-    {-1, true, &CoreBasicUI::ShowAboutWindow},
-    {-2, true, [] { CoreBasicUI::windowOpeners().showCheckForUpdates(QString(), false); }},
-    {-3, false, &OpenManual},
-    {-4, false, [] { App::Current().Terminate(); }},
-    {-7, true, &CoreWhiteLabel::ShowPreferencesWindow},
-    {-8, false, [] { CoreEngine::UpdateInternalDisplayDB(true); }},
-    {-9, false, [] { Platform::displayServices().RestoreColorSyncSettings(); }},
-    {-11, true, [] { CoreBasicUI::windowOpeners().showBugReporter(); }},
-    {-12, true, &CoreBasicUI::DebugLogShow},
-    {-13, true, &CoreWhiteLabel::ShowReleaseNotes},
-    {-14, false, &DisplayTools::OpenDisplaySettings},
-    {-15, false, &DisplayTools::OpenColorSyncUtility},
-    {-16, false, &DisplayTools::OpenSystemInformation},
-    {-17, false, &DisplayTools::CopyAllDisplayInformation},
-    {-18, false, &DisplayTools::ExportAllDisplayInformation},
+    {MenuTag::kAbout, true, &CoreBasicUI::ShowAboutWindow},
+    {MenuTag::kCheckForUpdates, true,
+     [] { CoreBasicUI::windowOpeners().showCheckForUpdates(QString(), false); }},
+    {MenuTag::kHelp, false, &OpenManual},
+    {MenuTag::kQuit, false, [] { App::Current().Terminate(); }},
+    {MenuTag::kSettings, true, &CoreWhiteLabel::ShowPreferencesWindow},
+    {MenuTag::kRescanDisplays, false, [] { CoreEngine::UpdateInternalDisplayDB(true); }},
+    {MenuTag::kRestoreColorSync, false,
+     [] { Platform::displayServices().RestoreColorSyncSettings(); }},
+    {MenuTag::kContactSupport, true, [] { CoreBasicUI::windowOpeners().showBugReporter(); }},
+    {MenuTag::kDebugLog, true, &CoreBasicUI::DebugLogShow},
+    {MenuTag::kReleaseNotes, true, &CoreWhiteLabel::ShowReleaseNotes},
+    {MenuTag::kDisplaysSettings, false, &DisplayTools::OpenDisplaySettings},
+    {MenuTag::kColorSyncUtility, false, &DisplayTools::OpenColorSyncUtility},
+    {MenuTag::kSystemInformation, false, &DisplayTools::OpenSystemInformation},
+    {MenuTag::kCopyAllDisplayInformation, false, &DisplayTools::CopyAllDisplayInformation},
+    {MenuTag::kExportAllDisplayInformation, false, &DisplayTools::ExportAllDisplayInformation},
 };
 
 void PerformGlobalAction(qint64 tag) {
@@ -101,22 +104,22 @@ void PerformDisplayAction(qint64 displayUID, qint64 action, const CGDisplayModeR
     return;
   }
   switch (action) {
-    case -2:
+    case DisplayAction::kDetailedInformation:
       displayWindowOpeners().showInformation(display);
       break;
-    case -3:
+    case DisplayAction::kCopyDisplayInformation:
       CopyDisplayInformation(display);
       break;
-    case -4:
+    case DisplayAction::kToggleFavorite:
       if (mode) DisplayFavorites::Toggle(display, mode);
       break;
-    case -5:
+    case DisplayAction::kClearFavorites:
       DisplayFavorites::Clear(display);
       break;
-    case -6:
+    case DisplayAction::kModeDetails:
       if (mode) ShowResolutionDetails(display, mode);
       break;
-    case -7:
+    case DisplayAction::kApply:
       if (mode) ApplyResolution(display, mode);
       break;
     default:
