@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/DebugLog.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "foundation/TextCompare.h"
@@ -276,6 +277,10 @@ void ResetState() {
   mUpdatingDisplays = false;
   mShuttingDown = false;
 }
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("CoreEngine", &ResetState);
+}  // namespace
 
 }  // namespace CoreEngine
 

@@ -7,6 +7,7 @@
 
 #include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
@@ -106,4 +107,8 @@ void ResetState() {
   mSessionID.clear();
   mCrashFolder = FolderItem();
 }
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("BugReporter", &ResetState);
+}  // namespace
 }  // namespace BugReporter

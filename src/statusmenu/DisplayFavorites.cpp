@@ -7,6 +7,7 @@
 #include "BuildInfo.h"
 #include "foundation/DebugLog.h"
 #include "display/CoreEngine.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/ObjectMemo.h"
@@ -361,5 +362,9 @@ void ResetState() {
   keyMemo.Clear();
   signatureMemo.Clear();
 }
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("DisplayFavorites", &ResetState);
+}  // namespace
 
 }  // namespace DisplayFavorites

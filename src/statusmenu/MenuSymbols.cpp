@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/DebugLog.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 
 namespace MenuSymbols {
@@ -157,5 +158,9 @@ void ResetState() {
   supportsVisibility = false;
   ResetBadges();
 }
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("MenuSymbols", &ResetState);
+}  // namespace
 
 }  // namespace MenuSymbols

@@ -8,6 +8,7 @@
 
 #include "foundation/DebugLog.h"
 #include "display/CoreEngine.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/NumericText.h"
@@ -594,6 +595,10 @@ void ResetState() {
   MenuBuilder = nullptr;
   iMenuBuilds = 0;
 }
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("StatusMenuItem", &ResetState);
+}  // namespace
 
 namespace {
 class MenuRebuilder : public DisplayEngineListener {

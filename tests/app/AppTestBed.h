@@ -18,6 +18,7 @@
 #include "display/CoreEngine.h"
 #include "display/DesktopLayoutManager.h"
 #include "foundation/GlobalMethods.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/PreferencesFixture.h"
 #include "platform/SimulatedPlatform.h"
 #include "platform/bundle/ApplicationBundle.h"
@@ -145,9 +146,7 @@ class AppTestBed : public PreferencesFixture {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app.reset();
     StatusMenuItem::RemoveMenu();
-    StatusMenuItem::ResetState();
-    CoreEngine::ResetState();
-    BugReporter::ResetState();
+    ResetRegistry::ResetAll();
     DesktopLayoutManager::mShuttingDown = false;
     Startup::ApplicationStartupHandled = false;
     Startup::CachedDebugMode = false;

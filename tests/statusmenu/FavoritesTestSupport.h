@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "foundation/ResetRegistry.h"
 #include "display/CoreEngine.h"
 #include "foundation/CoreFoundationExtension.h"
 #include "foundation/PreferencesFixture.h"
@@ -55,12 +56,11 @@ class FavoritesTest : public PreferencesFixture {
 
   void SetUp() override {
     PreferencesFixture::SetUp();
-    CoreEngine::ResetState();
+    ResetRegistry::ResetAll();
     Launch();
   }
   void TearDown() override {
-    DisplayFavorites::ResetState();
-    CoreEngine::ResetState();
+    ResetRegistry::ResetAll();
     PreferencesFixture::TearDown();
   }
 
