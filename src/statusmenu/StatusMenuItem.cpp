@@ -17,6 +17,7 @@
 #include "foundation/UniversalExtension.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/MenuActionCodes.h"
 #include "statusmenu/MenuSymbols.h"
 
 namespace StatusMenuItem {
@@ -252,7 +253,7 @@ void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
                          AspectRatio(mode->Width, mode->Height), QStringLiteral("star"));
   }
   if (!favorites.isEmpty()) AddSeparatorTQR(submenu);
-  AppendDisplayTQR(submenu, display, -5, QStringLiteral("Clear Favorite Resolutions"), QStringLiteral("trash"),
+  AppendDisplayTQR(submenu, display, DisplayAction::kClearFavorites, QStringLiteral("Clear Favorite Resolutions"), QStringLiteral("trash"),
                    nullptr, false);
   item->submenu = submenu;
   AddItem(menu, item);
@@ -272,9 +273,9 @@ void AppendDisplayEntry(const NativeMenuRef& root, const CGDisplayRef& display, 
 
   NativeMenuRef submenu = NewMenu(caption);
   AppendFavorites(submenu, display);
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -2));
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, DisplayAction::kDetailedInformation));
   AppendTQR(submenu, QStringLiteral("Detailed Information…"), sSpecificResMenuTags.size(), true, 0);
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -3));
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, DisplayAction::kCopyDisplayInformation));
   AppendTQR(submenu, QStringLiteral("Copy Display Information"), sSpecificResMenuTags.size(), true, 0);
   AddSeparatorTQR(submenu);
   AppendResolutionGroups(submenu, display, current);
@@ -302,33 +303,33 @@ NativeMenuRef BuildMenu() {
 
   const QString toolsCaption = QStringLiteral("Display Tools");
   NativeMenuRef tools = NewMenu(toolsCaption);
-  AppendTQR(tools, QStringLiteral("Displays Settings…"), -14, true, 0);
-  AppendTQR(tools, QStringLiteral("ColorSync Utility…"), -15, true, 0);
-  AppendTQR(tools, QStringLiteral("System Information…"), -16, true, 0);
+  AppendTQR(tools, QStringLiteral("Displays Settings…"), MenuTag::kDisplaysSettings, true, 0);
+  AppendTQR(tools, QStringLiteral("ColorSync Utility…"), MenuTag::kColorSyncUtility, true, 0);
+  AppendTQR(tools, QStringLiteral("System Information…"), MenuTag::kSystemInformation, true, 0);
   AddSeparatorTQR(tools);
-  AppendTQR(tools, QStringLiteral("Copy All Display Information"), -17, anyDisplay, 0);
-  AppendTQR(tools, QStringLiteral("Export All Display Information…"), -18, anyDisplay, 0);
+  AppendTQR(tools, QStringLiteral("Copy All Display Information"), MenuTag::kCopyAllDisplayInformation, anyDisplay, 0);
+  AppendTQR(tools, QStringLiteral("Export All Display Information…"), MenuTag::kExportAllDisplayInformation, anyDisplay, 0);
   AddSeparatorTQR(tools);
-  AppendTQR(tools, QStringLiteral("Rescan Displays"), -8, true, 0);
-  AppendTQR(tools, QStringLiteral("Restore ColorSync Settings"), -9, true, 0);
+  AppendTQR(tools, QStringLiteral("Rescan Displays"), MenuTag::kRescanDisplays, true, 0);
+  AppendTQR(tools, QStringLiteral("Restore ColorSync Settings"), MenuTag::kRestoreColorSync, true, 0);
   AppendSubmenuItem(root, toolsCaption, QStringLiteral("slider.horizontal.3"), tools);
 
-  AppendTQR(root, QStringLiteral("Settings…"), -7, true, 0);
+  AppendTQR(root, QStringLiteral("Settings…"), MenuTag::kSettings, true, 0);
   AddSeparatorTQR(root);
 
   const QString helpCaption = QStringLiteral("Help and Support");
   NativeMenuRef help = NewMenu(helpCaption);
-  AppendTQR(help, QStringLiteral("Lumetra Help…"), -3, true, 0);
-  AppendTQR(help, QStringLiteral("Contact Support…"), -11, true, 0);
-  AppendTQR(help, QStringLiteral("Release Notes…"), -13, true, 0);
-  AppendTQR(help, QStringLiteral("Check for Updates…"), -2, true, 0);
+  AppendTQR(help, QStringLiteral("Lumetra Help…"), MenuTag::kHelp, true, 0);
+  AppendTQR(help, QStringLiteral("Contact Support…"), MenuTag::kContactSupport, true, 0);
+  AppendTQR(help, QStringLiteral("Release Notes…"), MenuTag::kReleaseNotes, true, 0);
+  AppendTQR(help, QStringLiteral("Check for Updates…"), MenuTag::kCheckForUpdates, true, 0);
   AddSeparatorTQR(help);
-  AppendTQR(help, QStringLiteral("Debug Log…"), -12, true, 0);
+  AppendTQR(help, QStringLiteral("Debug Log…"), MenuTag::kDebugLog, true, 0);
   AppendSubmenuItem(root, helpCaption, QStringLiteral("questionmark.circle"), help);
 
-  AppendTQR(root, QStringLiteral("About Lumetra…"), -1, true, 0);
+  AppendTQR(root, QStringLiteral("About Lumetra…"), MenuTag::kAbout, true, 0);
   AddSeparatorTQR(root);
-  AppendTQR(root, QStringLiteral("Quit Lumetra"), -4, true, 0);
+  AppendTQR(root, QStringLiteral("Quit Lumetra"), MenuTag::kQuit, true, 0);
   return root;
 }
 
@@ -436,7 +437,7 @@ void AppendTQR(const NativeMenuRef& menu, const QString& caption, qint64 tag, bo
     item->TargetAction = EntryField(entry, 1);
   }
   MenuSymbols::Apply(item.get(), SymbolForTag(tag));
-  if (tag == -7) {
+  if (tag == MenuTag::kSettings) {
     item->keyEquivalent = QStringLiteral(",");
     item->keyEquivalentModifierMask = 0x100000;
   }
@@ -465,19 +466,19 @@ void AppendDisplayTQR(const NativeMenuRef& menu, const CGDisplayRef& display, qi
 
 QString SymbolForTag(qint64 tag) {
   static const QHash<qint64, QString> kGlobal = {
-      {-1, QStringLiteral("info.circle")},         {-2, QStringLiteral("arrow.down.circle")},
-      {-3, QStringLiteral("book")},                {-4, QStringLiteral("power")},
-      {-7, QStringLiteral("gearshape")},           {-8, QStringLiteral("arrow.clockwise")},
-      {-9, QStringLiteral("paintpalette")},        {-11, QStringLiteral("envelope")},
-      {-12, QStringLiteral("terminal")},           {-13, QStringLiteral("doc.text")},
-      {-14, QStringLiteral("display")},            {-15, QStringLiteral("paintpalette")},
-      {-16, QStringLiteral("info.circle")},        {-17, QStringLiteral("doc.on.doc")},
-      {-18, QStringLiteral("square.and.arrow.up")}};
+      {MenuTag::kAbout, QStringLiteral("info.circle")},         {MenuTag::kCheckForUpdates, QStringLiteral("arrow.down.circle")},
+      {MenuTag::kHelp, QStringLiteral("book")},                {MenuTag::kQuit, QStringLiteral("power")},
+      {MenuTag::kSettings, QStringLiteral("gearshape")},           {MenuTag::kRescanDisplays, QStringLiteral("arrow.clockwise")},
+      {MenuTag::kRestoreColorSync, QStringLiteral("paintpalette")},        {MenuTag::kContactSupport, QStringLiteral("envelope")},
+      {MenuTag::kDebugLog, QStringLiteral("terminal")},           {MenuTag::kReleaseNotes, QStringLiteral("doc.text")},
+      {MenuTag::kDisplaysSettings, QStringLiteral("display")},            {MenuTag::kColorSyncUtility, QStringLiteral("paintpalette")},
+      {MenuTag::kSystemInformation, QStringLiteral("info.circle")},        {MenuTag::kCopyAllDisplayInformation, QStringLiteral("doc.on.doc")},
+      {MenuTag::kExportAllDisplayInformation, QStringLiteral("square.and.arrow.up")}};
   if (tag < 0) return kGlobal.value(tag);
   if (tag >= 1 && tag <= sSpecificResMenuTags.size()) {
     switch (EntryField(sSpecificResMenuTags[tag - 1], 1)) {
-      case -2: return QStringLiteral("info.circle");
-      case -3: return QStringLiteral("doc.on.doc");
+      case DisplayAction::kDetailedInformation: return QStringLiteral("info.circle");
+      case DisplayAction::kCopyDisplayInformation: return QStringLiteral("doc.on.doc");
       default: break;
     }
   }
@@ -580,13 +581,13 @@ void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display
 
 void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   if (!menu || !display || !mode) return;
-  AppendDisplayTQR(menu, display, -7, QStringLiteral("Apply"), QStringLiteral("checkmark"), mode, false);
-  AppendDisplayTQR(menu, display, -6, QStringLiteral("Details…"), QStringLiteral("info.circle"), mode, false);
+  AppendDisplayTQR(menu, display, DisplayAction::kApply, QStringLiteral("Apply"), QStringLiteral("checkmark"), mode, false);
+  AppendDisplayTQR(menu, display, DisplayAction::kModeDetails, QStringLiteral("Details…"), QStringLiteral("info.circle"), mode, false);
   if (DisplayFavorites::StableDisplayKey(display).isEmpty()) return;
   if (IsFavorite(display, mode))
-    AppendDisplayTQR(menu, display, -4, QStringLiteral("Remove Favorite"), QStringLiteral("star.slash"), mode, false);
+    AppendDisplayTQR(menu, display, DisplayAction::kToggleFavorite, QStringLiteral("Remove Favorite"), QStringLiteral("star.slash"), mode, false);
   else
-    AppendDisplayTQR(menu, display, -4, QStringLiteral("Add Favorite"), QStringLiteral("star"), mode, false);
+    AppendDisplayTQR(menu, display, DisplayAction::kToggleFavorite, QStringLiteral("Add Favorite"), QStringLiteral("star"), mode, false);
 }
 
 void ResetState() {
