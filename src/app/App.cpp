@@ -26,10 +26,10 @@
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/TesmerHotKeyTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/WindowList.h"
 #include "ui/windowing/WindowMenu.h"
 #include "ui/windows/LoginItemController.h"
 #include "ui/windows/MsgBoxTQR.h"
-#include "ui/windowing/WindowList.h"
 #include "ui/windows/wndFirstLaunch.h"
 
 namespace {
@@ -179,7 +179,8 @@ void App::RunOpening() {
   } catch (const std::exception& e) {
     xHotKey.reset();
     CoreBasicUI::DebugLogTQR(
-        QStringLiteral("Lumetra: could not register the menu keyboard shortcut: ") + FailureMessage(e));
+        QStringLiteral("Lumetra: could not register the menu keyboard shortcut: ") +
+        FailureMessage(e));
   }
 }
 

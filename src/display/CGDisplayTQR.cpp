@@ -1,9 +1,9 @@
 #include "display/CGDisplayTQR.h"
 
-#include "foundation/DebugLog.h"
 #include "display/DisplayModelSettings.h"
-#include "foundation/RuntimeException.h"
 #include "display/MetadataValues.h"
+#include "foundation/DebugLog.h"
+#include "foundation/RuntimeException.h"
 
 CGDisplayTQR::CGDisplayTQR(SystemDisplayRef source) : AdditionalValues(NewDictionary()) {
   if (!source) return;

@@ -1,7 +1,7 @@
 #include "display/DesktopLayoutManager.h"
 
-#include "foundation/DebugLog.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
 
 namespace DesktopLayoutManager {
 DictionaryRef layouts;

@@ -1,7 +1,7 @@
 #include "display/MyCGDisplayReconfigurationEventMBS.h"
 
-#include "foundation/DebugLog.h"
 #include "display/CoreEngine.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 
 void MyCGDisplayReconfigurationEventMBS::DisplayReconfiguration(qint64, qint64 flags) {

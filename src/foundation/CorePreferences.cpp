@@ -1,8 +1,8 @@
 #include "foundation/CorePreferences.h"
 
 #include "BuildInfo.h"
-#include "foundation/DebugLog.h"
 #include "foundation/CoreFoundationExtension.h"
+#include "foundation/DebugLog.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/NumericText.h"
 #include "foundation/RuntimeException.h"
@@ -200,7 +200,9 @@ void SetupGlobalDefaults() {
 }
 
 namespace {
-ProductHooks NoProductHooks() { return {[] {}, [] {}, [] {}}; }
+ProductHooks NoProductHooks() {
+  return {[] {}, [] {}, [] {}};
+}
 }  // namespace
 
 ProductHooks& productHooks() {

@@ -10,8 +10,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <functional>
 #include <QVariant>
+#include <functional>
 
 #include "foundation/Dictionary.h"
 

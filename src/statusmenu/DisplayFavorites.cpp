@@ -5,14 +5,14 @@
 #include <bit>
 
 #include "BuildInfo.h"
-#include "foundation/DebugLog.h"
 #include "display/CoreEngine.h"
+#include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
+#include "foundation/ObjectMemo.h"
 #include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
-#include "foundation/CorePreferences.h"
-#include "foundation/ObjectMemo.h"
-#include "foundation/TextCharacters.h"
 #include "foundation/Scheduler.h"
+#include "foundation/TextCharacters.h"
 #include "platform/preferences/Preferences.h"
 
 namespace DisplayFavorites {

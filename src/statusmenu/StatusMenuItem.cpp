@@ -6,13 +6,13 @@
 #include <bit>
 #include <charconv>
 
-#include "foundation/DebugLog.h"
 #include "display/CoreEngine.h"
-#include "foundation/ResetRegistry.h"
-#include "foundation/RuntimeException.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
 #include "foundation/NumericText.h"
 #include "foundation/ObjectMemo.h"
+#include "foundation/ResetRegistry.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
 #include "platform/statusbar/StatusBar.h"
@@ -253,8 +253,9 @@ void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
                          AspectRatio(mode->Width, mode->Height), QStringLiteral("star"));
   }
   if (!favorites.isEmpty()) AddSeparatorTQR(submenu);
-  AppendDisplayTQR(submenu, display, DisplayAction::kClearFavorites, QStringLiteral("Clear Favorite Resolutions"), QStringLiteral("trash"),
-                   nullptr, false);
+  AppendDisplayTQR(submenu, display, DisplayAction::kClearFavorites,
+                   QStringLiteral("Clear Favorite Resolutions"), QStringLiteral("trash"), nullptr,
+                   false);
   item->submenu = submenu;
   AddItem(menu, item);
   AddSeparatorTQR(menu);
@@ -307,11 +308,14 @@ NativeMenuRef BuildMenu() {
   AppendTQR(tools, QStringLiteral("ColorSync Utility…"), MenuTag::kColorSyncUtility, true, 0);
   AppendTQR(tools, QStringLiteral("System Information…"), MenuTag::kSystemInformation, true, 0);
   AddSeparatorTQR(tools);
-  AppendTQR(tools, QStringLiteral("Copy All Display Information"), MenuTag::kCopyAllDisplayInformation, anyDisplay, 0);
-  AppendTQR(tools, QStringLiteral("Export All Display Information…"), MenuTag::kExportAllDisplayInformation, anyDisplay, 0);
+  AppendTQR(tools, QStringLiteral("Copy All Display Information"),
+            MenuTag::kCopyAllDisplayInformation, anyDisplay, 0);
+  AppendTQR(tools, QStringLiteral("Export All Display Information…"),
+            MenuTag::kExportAllDisplayInformation, anyDisplay, 0);
   AddSeparatorTQR(tools);
   AppendTQR(tools, QStringLiteral("Rescan Displays"), MenuTag::kRescanDisplays, true, 0);
-  AppendTQR(tools, QStringLiteral("Restore ColorSync Settings"), MenuTag::kRestoreColorSync, true, 0);
+  AppendTQR(tools, QStringLiteral("Restore ColorSync Settings"), MenuTag::kRestoreColorSync, true,
+            0);
   AppendSubmenuItem(root, toolsCaption, QStringLiteral("slider.horizontal.3"), tools);
 
   AppendTQR(root, QStringLiteral("Settings…"), MenuTag::kSettings, true, 0);
@@ -466,19 +470,28 @@ void AppendDisplayTQR(const NativeMenuRef& menu, const CGDisplayRef& display, qi
 
 QString SymbolForTag(qint64 tag) {
   static const QHash<qint64, QString> kGlobal = {
-      {MenuTag::kAbout, QStringLiteral("info.circle")},         {MenuTag::kCheckForUpdates, QStringLiteral("arrow.down.circle")},
-      {MenuTag::kHelp, QStringLiteral("book")},                {MenuTag::kQuit, QStringLiteral("power")},
-      {MenuTag::kSettings, QStringLiteral("gearshape")},           {MenuTag::kRescanDisplays, QStringLiteral("arrow.clockwise")},
-      {MenuTag::kRestoreColorSync, QStringLiteral("paintpalette")},        {MenuTag::kContactSupport, QStringLiteral("envelope")},
-      {MenuTag::kDebugLog, QStringLiteral("terminal")},           {MenuTag::kReleaseNotes, QStringLiteral("doc.text")},
-      {MenuTag::kDisplaysSettings, QStringLiteral("display")},            {MenuTag::kColorSyncUtility, QStringLiteral("paintpalette")},
-      {MenuTag::kSystemInformation, QStringLiteral("info.circle")},        {MenuTag::kCopyAllDisplayInformation, QStringLiteral("doc.on.doc")},
+      {MenuTag::kAbout, QStringLiteral("info.circle")},
+      {MenuTag::kCheckForUpdates, QStringLiteral("arrow.down.circle")},
+      {MenuTag::kHelp, QStringLiteral("book")},
+      {MenuTag::kQuit, QStringLiteral("power")},
+      {MenuTag::kSettings, QStringLiteral("gearshape")},
+      {MenuTag::kRescanDisplays, QStringLiteral("arrow.clockwise")},
+      {MenuTag::kRestoreColorSync, QStringLiteral("paintpalette")},
+      {MenuTag::kContactSupport, QStringLiteral("envelope")},
+      {MenuTag::kDebugLog, QStringLiteral("terminal")},
+      {MenuTag::kReleaseNotes, QStringLiteral("doc.text")},
+      {MenuTag::kDisplaysSettings, QStringLiteral("display")},
+      {MenuTag::kColorSyncUtility, QStringLiteral("paintpalette")},
+      {MenuTag::kSystemInformation, QStringLiteral("info.circle")},
+      {MenuTag::kCopyAllDisplayInformation, QStringLiteral("doc.on.doc")},
       {MenuTag::kExportAllDisplayInformation, QStringLiteral("square.and.arrow.up")}};
   if (tag < 0) return kGlobal.value(tag);
   if (tag >= 1 && tag <= sSpecificResMenuTags.size()) {
     switch (EntryField(sSpecificResMenuTags[tag - 1], 1)) {
-      case DisplayAction::kDetailedInformation: return QStringLiteral("info.circle");
-      case DisplayAction::kCopyDisplayInformation: return QStringLiteral("doc.on.doc");
+      case DisplayAction::kDetailedInformation:
+        return QStringLiteral("info.circle");
+      case DisplayAction::kCopyDisplayInformation:
+        return QStringLiteral("doc.on.doc");
       default: break;
     }
   }
@@ -581,13 +594,17 @@ void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display
 
 void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   if (!menu || !display || !mode) return;
-  AppendDisplayTQR(menu, display, DisplayAction::kApply, QStringLiteral("Apply"), QStringLiteral("checkmark"), mode, false);
-  AppendDisplayTQR(menu, display, DisplayAction::kModeDetails, QStringLiteral("Details…"), QStringLiteral("info.circle"), mode, false);
+  AppendDisplayTQR(menu, display, DisplayAction::kApply, QStringLiteral("Apply"),
+                   QStringLiteral("checkmark"), mode, false);
+  AppendDisplayTQR(menu, display, DisplayAction::kModeDetails, QStringLiteral("Details…"),
+                   QStringLiteral("info.circle"), mode, false);
   if (DisplayFavorites::StableDisplayKey(display).isEmpty()) return;
   if (IsFavorite(display, mode))
-    AppendDisplayTQR(menu, display, DisplayAction::kToggleFavorite, QStringLiteral("Remove Favorite"), QStringLiteral("star.slash"), mode, false);
+    AppendDisplayTQR(menu, display, DisplayAction::kToggleFavorite,
+                     QStringLiteral("Remove Favorite"), QStringLiteral("star.slash"), mode, false);
   else
-    AppendDisplayTQR(menu, display, DisplayAction::kToggleFavorite, QStringLiteral("Add Favorite"), QStringLiteral("star"), mode, false);
+    AppendDisplayTQR(menu, display, DisplayAction::kToggleFavorite, QStringLiteral("Add Favorite"),
+                     QStringLiteral("star"), mode, false);
 }
 
 void ResetState() {

@@ -5,11 +5,11 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "foundation/ResetRegistry.h"
 #include "display/CoreEngine.h"
 #include "foundation/CoreFoundationExtension.h"
 #include "foundation/PreferencesFixture.h"
 #include "foundation/QtPrinters.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "statusmenu/DisplayFavorites.h"
 

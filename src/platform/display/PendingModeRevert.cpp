@@ -84,7 +84,8 @@ void PendingModeRevert::BeforeCompletion(const QList<DisplayID>& displays, int o
     Save();
   } catch (const std::exception& e) {
     mEntries = before;
-    throw PlatformException(QStringLiteral("unable to record the mode to restore: ") + FailureMessage(e));
+    throw PlatformException(QStringLiteral("unable to record the mode to restore: ") +
+                            FailureMessage(e));
   }
 }
 
@@ -98,14 +99,16 @@ void PendingModeRevert::AfterCompletion(const QList<DisplayID>& displays, int op
       mEntries.removeAt(index);
       changed = true;
     } catch (const std::exception& e) {
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to settle a pending display mode: ") + FailureMessage(e));
+      CoreBasicUI::DebugLogTQR(
+          QStringLiteral("Lumetra: unable to settle a pending display mode: ") + FailureMessage(e));
     }
   }
   if (!changed) return;
   try {
     Save();
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") +
+                             FailureMessage(e));
   }
 }
 
@@ -162,7 +165,8 @@ void PendingModeRevert::RevertAll() {
     try {
       settled = Revert(entry);
     } catch (const std::exception& e) {
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to restore a display mode: ") + FailureMessage(e));
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to restore a display mode: ") +
+                               FailureMessage(e));
     }
     if (!settled) kept.append(entry);
   }
@@ -170,7 +174,8 @@ void PendingModeRevert::RevertAll() {
   try {
     Save();
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") +
+                             FailureMessage(e));
   }
 }
 

@@ -273,7 +273,8 @@ void RandRDisplayServices::DeliverNotices() {
     mNotified = mModel;
     for (const auto& [display, flags] : changes) NotifyReconfiguration(display, flags);
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notification failed: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notification failed: ") +
+                             FailureMessage(e));
   }
 }
 

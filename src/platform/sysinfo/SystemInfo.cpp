@@ -48,7 +48,8 @@ OSVersion ParseVersion(const QString& text) {
   QList<qint64> parts;
   const QString trimmed = text.trimmed();
   if (!trimmed.isEmpty())
-    for (const QString& field : trimmed.split(u'.')) parts.append(NumericText::LeadingInteger(field));
+    for (const QString& field : trimmed.split(u'.'))
+      parts.append(NumericText::LeadingInteger(field));
   parts.resize(3);
   return {parts[0], parts[1], parts[2]};
 }

@@ -3,8 +3,8 @@
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
 #include "display/DesktopLayoutManager.h"
-#include "foundation/RuntimeException.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "ui/windowing/WindowList.h"
 
