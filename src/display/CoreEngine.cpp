@@ -116,7 +116,7 @@ void UpdateInternalDisplayDB(bool rebuildMenu) {
   Number(fresh, xConnectedDisplays);
   xConnectedDisplays = fresh;
 
-  // The status menu logs its own failures; the windows are refreshed either way.
+  // A failed menu is logged here; the windows are refreshed either way.
   try {
     Tell(DisplayEngineListener::Rank::StatusMenu, false,
          [rebuildMenu](DisplayEngineListener& l) { l.DisplayListRebuilt(rebuildMenu); });
@@ -160,10 +160,17 @@ void Shutdown() {
   mShuttingDown = true;
   Scheduler::CancelCallLater(kRefreshKey);
   xSystemEvents.reset();
-  Tell(DisplayEngineListener::Rank::StatusMenu, true,
-       [](DisplayEngineListener& l) { l.DisplayEngineShutdown(); });
-  Tell(DisplayEngineListener::Rank::Window, true,
-       [](DisplayEngineListener& l) { l.DisplayEngineShutdown(); });
+  // The windows are told even when the menu failed; the first failure passes on.
+  std::exception_ptr firstFailure;
+  for (const DisplayEngineListener::Rank rank :
+       {DisplayEngineListener::Rank::StatusMenu, DisplayEngineListener::Rank::Window}) {
+    try {
+      Tell(rank, true, [](DisplayEngineListener& l) { l.DisplayEngineShutdown(); });
+    } catch (...) {
+      if (!firstFailure) firstFailure = std::current_exception();
+    }
+  }
+  if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
 void AddListener(DisplayEngineListener* listener, DisplayEngineListener::Rank rank) {

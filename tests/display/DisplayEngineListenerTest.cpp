@@ -88,6 +88,8 @@ TEST_F(DisplayEngineListenerTest, AListenerThatFailsIsLoggedAndTheNextOneIsStill
 }
 
 TEST_F(DisplayEngineListenerTest, AtShutdownEveryListenerIsToldAndTheFirstFailurePassesOn) {
+  TracedListener menu("menu", Rank::StatusMenu);
+  menu.failure = "menu gone";
   TracedListener older("older", Rank::Window);
   TracedListener newer("newer", Rank::Window);
   newer.failure = "revert failed";
@@ -95,9 +97,9 @@ TEST_F(DisplayEngineListenerTest, AtShutdownEveryListenerIsToldAndTheFirstFailur
     CoreEngine::Shutdown();
     ADD_FAILURE() << "the failure did not pass on";
   } catch (const RuntimeException& e) {
-    EXPECT_EQ(e.Message(), "revert failed");
+    EXPECT_EQ(e.Message(), "menu gone");
   }
-  EXPECT_EQ(gTrace, (QStringList{"newer shutdown", "older shutdown"}));
+  EXPECT_EQ(gTrace, (QStringList{"menu shutdown", "newer shutdown", "older shutdown"}));
 }
 
 TEST_F(DisplayEngineListenerTest, AWindowClosedByAnEarlierListenerIsNotTold) {
