@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
 
   LumetraApplication application(qtArgc, qtArgv.data());
   CoreFileTypes::Initialize();
+  Startup::InstallHooks();
   try {
     PlatformSetup::InstallPlatform(PlatformSetup::ParseArguments(QApplication::arguments()));
   } catch (const std::exception& e) {
@@ -31,7 +32,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Startup::InstallHooks();
   int result = 0;
   {
     App app;

@@ -115,6 +115,19 @@ TEST_F(ModeSwitchTest, ModeThatNeedsConfirmationIsRevertedAfterFifteenSeconds) {
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kSafe1440p);
 }
 
+// A program that installed no window openers cannot ask: the new mode does
+// not stay.
+TEST_F(ModeSwitchTest, WithoutAConfirmationWindowTheModeIsSetBackAtOnce) {
+  const StatusMenuItem::DisplayWindowOpeners installed = StatusMenuItem::displayWindowOpeners();
+  StatusMenuItem::ResetDisplayWindowOpeners();
+  Apply(kMonitor, kUnsafe4K30);
+  StatusMenuItem::displayWindowOpeners() = installed;
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/9", Complete(DisplayTransaction::kForAppOnly),
+                                    "Configure 2/2", Complete(DisplayTransaction::kPermanently)}));
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
+  EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
+}
+
 TEST_F(ModeSwitchTest, KeptModeStaysAndIsMadePermanent) {
   Apply(kMonitor, kUnsafe4K30);
   ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
@@ -207,7 +220,8 @@ TEST_F(ModeSwitchTest, AConfirmationWhoseDisplayWasUnpluggedEndsWithoutAMode) {
        [&](wndUnsafeResolution*) {
          clock->Advance(wndUnsafeResolution::kCountdownMs - CoreEngine::kRefreshDelayMs);
        }},
-      {"keep", [](wndUnsafeResolution* confirmation) { EXPECT_TRUE(confirmation->KeepResolution()); }},
+      {"keep",
+       [](wndUnsafeResolution* confirmation) { EXPECT_TRUE(confirmation->KeepResolution()); }},
   };
   SetRememberDesktopIconPositions(true);
   for (const Row& row : rows) {
@@ -222,7 +236,9 @@ TEST_F(ModeSwitchTest, AConfirmationWhoseDisplayWasUnpluggedEndsWithoutAMode) {
 
     row.decide(OpenWindows<wndUnsafeResolution>()[0]);
     EXPECT_TRUE(sim->Steps().isEmpty());
-    EXPECT_EQ(Log(), QStringList{"Lumetra: confirmation ended because its display is no longer connected."});
+    EXPECT_EQ(
+        Log(),
+        QStringList{"Lumetra: confirmation ended because its display is no longer connected."});
     EXPECT_TRUE(CoreEngine::IsRefreshPending());
     EXPECT_EQ(DesktopLayoutManager::iRestoreRequests, 0);
     EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
