@@ -58,9 +58,11 @@ struct Registration {
   DisplayEngineListener::Rank rank;
 };
 
+// Never destroyed: a listener that outlives the engine's statics still
+// leaves safely.
 QList<Registration>& Listeners() {
-  static QList<Registration> listeners;
-  return listeners;
+  static auto* const listeners = new QList<Registration>();
+  return *listeners;
 }
 
 bool IsRegistered(const DisplayEngineListener* listener) {
