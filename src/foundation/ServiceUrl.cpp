@@ -3,12 +3,16 @@
 #include "BuildInfo.h"
 
 namespace ServiceUrl {
-QUrl MakerServiceURL(const QString& path) {
-  QUrl url(QString::fromUtf8(BuildInfo::kServiceBaseUrl));
+QUrl Under(const QString& base, const QString& path) {
+  QUrl url(base);
   url.setScheme(QStringLiteral("https"));
-  QString base = url.path();
-  while (base.endsWith(u'/')) base.chop(1);
-  url.setPath(base + path);
+  QString prefix = url.path();
+  while (prefix.endsWith(u'/')) prefix.chop(1);
+  url.setPath(prefix + path);
   return url;
+}
+
+QUrl MakerServiceURL(const QString& path) {
+  return Under(QString::fromUtf8(BuildInfo::kServiceBaseUrl), path);
 }
 }  // namespace ServiceUrl
