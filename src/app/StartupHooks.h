@@ -4,6 +4,6 @@
 // menu reach windows and services above them.
 
 namespace Startup {
-// Installs them all; calling it again changes nothing.
+// Installs them all, replacing whatever was installed before.
 void InstallHooks();
 }  // namespace Startup
