@@ -127,7 +127,7 @@ void UrlConnection::Finish() {
 }
 
 void UrlConnection::ConnectionHeaders(const QUrl& url, int status) {
-  HeadersReceived(url.toString(), status);
+  HeadersReceived(url.toString(QUrl::FullyEncoded), status);
 }
 
 bool UrlConnection::ConnectionAuthentication(const QString& realm, QString& user,
@@ -153,7 +153,7 @@ void UrlConnection::ConnectionFinished(const QUrl& url, int status, const QByteA
     return;
   }
   if (mFile.IsNone()) {
-    ContentReceived(url.toString(), status, ReplyContent(body, contentType));
+    ContentReceived(url.toString(QUrl::FullyEncoded), status, ReplyContent(body, contentType));
     return;
   }
   FolderItem file = std::exchange(mFile, FolderItem());
@@ -165,7 +165,7 @@ void UrlConnection::ConnectionFinished(const QUrl& url, int status, const QByteA
     return;
   }
   out.close();
-  FileReceived(url.toString(), status, file);
+  FileReceived(url.toString(QUrl::FullyEncoded), status, file);
 }
 
 void UrlConnection::ConnectionFailed(int code, const QString& message) {

@@ -31,6 +31,9 @@ void Report(const QString& message, bool showErrors) {
 XMLData::ParseResult Build(QXmlStreamReader& reader) {
   XMLData::ParseResult result;
   QDomDocument& doc = result.document;
+  // A default document has no body until it first creates a node; the walk
+  // below needs it as a parent from the start.
+  doc.createComment(QString());
   QDomNode current = doc;
   int depth = 0;
   while (!reader.atEnd()) {

@@ -100,12 +100,15 @@ class QtTransfer : public QObject, public ConnectionTransfer {
     mReply = nullptr;
     reply->disconnect(this);
     reply->deleteLater();
+    // The listener may destroy this transfer: nothing of it is used after the call.
+    ConnectionListener& listener = mListener;
+    const QByteArray body = std::exchange(mBody, QByteArray());
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (IsHttpAnswer(reply->error(), status)) {
-      mListener.ConnectionFinished(reply->url(), status.toInt(), mBody,
-                                   reply->rawHeader("Content-Type"));
+      listener.ConnectionFinished(reply->url(), status.toInt(), body,
+                                  reply->rawHeader("Content-Type"));
     } else {
-      mListener.ConnectionFailed(int(reply->error()), SafeMessage(reply->errorString(), mUrl));
+      listener.ConnectionFailed(int(reply->error()), SafeMessage(reply->errorString(), mUrl));
     }
   }
 
@@ -184,9 +187,12 @@ class SimulatedTransfer : public ConnectionTransfer {
       mListener.ConnectionSendProgress(request.body.size(), 0);
       if (!*alive) return;
     }
-    if (mReply.errorCode != 0) {
+    // The listener may destroy this transfer: what it is given must outlive it.
+    const ScriptedReply reply = mReply;
+    ConnectionListener& listener = mListener;
+    if (reply.errorCode != 0) {
       *mAlive = false;
-      mListener.ConnectionFailed(mReply.errorCode, mReply.errorMessage);
+      listener.ConnectionFailed(reply.errorCode, reply.errorMessage);
       return;
     }
     mListener.ConnectionHeaders(request.url, mReply.status);
@@ -203,7 +209,7 @@ class SimulatedTransfer : public ConnectionTransfer {
       if (!*alive) return;
     }
     *mAlive = false;
-    mListener.ConnectionFinished(request.url, mReply.status, mReply.body, mReply.contentType);
+    listener.ConnectionFinished(request.url, reply.status, reply.body, reply.contentType);
   }
 
   SimulatedConnectionService& mService;

@@ -83,13 +83,13 @@ class QtConnectionService : public ConnectionService {
 // A scripted answer of the simulated service; one is used per request.
 struct ScriptedReply {
   int status = 200;
-  QByteArray body;
+  QByteArray body{};
   QByteArray contentType = "text/xml; charset=utf-8";
   // Non-zero: the transfer fails with this code and message instead.
   int errorCode = 0;
-  QString errorMessage;
+  QString errorMessage{};
   // Start raises UnsupportedOperationException with this message.
-  QString refuseStart;
+  QString refuseStart{};
   // The reply (or failure) comes this long after the start, on the scheduler's clock.
   qint64 delayMs = 0;
   // The body arrives in this many progress steps before the reply.
@@ -97,7 +97,7 @@ struct ScriptedReply {
   // Nothing ever arrives.
   bool neverAnswers = false;
   // Non-empty: credentials are asked for first under this realm.
-  QString authenticationRealm;
+  QString authenticationRealm{};
 };
 
 // Records every request and answers from a script.
