@@ -26,6 +26,7 @@
 #include "platform/menus/SimulatedMenuServices.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "platform/messagebox/StandardErrorMessageBox.h"
+#include "platform/network/ConnectionService.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/statusbar/QtStatusBar.h"
 #include "platform/statusbar/StatusBar.h"
@@ -185,6 +186,7 @@ void InstallPlatform(const LaunchOptions& options) {
     Platform::SetPlainMessageBox(std::make_unique<QtPlainMessageBox>());
   Platform::SetFilePanels(std::make_unique<QtFilePanels>());
   Platform::SetWorkspace(std::make_unique<LinuxWorkspace>());
+  Platform::SetConnectionService(std::make_unique<QtConnectionService>());
   Platform::SetStatusBar(std::make_unique<QtStatusBar>());
   Platform::SetMenuServices(std::make_unique<QtMenuServices>());
   Platform::SetAppLauncher(std::make_unique<LinuxAppLauncher>());
@@ -201,6 +203,8 @@ void ReleasePlatform() {
   Platform::SetStatusBar(std::make_unique<SimulatedStatusBar>());
   Platform::SetHotKeys(std::make_unique<SimulatedHotKeyService>());
   Platform::SetMenuServices(std::make_unique<SimulatedMenuServices>());
+  // The network manager goes before the application object it lives under.
+  Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
 }
 
 }  // namespace PlatformSetup

@@ -100,7 +100,8 @@ struct ScriptedReply {
   QString authenticationRealm{};
 };
 
-// Records every request and answers from a script.
+// Records every request and answers from a script. Answers come on the
+// scheduler's clock, so a synchronous request needs the system clock.
 class SimulatedConnectionService : public ConnectionService {
  public:
   struct Record {
