@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 
 #include "foundation/Scheduler.h"
 
@@ -100,11 +101,14 @@ void UrlConnection::Send(const QString& method, const QString& url, const Folder
   if (mTransfer)
     throw UnsupportedOperationException(
         QStringLiteral("A request is already running on this connection."));
-  QFile probe(file.NativePath());
-  if (file.IsNone() || !probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw IOException(QStringLiteral("The reply cannot be written to ") + file.NativePath(),
-                      int(probe.error()));
-  probe.close();
+  // Tested without touching the file: a request that fails leaves it as it was.
+  const QFileInfo target(file.NativePath());
+  const QFileInfo folder(target.absolutePath());
+  const bool writable = file.IsNone()     ? false
+                        : target.exists() ? target.isFile() && target.isWritable()
+                                          : folder.isDir() && folder.isWritable();
+  if (!writable)
+    throw IOException(QStringLiteral("The reply cannot be written to ") + file.NativePath());
   mFile = file;
   Start(method, url, timeoutSeconds);
 }

@@ -204,8 +204,14 @@ TEST_F(HTTPSocketTest, ReleasingDisconnectsARunningRequestOnceAndAClosedOneNotAg
 }
 
 TEST_F(HTTPSocketTest, FileRepliesAreWrittenThenAnnounced) {
+  Write(Path("work/feed.xml"), "previous");
+  Service->Script({.errorCode = 2, .errorMessage = "closed"});
   Service->Script({.body = "<feed/>"});
   RecordingSocket socket;
+  socket.Get("https://a.example/feed", Item("work/feed.xml"));
+  clock->Advance(0);
+  EXPECT_EQ(Read(Path("work/feed.xml")), "previous") << "a failed request leaves the file alone";
+
   socket.Get("https://a.example/feed", Item("work/feed.xml"));
   clock->Advance(0);
   EXPECT_EQ(socket.events.last(), "File 200 https://a.example/feed feed.xml");
