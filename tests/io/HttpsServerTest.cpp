@@ -80,6 +80,23 @@ TEST_F(HttpsServerTest, AnyHttpStatusIsAReplyNotAFailure) {
   EXPECT_EQ(socket.events.last(), "Content 404 " + server->Url("/missing") + " gone");
 }
 
+TEST_F(HttpsServerTest, TheOwnerAnswersAnAuthenticationRequest) {
+  server->respond = [](const QByteArray& request) -> QByteArray {
+    // "ann:s3cret-pass" in Basic form.
+    if (request.contains("\r\nAuthorization: Basic YW5uOnMzY3JldC1wYXNz\r\n"))
+      return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nin";
+    return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"updates\"\r\n"
+           "Content-Length: 3\r\nConnection: close\r\n\r\nout";
+  };
+  RecordingSocket socket;
+  socket.Get(server->Url("/private"));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  EXPECT_EQ(socket.events.filter("Authentication").size(), 1);
+  EXPECT_EQ(socket.events.first(), "Authentication updates");
+  EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/private") + " in");
+  for (const QString& line : DebugLines()) EXPECT_FALSE(line.contains("s3cret-pass"));
+}
+
 TEST_F(HttpsServerTest, ACertificateFromAnUntrustedCAFailsWithTheErrorEvent) {
   const TestCertificates& made = TestCertificates::Get();
   LocalHttpsServer stranger(made.strangerServer, made.strangerKey);

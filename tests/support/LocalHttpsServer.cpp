@@ -119,7 +119,7 @@ void LocalHttpsServer::Accept() {
       requests.append(buffer->left(headerEnd + 4 + length));
       buffer->remove(0, headerEnd + 4 + length);
       if (mode == Mode::Silent) return;
-      socket->write(response);
+      socket->write(respond ? respond(requests.last()) : response);
       socket->disconnectFromHost();
     });
   }

@@ -10,6 +10,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QString>
+#include <functional>
 
 struct TestCertificates {
   QSslCertificate ca;
@@ -40,6 +41,8 @@ class LocalHttpsServer : public QObject {
   QByteArray response =
       "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
       "Content-Length: 5\r\nConnection: close\r\n\r\n<ok/>";
+  // When set, answers each request in place of response.
+  std::function<QByteArray(const QByteArray& request)> respond;
   // Every complete request as received, headers and body.
   QList<QByteArray> requests;
   int connections = 0;
