@@ -21,6 +21,7 @@
 #include "platform/menus/SimulatedMenuServices.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "platform/messagebox/StandardErrorMessageBox.h"
+#include "platform/network/ConnectionService.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/sandbox/Sandbox.h"
 #include "platform/statusbar/QtStatusBar.h"
@@ -95,6 +96,9 @@ QList<ServiceEntry> MakeServices() {
        Make<SimulatedFileManager>(SetFileManager)},
       {Service::Workspace, "workspace", Make<LinuxWorkspace>(SetWorkspace),
        Make<RecordingWorkspace>(SetWorkspace)},
+      // The network manager goes before the application object it lives under.
+      {Service::Connections, "web connections", Make<QtConnectionService>(SetConnectionService),
+       Make<SimulatedConnectionService>(SetConnectionService), true},
       {Service::StatusBar, "status bar", Make<QtStatusBar>(SetStatusBar),
        Make<SimulatedStatusBar>(SetStatusBar), true},
       {Service::MenuServices, "menu services", Make<QtMenuServices>(SetMenuServices),

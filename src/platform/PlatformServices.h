@@ -23,6 +23,7 @@ enum class Service {
   FilePanels,
   FileManager,
   Workspace,
+  Connections,
   StatusBar,
   MenuServices,
   AppLauncher,
