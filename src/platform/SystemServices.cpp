@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "platform/activation/ApplicationActivation.h"
+#include "platform/automation/FileManagerAutomation.h"
 #include "platform/bookmarks/HomeBookmarks.h"
 #include "platform/dialogs/MessageDialogs.h"
 #include "platform/loginitem/LoginItemService.h"
@@ -17,5 +18,6 @@ void InstallLinuxSystemServices() {
   SetLoginItem(std::make_unique<XdgAutostartLoginItem>(QCoreApplication::applicationFilePath()));
   SetHomeBookmarks(std::make_unique<LinuxHomeBookmarks>());
   SetMessageDialogs(std::make_unique<QtMessageDialogs>());
+  SetFileManagerAutomation(std::make_unique<LinuxFileManagerAutomation>());
 }
 }  // namespace Platform

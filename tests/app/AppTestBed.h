@@ -148,7 +148,7 @@ class AppTestBed : public PreferencesFixture {
     StatusMenuItem::ResetState();
     CoreEngine::ResetState();
     BugReporter::ResetState();
-    DesktopLayoutManager::mShuttingDown = false;
+    DesktopLayoutManager::ResetState();
     Startup::ApplicationStartupHandled = false;
     Startup::CachedDebugMode = false;
     Startup::xStartupOptions.reset();
