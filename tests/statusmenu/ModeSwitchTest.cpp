@@ -360,3 +360,31 @@ TEST_F(ModeSwitchTest, DetailsWindowIsOnePerModeOfADisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Quitting while a mode waits for confirmation: the engine reverts it, which
+// asks for a restore, and the desktop layouts perform it at once before the
+// program ends; a capture was taken before the switch.
+TEST_F(ModeSwitchTest, QuittingWithAnUnconfirmedModeRestoresTheIconsOfThePreviousArrangement) {
+  SetRememberDesktopIconPositions(true);
+  DesktopLayoutManager::SetFinderPermissionStatus(0);
+  const QString before = DesktopLayoutManager::CurrentResolutionKey();
+  automation->QueueScriptRun({0, 0, QStringLiteral("/home/a/Desktop/notes.txt||40,60\n")});
+  Apply(kMonitor, kUnsafe4K30);
+  ASSERT_EQ(Captures(), 1);
+  ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
+  automation->ClearSources();
+  automation->QueueScriptRun({0, 0, QStringLiteral("1")});
+
+  CoreEngine::Shutdown();
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
+  EXPECT_EQ(DesktopLayoutManager::mRestoreExpectedKey, before);
+  DesktopLayoutManager::Shutdown();
+  ASSERT_EQ(automation->Sources().size(), 1);
+  EXPECT_TRUE(automation->Sources()[0].contains(
+      QStringLiteral("copy {\"/home/a/Desktop/notes.txt\",40,60} to end of entries")));
+  EXPECT_FALSE(RestorePending());
+}
+
+}  // namespace
