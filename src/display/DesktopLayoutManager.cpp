@@ -93,6 +93,11 @@ QString RestoreEntry(const QString& line) {
          QStringLiteral("} to end of entries");
 }
 
+// The key of the arrangement now, when scripts may run; empty otherwise.
+QString ScriptableArrangementKey() {
+  return FinderAutomationAvailable() ? CurrentResolutionKey() : QString();
+}
+
 void StoreLayouts() { CorePreferences::SetPrefsDictionaryValue(kLayoutsKey, layouts); }
 
 }  // namespace
@@ -275,8 +280,7 @@ QString EscapeAppleScriptString(const QString& text) {
 
 bool CaptureDesktopLayoutForCurrentResolution() {
   try {
-    if (!FinderAutomationAvailable()) return false;
-    const QString key = CurrentResolutionKey();
+    const QString key = ScriptableArrangementKey();
     if (key.isEmpty()) return false;
     const QString layout = RunAppleScript(CaptureScript());
     if (layout.isEmpty()) return false;
@@ -292,8 +296,7 @@ bool CaptureDesktopLayoutForCurrentResolution() {
 
 bool RestoreDesktopLayoutForCurrentResolution() {
   try {
-    if (!FinderAutomationAvailable()) return false;
-    const QString key = CurrentResolutionKey();
+    const QString key = ScriptableArrangementKey();
     if (key.isEmpty()) return false;
     LoadLayouts();
     if (!layouts->HasKey(key)) {
