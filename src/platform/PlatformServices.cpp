@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "platform/activation/ApplicationActivation.h"
+#include "platform/automation/FileManagerAutomation.h"
 #include "platform/bookmarks/HomeBookmarks.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/dialogs/MessageDialogs.h"
@@ -75,6 +76,9 @@ QList<ServiceEntry> MakeServices() {
        Make<SimulatedHomeBookmarks>(SetHomeBookmarks)},
       {Service::MessageDialogs, "question dialogs", Make<QtMessageDialogs>(SetMessageDialogs),
        Make<RecordingMessageDialogs>(SetMessageDialogs)},
+      {Service::FileManagerAutomation, "file-manager scripting",
+       Make<LinuxFileManagerAutomation>(SetFileManagerAutomation),
+       Make<SimulatedFileManagerAutomation>(SetFileManagerAutomation)},
       {Service::SystemLog, "system log", Make<LinuxSystemLog>(SetSystemLog),
        Make<SimulatedSystemLog>(SetSystemLog)},
       {Service::SpecialFolders, "special folders", Make<LinuxSpecialFolders>(SetSpecialFolders),

@@ -16,6 +16,7 @@ enum class Service {
   LoginItem,
   HomeBookmarks,
   MessageDialogs,
+  FileManagerAutomation,
   SystemLog,
   SpecialFolders,
   Preferences,

@@ -15,6 +15,7 @@
 #include "display/CoreEngine.h"
 #include "display/DesktopLayoutManager.h"
 #include "display/FinderAutomationPermissionThread.h"
+#include "display/FinderPermissionTestSupport.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
 #include "services/LegacyUpdateEngine.h"
@@ -281,9 +282,17 @@ TEST_F(AppTest, TheFinderPermissionIsAskedForOnlyWhenDesktopIconsAreRemembered) 
     SCOPED_TRACE(remember);
     Relaunch();
     Seed("RememberDesktopIconPositions", PlistValue::NewBoolean(remember));
-    const int before = DesktopLayoutManager::iPermissionChecksRequested;
     app->Opening();
-    EXPECT_EQ(DesktopLayoutManager::iPermissionChecksRequested - before, remember ? 1 : 0);
+    // A plain check without a window, which never asks the user.
+    const FinderPermissionRequestRef check = DesktopLayoutManager::mPermissionRequest;
+    ASSERT_EQ(check != nullptr, remember);
+    if (!check) continue;
+    EXPECT_FALSE(check->RequestsConsent());
+    EXPECT_EQ(check->CurrentOwner(), nullptr);
+    FinishPermissionRequests();
+    ASSERT_EQ(platform->automation->PermissionQuestions().size(), 1);
+    EXPECT_FALSE(platform->automation->PermissionQuestions()[0].askUserIfNeeded);
+    EXPECT_EQ(DesktopLayoutManager::FinderPermissionStatus(), 0);
   }
 }
 
@@ -292,14 +301,17 @@ TEST_F(AppTest, LoadedPreferencesReachOpenWindowsOnlyOnceStartUpIsHandled) {
   wndDetailedInformation information;
   wndResolutionDetails details;
   auto* settings = new wndPreferences();
-  const int cancelled = FinderAutomationPermissionThread::iPreferenceChangesCancelled;
+  // A consent request still waiting for the user.
+  platform->automation->HoldPermissionAnswers();
+  const FinderPermissionRequestRef consent =
+      FinderAutomationPermissionThread::Request(nullptr, true);
   DesktopLayoutManager::layouts.reset();
 
   app->EventLoadedPrefs();
   EXPECT_NE(DesktopLayoutManager::layouts, nullptr);
   EXPECT_TRUE(information.mCalls.isEmpty());
   EXPECT_TRUE(settings->mCalls.isEmpty());
-  EXPECT_EQ(FinderAutomationPermissionThread::iPreferenceChangesCancelled, cancelled);
+  EXPECT_TRUE(consent->AppliesPreferenceOnCompletion());
   EXPECT_FALSE(CoreEngine::IsRefreshPending());
 
   Startup::ApplicationStartupHandled = true;
@@ -307,7 +319,11 @@ TEST_F(AppTest, LoadedPreferencesReachOpenWindowsOnlyOnceStartUpIsHandled) {
   EXPECT_EQ(information.mCalls, QStringList{"PreferencesReloaded"});
   EXPECT_EQ(details.mCalls, QStringList{"PreferencesReloaded"});
   EXPECT_EQ(settings->mCalls, QStringList{"ConfigureControls"});
-  EXPECT_EQ(FinderAutomationPermissionThread::iPreferenceChangesCancelled, cancelled + 1);
+  // It no longer changes the setting when it ends.
+  EXPECT_FALSE(consent->AppliesPreferenceOnCompletion());
+  platform->automation->ReleasePermissionAnswers();
+  FinishPermissionRequests();
+  EXPECT_EQ(Stored("RememberDesktopIconPositions"), nullptr);
   EXPECT_TRUE(CoreEngine::IsRefreshPending());
   EXPECT_TRUE(GlobalMethods::DebugLog().contains(
       "Lumetra login item synchronized after preferences were reloaded."));
