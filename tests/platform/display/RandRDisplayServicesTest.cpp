@@ -262,23 +262,32 @@ TEST_F(RandRServicesTest, RefusedConfigurationsComeBackAsErrorNumbers) {
   EXPECT_EQ(server.Xrandr({"--output", "DUMMY0", "--mode", "800x600"}), 0);  // the grab was released
 }
 
-TEST_F(RandRServicesTest, RestoringColourSettingsGivesEveryOutputTheLinearRamp) {
-  // What xrandr reads back from each output's ramp, e.g. "1.0:1.0:1.0".
-  auto gammas = [&] {
-    QString verbose;
-    server.Xrandr({"--verbose"}, &verbose);
-    QStringList found;
-    for (const QString& line : verbose.split('\n'))
-      if (line.trimmed().startsWith("Gamma:")) found << line.section(':', 1).trimmed();
-    return found;
-  };
-  ASSERT_EQ(server.Xrandr({"--output", "DUMMY0", "--gamma", "0.5:0.7:0.9"}), 0);
-  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--gamma", "1.3:1.3:1.3"}), 0);
-  ASSERT_EQ(gammas().size(), 2);
-  ASSERT_NE(gammas(), (QStringList{"1.0:1.0:1.0", "1.0:1.0:1.0"}));
+// What xrandr reads back from each output's ramp, e.g. "1.0:1.0:1.0".
+QStringList Gammas(const XorgDummyServer& server) {
+  QString verbose;
+  server.Xrandr({"--verbose"}, &verbose);
+  QStringList found;
+  for (const QString& line : verbose.split('\n'))
+    if (line.trimmed().startsWith("Gamma:")) found << line.section(':', 1).trimmed();
+  return found;
+}
 
-  services->RestoreColorSyncSettings();
-  EXPECT_EQ(gammas(), (QStringList{"1.0:1.0:1.0", "1.0:1.0:1.0"}));
+TEST_F(RandRServicesTest, RestoringColourSettingsGivesBackTheRampsFoundAtStart) {
+  // The desktop's own settings: a calibration on one output, none on the other.
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY0", "--gamma", "0.5:0.7:0.9"}), 0);
+  const QStringList desktops = Gammas(server);
+  ASSERT_EQ(desktops.size(), 2);
+  ASSERT_NE(desktops[0], "1.0:1.0:1.0");
+  ASSERT_EQ(desktops[1], "1.0:1.0:1.0");
+  QString why;
+  std::unique_ptr<RandRDisplayServices> started =
+      RandRDisplayServices::Open(server.DisplayName().toLatin1(), &why);
+  ASSERT_TRUE(started) << why.toStdString();
+
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY0", "--gamma", "1.3:1.3:1.3"}), 0);
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--gamma", "0.8:0.8:0.8"}), 0);
+  started->RestoreColorSyncSettings();
+  EXPECT_EQ(Gammas(server), desktops);
 }
 
 TEST_F(RandRServicesTest, AServerThatGoesAwayLeavesNoDisplays) {
