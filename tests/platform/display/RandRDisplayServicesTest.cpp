@@ -15,10 +15,11 @@
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
 #include "display/DisplayModelSettings.h"
-#include "foundation/Scheduler.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
+#include "statusmenu/DisplayFavorites.h"
 #include "support/EdidBuilder.h"
 #include "support/XorgDummyServer.h"
 
@@ -332,6 +333,43 @@ TEST_F(RandRServicesTest, TheDisplayModelReadsTheServer) {
   EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1100x700+2048+0");
   CoreEngine::ResetState();
   DisplayModelSettings::Reset();
+}
+
+// Two units of one model that report one serial number, the second made a
+// week later: the keys of their favourites and names, by week of make.
+TEST_F(RandRServicesTest, TwinMonitorsKeepTheirKeysWhereverTheyArePlugged) {
+  Scheduler::UseManualClock();
+  EdidBuilder later;
+  later.week = 13;
+  const QByteArray first = EdidBuilder{}.Build(), second = later.Build();
+  auto keys = [] {
+    CoreEngine::ResetState();
+    CoreEngine::UpdateInternalDisplayDB(false);
+    QHash<qint64, QString> found;
+    for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays)
+      if (display->DisplayProductName == "DELL U2419H")
+        found.insert(display->DisplayWeekManufacture, DisplayFavorites::StableDisplayKey(display));
+    return found;
+  };
+  const QString single = "serial:4268x41156x305419896";
+  EXPECT_EQ(keys(), (QHash<qint64, QString>{{12, single}}));
+
+  ASSERT_TRUE(server.EnableOutput("DUMMY2", "1024x768", 3072, 0, 60));
+  ASSERT_TRUE(server.SetEdid("DUMMY2", second));
+  const QHash<qint64, QString> together = keys();
+  ASSERT_EQ(together.size(), 2);
+  EXPECT_NE(together[12], single);
+  EXPECT_NE(together[13], single);
+  EXPECT_NE(together[12].toLower(), together[13].toLower());
+
+  ASSERT_TRUE(server.SetEdid("DUMMY1", second));
+  ASSERT_TRUE(server.SetEdid("DUMMY2", first));
+  EXPECT_EQ(keys(), together);
+
+  // Alone again, a twin has the key of a single monitor.
+  ASSERT_TRUE(server.SetEdid("DUMMY2", {}));
+  EXPECT_EQ(keys(), (QHash<qint64, QString>{{13, single}}));
+  CoreEngine::ResetState();
 }
 
 // Run by the test below as a child process: applies an unsafe mode for the
