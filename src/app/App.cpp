@@ -73,7 +73,17 @@ const std::pair<const char*, const char*> kMenuSymbols[] = {
 
 }  // namespace
 
+// The resources are compiled into the core library, a static one, whose
+// resources register only when asked to; outside any namespace, as the macro
+// requires. One call per file of resources/.
+static void RegisterResources() {
+  Q_INIT_RESOURCE(lumetra);
+  Q_INIT_RESOURCE(symbols);
+}
+
 App::App() : mMenuBar(std::make_unique<MenuBarMain>()) {
+  static const bool registered = (RegisterResources(), true);
+  (void)registered;
   if (!gCurrent) {
     gCurrent = this;
     SetApplicationMenuBar(mMenuBar.get());
@@ -229,6 +239,7 @@ void App::AppInitFailed(const QString& message) {
     CoreBasicUI::MsgBoxTQR(message, false, true, false, nullptr);
   }
   QuitWithoutSaving = true;
+  mExitStatus = 1;
   GlobalMethods::ForceQuit();
 }
 
@@ -286,7 +297,7 @@ void App::LeaveEventLoop() {
   // Queued, so that a request made before the loop runs still ends it.
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(
-        app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        app, [status = mExitStatus] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
 }
 
 // ---- Menus

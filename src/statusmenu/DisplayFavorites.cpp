@@ -180,6 +180,9 @@ void Load() {
 }
 
 void Save() {
+  // Before the store has loaded nothing was read: writing would replace the
+  // stored lists with empty ones.
+  if (!CorePreferences::HasInitialized) return;
   if (!mFavorites || !mNames) Load();
   WriteStored(kFavoritesKey, mFavorites);
   WriteStored(kNamesKey, mNames);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "app/App.h"
@@ -18,6 +19,7 @@
 #include "display/FinderPermissionTestSupport.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
+#include "platform/menus/SimulatedMenuServices.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/TimerCheckWebGlobal.h"
 #include "services/WebNotices.h"
@@ -180,6 +182,7 @@ TEST_F(AppTest, EachFailedCheckShowsItsMessageQuitsWithoutSavingAndMarksACleanSh
       EXPECT_TRUE(log.contains(c.logLine));
     EXPECT_TRUE(app->QuitWithoutSaving);
     EXPECT_TRUE(app->IsTerminating());
+    EXPECT_EQ(app->ExitStatus(), 1);
     EXPECT_FALSE(Stored("LastVersion"));
     EXPECT_FALSE(Stored("ShowFirstLaunchv2"));
     EXPECT_FALSE(MarkerExists());
@@ -213,6 +216,7 @@ TEST_F(AppTest, AQuitAskedForWhileAFailedStartUpShowsItsMessageStillSavesNothing
   EXPECT_EQ(shown->Shown(), QStringList{"The menu bar is unavailable. Please restart Lumetra."});
   EXPECT_TRUE(app->QuitWithoutSaving);
   EXPECT_TRUE(app->IsTerminating());
+  EXPECT_EQ(app->ExitStatus(), 1);
   EXPECT_FALSE(Stored("LastVersion"));
   EXPECT_FALSE(MarkerExists());
 }
@@ -229,6 +233,7 @@ TEST_F(AppTest, AQuitAskedForBeforeTheStartUpRanWaitsForItAndLosesNothing) {
 
   EXPECT_EQ(app->steps, kAllSteps);
   EXPECT_TRUE(app->IsTerminating());
+  EXPECT_EQ(app->ExitStatus(), 0);
   EXPECT_EQ(StoredText("LastVersion"), "6.0.2");
   const PlistRef kept = Stored("DesktopLayouts");
   ASSERT_TRUE(kept);
@@ -256,6 +261,7 @@ TEST_F(AppTest, AnEmptyFailureShowsNothingAndStillSkipsBothSaves) {
   EXPECT_TRUE(platform->messageBox->Shown().isEmpty());
   EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
   EXPECT_TRUE(app->QuitWithoutSaving);
+  EXPECT_EQ(app->ExitStatus(), 1);
   EXPECT_FALSE(Stored("LastVersion"));
 }
 
@@ -406,6 +412,39 @@ TEST_F(AppTest, TheApplicationsHandlersAnswerForTheirItemsAndQuitIsLeftToThePlat
             "Lumetra: could not open the manual: no web browser could open "
             "https://service.tesmer.invalid/products/lumetra/manual.php");
   EXPECT_TRUE(app->HandleMenuItem("helpcheckforupdates"));
+}
+
+// The application registers the resources of the core library itself, as
+// the executable runs it: the tests register none of their own.
+TEST_F(AppTest, EveryResourceFileOfTheProgramIsRegistered) {
+  const QDir resources(QStringLiteral(LUMETRA_SOURCE_DIR) + "/resources");
+  const QStringList collections = resources.entryList({"*.qrc"}, QDir::Files);
+  ASSERT_FALSE(collections.isEmpty());
+  const QRegularExpression entry("<file>([^<]+)</file>");
+  for (const QString& name : collections) {
+    QFile collection(resources.filePath(name));
+    ASSERT_TRUE(collection.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QString text = QString::fromUtf8(collection.readAll());
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+      const QString file = ":/" + it.next().captured(1);
+      EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    }
+  }
+}
+
+TEST_F(AppTest, WithoutTheDisplaySymbolTheTrayShowsTheBuiltInPicture) {
+  auto menus = std::make_unique<SimulatedMenuServices>();
+  menus->RemoveSymbol("display");
+  Platform::SetMenuServices(std::move(menus));
+  app->Opening();
+  Platform::SetMenuServices(std::make_unique<SimulatedMenuServices>());
+
+  EXPECT_EQ(platform->messageBox->Shown(), QStringList());
+  EXPECT_TRUE(StatusMenuItem::IsReady());
+  ASSERT_TRUE(statusBar->image);
+  EXPECT_EQ(statusBar->image->symbolName, "");
+  EXPECT_EQ(statusBar->image->picture.size(), QSize(64, 64));
+  EXPECT_TRUE(statusBar->image->isTemplate);
 }
 
 TEST_F(AppTest, AFailureNoHandlerCaughtGoesToTheApplicationObject) {

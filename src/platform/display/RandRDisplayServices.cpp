@@ -211,7 +211,22 @@ class RandRTransaction : public DisplayTransaction {
 std::unique_ptr<RandRDisplayServices> RandRDisplayServices::Open(const QByteArray& displayName, QString* why) {
   std::unique_ptr<RandRConnection> connection = RandRConnection::Open(displayName, why);
   if (!connection) return nullptr;
-  return std::unique_ptr<RandRDisplayServices>(new RandRDisplayServices(std::move(connection)));
+  std::unique_ptr<RandRDisplayServices> services(new RandRDisplayServices(std::move(connection)));
+  services->KeepStartGamma();
+  return services;
+}
+
+void RandRDisplayServices::KeepStartGamma() {
+  try {
+    if (!Reload()) return;
+  } catch (const PlatformException& e) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: the gamma ramps could not be read: ") +
+                             e.Message());
+    return;
+  }
+  for (const RandR::Crtc& crtc : mState.crtcs)
+    if (std::optional<RandR::GammaRamp> ramp = mConnection->ReadGamma(crtc.id))
+      mStartGamma.insert(crtc.id, *ramp);
 }
 
 RandRDisplayServices::RandRDisplayServices(std::unique_ptr<RandRConnection> connection)
@@ -387,7 +402,8 @@ void RandRDisplayServices::RestoreColorSyncSettings() {
   if (mLost) throw PlatformException(QStringLiteral("the X display is gone"), RandR::Error::kInvalidConnection);
   for (const RandR::Crtc& crtc : mState.crtcs) {
     if (!crtc.mode) continue;
-    if (const int error = mConnection->ResetGamma(crtc.id))
+    // The desktop's own ramp (a calibration, a night light), else linear.
+    if (const int error = mConnection->SetGamma(crtc.id, mStartGamma.value(crtc.id)))
       throw PlatformException(QStringLiteral("the gamma ramp of CRTC %1 could not be reset").arg(crtc.id), error);
   }
 }
