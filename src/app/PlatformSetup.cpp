@@ -29,6 +29,7 @@
 #include "platform/preferences/FilePreferences.h"
 #include "platform/statusbar/QtStatusBar.h"
 #include "platform/statusbar/StatusBar.h"
+#include "platform/statusbar/X11TrayAppearance.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/systemlog/SystemLog.h"
 #include "platform/workspace/Workspace.h"
@@ -185,7 +186,7 @@ void InstallPlatform(const LaunchOptions& options) {
     Platform::SetPlainMessageBox(std::make_unique<QtPlainMessageBox>());
   Platform::SetFilePanels(std::make_unique<QtFilePanels>());
   Platform::SetWorkspace(std::make_unique<LinuxWorkspace>());
-  Platform::SetStatusBar(std::make_unique<QtStatusBar>());
+  Platform::SetStatusBar(std::make_unique<QtStatusBar>(X11TrayAppearance::ForApplication()));
   Platform::SetMenuServices(std::make_unique<QtMenuServices>());
   Platform::SetAppLauncher(std::make_unique<LinuxAppLauncher>());
   InstallHotKeys();

@@ -33,6 +33,18 @@ namespace {
 
 const QString kProduct = QStringLiteral("Lumetra");
 const char kDispatchOwner = 0;
+const char kReleaseOwner = 0;
+
+// The number of the build whose items mSavedMenuRefs holds.
+quint64 sBuildNumber = 0;
+// Menus replaced by a build, with their items and tags: freed once the new
+// menu has been shown, not while it is being built.
+struct RetiredMenu {
+  NativeMenuRef menu;
+  QList<NativeMenuItemRef> refs;
+  QStringList tags;
+};
+QList<RetiredMenu> sRetired;
 
 // What stays the same during one build, read once: the build runs in one
 // go on the main thread, and asking the system or the favourites for every
@@ -43,6 +55,7 @@ struct BuildCache {
   // Tag-table entries repeat for every mode of a display: each is made once
   // and shared.
   QHash<std::pair<qint64, qint64>, QString> tagEntries;
+  QHash<const CGDisplayTQR*, bool> stableKeys;
 };
 BuildCache* sBuild = nullptr;
 
@@ -60,11 +73,18 @@ CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
 }
 
 // The display's favourites and names, read once per build.
-const DisplayFavorites::Lookup* StoredOf(const CGDisplayRef& display) {
+std::shared_ptr<DisplayFavorites::Lookup> SharedStoredOf(const CGDisplayRef& display) {
   if (!sBuild) return nullptr;
   return Remembered(&sBuild->stored, display.get(),
-                    [&] { return std::make_shared<DisplayFavorites::Lookup>(display); })
-      .get();
+                    [&] { return std::make_shared<DisplayFavorites::Lookup>(display); });
+}
+const DisplayFavorites::Lookup* StoredOf(const CGDisplayRef& display) {
+  return SharedStoredOf(display).get();
+}
+
+bool HasStableKey(const CGDisplayRef& display) {
+  return Remembered(sBuild ? &sBuild->stableKeys : nullptr, display.get(),
+                    [&] { return !DisplayFavorites::StableDisplayKey(display).isEmpty(); });
 }
 
 bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
@@ -157,6 +177,62 @@ CocoaAppMenuItemRef NewItem(const QString& caption) {
 void AddItem(const NativeMenuRef& menu, const NativeMenuItemRef& item) {
   mSavedMenuRefs.append(item);
   menu->AddItem(item);
+}
+
+// An item acting on the display (and mode) under a tag its table entry
+// already has. Items of a replaced menu are not kept with the current ones.
+void AppendDisplayItem(const NativeMenuRef& menu, const CGDisplayRef& display, qint64 action,
+                       const QString& caption, const MenuSymbols::SymbolKey& symbol,
+                       const CGDisplayModeRef& mode, qint64 tag, bool keep) {
+  CocoaAppMenuItemRef item = NewItem(caption);
+  item->tag = tag;
+  item->TargetDisplayUID = display->UniqueUD;
+  item->TargetAction = action;
+  item->ChosenDisplayMode = mode;
+  MenuSymbols::Apply(item.get(), symbol);
+  if (keep) mSavedMenuRefs.append(item);
+  menu->AddItem(item);
+}
+
+// "Apply", "Details…" and the favourite toggle under the tags from `first`.
+void MakeResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display,
+                           const CGDisplayModeRef& mode, qint64 first, bool favoriteToggle,
+                           bool favorite, bool keep) {
+  static const MenuSymbols::SymbolKey kApply(QStringLiteral("checkmark"));
+  static const MenuSymbols::SymbolKey kDetails(QStringLiteral("info.circle"));
+  static const MenuSymbols::SymbolKey kRemove(QStringLiteral("star.slash"));
+  static const MenuSymbols::SymbolKey kAdd(QStringLiteral("star"));
+  static const QString kApplyCaption = QStringLiteral("Apply");
+  static const QString kDetailsCaption = QStringLiteral("Details…");
+  static const QString kRemoveCaption = QStringLiteral("Remove Favorite");
+  static const QString kAddCaption = QStringLiteral("Add Favorite");
+  AppendDisplayItem(menu, display, -7, kApplyCaption, kApply, mode, first, keep);
+  AppendDisplayItem(menu, display, -6, kDetailsCaption, kDetails, mode, first + 1, keep);
+  if (!favoriteToggle) return;
+  if (favorite)
+    AppendDisplayItem(menu, display, -4, kRemoveCaption, kRemove, mode, first + 2, keep);
+  else
+    AppendDisplayItem(menu, display, -4, kAddCaption, kAdd, mode, first + 2, keep);
+}
+
+// A mode's actions are made when its submenu is first read, most never
+// are; their tags and table entries are taken now, in build order.
+void ReserveResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display,
+                              const CGDisplayModeRef& mode) {
+  const qint64 first = sSpecificResMenuTags.size() + 1;
+  const bool favoriteToggle = HasStableKey(display);
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -7));
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -6));
+  if (favoriteToggle) sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -4));
+  NativeMenu* target = menu.get();
+  menu->items.SetFiller([target, display, mode, first, favoriteToggle,
+                         stored = SharedStoredOf(display), build = sBuildNumber] {
+    const bool favorite = favoriteToggle && (stored ? stored->IsFavorite(mode)
+                                                    : DisplayFavorites::IsFavorite(display, mode));
+    target->items.reserve(3);
+    MakeResolutionActions(target->shared_from_this(), display, mode, first, favoriteToggle,
+                          favorite, build == sBuildNumber);
+  });
 }
 
 // At least ten digits, zeros in front, as the group sort key wants them.
@@ -383,9 +459,12 @@ void RemoveMenu() {
     }
     eStatusItem = nullptr;
   }
+  Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
+  sRetired.clear();
   mCurrentMenu = nullptr;
   mSavedMenuRefs.clear();
   sSpecificResMenuTags.clear();
+  ++sBuildNumber;
   DefaultIcon = nullptr;
 }
 
@@ -395,25 +474,29 @@ NativeMenuRef CreateCocoaVersion() {
   if (!eStatusItem || !Platform::statusBar().IsAvailable()) return nullptr;
   if (eStatusItem->IsTracking) return mCurrentMenu;
 
-  const QList<NativeMenuItemRef> savedRefs = mSavedMenuRefs;
-  const QStringList savedTags = sSpecificResMenuTags;
-  mSavedMenuRefs.clear();
-  sSpecificResMenuTags.clear();
+  QList<NativeMenuItemRef> savedRefs = std::exchange(mSavedMenuRefs, {});
+  QStringList savedTags = std::exchange(sSpecificResMenuTags, {});
   // The new menu is most likely the size of the last one.
   mSavedMenuRefs.reserve(savedRefs.size());
   sSpecificResMenuTags.reserve(savedTags.size());
+  const quint64 savedBuild = sBuildNumber++;
   BuildCache cache;
   sBuild = &cache;
   try {
     NativeMenuRef root = BuildMenu();
     sBuild = nullptr;
-    mCurrentMenu = root;
+    sRetired.append(
+        {std::exchange(mCurrentMenu, root), std::move(savedRefs), std::move(savedTags)});
+    // Runs in the event loop of the menu about to show, once it shows.
+    Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
+    Scheduler::CallLater(0, {&kReleaseOwner, "ReleaseRetiredMenus"}, [] { sRetired.clear(); });
     return root;
   } catch (const std::exception& e) {
     sBuild = nullptr;
     Log(QStringLiteral("Lumetra kept its previous menu after a rebuild failed: ") + FailureMessage(e));
-    mSavedMenuRefs = savedRefs;
-    sSpecificResMenuTags = savedTags;
+    mSavedMenuRefs = std::move(savedRefs);
+    sSpecificResMenuTags = std::move(savedTags);
+    sBuildNumber = savedBuild;
     return mCurrentMenu;
   }
 }
@@ -569,24 +652,27 @@ void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display
   const CGDisplayModeRef current = CurrentModeOf(display);
   const bool isCurrent = current && current->EqualTo(mode);
   if (isCurrent) item->state = 1;
-  MenuSymbols::Apply(item.get(), mode->Safe ? symbol : QStringLiteral("exclamationmark.triangle"));
+  static const MenuSymbols::SymbolKey kUnsafe(QStringLiteral("exclamationmark.triangle"));
+  if (!mode->Safe)
+    MenuSymbols::Apply(item.get(), kUnsafe);
+  else if (!symbol.isEmpty())
+    MenuSymbols::Apply(item.get(), MenuSymbols::SymbolKey(symbol));
   MenuSymbols::ApplyResolutionTitle(item.get(), caption, badge, isCurrent, ModeName(display, mode));
   NativeMenuRef submenu = NewMenu(caption);
-  submenu->items.reserve(3);
-  AppendResolutionActions(submenu, display, mode);
+  ReserveResolutionActions(submenu, display, mode);
   item->submenu = submenu;
   AddItem(menu, item);
 }
 
 void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   if (!menu || !display || !mode) return;
-  AppendDisplayTQR(menu, display, -7, QStringLiteral("Apply"), QStringLiteral("checkmark"), mode, false);
-  AppendDisplayTQR(menu, display, -6, QStringLiteral("Details…"), QStringLiteral("info.circle"), mode, false);
-  if (DisplayFavorites::StableDisplayKey(display).isEmpty()) return;
-  if (IsFavorite(display, mode))
-    AppendDisplayTQR(menu, display, -4, QStringLiteral("Remove Favorite"), QStringLiteral("star.slash"), mode, false);
-  else
-    AppendDisplayTQR(menu, display, -4, QStringLiteral("Add Favorite"), QStringLiteral("star"), mode, false);
+  const qint64 first = sSpecificResMenuTags.size() + 1;
+  const bool favoriteToggle = HasStableKey(display);
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -7));
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -6));
+  if (favoriteToggle) sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -4));
+  MakeResolutionActions(menu, display, mode, first, favoriteToggle,
+                        favoriteToggle && IsFavorite(display, mode), true);
 }
 
 void ResetState() {
