@@ -6,13 +6,22 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "platform/statusbar/QtMenuRenderer.h"
+
+namespace {
+constexpr int kEmbedPollMs = 100;
+}  // namespace
 
 QtStatusBar::QtStatusBar(std::unique_ptr<TrayAppearance> appearance)
     : mAppearance(std::move(appearance)) {
   if (!mAppearance) mAppearance = std::make_unique<SimulatedTrayAppearance>();
-  mAppearance->SetChangedHandler([this] { ShowIcon(); });
+  mAppearance->SetChangedHandler([this] {
+    ShowIcon();
+    // A new tray embeds the icon again.
+    RetintOnceEmbedded();
+  });
   // Without tray colours the tint follows the palette.
   if (qApp) qApp->installEventFilter(this);
 }
@@ -46,11 +55,24 @@ void QtStatusBar::Configure(const NativeImageRef& image, const QString& toolTip)
   ShowIcon();
   mItem->setToolTip(toolTip);
   mItem->show();
+  RetintOnceEmbedded();
+}
+
+// The tray embeds the icon a moment after it is shown; only then does the
+// panel around it show.
+void QtStatusBar::RetintOnceEmbedded(int attempts) {
+  QTimer::singleShot(kEmbedPollMs, this, [this, attempts] {
+    if (!mItem) return;
+    if (mItem->geometry().isValid())
+      ShowIcon();
+    else if (attempts > 1)
+      RetintOnceEmbedded(attempts - 1);
+  });
 }
 
 void QtStatusBar::ShowIcon() {
   if (!mItem) return;
-  const QColor tint = TrayTint(mAppearance->Colors(), QApplication::palette());
+  const QColor tint = TrayTint(mAppearance->Colors(mItem->geometry()), QApplication::palette());
   if (tint == mTint && !mItem->icon().isNull()) return;
   mTint = tint;
   QIcon icon;

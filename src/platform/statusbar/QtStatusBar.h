@@ -39,6 +39,7 @@ class QtStatusBar : public QObject, public StatusBar {
 
  private:
   void ShowIcon();
+  void RetintOnceEmbedded(int attempts = 50);
 
   std::unique_ptr<TrayAppearance> mAppearance;
   std::unique_ptr<QSystemTrayIcon> mItem;

@@ -1,11 +1,12 @@
 #pragma once
 // What the desktop's tray looks like behind our icon, so that a template
 // image is tinted to stand out on it: the icon colour the tray asks for
-// (an XEmbed tray's _NET_SYSTEM_TRAY_COLORS), else the colour of the tray's
-// own background. Either may be unknown (an invalid QColor).
+// (an XEmbed tray's _NET_SYSTEM_TRAY_COLORS), else the colour of the panel
+// around the icon. Either may be unknown (an invalid QColor).
 
 #include <QColor>
 #include <QPalette>
+#include <QRect>
 #include <functional>
 
 struct TrayColors {
@@ -17,8 +18,9 @@ struct TrayColors {
 class TrayAppearance {
  public:
   virtual ~TrayAppearance() = default;
-  // The tray's colours as they are now; read on every call.
-  virtual TrayColors Colors() = 0;
+  // The tray's colours as they are now, read on every call; `icon` is where
+  // our icon shows on the screen, invalid while it is not embedded.
+  virtual TrayColors Colors(const QRect& icon) = 0;
   // Called on the main thread whenever the colours may have changed: a new
   // tray took over, or the tray changed its colours. It is fine to call it
   // for changes that turn out to change nothing.
@@ -36,7 +38,7 @@ class TrayAppearance {
 // Scripted by tests: colours set by the test, and a change it announces.
 class SimulatedTrayAppearance : public TrayAppearance {
  public:
-  TrayColors Colors() override { return colors; }
+  TrayColors Colors(const QRect&) override { return colors; }
   void Change(const TrayColors& newColors) {
     colors = newColors;
     Changed();

@@ -99,7 +99,7 @@ quint32 X11TrayAppearance::TrayWindow() {
   return tray;
 }
 
-TrayColors X11TrayAppearance::Colors() {
+TrayColors X11TrayAppearance::Colors(const QRect& icon) {
   TrayColors colors;
   const quint32 tray = TrayWindow();
   if (!tray) return colors;
@@ -111,36 +111,54 @@ TrayColors X11TrayAppearance::Colors() {
     colors.foreground =
         QColor::fromRgba64(quint16(values[0]), quint16(values[1]), quint16(values[2]));
   }
-  colors.background = Background(tray);
+  // The one-pixel ring around the icon, where the panel shows.
+  if (icon.isValid()) {
+    const QRect ring = icon.adjusted(-1, -1, 1, 1);
+    colors.background =
+        MostCommonColour(mRoot, {QRect(ring.left(), ring.top(), ring.width(), 1),
+                                 QRect(ring.left(), ring.bottom(), ring.width(), 1),
+                                 QRect(ring.left(), ring.top(), 1, ring.height()),
+                                 QRect(ring.right(), ring.top(), 1, ring.height())});
+  }
+  // Some trays draw their icons on the manager's own window.
+  if (!colors.background.isValid()) {
+    Reply<xcb_get_geometry_reply_t> geometry{
+        xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, tray), nullptr)};
+    if (geometry)
+      colors.background = MostCommonColour(
+          tray, {QRect(0, 0, geometry->width, 1), QRect(0, 0, 1, geometry->height)});
+  }
   // Replies may have brought events along that the socket will not announce.
   QTimer::singleShot(0, this, [this] { ProcessEvents(); });
   return colors;
 }
 
-// The colour most pixels of the tray window's top row and left column show:
-// its background, where icons do not reach.
-QColor X11TrayAppearance::Background(quint32 tray) {
+// The colour most pixels of the strips of the window show; strips off the
+// screen or an unviewable window give none.
+QColor X11TrayAppearance::MostCommonColour(quint32 window, const QList<QRect>& strips) {
   Reply<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(
-      mConnection, xcb_get_window_attributes(mConnection, tray), nullptr)};
+      mConnection, xcb_get_window_attributes(mConnection, window), nullptr)};
   Reply<xcb_get_geometry_reply_t> geometry{
-      xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, tray), nullptr)};
+      xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, window), nullptr)};
   if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return {};
   const xcb_visualtype_t* visual = FindVisual(mConnection, attributes->visual);
   if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR) return {};
+  const QRect bounds(0, 0, geometry->width, geometry->height);
   QHash<quint32, int> counts;
-  auto sample = [&](int x, int y, int width, int height) {
-    Reply<xcb_get_image_reply_t> image{
-        xcb_get_image_reply(mConnection,
-                            xcb_get_image(mConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, tray, qint16(x),
-                                          qint16(y), quint16(width), quint16(height), ~0u),
-                            nullptr)};
+  for (const QRect& wanted : strips) {
+    const QRect strip = wanted.intersected(bounds);
+    if (strip.isEmpty()) continue;
+    Reply<xcb_get_image_reply_t> image{xcb_get_image_reply(
+        mConnection,
+        xcb_get_image(mConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, qint16(strip.x()),
+                      qint16(strip.y()), quint16(strip.width()), quint16(strip.height()), ~0u),
+        nullptr)};
     // Only the usual 32 bits a pixel of 24- and 32-bit visuals.
-    if (!image || xcb_get_image_data_length(image.data) != width * height * 4) return;
+    const int pixelCount = strip.width() * strip.height();
+    if (!image || xcb_get_image_data_length(image.data) != pixelCount * 4) continue;
     const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image.data));
-    for (int i = 0; i < width * height; ++i) ++counts[pixels[i]];
-  };
-  sample(0, 0, geometry->width, 1);
-  sample(0, 0, 1, geometry->height);
+    for (int i = 0; i < pixelCount; ++i) ++counts[pixels[i]];
+  }
   if (counts.isEmpty()) return {};
   quint32 common = counts.constBegin().key();
   for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)

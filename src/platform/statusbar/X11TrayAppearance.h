@@ -1,10 +1,12 @@
 #pragma once
 // The XEmbed system tray's colours on X11, on a connection of our own: the
 // icon colour the tray manager publishes in _NET_SYSTEM_TRAY_COLORS, and the
-// colour most of the tray window's edge shows as its background. Follows a
-// new tray taking over the selection and the tray changing its colours.
+// colour the screen shows most right around our icon (the panel's), else
+// most along the edge of the tray manager's window. Follows a new tray
+// taking over the selection and the tray changing its colours.
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <memory>
 
@@ -26,14 +28,14 @@ class X11TrayAppearance : public QObject, public TrayAppearance {
   // application does not run on X11.
   static std::unique_ptr<X11TrayAppearance> ForApplication();
 
-  TrayColors Colors() override;
+  TrayColors Colors(const QRect& icon) override;
   // Handles every event the server has sent; the socket notifier calls it.
   void ProcessEvents();
 
  private:
   quint32 Atom(const char* name);
   quint32 TrayWindow();
-  QColor Background(quint32 tray);
+  QColor MostCommonColour(quint32 window, const QList<QRect>& strips);
 
   xcb_connection_t* mConnection = nullptr;
   QSocketNotifier* mNotifier = nullptr;

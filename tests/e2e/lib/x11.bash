@@ -60,9 +60,9 @@ e2e_start_xvfb() {
   e2e_log "Xvfb on $DISPLAY"
 }
 
-# Starts the tray host in the top right corner.
+# Starts the tray host in the top right corner; arguments go to trayer.
 e2e_start_tray_host() {
-  trayer --edge top --align right --widthtype pixel --width 200 --height 32 \
+  trayer --edge top --align right --widthtype pixel --width 200 --height 32 "$@" \
     >"$E2E_TMP/trayer.log" 2>&1 &
   E2E_PIDS+=($!)
   e2e_wait_for "xdotool search --class trayer" 10 || e2e_fail "trayer did not start"

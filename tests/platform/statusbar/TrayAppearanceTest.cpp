@@ -150,22 +150,23 @@ class X11TrayAppearanceTest : public ::testing::Test {
 
 TEST_F(X11TrayAppearanceTest, ReadsTheTraysColoursAndHearsOfTheirChanges) {
   X11TrayAppearance appearance(server.DisplayName().toUtf8());
-  EXPECT_EQ(appearance.Colors(), TrayColors{}) << "no tray yet";
+  EXPECT_EQ(appearance.Colors({}), TrayColors{}) << "no tray yet";
   int changes = 0;
   appearance.SetChangedHandler([&] { ++changes; });
 
   const xcb_window_t tray = BecomeTray(0x1F1F1F);
   Settle(appearance);
   EXPECT_GE(changes, 1) << "a new tray announced itself";
-  TrayColors colors = appearance.Colors();
+  TrayColors colors = appearance.Colors({});
   EXPECT_EQ(colors.background, kDarkPanel);
   EXPECT_FALSE(colors.foreground.isValid());
+  EXPECT_EQ(appearance.Colors(QRect(100, 2, 22, 28)).background, kDarkPanel) << "around the icon";
 
   changes = 0;
   SetIconColour(tray, 0xFFFF, 0x8000, 0);
   Settle(appearance);
   EXPECT_GE(changes, 1) << "the tray changed its colours";
-  colors = appearance.Colors();
+  colors = appearance.Colors({});
   EXPECT_EQ(colors.foreground, QColor::fromRgba64(0xFFFF, 0x8000, 0));
   EXPECT_EQ(colors.background, kDarkPanel);
 }
