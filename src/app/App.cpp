@@ -16,6 +16,7 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
 #include "foundation/TextCompare.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/BugReporter.h"
@@ -99,6 +100,7 @@ App::App() : mMenuBar(std::make_unique<MenuBarMain>()) {
 App::App(Fallback) {}
 
 App::~App() {
+  Scheduler::CancelCallsFor(this);
   if (gCurrent != this) return;
   gCurrent = nullptr;
   SetApplicationMenuBar(nullptr);
@@ -178,7 +180,9 @@ void App::RunOpening() {
   Startup::Finalize();
 
   OpeningStep(QStringLiteral("ApplyMenuSymbols"));
-  ApplyMenuSymbols();
+  // The menu bar is not shown at start: its symbols are drawn once the
+  // event loop has shown the tray icon, or when it is first prepared.
+  Scheduler::CallLater(0, {this, "ApplyMenuSymbols"}, [this] { ApplyMenuSymbols(); });
 
   OpeningStep(QStringLiteral("RequestFinderPermissionCheck"));
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), {}, false))

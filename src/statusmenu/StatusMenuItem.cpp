@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <optional>
+#include <vector>
 
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
@@ -49,15 +51,35 @@ QList<RetiredMenu> sRetired;
 // What stays the same during one build, read once: the build runs in one
 // go on the main thread, and asking the system or the favourites for every
 // mode item again is slow.
+// What one display gives a build, each read when first needed.
+struct DisplayBuild {
+  const CGDisplayTQR* display = nullptr;
+  std::optional<CGDisplayModeRef> current;
+  std::shared_ptr<DisplayFavorites::Lookup> stored;
+  std::optional<bool> stableKey;
+  // The tag-table entries of "Apply", "Details…" and the favourite toggle.
+  QString modeEntries[3];
+};
 struct BuildCache {
-  QHash<const CGDisplayTQR*, CGDisplayModeRef> currentModes;
-  QHash<const CGDisplayTQR*, std::shared_ptr<DisplayFavorites::Lookup>> stored;
+  // Few displays, each asked for once per mode: the one asked last is
+  // found first, the others by a short search.
+  std::vector<std::unique_ptr<DisplayBuild>> displays;
+  DisplayBuild* last = nullptr;
   // Tag-table entries repeat for every mode of a display: each is made once
   // and shared.
   QHash<std::pair<qint64, qint64>, QString> tagEntries;
-  QHash<const CGDisplayTQR*, bool> stableKeys;
 };
 BuildCache* sBuild = nullptr;
+
+DisplayBuild* BuildOf(const CGDisplayRef& display) {
+  if (!sBuild) return nullptr;
+  if (sBuild->last && sBuild->last->display == display.get()) return sBuild->last;
+  for (const auto& known : sBuild->displays)
+    if (known->display == display.get()) return sBuild->last = known.get();
+  sBuild->displays.push_back(std::make_unique<DisplayBuild>());
+  sBuild->displays.back()->display = display.get();
+  return sBuild->last = sBuild->displays.back().get();
+}
 
 template <typename Key, typename Value, typename Read>
 Value Remembered(QHash<Key, Value>* cache, const std::type_identity_t<Key>& key, Read read) {
@@ -68,23 +90,29 @@ Value Remembered(QHash<Key, Value>* cache, const std::type_identity_t<Key>& key,
 }
 
 CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
-  return Remembered(sBuild ? &sBuild->currentModes : nullptr, display.get(),
-                    [&] { return display->CurrentMode(); });
+  DisplayBuild* build = BuildOf(display);
+  if (!build) return display->CurrentMode();
+  if (!build->current) build->current = display->CurrentMode();
+  return *build->current;
 }
 
 // The display's favourites and names, read once per build.
-std::shared_ptr<DisplayFavorites::Lookup> SharedStoredOf(const CGDisplayRef& display) {
-  if (!sBuild) return nullptr;
-  return Remembered(&sBuild->stored, display.get(),
-                    [&] { return std::make_shared<DisplayFavorites::Lookup>(display); });
+const std::shared_ptr<DisplayFavorites::Lookup>& SharedStoredOf(const CGDisplayRef& display) {
+  static const std::shared_ptr<DisplayFavorites::Lookup> kNone;
+  DisplayBuild* build = BuildOf(display);
+  if (!build) return kNone;
+  if (!build->stored) build->stored = std::make_shared<DisplayFavorites::Lookup>(display);
+  return build->stored;
 }
 const DisplayFavorites::Lookup* StoredOf(const CGDisplayRef& display) {
   return SharedStoredOf(display).get();
 }
 
 bool HasStableKey(const CGDisplayRef& display) {
-  return Remembered(sBuild ? &sBuild->stableKeys : nullptr, display.get(),
-                    [&] { return !DisplayFavorites::StableDisplayKey(display).isEmpty(); });
+  DisplayBuild* build = BuildOf(display);
+  if (!build) return !DisplayFavorites::StableDisplayKey(display).isEmpty();
+  if (!build->stableKey) build->stableKey = !DisplayFavorites::StableDisplayKey(display).isEmpty();
+  return *build->stableKey;
 }
 
 bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
@@ -161,6 +189,17 @@ QString TagEntry(qint64 uid, qint64 action) {
                     [&] { return MakeTagEntry(uid, action); });
 }
 
+// The entry of a mode action of the display: 0 "Apply", 1 "Details…", 2 the
+// favourite toggle.
+QString ModeActionEntry(const CGDisplayRef& display, int which) {
+  static constexpr qint64 kActions[] = {-7, -6, -4};
+  DisplayBuild* build = BuildOf(display);
+  if (!build) return TagEntry(display->UniqueUD, kActions[which]);
+  QString& entry = build->modeEntries[which];
+  if (entry.isNull()) entry = TagEntry(display->UniqueUD, kActions[which]);
+  return entry;
+}
+
 // The two numbers of a tag-table entry.
 qint64 EntryField(const QString& entry, int field) {
   return NumericText::LeadingInteger(entry.section(u'/', field, field));
@@ -221,9 +260,9 @@ void ReserveResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& dis
                               const CGDisplayModeRef& mode) {
   const qint64 first = sSpecificResMenuTags.size() + 1;
   const bool favoriteToggle = HasStableKey(display);
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -7));
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -6));
-  if (favoriteToggle) sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -4));
+  sSpecificResMenuTags.append(ModeActionEntry(display, 0));
+  sSpecificResMenuTags.append(ModeActionEntry(display, 1));
+  if (favoriteToggle) sSpecificResMenuTags.append(ModeActionEntry(display, 2));
   NativeMenu* target = menu.get();
   menu->items.SetFiller([target, display, mode, first, favoriteToggle,
                          stored = SharedStoredOf(display), build = sBuildNumber] {
@@ -668,9 +707,9 @@ void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& disp
   if (!menu || !display || !mode) return;
   const qint64 first = sSpecificResMenuTags.size() + 1;
   const bool favoriteToggle = HasStableKey(display);
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -7));
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -6));
-  if (favoriteToggle) sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -4));
+  sSpecificResMenuTags.append(ModeActionEntry(display, 0));
+  sSpecificResMenuTags.append(ModeActionEntry(display, 1));
+  if (favoriteToggle) sSpecificResMenuTags.append(ModeActionEntry(display, 2));
   MakeResolutionActions(menu, display, mode, first, favoriteToggle,
                         favoriteToggle && IsFavorite(display, mode), true);
 }

@@ -273,9 +273,14 @@ Machine Parse(const QByteArray& json, const QString& fixtureName) {
                                                 .arg(column)
                                                 .arg(error.errorString()));
   }
+  if (!document.isObject())
+    throw InvalidArgumentException(prefix + QStringLiteral("top level: expected an object"));
+  return FromObject(document.object(), fixtureName);
+}
+
+Machine FromObject(const QJsonObject& root, const QString& fixtureName) {
+  const QString prefix = QStringLiteral("Display fixture %1: ").arg(fixtureName);
   try {
-    if (!document.isObject()) Fault(QStringLiteral("top level"), QStringLiteral("expected an object"));
-    const QJsonObject root = document.object();
     OnlyKeys(root, QString(), {"machine", "displays", "screens"});
     Machine machine;
     const QJsonArray displays = Array(root.value(QLatin1String("displays")), QStringLiteral("displays"));
