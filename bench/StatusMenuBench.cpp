@@ -76,6 +76,12 @@ std::vector<Shape> ShownShape(const NativeMenuRef& menu) {
   }
   return rows;
 }
+// The shown rows of the menu of the benchmark's machine; none without a menu.
+std::vector<Shape> ShapeOfTheMachine(const benchmark::State& state) {
+  MenuMachine machine(int(state.range(0)), int(state.range(1)));
+  return StatusMenuItem::mCurrentMenu ? ShownShape(StatusMenuItem::mCurrentMenu)
+                                      : std::vector<Shape>{};
+}
 qsizetype CountRows(const std::vector<Shape>& rows) {
   qsizetype count = 0;
   for (const Shape& row : rows) count += 1 + CountRows(row.children);
@@ -123,12 +129,8 @@ BENCHMARK(BM_BuildStatusMenu)
 
 // Baseline of the build: a plain tree of the rows the built menu can show.
 void BM_PlainTreeOfShownRows(benchmark::State& state) {
-  std::vector<Shape> shape;
-  {
-    MenuMachine machine(int(state.range(0)), int(state.range(1)));
-    if (!StatusMenuItem::mCurrentMenu) return state.SkipWithError("no menu was built");
-    shape = ShownShape(StatusMenuItem::mCurrentMenu);
-  }
+  const std::vector<Shape> shape = ShapeOfTheMachine(state);
+  if (shape.empty()) return state.SkipWithError("no menu was built");
   for (auto _ : state) {
     auto tree = std::make_unique<QList<std::shared_ptr<PlainRow>>>(PlainTree(shape));
     benchmark::DoNotOptimize(tree.get());
@@ -164,12 +166,8 @@ BENCHMARK(BM_RenderRoot)
 
 // Baseline of the root: a plain QMenu with the same rows and empty submenus.
 void BM_PlainQMenuRoot(benchmark::State& state) {
-  std::vector<Shape> shape;
-  {
-    MenuMachine machine(int(state.range(0)), int(state.range(1)));
-    if (!StatusMenuItem::mCurrentMenu) return state.SkipWithError("no menu was built");
-    shape = ShownShape(StatusMenuItem::mCurrentMenu);
-  }
+  const std::vector<Shape> shape = ShapeOfTheMachine(state);
+  if (shape.empty()) return state.SkipWithError("no menu was built");
   for (auto _ : state) {
     auto menu = std::make_unique<QMenu>();
     for (const Shape& row : shape) {
@@ -206,7 +204,10 @@ void BM_RenderStatusMenu(benchmark::State& state) {
     BetweenOpenings();
   }
 }
-BENCHMARK(BM_RenderStatusMenu)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderStatusMenu)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Every submenu at once, for comparison: the most the whole tree can cost.
 void BM_RenderWholeStatusMenu(benchmark::State& state) {
@@ -220,6 +221,9 @@ void BM_RenderWholeStatusMenu(benchmark::State& state) {
     BetweenOpenings();
   }
 }
-BENCHMARK(BM_RenderWholeStatusMenu)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderWholeStatusMenu)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

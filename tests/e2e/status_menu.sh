@@ -18,16 +18,7 @@ icon=$(e2e_tray_icon_window "$class")
 e2e_log "tray icon window $icon"
 
 # A shown menu: a visible window of the program, taller than the icon.
-menu_window() {
-  local id geometry height
-  for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
-    [ "$id" = "$icon" ] && continue
-    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    height=${geometry#*x}
-    [ -n "$height" ] && [ "$height" -gt 60 ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
+menu_window() { e2e_menu_window "$class" "$icon"; }
 no_menu() { ! menu_window >/dev/null; }
 
 xdotool mousemove --window "$icon" 4 4 click 1

@@ -27,16 +27,7 @@ e2e_log "panel intensity $panel, symbol's lightest $symbol"
 awk -v p="$panel" 'BEGIN { exit !(p < 0.2) }' || e2e_fail "the panel is not dark ($panel)"
 awk -v s="$symbol" 'BEGIN { exit !(s > 0.7) }' || e2e_fail "the symbol does not stand out on the dark panel ($symbol)"
 
-menu_window() {
-  local id geometry height
-  for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
-    [ "$id" = "$icon" ] && continue
-    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    height=${geometry#*x}
-    [ -n "$height" ] && [ "$height" -gt 60 ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
+menu_window() { e2e_menu_window "$class" "$icon"; }
 no_menu() { ! menu_window >/dev/null; }
 
 xdotool mousemove --window "$icon" 4 4 click 3

@@ -82,6 +82,19 @@ e2e_tray_icon_window() {
   return 1
 }
 
+# Prints the window id of a shown menu of the program of class $1: a visible
+# window other than the tray icon $2, taller than the icon.
+e2e_menu_window() {
+  local class=$1 icon=$2 id geometry height
+  for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
+    [ "$id" = "$icon" ] && continue
+    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    height=${geometry#*x}
+    [ -n "$height" ] && [ "$height" -gt 60 ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
 # Stores the preference that the welcome window has been shown, so that a
 # test of the menus starts without it.
 e2e_skip_welcome() {
