@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# End-to-end timings of the real program against the minimal Qt tray program
+# of the same top-level rows, at 6 × 150 and 16 × 400, under Xvfb with a
+# tray host. Usage: bench/tray/run.sh <build folder> [openings]
+source "$(dirname "$0")/../../tests/e2e/lib/x11.bash"
+build=$(cd "$1" && pwd)
+openings=${2:-15}
+clock=$build/bench/lumetra_tray_clock
+
+e2e_begin
+e2e_start_xvfb
+e2e_start_tray_host
+e2e_skip_welcome
+
+value() { sed -n "s/^$1 //p" <<<"$2"; }
+for shape in "6 150" "16 400"; do
+  set -- $shape
+  python3 "$(dirname "$0")/machine.py" "$1" "$2" >"$E2E_TMP/machine.json"
+  ours=$("$clock" lumetra "$openings" "$build/lumetra" --simulated-platform "$E2E_TMP/machine.json")
+  base=$("$clock" lumetra_minimal_tray "$openings" "$build/bench/lumetra_minimal_tray" "$1")
+  echo "== $1 displays × $2 modes"
+  echo "lumetra:      $(tr '\n' ' ' <<<"$ours")"
+  echo "minimal tray: $(tr '\n' ' ' <<<"$base")"
+  awk -v a="$(value click_to_menu_median_ms "$ours")" -v b="$(value click_to_menu_median_ms "$base")" \
+    -v r="$(value idle_rss_kib "$ours")" -v s="$(value idle_rss_kib "$base")" \
+    'BEGIN { printf "click to menu: %.2f times the minimal tray; idle RSS: %.2f times\n", a / b, r / s }'
+done
