@@ -136,6 +136,8 @@ struct TextInputs {
 struct ModeTexts {
   // `titled`: "<resolution> · <caption>", the title of most mode items.
   QString resolution, caption, titled;
+  // The resolution's hash, made once: modes are grouped by it every build.
+  size_t resolutionHash = 0;
 };
 ObjectMemo<CGDisplayModeTQR, TextInputs, ModeTexts> textMemo;
 
@@ -147,7 +149,9 @@ const ModeTexts& TextsOf(const CGDisplayModeRef& mode) {
                       [&](const CGDisplayModeTQR&) { 
                         const QString resolution = m.DisplayResolution();
                         const QString caption = ModeCaption(mode);
-                        return ModeTexts{resolution, caption, resolution + QStringLiteral(" · ") + caption};
+                        return ModeTexts{resolution, caption,
+                                         resolution + QStringLiteral(" · ") + caption,
+                                         qHash(resolution)};
                       });
 }
 
@@ -284,25 +288,36 @@ QString Padded(qint64 number) {
   return QString::fromLatin1(first, end - first);
 }
 
+// A resolution text with the hash its mode's texts keep.
+struct GroupKey {
+  QString text;
+  size_t hash;
+  bool operator==(const GroupKey& other) const { return text == other.text; }
+};
+size_t qHash(const GroupKey& key, size_t seed) { return key.hash ^ seed; }
+
 void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& display,
                             const CGDisplayModeRef& current) {
-  QHash<QString, QList<qint64>> groups;
+  QHash<GroupKey, qsizetype> positions;
+  QList<QList<qint64>> members;
   QStringList order;
   QList<std::pair<qint64, qint64>> sizes;
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  positions.reserve(modes.size());
   const bool showUnsafe = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
   for (qsizetype k = 0; k < modes.size(); ++k) {
     const CGDisplayModeRef& mode = modes[k];
     if (!mode || mode->Width < 1 || mode->Height < 1) continue;
     if (!mode->Safe && !showUnsafe) continue;
-    const QString text = ResolutionOf(mode);
-    auto group = groups.find(text);
-    if (group == groups.end()) {
-      order.append(text);
+    const ModeTexts& texts = TextsOf(mode);
+    const auto known = positions.constFind(GroupKey{texts.resolution, texts.resolutionHash});
+    if (known == positions.cend()) {
+      positions.insert(GroupKey{texts.resolution, texts.resolutionHash}, order.size());
+      order.append(texts.resolution);
       sizes.append({mode->Width, mode->Height});
-      groups.insert(text, {k});
+      members.append(QList<qint64>{k});
     } else {
-      group->append(k);
+      members[*known].append(k);
     }
   }
   QList<qsizetype> sorted(order.size());
@@ -321,7 +336,8 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
 
   for (qsizetype index : sorted) {
     const QString& text = order[index];
-    const QList<CGDisplayModeRef> variants = UniqueResolutionModes(display, groups.value(text), current);
+    const QList<CGDisplayModeRef> variants =
+        UniqueResolutionModes(display, members[index], current);
     if (variants.isEmpty()) continue;
     const CGDisplayModeRef& first = variants.first();
     if (variants.size() == 1) {
