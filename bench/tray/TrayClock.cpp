@@ -3,6 +3,7 @@
 // the icon to its menu mapped; then the program's resident size once idle
 // after the openings. Prints the medians.
 // Usage: lumetra_tray_clock <window class> <openings> <program> [arguments…]
+// With no openings, only the start is timed.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     return std::fprintf(stderr, "no tray icon\n"), 1;
   }
   // Let start-up's remaining work finish before the clicks.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (openings > 0) std::this_thread::sleep_for(std::chrono::seconds(2));
 
   std::vector<double> opens;
   for (int i = 0; i < openings; ++i) {
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "opening %d: the menu stays\n", i + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  if (openings > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
   const long rss = RssKib(pid);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
