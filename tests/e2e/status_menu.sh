@@ -24,9 +24,8 @@ no_menu() { ! menu_window >/dev/null; }
 xdotool mousemove --window "$icon" 4 4 click 1
 e2e_wait_for menu_window 10 || e2e_fail "a click opened no menu"
 
-import -window root "$E2E_TMP/menu.png"
 # The first entry is the display with its current resolution (Xvfb's 1280 × 800).
-text=$(tesseract "$E2E_TMP/menu.png" - 2>/dev/null | tr -s ' ')
+text=$(e2e_screen_text menu.png)
 grep -Eq '1280 ?[x×X] ?800' <<<"$text" || e2e_fail "the menu does not show 1280 × 800: $text"
 grep -q 'Quit' <<<"$text" || e2e_fail "the menu does not show its entries: $text"
 

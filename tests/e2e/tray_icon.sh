@@ -32,8 +32,7 @@ no_menu() { ! menu_window >/dev/null; }
 
 xdotool mousemove --window "$icon" 4 4 click 3
 e2e_wait_for menu_window 10 || e2e_fail "a right click opened no menu"
-import -window root "$E2E_TMP/menu.png"
-text=$(tesseract "$E2E_TMP/menu.png" - 2>/dev/null | tr -s ' ')
+text=$(e2e_screen_text menu.png)
 grep -q 'Quit' <<<"$text" || e2e_fail "the right click's menu does not show its entries: $text"
 xdotool key Escape
 e2e_wait_for no_menu 10 || e2e_fail "Escape did not close the menu"

@@ -95,6 +95,13 @@ e2e_menu_window() {
   return 1
 }
 
+# Prints the text of the whole screen as OCR reads it; the screenshot is kept
+# in $E2E_TMP/$1.
+e2e_screen_text() {
+  import -window root "$E2E_TMP/$1"
+  tesseract "$E2E_TMP/$1" - 2>/dev/null | tr -s ' '
+}
+
 # Stores the preference that the welcome window has been shown, so that a
 # test of the menus starts without it.
 e2e_skip_welcome() {
