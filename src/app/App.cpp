@@ -16,6 +16,7 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
 #include "foundation/ServiceUrl.h"
 #include "foundation/TextCompare.h"
 #include "platform/launcher/AppLauncher.h"
@@ -95,6 +96,7 @@ App::App() : mMenuBar(std::make_unique<MenuBarMain>()) {
 App::App(Fallback) {}
 
 App::~App() {
+  Scheduler::CancelCallsFor(this);
   if (gCurrent != this) return;
   gCurrent = nullptr;
   SetApplicationMenuBar(nullptr);
@@ -174,7 +176,9 @@ void App::RunOpening() {
   Startup::Finalize();
 
   OpeningStep(QStringLiteral("ApplyMenuSymbols"));
-  ApplyMenuSymbols();
+  // The menu bar is not shown at start: its symbols are drawn once the
+  // event loop has shown the tray icon, or when it is first prepared.
+  Scheduler::CallLater(0, {this, "ApplyMenuSymbols"}, [this] { ApplyMenuSymbols(); });
 
   OpeningStep(QStringLiteral("RequestFinderPermissionCheck"));
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), {}, false))

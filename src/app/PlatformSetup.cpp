@@ -102,8 +102,8 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
     Platform::SetDisplayServices(CreateDisplayServices());
   } else {
     machine.remove(QStringLiteral("bootVolume"));
-    Platform::SetDisplayServices(SimulatedDisplayServices::FromFixture(
-        QJsonDocument(machine).toJson(), options.simulatedPlatformFile));
+    Platform::SetDisplayServices(
+        SimulatedDisplayServices::FromFixture(machine, options.simulatedPlatformFile));
   }
   // Modes an earlier run applied for itself only go back before the first
   // display list is read.

@@ -27,6 +27,7 @@
 #include "platform/sandbox/Sandbox.h"
 #include "platform/statusbar/QtStatusBar.h"
 #include "platform/statusbar/StatusBar.h"
+#include "platform/statusbar/X11TrayAppearance.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/systemlog/SystemLog.h"
 #include "platform/workspace/Workspace.h"
@@ -103,7 +104,8 @@ QList<ServiceEntry> MakeServices() {
       // The network manager goes before the application object it lives under.
       {Service::Connections, "web connections", Make<QtConnectionService>(SetConnectionService),
        Make<SimulatedConnectionService>(SetConnectionService), true},
-      {Service::StatusBar, "status bar", Make<QtStatusBar>(SetStatusBar),
+      {Service::StatusBar, "status bar",
+       [] { SetStatusBar(std::make_unique<QtStatusBar>(X11TrayAppearance::ForApplication())); },
        Make<SimulatedStatusBar>(SetStatusBar), true},
       {Service::MenuServices, "menu services", Make<QtMenuServices>(SetMenuServices),
        Make<SimulatedMenuServices>(SetMenuServices), true},

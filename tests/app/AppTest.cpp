@@ -383,6 +383,18 @@ TEST_F(AppTest, EveryItemButTheMenuTitlesAndSeparatorsGetsASymbol) {
         << item->Name().toStdString();
 }
 
+// The menu bar is not shown at start: its symbols wait until the event loop
+// has run, so the tray icon is drawn first.
+TEST_F(AppTest, StartUpDrawsTheMenuBarSymbolsAfterTheEventLoopHasRun) {
+  app->Opening();
+  MenuItemTQR* about = app->MenuBar().FindItem("HelpAbout");
+  ASSERT_TRUE(about);
+  EXPECT_TRUE(StatusMenuItem::IsReady());
+  EXPECT_TRUE(about->icon().isNull());
+  clock->Advance(0);
+  EXPECT_FALSE(about->icon().isNull());
+}
+
 TEST_F(AppTest, AToolbarLosesItsBordersItemByItemAndAnUnbuiltOneIsLeftAlone) {
   app->ConfigureToolbarAppearance(nullptr);
   CrossToolbarTQR toolbar;
