@@ -23,7 +23,7 @@ namespace {
 const QByteArray kBookmarkMagic = "lumetra-bookmark 1\n";
 const QByteArray kRelativeMagic = "lumetra-relative 1\n";
 
-void DebugLog(const QString& text) { CoreBasicUI::DebugLogTQR(text); }
+void Log(const QString& text) { CoreBasicUI::DebugLogTQR(text); }
 
 bool StatPath(const QString& path, struct stat& st) {
   return ::stat(QFile::encodeName(path).constData(), &st) == 0;
@@ -173,13 +173,13 @@ FolderItem SmartFolderItemTQR::GetFile() {
     xSavedMacURL.clear();
     BookmarkResolution resolved = ResolveBookmarkData(LocateMacBookmarkData);
     if (resolved.failed) {
-      DebugLog(QStringLiteral("SmartFolderItemTQR.GetFile failed: ") + resolved.failureReason +
+      Log(QStringLiteral("SmartFolderItemTQR.GetFile failed: ") + resolved.failureReason +
                QStringLiteral("; ") + resolved.description + QStringLiteral("; ") +
                QString::number(resolved.code));
       return {};
     }
     if (resolved.path.isEmpty()) {
-      DebugLog(QStringLiteral("SmartFolderItemTQR.GetFile failed as URL was Nil."));
+      Log(QStringLiteral("SmartFolderItemTQR.GetFile failed as URL was Nil."));
       return {};
     }
     xSavedMacURL = resolved.path;
@@ -261,7 +261,7 @@ SmartFolderItemRef SmartFolderItemTQR::Create(const FolderItem& file) {
   try {
     reference->LocateMacBookmarkData = CreateBookmarkData(file);
   } catch (const IOException& error) {
-    DebugLog(QStringLiteral("SmartFolderItemTQR.Create: Error Creating Sandbox Bookmark: ") +
+    Log(QStringLiteral("SmartFolderItemTQR.Create: Error Creating Sandbox Bookmark: ") +
              error.Message());
   }
   reference->UpdateFromFile(file);
