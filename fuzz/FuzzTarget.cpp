@@ -9,6 +9,10 @@ std::vector<FuzzTarget>& Registry() {
 }
 }  // namespace
 
+void FuzzCheck(bool condition, const char* message) {
+  if (!condition) throw FuzzFailure(message);
+}
+
 void FuzzCheck(bool condition, const std::string& message) {
   if (!condition) throw FuzzFailure(message);
 }

@@ -31,6 +31,7 @@ class FuzzFailure : public std::logic_error {
 };
 
 // Raises FuzzFailure with the message when the condition does not hold.
+void FuzzCheck(bool condition, const char* message);
 void FuzzCheck(bool condition, const std::string& message);
 void FuzzCheck(bool condition, const QString& message);
 

@@ -23,8 +23,8 @@ LUMETRA_FUZZ_TARGET(desktop_entry) {
   const QByteArray file = "[Desktop Entry]\nType=Application\nExec=" +
                           DesktopEntry::EscapeValue(quoted.join(' ')).toUtf8() + "\n";
   const auto keys = DesktopEntry::ReadGroup(file, "Desktop Entry");
-  FuzzCheck(keys.has_value(), "The written entry cannot be read:\n" + file);
+  FuzzCheck(keys.has_value(), "The written entry cannot be read:\n" + QString::fromUtf8(file));
   const auto back = DesktopEntry::SplitExec(DesktopEntry::UnescapeValue(keys->value("Exec")));
   FuzzCheck(back.has_value() && *back == arguments,
-            "The arguments read back differently from:\n" + file);
+            "The arguments read back differently from:\n" + QString::fromUtf8(file));
 }

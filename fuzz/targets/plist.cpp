@@ -13,7 +13,10 @@ LUMETRA_FUZZ_TARGET(plist) {
   const QByteArray written = PlistXml::Write(*root);
   QString error;
   const PlistRef back = PlistXml::Read(written, &error);
-  FuzzCheck(back != nullptr, "What was written cannot be read (" + error + "):\n" + written);
-  FuzzCheck(back->Equals(*root), "What was written reads back as another value:\n" + written);
-  FuzzCheck(PlistXml::Write(*back) == written, "A second write differs:\n" + written);
+  FuzzCheck(back != nullptr,
+            "What was written cannot be read (" + error + "):\n" + QString::fromUtf8(written));
+  FuzzCheck(back->Equals(*root),
+            "What was written reads back as another value:\n" + QString::fromUtf8(written));
+  FuzzCheck(PlistXml::Write(*back) == written,
+            "A second write differs:\n" + QString::fromUtf8(written));
 }

@@ -26,7 +26,7 @@ LUMETRA_FUZZ_TARGET(preferences) {
   {
     QFile file(folder + "/" + kDomain + ".plist");
     FuzzCheck(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
-              std::string("The input file cannot be written"));
+              "The input file cannot be written");
   }
 
   FilePreferences preferences(folder);
@@ -35,11 +35,11 @@ LUMETRA_FUZZ_TARGET(preferences) {
   preferences.SetValue(kWrittenKey, written, kDomain);
   FuzzCheck(preferences.Synchronize(kDomain, PreferencesService::User::Current,
                                     PreferencesService::Host::Any),
-            std::string("The change is not saved"));
+            "The change is not saved");
 
   FilePreferences again(folder);
   const PlistRef back = again.CopyValue(kWrittenKey, kDomain);
-  FuzzCheck(back && back->Equals(*written), std::string("The saved change is not read back"));
+  FuzzCheck(back && back->Equals(*written), "The saved change is not read back");
   const PlistRef original = PlistXml::Read(bytes);
   if (!original || !original->Is(PlistValue::Kind::Dictionary)) return;
   for (qsizetype i = 0; i < original->Count(); ++i) {

@@ -9,6 +9,7 @@
 #include "FuzzTarget.h"
 #include "io/FolderItem.h"
 #include "io/FolderItemExtension.h"
+
 using namespace FolderItemExtension;
 
 namespace {
@@ -52,19 +53,19 @@ LUMETRA_FUZZ_TARGET(text_encoding) {
     QFile file(path);
     FuzzCheck(
         file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
-        std::string("The input file cannot be written"));
+        "The input file cannot be written");
   }
   EncodedText read;
   FuzzCheck(
       ReadContentsSmartTQR(FolderItem(path), read, TextEncoding::None, false, true, true, false),
-      std::string("A regular file is not read"));
+      "A regular file is not read");
   FuzzCheck(
       read.encoding == TextEncoding::UTF8 && (mark == TextEncoding::UTF8 || IsUtf8(read.bytes)),
-      std::string("The file is not read as UTF-8"));
-  FuzzCheck(!read.bytes.contains('\r'), std::string("Line ends are left unnormalised"));
+      "The file is not read as UTF-8");
+  FuzzCheck(!read.bytes.contains('\r'), "Line ends are left unnormalised");
   EncodedText raw;
   FuzzCheck(
       ReadContentsSmartTQR(FolderItem(path), raw, TextEncoding::None, false, false, false, true) &&
           raw.bytes == bytes,
-      std::string("The raw read differs from the file"));
+      "The raw read differs from the file");
 }
