@@ -167,39 +167,37 @@ qint64 PictureTQR::FontAscentTQR() const {
   return static_cast<qint64>(MetricsOn(mText1x.Font(), *Pic).ascent());
 }
 
-PictureTQRRef PictureTQR::ScaleTQR(qint64 width, qint64 height, bool enlarge, bool center,
-                                   bool exactSize, bool fourth) const {
+PictureTQRRef PictureTQR::EachTQR(
+    const std::function<PictureRef(const PictureRef&, qint64 factor)>& make) const {
   Need1x();
   Need2x();
-  PictureRef pic =
-      ExtensionGraphics::ScaleTQR(Pic, width, height, enlarge, center, exactSize, fourth);
-  PictureRef pic2x =
-      ExtensionGraphics::ScaleTQR(Pic2x, 2 * width, 2 * height, enlarge, center, exactSize, fourth);
+  PictureRef pic = make(Pic, 1);
+  PictureRef pic2x = make(Pic2x, 2);
   return std::make_shared<PictureTQR>(pic, pic2x);
+}
+
+PictureTQRRef PictureTQR::ScaleTQR(qint64 width, qint64 height, bool enlarge, bool center,
+                                   bool exactSize, bool fourth) const {
+  return EachTQR([&](const PictureRef& source, qint64 factor) {
+    return ExtensionGraphics::ScaleTQR(source, factor * width, factor * height, enlarge, center,
+                                       exactSize, fourth);
+  });
 }
 
 PictureTQRRef PictureTQR::MakeDisabledTQR() const {
-  Need1x();
-  Need2x();
-  PictureRef pic = ExtensionGraphics::MakeDisabledTQR(Pic);
-  PictureRef pic2x = ExtensionGraphics::MakeDisabledTQR(Pic2x);
-  return std::make_shared<PictureTQR>(pic, pic2x);
+  return EachTQR(
+      [](const PictureRef& source, qint64) { return ExtensionGraphics::MakeDisabledTQR(source); });
 }
 
 PictureTQRRef PictureTQR::CreateDisabledTQR() const {
-  Need1x();
-  Need2x();
-  PictureRef pic = ExtensionGraphics::MakeDisabledTQR(ExtensionGraphics::CloneTQR(Pic));
-  PictureRef pic2x = ExtensionGraphics::MakeDisabledTQR(ExtensionGraphics::CloneTQR(Pic2x));
-  return std::make_shared<PictureTQR>(pic, pic2x);
+  return EachTQR([](const PictureRef& source, qint64) {
+    return ExtensionGraphics::MakeDisabledTQR(ExtensionGraphics::CloneTQR(source));
+  });
 }
 
 PictureTQRRef PictureTQR::CloneTQR() const {
-  Need1x();
-  Need2x();
-  PictureRef pic = ExtensionGraphics::CloneTQR(Pic);
-  PictureRef pic2x = ExtensionGraphics::CloneTQR(Pic2x);
-  return std::make_shared<PictureTQR>(pic, pic2x);
+  return EachTQR(
+      [](const PictureRef& source, qint64) { return ExtensionGraphics::CloneTQR(source); });
 }
 
 // Inverting and mirroring choose their way once, by the 2x representation:
@@ -208,26 +206,20 @@ PictureTQRRef PictureTQR::CloneTQR() const {
 PictureTQRRef PictureTQR::InvertTQR() const {
   Need1x();
   const bool alpha = Need2x().hasAlphaChannel();
-  const auto invert = [alpha](const QImage& source) {
-    QImage image = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  return EachTQR([alpha](const PictureRef& source, qint64) {
+    QImage image = source->convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     image.detach();
     image.invertPixels(QImage::InvertRgb);
     return Wrap(image.convertToFormat(QImage::Format_ARGB32));
-  };
-  PictureRef pic = invert(*Pic);
-  PictureRef pic2x = invert(*Pic2x);
-  return std::make_shared<PictureTQR>(pic, pic2x);
+  });
 }
 
 PictureTQRRef PictureTQR::HMirrorTQR() const {
   Need1x();
   const bool alpha = Need2x().hasAlphaChannel();
-  const auto mirror = [alpha](const QImage& source) {
+  return EachTQR([alpha](const PictureRef& source, qint64) {
     const QImage image =
-        source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        source->convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return Wrap(image.mirrored(true, false).convertToFormat(QImage::Format_ARGB32));
-  };
-  PictureRef pic = mirror(*Pic);
-  PictureRef pic2x = mirror(*Pic2x);
-  return std::make_shared<PictureTQR>(pic, pic2x);
+  });
 }

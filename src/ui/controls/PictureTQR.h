@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <functional>
 #include <memory>
 
 using PictureRef = std::shared_ptr<QImage>;
@@ -70,6 +71,9 @@ class PictureTQR {
     QColor color = Qt::black;
     QFont Font() const;
   };
+  // A new picture of make applied to each representation (factor 1, then 2).
+  PictureTQRRef EachTQR(
+      const std::function<PictureRef(const PictureRef&, qint64 factor)>& make) const;
   const QImage& Need1x() const;
   const QImage& Need2x() const;
 
