@@ -81,6 +81,22 @@ TEST(CanvasTQRTest, ABackdropWiderThanTheCanvasTruncatesTowardZero) {
   EXPECT_EQ(Render(canvas, 1).pixelColor(5, 5), kBlank);
 }
 
+TEST(CanvasTQRTest, OpeningIsRaisedAtTheFirstShowOnly) {
+  CanvasTQR canvas;
+  int openings = 0;
+  canvas.onOpening = [&] { ++openings; };
+  canvas.show();
+  canvas.hide();
+  canvas.show();
+  EXPECT_EQ(openings, 1);
+
+  ApplicationIconCanvas icon;
+  icon.resize(100, 90);
+  icon.show();
+  EXPECT_EQ(icon.size(), QSize(64, 64));
+  EXPECT_EQ(icon.ScaleTQR(), 1);  // in a window on the offscreen screen
+}
+
 TEST(CanvasTQRTest, CheckMouseWithinTheEdges) {
   CanvasTQR canvas;
   canvas.resize(20, 10);
