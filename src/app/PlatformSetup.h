@@ -5,6 +5,7 @@
 // machine described by FILE (its displays and its startup disk), for demos
 // and end-to-end tests.
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,13 @@ LaunchOptions ParseArguments(const QStringList& arguments);
 // with a fall-back to none at all, so that a start without an X server ends
 // with a message rather than an abort.
 QStringList QtArguments(const QStringList& arguments);
+
+// A machine description larger than this is refused: real ones are a few KB.
+constexpr qint64 kLargestMachineFile = 4 * 1024 * 1024;
+// The machine description in a file. Raises InvalidArgumentException naming
+// the file for one that is not a regular file, is larger than
+// kLargestMachineFile, cannot be read or is no JSON object.
+QJsonObject ReadMachine(const QString& path);
 
 // Installs every backend. Raises InvalidArgumentException naming the file
 // and the place for a simulated machine that cannot be read.

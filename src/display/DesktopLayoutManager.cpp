@@ -1,6 +1,7 @@
 #include "display/DesktopLayoutManager.h"
 
 #include "app/CoreBasicUI.h"
+#include "display/StoredDictionaries.h"
 #include "foundation/CorePreferences.h"
 
 namespace DesktopLayoutManager {
@@ -15,8 +16,15 @@ void RequestFinderPermissionCheck(bool) {
 
 void LoadLayouts() {
   if (layouts) return;
-  layouts = CorePreferences::GetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"));
+  layouts = StoredDictionaries::ReadOrRaise(QStringLiteral("DesktopLayouts"),
+                                            QStringLiteral("desktop icon layouts"));
   if (!layouts) layouts = NewDictionary();
+}
+
+void SaveLayouts() {
+  // Without layouts nothing was loaded yet: writing would remove the stored
+  // ones.
+  if (layouts) StoredDictionaries::Write(QStringLiteral("DesktopLayouts"), layouts);
 }
 
 void PreferencesReloaded() {

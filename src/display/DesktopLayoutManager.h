@@ -22,9 +22,14 @@ extern int iPermissionChecksRequested;
 // Refreshes the Finder automation permission in the background, unless the
 // manager shuts down.
 void RequestFinderPermissionCheck(bool force);
-// Takes the table from "DesktopLayouts" (an empty one when absent) unless it
-// is already there; raises what reading the preference raises.
+// Takes the table from "DesktopLayouts" (an empty one when absent, or when
+// the value is of another kind, which is kept aside under a backup key with a
+// log line) unless it is already there; raises what reading the preference
+// raises.
 void LoadLayouts();
+// Writes the table back to "DesktopLayouts", unless nothing was loaded or the
+// stored value could not be kept aside.
+void SaveLayouts();
 // Takes the layout table afresh from "DesktopLayouts"; an empty one, with a
 // log line, when that fails.
 void PreferencesReloaded();
