@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 
 #include "app/AppTestBed.h"
@@ -187,6 +189,45 @@ TEST(PlatformSetupTest, OnlyTheProgramsOwnOptionIsReadAndQtGetsTheX11PlatformWit
       QStringList({"lumetra", "-platform", "xcb;offscreen", "--simulated-platform", "m.json"}));
   EXPECT_EQ(PlatformSetup::QtArguments({"lumetra", "-platform", "wayland"}),
             QStringList({"lumetra", "-platform", "wayland"}));
+}
+
+// A machine description is read whole: anything but a regular file of a
+// sane size is refused with the reason, before it can block or fill memory.
+TEST(PlatformSetupTest, AMachineFileThatIsNoRegularFileOrTooLargeIsRefusedWithTheReason) {
+  QTemporaryDir dir;
+  const QString large = dir.filePath("large.json");
+  {
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(PlatformSetup::kLargestMachineFile + 1));
+  }
+  const QString fifo = dir.filePath("pipe.json");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    QString path;
+    QString reason;
+  } rows[] = {
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},
+      {dir.path(), "not a regular file"},
+      {large, "larger than 4 MB"},
+      {dir.filePath("missing.json"), "cannot be read: "},
+  };
+  for (const auto& row : rows) {
+    try {
+      PlatformSetup::ReadMachine(row.path);
+      ADD_FAILURE() << "read " << row.path.toStdString();
+    } catch (const InvalidArgumentException& e) {
+      EXPECT_TRUE(e.Message().startsWith("Simulated platform " + row.path + ": " + row.reason))
+          << e.Message().toStdString();
+    }
+  }
+  const QString good = dir.filePath("good.json");
+  QFile file(good);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"displays": []})");
+  file.close();
+  EXPECT_TRUE(PlatformSetup::ReadMachine(good).contains("displays"));
 }
 
 TEST(ApplicationBundleTest, TheBuildDateIsAnIsoStampOrMissing) {
