@@ -163,6 +163,12 @@ void InstallHotKeys() {
 }
 }  // namespace
 
+void DeferPreferenceWrites(FilePreferences& preferences) {
+  preferences.DeferWrites([](qint64 ms, std::function<void()> write) {
+    Scheduler::CallLater(ms, {&kPreferencesWrite, "WritePreferences"}, std::move(write));
+  });
+}
+
 QJsonObject ReadMachine(const QString& path) {
   QFile file(path);
   // Refused before opening: a pipe or a device could block or never end.
@@ -221,9 +227,7 @@ void InstallPlatform(const LaunchOptions& options) {
   Platform::SetSpecialFolders(std::make_unique<LinuxSpecialFolders>());
   KeepOutOfAnUnusableHome();
   auto preferences = std::make_unique<FilePreferences>(FilePreferences::UserFolder());
-  preferences->DeferWrites([](qint64 ms, std::function<void()> write) {
-    Scheduler::CallLater(ms, {&kPreferencesWrite, "WritePreferences"}, std::move(write));
-  });
+  DeferPreferenceWrites(*preferences);
   RemoveStaleTemporaryFiles(*preferences);
   Platform::SetPreferences(std::move(preferences));
   if (IsHeadless())

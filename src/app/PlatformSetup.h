@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class FilePreferences;
+
 namespace PlatformSetup {
 
 struct LaunchOptions {
@@ -25,6 +27,9 @@ LaunchOptions ParseArguments(const QStringList& arguments);
 // with a fall-back to none at all, so that a start without an X server ends
 // with a message rather than an abort.
 QStringList QtArguments(const QStringList& arguments);
+
+// The preferences write once per burst of changes, on the program's scheduler.
+void DeferPreferenceWrites(FilePreferences& preferences);
 
 // A machine description larger than this is refused: real ones are a few KB.
 constexpr qint64 kLargestMachineFile = 4 * 1024 * 1024;
