@@ -83,6 +83,9 @@ void BM_WriteOfABurst(benchmark::State& state) {
     value = !value;
   }
 }
-BENCHMARK(BM_WriteOfABurst)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WriteOfABurst)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

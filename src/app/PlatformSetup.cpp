@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 
 #include "foundation/GlobalMethods.h"
-#include "foundation/Scheduler.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
 #include "platform/DisplayConnectionLoss.h"
 #include "platform/OwnFiles.h"
@@ -137,7 +137,8 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
   if (!support.IsNone() && OwnFiles::MakePrivateFolder(support.NativePath()) == 0) {
     OwnFiles::RemoveStaleFiles(
         support.NativePath(),
-        OwnFiles::TemporaryNamesFor(QRegularExpression::escape(QString::fromLatin1(PendingModeRevert::kRecordFileName))),
+        OwnFiles::TemporaryNamesFor(
+            QRegularExpression::escape(QString::fromLatin1(PendingModeRevert::kRecordFileName))),
         Scheduler::CurrentClock().CurrentDateTime().addSecs(-kStaleAfterSecs));
     Platform::displayServices().SetPendingRevertFolder(support.NativePath());
   }
@@ -176,13 +177,15 @@ QJsonObject ReadMachine(const QString& path) {
   if (info.exists() && !info.isFile())
     throw InvalidArgumentException(MachineFailure(path, QStringLiteral("not a regular file")));
   const QString tooLarge = QStringLiteral("larger than %1 MB").arg(kLargestMachineFile >> 20);
-  if (info.size() > kLargestMachineFile) throw InvalidArgumentException(MachineFailure(path, tooLarge));
+  if (info.size() > kLargestMachineFile)
+    throw InvalidArgumentException(MachineFailure(path, tooLarge));
   if (!file.open(QIODevice::ReadOnly))
     throw InvalidArgumentException(
         MachineFailure(path, QStringLiteral("cannot be read: ") + file.errorString()));
   // It may have changed since it was looked at.
   const QByteArray bytes = file.read(kLargestMachineFile + 1);
-  if (bytes.size() > kLargestMachineFile) throw InvalidArgumentException(MachineFailure(path, tooLarge));
+  if (bytes.size() > kLargestMachineFile)
+    throw InvalidArgumentException(MachineFailure(path, tooLarge));
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
   if (!document.isObject())

@@ -186,10 +186,9 @@ QDateTime ParseTimeStampTQR(const QString& text, const QTimeZone& localZone) {
   // An offset no zone can have makes the text no date.
   const QTimeZone zone = FixedOffsetZone(offset);
   if (!zone.isValid()) return {};
-  return WritableOrNil(FromFields(fields[Year].toInt(), fields[Month].toInt(),
-                                  fields[Day].toInt(), fields[Hour].toInt(),
-                                  fields[Minute].toInt(), static_cast<int>(secondValue), msec,
-                                  zone));
+  return WritableOrNil(FromFields(fields[Year].toInt(), fields[Month].toInt(), fields[Day].toInt(),
+                                  fields[Hour].toInt(), fields[Minute].toInt(),
+                                  static_cast<int>(secondValue), msec, zone));
 }
 
 QDateTime NewDateTimeFromLegacyDateTotalSeconds(double seconds, const QTimeZone& localZone) {

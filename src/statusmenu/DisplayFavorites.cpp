@@ -11,8 +11,8 @@
 #include "display/StoredDictionaries.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/ObjectMemo.h"
-#include "foundation/TextCharacters.h"
 #include "foundation/Scheduler.h"
+#include "foundation/TextCharacters.h"
 #include "platform/preferences/Preferences.h"
 
 namespace DisplayFavorites {

@@ -3,8 +3,8 @@
 
 #include <QFile>
 #include <QStackedWidget>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 
 #include "app/AppTestBed.h"

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -29,7 +29,8 @@ mode_t ModeOf(const QString& path) {
 void Age(const QString& path, qint64 seconds) {
   const time_t when = QDateTime::currentSecsSinceEpoch() - seconds;
   const struct timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW),
+            0);
 }
 
 TEST(OwnFilesTest, ReplaceFileReplacesALinkItselfAndLeavesNoTemporaryFile) {
@@ -105,10 +106,12 @@ TEST(OwnFilesTest, OnlyStaleRegularFilesOfOurNamesAreRemoved) {
   const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
   QStringList removed = OwnFiles::RemoveStaleFiles(dir.path(), names, before);
   removed.sort();
-  EXPECT_EQ(removed, (QStringList{".GlobalPreferences.plist.Zz09Yy", ".com.tesmer.lumetra.plist.a1B2c3"}));
+  EXPECT_EQ(removed,
+            (QStringList{".GlobalPreferences.plist.Zz09Yy", ".com.tesmer.lumetra.plist.a1B2c3"}));
   for (const Row& row : rows)
-    EXPECT_EQ(QFileInfo::exists(dir.filePath(row.name)) || QFileInfo(dir.filePath(row.name)).isSymLink(),
-              !row.removed)
+    EXPECT_EQ(
+        QFileInfo::exists(dir.filePath(row.name)) || QFileInfo(dir.filePath(row.name)).isSymLink(),
+        !row.removed)
         << row.name;
   EXPECT_EQ(Contents(victim), "keep");
 

@@ -176,8 +176,8 @@ void PendingModeRevert::RevertEntries(bool changed) {
     bool settled = false;
     try {
       const auto display = online.constFind(entry.display);
-      settled = Revert(entry, display == online.cend() ? std::nullopt
-                                                       : std::optional<DisplayID>(*display));
+      settled = Revert(
+          entry, display == online.cend() ? std::nullopt : std::optional<DisplayID>(*display));
     } catch (const std::exception& e) {
       CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to restore a display mode: ") + FailureText(e));
     }
@@ -221,9 +221,10 @@ PendingModeRevert::Loaded PendingModeRevert::Load() {
     // Out of reach only (another user's file, no descriptor left, a failing
     // disk): it is still the one note of the modes to revert.
     result.unopenable = true;
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: could not open the pending display-mode record ") +
-                             path + QStringLiteral(": ") + OwnFiles::SystemError(errno) +
-                             QStringLiteral("; it is left in place"));
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Lumetra: could not open the pending display-mode record ") + path +
+        QStringLiteral(": ") + OwnFiles::SystemError(errno) +
+        QStringLiteral("; it is left in place"));
     return result;
   }
   QFile file;

@@ -173,8 +173,8 @@ bool FilePreferences::WriteFile(Domain& d) {
 }
 
 QStringList FilePreferences::RemoveStaleTemporaryFiles(const QDateTime& before) {
-  return OwnFiles::RemoveStaleFiles(mFolder, OwnFiles::TemporaryNamesFor(QStringLiteral(".+\\.plist")),
-                                    before);
+  return OwnFiles::RemoveStaleFiles(
+      mFolder, OwnFiles::TemporaryNamesFor(QStringLiteral(".+\\.plist")), before);
 }
 
 void FilePreferences::Store(Domain& d, const QString& key, const PlistRef& value) {

@@ -26,8 +26,7 @@ QByteArray Write(const PlistValue& root);
 // loaded and a document that declares entities is refused. A date no value
 // can hold (out of range, or no such day) is left out of its container rather
 // than failing the document; *leftOut names each one.
-PlistRef Read(const QByteArray& document, QString* error = nullptr,
-              QStringList* leftOut = nullptr);
+PlistRef Read(const QByteArray& document, QString* error = nullptr, QStringList* leftOut = nullptr);
 
 // The date text of the format ("2024-01-15T12:00:00Z", a fraction only when
 // the time has one) and its reading; false when the text is not such a date.

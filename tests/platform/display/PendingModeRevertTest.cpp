@@ -1,7 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -264,8 +264,8 @@ TEST_F(PendingModeRevertTest, ARecordBeyondTheLimitIsDamaged) {
   sim->SetCurrentMode(kMonitor, kUnsafeMode);
   sim->ReplayPendingRevert();
   EXPECT_FALSE(QFile::exists(record));
-  EXPECT_TRUE(GlobalMethods::DebugLog().contains("Lumetra: ignored an unreadable pending display-mode record: " +
-                                                 record));
+  EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+      "Lumetra: ignored an unreadable pending display-mode record: " + record));
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafeMode);
 }
 

@@ -283,9 +283,10 @@ TEST_F(FilePreferencesTest, AFileAboveTheLimitIsUnreadableAndMovedAside) {
   EXPECT_FALSE(p.CopyValue("Padding", kApp));
   const QString aside = file + ".unreadable-20260105-093015";
   EXPECT_EQ(QFileInfo(aside).size(), FilePreferences::kLargestFile + 1);
-  EXPECT_EQ(GlobalMethods::DebugLog(),
-            QStringList{"Preferences file " + file + " could not be read (it is larger than 16 MB); "
-                        "it was moved aside to " + aside + " and the settings start empty"});
+  EXPECT_EQ(GlobalMethods::DebugLog(), QStringList{"Preferences file " + file +
+                                                   " could not be read (it is larger than 16 MB); "
+                                                   "it was moved aside to " +
+                                                   aside + " and the settings start empty"});
 }
 
 TEST_F(FilePreferencesTest, AValueNoSettingCanHoldIsLeftOutNotTheFile) {
@@ -318,9 +319,10 @@ TEST_F(FilePreferencesTest, LeftOverWorkFilesAreRemovedOnlyWhenStale) {
   const QDateTime now = QDateTime::currentDateTime();
   const struct timespec old[2] = {{now.toSecsSinceEpoch() - 7200, 0},
                                   {now.toSecsSinceEpoch() - 7200, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path(".com.tesmer.lumetra.plist.a1B2c3")).constData(),
-                        old, 0),
-            0);
+  ASSERT_EQ(
+      ::utimensat(AT_FDCWD, QFile::encodeName(Path(".com.tesmer.lumetra.plist.a1B2c3")).constData(),
+                  old, 0),
+      0);
   FilePreferences p(dir.path());
   EXPECT_EQ(p.RemoveStaleTemporaryFiles(now.addSecs(-3600)),
             QStringList{".com.tesmer.lumetra.plist.a1B2c3"});

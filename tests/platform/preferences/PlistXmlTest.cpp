@@ -227,9 +227,9 @@ TEST(PlistXmlTest, DateTextsAreGmtCalendarReadings) {
 // Years whose seconds overflowed the calendar arithmetic were read as other
 // dates, or failed the whole file: they are refused as values only.
 TEST(PlistXmlTest, DatesBeyondTheRangeAreLeftOutOfTheirContainer) {
-  for (const char* text : {"584554049253-01-01T00:00:00Z", "999999999999-12-31T23:59:59Z",
-                           "-999999999999-01-01T00:00:00Z", "5000000000-01-01T00:00:00Z",
-                           "2023-02-29T00:00:00Z"}) {
+  for (const char* text :
+       {"584554049253-01-01T00:00:00Z", "999999999999-12-31T23:59:59Z",
+        "-999999999999-01-01T00:00:00Z", "5000000000-01-01T00:00:00Z", "2023-02-29T00:00:00Z"}) {
     SCOPED_TRACE(text);
     double t = 0;
     EXPECT_EQ(PlistXml::ReadDateText(text, &t), PlistXml::DateReading::OutOfRange);
