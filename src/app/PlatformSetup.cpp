@@ -111,14 +111,8 @@ const char kPreferencesWrite = 0;
 // Temporary files older than this belong to no write still running.
 constexpr qint64 kStaleAfterSecs = 3600;
 
-// What writes interrupted by the end of an earlier run left behind: the
-// preferences' work files and the copies of failed atomic saves.
-void RemoveStaleTemporaryFiles(FilePreferences& preferences) {
-  const QDateTime before = Scheduler::CurrentClock().CurrentDateTime().addSecs(-kStaleAfterSecs);
-  preferences.RemoveStaleTemporaryFiles(before);
-  OwnFiles::RemoveStaleFiles(Platform::specialFolders().Temporary(),
-                             QRegularExpression(QStringLiteral("^TQRTemp-[a-z0-9]{20}(\\..*)?$")),
-                             before);
+QDateTime StaleBefore() {
+  return Scheduler::CurrentClock().CurrentDateTime().addSecs(-kStaleAfterSecs);
 }
 
 // The machine's displays, as a display fixture: everything but the startup
@@ -139,7 +133,7 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
         support.NativePath(),
         OwnFiles::TemporaryNamesFor(
             QRegularExpression::escape(QString::fromLatin1(PendingModeRevert::kRecordFileName))),
-        Scheduler::CurrentClock().CurrentDateTime().addSecs(-kStaleAfterSecs));
+        StaleBefore());
     Platform::displayServices().SetPendingRevertFolder(support.NativePath());
   }
   Platform::displayServices().ReplayPendingRevert();
@@ -163,6 +157,13 @@ void InstallHotKeys() {
   Platform::SetHotKeys(std::move(none));
 }
 }  // namespace
+
+QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateTime& before) {
+  return preferences.RemoveStaleTemporaryFiles(before) +
+         OwnFiles::RemoveStaleFiles(
+             Platform::specialFolders().Temporary(),
+             QRegularExpression(QStringLiteral("^TQRTemp-[a-z0-9]{20}(\\..*)?$")), before);
+}
 
 void DeferPreferenceWrites(FilePreferences& preferences) {
   preferences.DeferWrites([](qint64 ms, std::function<void()> write) {
@@ -231,7 +232,7 @@ void InstallPlatform(const LaunchOptions& options) {
   KeepOutOfAnUnusableHome();
   auto preferences = std::make_unique<FilePreferences>(FilePreferences::UserFolder());
   DeferPreferenceWrites(*preferences);
-  RemoveStaleTemporaryFiles(*preferences);
+  RemoveStaleTemporaryFiles(*preferences, StaleBefore());
   Platform::SetPreferences(std::move(preferences));
   if (IsHeadless())
     Platform::SetPlainMessageBox(std::make_unique<StandardErrorMessageBox>());

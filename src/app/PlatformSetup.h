@@ -5,6 +5,7 @@
 // machine described by FILE (its displays and its startup disk), for demos
 // and end-to-end tests.
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,11 @@ QStringList QtArguments(const QStringList& arguments);
 
 // The preferences write once per burst of changes, on the program's scheduler.
 void DeferPreferenceWrites(FilePreferences& preferences);
+
+// Removes what writes cut short by the end of an earlier run left behind,
+// last changed before `before`: the preferences' work files and the copies
+// of failed atomic saves ("TQRTemp-…") in the temporary folder. Their names.
+QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateTime& before);
 
 // A machine description larger than this is refused: real ones are a few KB.
 constexpr qint64 kLargestMachineFile = 4 * 1024 * 1024;

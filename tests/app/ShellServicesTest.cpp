@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 #include "app/Startup.h"
 #include "foundation/RuntimeException.h"
 #include "platform/bundle/ApplicationBundle.h"
+#include "platform/folders/SpecialFolders.h"
+#include "platform/preferences/FilePreferences.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/TimerCheckWebGlobal.h"
 #include "services/WebNotices.h"
@@ -228,6 +231,30 @@ TEST(PlatformSetupTest, AMachineFileThatIsNoRegularFileOrTooLargeIsRefusedWithTh
   file.write(R"({"displays": []})");
   file.close();
   EXPECT_TRUE(PlatformSetup::ReadMachine(good).contains("displays"));
+}
+
+TEST(PlatformSetupTest, StaleTemporaryFilesOfThisProgramAreRemovedAtStart) {
+  QTemporaryDir preferencesFolder, temporary;
+  auto folders = std::make_unique<SimulatedSpecialFolders>();
+  folders->temporary = temporary.path();
+  Platform::SetSpecialFolders(std::move(folders));
+  const QStringList ours = {"TQRTemp-abcdefghij0123456789", "TQRTemp-abcdefghij0123456789.txt"};
+  const QStringList others = {"TQRTemp-short", "TQRTemp-ABCDEFGHIJ0123456789", "other.txt"};
+  for (const QString& name : ours + others) {
+    QFile file(temporary.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QFile work(QDir(preferencesFolder.path()).filePath(".com.tesmer.lumetra.plist.a1B2c3"));
+  ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+  work.close();
+  FilePreferences preferences(preferencesFolder.path());
+  // Files written just now are stale an hour later.
+  QStringList removed = PlatformSetup::RemoveStaleTemporaryFiles(
+      preferences, QDateTime::currentDateTime().addSecs(3600));
+  removed.sort();
+  EXPECT_EQ(removed, QStringList({".com.tesmer.lumetra.plist.a1B2c3"}) + ours);
+  for (const QString& name : others) EXPECT_TRUE(QFile::exists(temporary.filePath(name)));
+  Platform::SetSpecialFolders(std::make_unique<SimulatedSpecialFolders>());
 }
 
 TEST(ApplicationBundleTest, TheBuildDateIsAnIsoStampOrMissing) {
