@@ -1,6 +1,6 @@
 // Replaying the pending-revert record at start: linear in its entries
 // (target: median at most 100 ms for 5,000 entries of displays that are not
-// connected, the most a record under the size limit holds).
+// connected; a record under the size limit holds about ten thousand).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
