@@ -129,11 +129,10 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
   // display list is read.
   const FolderItem support = FolderItemExtension::GetLocalSupportFileTQR(true, true, QStringList());
   if (!support.IsNone() && OwnFiles::MakePrivateFolder(support.NativePath()) == 0) {
-    OwnFiles::RemoveStaleFiles(
-        support.NativePath(),
-        OwnFiles::TemporaryNamesFor(
-            QRegularExpression::escape(QString::fromLatin1(PendingModeRevert::kRecordFileName))),
-        StaleBefore());
+    OwnFiles::RemoveStaleFiles(support.NativePath(),
+                               OwnFiles::TemporaryNamesFor(QRegularExpression::escape(
+                                   QString::fromLatin1(PendingModeRevert::kRecordFileName))),
+                               StaleBefore());
     Platform::displayServices().SetPendingRevertFolder(support.NativePath());
   }
   Platform::displayServices().ReplayPendingRevert();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
 #include "platform/OwnFiles.h"
 #include "platform/ServiceSlot.h"
 

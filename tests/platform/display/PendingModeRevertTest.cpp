@@ -161,55 +161,70 @@ TEST_F(PendingModeRevertTest, AChangeReplacesALinkAtTheRecordNotTheFileItPointsT
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-// Holds every file descriptor the process may still open, so that the next
-// open fails with EMFILE, until it goes out of scope.
-class DescriptorsExhausted {
- public:
-  DescriptorsExhausted() {
-    ::getrlimit(RLIMIT_NOFILE, &mSaved);
-    struct rlimit low = mSaved;
-    low.rlim_cur = 256;
-    ::setrlimit(RLIMIT_NOFILE, &low);
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) mHeld.push_back(fd);
-  }
-  ~DescriptorsExhausted() {
-    for (int fd : mHeld) ::close(fd);
-    ::setrlimit(RLIMIT_NOFILE, &mSaved);
-  }
-
- private:
-  struct rlimit mSaved {};
-  std::vector<int> mHeld;
-};
-
 TEST_F(PendingModeRevertTest, ARecordThatCannotBeOpenedIsKeptAndNeverReplaced) {
   Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
-  const QJsonArray written = RecordedDisplays(record);
-  ASSERT_EQ(written.size(), 1);
+  QFile written(record);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray bytes = written.readAll();
+  written.close();
+
+  // Out of reach for now: a pair of links that point at each other stands
+  // in its place (as another user's file or a lack of descriptors would).
+  const QString kept = QDir(folder.path()).filePath("kept.json");
+  ASSERT_TRUE(QFile::rename(record, kept));
+  const QString loop = QDir(folder.path()).filePath("loop");
+  ASSERT_TRUE(QFile::link(record, loop));
+  ASSERT_TRUE(QFile::link(loop, record));
 
   auto nextStart = Machine();
   nextStart->SetCurrentMode(kMonitor, kUnsafeMode);
   nextStart->SetPendingRevertFolder(folder.path());
-  {
-    DescriptorsExhausted exhausted;
-    nextStart->ReplayPendingRevert();
-  }
-  EXPECT_EQ(RecordedDisplays(record), written);
+  nextStart->ReplayPendingRevert();
+  EXPECT_EQ(QFileInfo(record).symLinkTarget(), loop);
   const QStringList log = GlobalMethods::DebugLog();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& line) {
     return line.startsWith("Lumetra: could not open the pending display-mode record " + record) &&
-           line.contains("(24)") && line.endsWith("; it is left in place");
+           line.contains("(40)") && line.endsWith("; it is left in place");
   })) << log.join("\n").toStdString();
 
-  // The quit with nothing of its own to revert leaves it alone; a change of
-  // this run, once the record reads again, keeps the mode it names.
+  // The quit, with nothing of its own to revert, leaves it alone; a change
+  // that would need a new record is refused while the old one is out of reach.
   nextStart->RevertSessionModes();
-  EXPECT_EQ(RecordedDisplays(record), written);
+  EXPECT_EQ(QFileInfo(record).symLinkTarget(), loop);
+  EXPECT_THROW(Apply(*nextStart, 10, DisplayTransaction::kForAppOnly), PlatformException);
+  EXPECT_EQ(nextStart->CurrentModeIndex(kMonitor), kUnsafeMode);
+
+  // Back within reach: the next change keeps the mode the record names.
+  ASSERT_TRUE(QFile::remove(record));
+  ASSERT_TRUE(QFile::rename(kept, record));
   Apply(*nextStart, 10, DisplayTransaction::kForAppOnly);
-  EXPECT_EQ(RecordedDisplays(record), written);
+  EXPECT_EQ(RecordedDisplays(record), QJsonDocument::fromJson(bytes)["displays"].toArray());
   nextStart->RevertSessionModes();
   EXPECT_EQ(nextStart->CurrentModeIndex(kMonitor), kStartMode);
   EXPECT_FALSE(QFile::exists(record));
+}
+
+// Out of descriptors, as a busy process can be: the record is kept.
+TEST_F(PendingModeRevertTest, ARecordReadWithoutADescriptorLeftIsNotDeleted) {
+#ifdef LUMETRA_SANITIZE
+  GTEST_SKIP() << "the sanitizers need descriptors of their own to check memory";
+#endif
+  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  const QJsonArray written = RecordedDisplays(record);
+  auto nextStart = Machine();
+  nextStart->SetPendingRevertFolder(folder.path());
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> held;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  nextStart->ReplayPendingRevert();
+  for (int fd : held) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(RecordedDisplays(record), written);
+  EXPECT_TRUE(GlobalMethods::DebugLog().first().contains("(24); it is left in place"));
 }
 
 ino_t InodeOf(const QString& path) {
