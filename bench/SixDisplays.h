@@ -1,13 +1,14 @@
 #pragma once
-// The machine of the speed targets: 6 displays with 150 modes each (50
+// The machines of the speed targets: 6 displays with 150 modes each (50
 // sizes, Retina and plain, some at 59.94 Hz, every tenth mode unsafe) and a
-// full information dictionary.
+// full information dictionary; the same made larger, 16 displays with 400
+// modes each.
 
 #include "platform/display/SimulatedDisplayServices.h"
 
-inline std::unique_ptr<SimulatedDisplayServices> SixDisplays() {
+inline std::unique_ptr<SimulatedDisplayServices> ManyDisplays(int count, int modes) {
   auto services = std::make_unique<SimulatedDisplayServices>();
-  for (DisplayID id = 1; id <= 6; ++id) {
+  for (DisplayID id = 1; id <= DisplayID(count); ++id) {
     SimulatedDisplay display;
     display.id = id;
     display.main = id == 1;
@@ -17,7 +18,7 @@ inline std::unique_ptr<SimulatedDisplayServices> SixDisplays() {
     display.widthMillimeters = 597;
     display.heightMillimeters = 336;
     display.screenName = QStringLiteral("Monitor %1").arg(id);
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < modes; ++i) {
       DisplayModeData data;
       data.width = 640 + 16 * (i / 3);
       data.height = 480 + 9 * (i / 3);
@@ -51,3 +52,5 @@ inline std::unique_ptr<SimulatedDisplayServices> SixDisplays() {
   }
   return services;
 }
+
+inline std::unique_ptr<SimulatedDisplayServices> SixDisplays() { return ManyDisplays(6, 150); }

@@ -1,12 +1,19 @@
-// The status menu of 6 displays with 150 modes each: building the model
-// (target: at most 2 ms median) and rendering it into QMenu widgets for an
-// opening (target: at most 10 ms median).
+// The status menu at 6 displays × 150 modes and 16 × 400: building the
+// model, rendering its root and what an opening shows. Each is measured
+// next to a baseline of the same shape made in the same run, so that the
+// ratio holds on a busy machine:
+// - a plain tree of the rows an opening can show (every row but the
+//   actions of each mode, which are made when their submenu shows);
+// - a plain QMenu with the root's rows.
+// Targets: the 6 × 150 build at most 1.5 times its plain tree, the 16 × 400
+// build under 10 ms, the root rendered in under 1 ms.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "SixDisplays.h"
 #include "display/CoreEngine.h"
@@ -24,12 +31,12 @@ namespace {
 // machine read, a status item, and two favourites per display.
 struct MenuMachine {
   QTemporaryDir folder;
-  MenuMachine() {
+  MenuMachine(int displays, int modes) {
     Platform::SetPreferences(std::make_unique<FilePreferences>(folder.path()));
     CorePreferences::Load();
     Platform::SetMenuServices(std::make_unique<QtMenuServices>());
     Platform::SetStatusBar(std::make_unique<SimulatedStatusBar>());
-    Platform::SetDisplayServices(SixDisplays());
+    Platform::SetDisplayServices(ManyDisplays(displays, modes));
     CoreEngine::ResetState();
     CoreEngine::UpdateInternalDisplayDB(false);
     for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays) {
@@ -46,24 +53,146 @@ struct MenuMachine {
   }
 };
 
-qsizetype CountItems(const NativeMenuRef& menu) {
+// What the event loop does between two openings: the replaced menu and
+// deleted widgets go.
+void BetweenOpenings() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The rows an opening can show: a menu's items, and the items of each
+// submenu made already (a mode's actions are made only when shown).
+struct Shape {
+  QString title;
+  bool separator = false;
+  std::vector<Shape> children;
+};
+std::vector<Shape> ShownShape(const NativeMenuRef& menu) {
+  std::vector<Shape> rows;
+  for (const NativeMenuItemRef& item : menu->items) {
+    Shape row{item->title, item->separator, {}};
+    if (item->submenu && item->submenu->items.IsFilled()) row.children = ShownShape(item->submenu);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+// The shown rows of the menu of the benchmark's machine; none without a menu.
+std::vector<Shape> ShapeOfTheMachine(const benchmark::State& state) {
+  MenuMachine machine(int(state.range(0)), int(state.range(1)));
+  return StatusMenuItem::mCurrentMenu ? ShownShape(StatusMenuItem::mCurrentMenu)
+                                      : std::vector<Shape>{};
+}
+qsizetype CountRows(const std::vector<Shape>& rows) {
   qsizetype count = 0;
-  for (const NativeMenuItemRef& item : menu->items) count += 1 + (item->submenu ? CountItems(item->submenu) : 0);
+  for (const Shape& row : rows) count += 1 + CountRows(row.children);
   return count;
 }
 
-void BM_BuildStatusMenu(benchmark::State& state) {
-  MenuMachine machine;
-  if (!StatusMenuItem::mCurrentMenu) return state.SkipWithError("no menu was built");
-  for (auto _ : state) benchmark::DoNotOptimize(StatusMenuItem::CreateCocoaVersion().get());
-  state.counters["items"] = double(CountItems(StatusMenuItem::mCurrentMenu));
+// The baseline's row: a title of its own, a flag and its children.
+struct PlainRow {
+  QString title;
+  bool separator = false;
+  QList<std::shared_ptr<PlainRow>> children;
+};
+QList<std::shared_ptr<PlainRow>> PlainTree(const std::vector<Shape>& rows) {
+  QList<std::shared_ptr<PlainRow>> made;
+  made.reserve(qsizetype(rows.size()));
+  for (const Shape& row : rows) {
+    auto plain = std::make_shared<PlainRow>();
+    // A title made anew, as a build makes each.
+    plain->title = QString(row.title.constData(), row.title.size());
+    plain->separator = row.separator;
+    plain->children = PlainTree(row.children);
+    made.append(std::move(plain));
+  }
+  return made;
 }
-BENCHMARK(BM_BuildStatusMenu)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void Sizes(benchmark::internal::Benchmark* b) { b->Args({6, 150})->Args({16, 400}); }
+
+void BM_BuildStatusMenu(benchmark::State& state) {
+  MenuMachine machine(int(state.range(0)), int(state.range(1)));
+  if (!StatusMenuItem::mCurrentMenu) return state.SkipWithError("no menu was built");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(StatusMenuItem::CreateCocoaVersion().get());
+    state.PauseTiming();
+    BetweenOpenings();
+    state.ResumeTiming();
+  }
+  state.counters["rows shown"] = double(CountRows(ShownShape(StatusMenuItem::mCurrentMenu)));
+}
+BENCHMARK(BM_BuildStatusMenu)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Baseline of the build: a plain tree of the rows the built menu can show.
+void BM_PlainTreeOfShownRows(benchmark::State& state) {
+  const std::vector<Shape> shape = ShapeOfTheMachine(state);
+  if (shape.empty()) return state.SkipWithError("no menu was built");
+  for (auto _ : state) {
+    auto tree = std::make_unique<QList<std::shared_ptr<PlainRow>>>(PlainTree(shape));
+    benchmark::DoNotOptimize(tree.get());
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows shown"] = double(CountRows(shape));
+}
+BENCHMARK(BM_PlainTreeOfShownRows)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// What a click shows first: the root rendered.
+void BM_RenderRoot(benchmark::State& state) {
+  MenuMachine machine(int(state.range(0)), int(state.range(1)));
+  const NativeMenuRef menu = StatusMenuItem::mCurrentMenu;
+  if (!menu) return state.SkipWithError("no menu was built");
+  for (auto _ : state) {
+    std::unique_ptr<QMenu> rendered(QtMenuRenderer::Render(menu, nullptr));
+    benchmark::DoNotOptimize(rendered.get());
+    rendered.reset();
+    BetweenOpenings();
+  }
+}
+BENCHMARK(BM_RenderRoot)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Baseline of the root: a plain QMenu with the same rows and empty submenus.
+void BM_PlainQMenuRoot(benchmark::State& state) {
+  const std::vector<Shape> shape = ShapeOfTheMachine(state);
+  if (shape.empty()) return state.SkipWithError("no menu was built");
+  for (auto _ : state) {
+    auto menu = std::make_unique<QMenu>();
+    for (const Shape& row : shape) {
+      if (row.separator)
+        menu->addSeparator();
+      else if (!row.children.empty())
+        menu->addMenu(row.title);
+      else
+        menu->addAction(row.title);
+    }
+    benchmark::DoNotOptimize(menu.get());
+    menu.reset();
+    BetweenOpenings();
+  }
+}
+BENCHMARK(BM_PlainQMenuRoot)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // What an opening renders: the root menu and, as the user moves over them,
 // every display's submenu; the mode submenus are rendered when they show.
 void BM_RenderStatusMenu(benchmark::State& state) {
-  MenuMachine machine;
+  MenuMachine machine(6, 150);
   const NativeMenuRef menu = StatusMenuItem::mCurrentMenu;
   if (!menu) return state.SkipWithError("no menu was built");
   for (auto _ : state) {
@@ -72,26 +201,29 @@ void BM_RenderStatusMenu(benchmark::State& state) {
       if (action->menu()) emit action->menu()->aboutToShow();
     benchmark::DoNotOptimize(rendered.get());
     rendered.reset();
-    // What the event loop does between two openings.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    BetweenOpenings();
   }
 }
-BENCHMARK(BM_RenderStatusMenu)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderStatusMenu)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Every submenu at once, for comparison: the most the whole tree can cost.
 void BM_RenderWholeStatusMenu(benchmark::State& state) {
-  MenuMachine machine;
+  MenuMachine machine(6, 150);
   const NativeMenuRef menu = StatusMenuItem::mCurrentMenu;
   if (!menu) return state.SkipWithError("no menu was built");
   for (auto _ : state) {
     std::unique_ptr<QMenu> rendered(QtMenuRenderer::Render(menu, nullptr, nullptr, true));
     benchmark::DoNotOptimize(rendered.get());
     rendered.reset();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    BetweenOpenings();
   }
 }
-BENCHMARK(BM_RenderWholeStatusMenu)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderWholeStatusMenu)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/LumetraApplication.h"
 #include "app/PlatformSetup.h"
 #include "app/Startup.h"
+#include "app/StartupHooks.h"
 #include "app/TerminationSignals.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
 
   LumetraApplication application(qtArgc, qtArgv.data());
   CoreFileTypes::Initialize();
+  Startup::InstallHooks();
   try {
     PlatformSetup::InstallPlatform(PlatformSetup::ParseArguments(QApplication::arguments()));
   } catch (const std::exception& e) {

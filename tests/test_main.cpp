@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <cstring>
 
+#include "app/StartupHooks.h"
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
@@ -12,5 +14,7 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The test program is wired as the real one is.
+  Startup::InstallHooks();
   return RUN_ALL_TESTS();
 }

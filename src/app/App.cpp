@@ -16,6 +16,8 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
+#include "foundation/ServiceUrl.h"
 #include "foundation/TextCompare.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/BugReporter.h"
@@ -25,22 +27,14 @@
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/TesmerHotKeyTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/WindowList.h"
 #include "ui/windowing/WindowMenu.h"
 #include "ui/windows/LoginItemController.h"
 #include "ui/windows/MsgBoxTQR.h"
-#include "ui/windows/WindowList.h"
-#include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
-#include "ui/windows/wndPreferences.h"
-#include "ui/windows/wndResolutionDetails.h"
 
 namespace {
 App* gCurrent = nullptr;
-
-QString MessageOf(const std::exception& e) {
-  if (const auto* runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
-  return QString::fromUtf8(e.what());
-}
 
 // Symbols of the main-menu items, in the order applied.
 const std::pair<const char*, const char*> kMenuSymbols[] = {
@@ -78,16 +72,19 @@ const std::pair<const char*, const char*> kMenuSymbols[] = {
     {"HelpCheckforUpdates", "arrow.triangle.2.circlepath"},
 };
 
-// Every open window, by index, the count read again before each one: a
-// window may open or close while another is told.
-template <typename Visit>
-void ForEachOpenWindow(Visit visit) {
-  for (qsizetype i = 0; i < WindowList::WindowCount(); ++i)
-    if (QObject* window = WindowList::Window(i)) visit(window);
-}
 }  // namespace
 
+// The resources are compiled into the core library, a static one, whose
+// resources register only when asked to; outside any namespace, as the macro
+// requires. One call per file of resources/.
+static void RegisterResources() {
+  Q_INIT_RESOURCE(lumetra);
+  Q_INIT_RESOURCE(symbols);
+}
+
 App::App() : mMenuBar(std::make_unique<MenuBarMain>()) {
+  static const bool registered = (RegisterResources(), true);
+  (void)registered;
   if (!gCurrent) {
     gCurrent = this;
     SetApplicationMenuBar(mMenuBar.get());
@@ -99,6 +96,7 @@ App::App() : mMenuBar(std::make_unique<MenuBarMain>()) {
 App::App(Fallback) {}
 
 App::~App() {
+  Scheduler::CancelCallsFor(this);
   if (gCurrent != this) return;
   gCurrent = nullptr;
   SetApplicationMenuBar(nullptr);
@@ -178,7 +176,9 @@ void App::RunOpening() {
   Startup::Finalize();
 
   OpeningStep(QStringLiteral("ApplyMenuSymbols"));
-  ApplyMenuSymbols();
+  // The menu bar is not shown at start: its symbols are drawn once the
+  // event loop has shown the tray icon, or when it is first prepared.
+  Scheduler::CallLater(0, {this, "ApplyMenuSymbols"}, [this] { ApplyMenuSymbols(); });
 
   OpeningStep(QStringLiteral("RequestFinderPermissionCheck"));
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), {}, false))
@@ -193,7 +193,8 @@ void App::RunOpening() {
   } catch (const std::exception& e) {
     xHotKey.reset();
     CoreBasicUI::DebugLogTQR(
-        QStringLiteral("Lumetra: could not register the menu keyboard shortcut: ") + MessageOf(e));
+        QStringLiteral("Lumetra: could not register the menu keyboard shortcut: ") +
+        FailureMessage(e));
   }
 }
 
@@ -242,6 +243,7 @@ void App::AppInitFailed(const QString& message) {
     CoreBasicUI::MsgBoxTQR(message, false, true, false, nullptr);
   }
   QuitWithoutSaving = true;
+  mExitStatus = 1;
   GlobalMethods::ForceQuit();
 }
 
@@ -251,26 +253,12 @@ void App::EventLoadedPrefs() {
   if (!Startup::ApplicationStartupHandled) return;
   FinderAutomationPermissionThread::CancelPreferenceChange();
   LoginItemController::ReconcileAfterPreferencesReload();
-  ForEachOpenWindow([](QObject* window) {
-    if (auto* settings = qobject_cast<wndPreferences*>(window))
-      settings->ConfigureControls();
-    else if (auto* information = qobject_cast<wndDetailedInformation*>(window))
-      information->PreferencesReloaded();
-    else if (auto* details = qobject_cast<wndResolutionDetails*>(window))
-      details->PreferencesReloaded();
-  });
+  WindowList::ForEachOpenWindow([](WindowBase& window) { window.PreferencesReloaded(); });
   CoreEngine::RequestDisplayRefresh();
 }
 
 void App::AppearanceChanged() {
-  ForEachOpenWindow([](QObject* window) {
-    if (auto* information = qobject_cast<wndDetailedInformation*>(window))
-      information->RefreshAppearance();
-    else if (auto* details = qobject_cast<wndResolutionDetails*>(window))
-      details->RefreshAppearance();
-    else if (auto* settings = qobject_cast<wndPreferences*>(window))
-      settings->RefreshAppearance();
-  });
+  WindowList::ForEachOpenWindow([](WindowBase& window) { window.RefreshAppearance(); });
 }
 
 // ---- Quit
@@ -313,7 +301,7 @@ void App::LeaveEventLoop() {
   // Queued, so that a request made before the loop runs still ends it.
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(
-        app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        app, [status = mExitStatus] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
 }
 
 // ---- Menus
@@ -357,8 +345,8 @@ bool App::_HelpCheckforUpdates_Action() {
 }
 
 bool App::_HelpHelp_Action() {
-  const QString manual = QString::fromUtf8(BuildInfo::kServiceBaseUrl) +
-                         QStringLiteral("/products/lumetra/manual.php");
+  const QString manual =
+      ServiceUrl::MakerServiceURL(QStringLiteral("/products/lumetra/manual.php")).toString();
   try {
     if (!Platform::appLauncher().OpenURL(manual))
       throw PlatformException(QStringLiteral("no web browser could open ") + manual);

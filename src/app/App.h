@@ -57,6 +57,8 @@ class App : public MenuHandlerLevel {
   // Closing) runs once, then the event loop ends. Later calls do nothing.
   void Terminate();
   bool IsTerminating() const { return mTerminating; }
+  // The status the process ends with: 1 once a start-up has failed, else 0.
+  int ExitStatus() const { return mExitStatus; }
   // A quit asked for from outside (the end of the session, Ctrl+C). Before
   // the start-up has finished it waits for it, so that whatever it started
   // is shut down and nothing half-loaded is saved; a message box the start-up
@@ -111,6 +113,7 @@ class App : public MenuHandlerLevel {
   std::unique_ptr<MenuBarMain> mMenuBar;
   QHash<QString, std::function<bool()>> mMenuHandlers;
   bool mTerminating = false;
+  int mExitStatus = 0;
   bool mOpening = false;
   bool mOpeningDone = false;
   bool mQuitRequested = false;

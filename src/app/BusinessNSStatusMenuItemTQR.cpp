@@ -1,6 +1,6 @@
 #include "app/BusinessNSStatusMenuItemTQR.h"
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 
 bool BusinessNSStatusMenuItemTQR::MenuItemSelected() {

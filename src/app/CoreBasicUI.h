@@ -5,8 +5,11 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
+#include "foundation/DebugLog.h"
 #include "io/FolderItem.h"
 #include "ui/controls/PictureTQR.h"
 
@@ -23,8 +26,21 @@ namespace CoreBasicUI {
 // The delivery timer; created by the shared start-up before the first line.
 extern TimerUpdateDebugLog* tmrUpdateDebugLog;
 
-// Appends one line to the debug log. Safe from any thread.
-void DebugLogTQR(const QString& text);
+// The windows of higher parts that the shell and the menus open. The
+// start-up installs them; until then each does nothing.
+struct WindowOpeners {
+  std::function<void()> showAbout;
+  std::function<void()> showDebugLog;
+  std::function<void()> showPreferences;
+  // The version history shipped with the program, at that address.
+  std::function<void(const QUrl&)> showVersionHistory;
+  std::function<void(const QString& text, bool silent)> showCheckForUpdates;
+  std::function<void()> showBugReporter;
+};
+WindowOpeners& windowOpeners();
+// Back to openers that do nothing.
+void ResetWindowOpeners();
+
 // Shows the debug-log viewer, or brings the open one forward.
 void DebugLogShow();
 
@@ -61,9 +77,3 @@ QColor SecondaryLabelColor();
 QColor DarkHighlightColor();
 QColor InactiveHighlightColor();
 }  // namespace CoreBasicUI
-
-namespace GlobalMethods {
-// A copy of the in-memory debug log, newest line first.
-QStringList DebugLog();
-void ClearDebugLog();
-}  // namespace GlobalMethods

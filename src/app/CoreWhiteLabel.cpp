@@ -1,8 +1,6 @@
 #include "app/CoreWhiteLabel.h"
 
 #include <QFileInfo>
-#include <QStackedWidget>
-#include <QTextBrowser>
 #include <algorithm>
 #include <optional>
 
@@ -14,10 +12,7 @@
 #include "io/FolderItemExtension.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/preferences/Preferences.h"
-#include "services/wndVersionHistory.h"
-#include "ui/windowing/WindowPrefs.h"
 #include "ui/windows/MsgBoxTQR.h"
-#include "ui/windows/wndPreferences.h"
 
 namespace CoreWhiteLabel {
 
@@ -103,31 +98,9 @@ void ShowReleaseNotes() {
         false, true, false, nullptr);
     return;
   }
-  if (auto* open = Windowing::FirstOpenWindow<wndVersionHistory>()) {
-    open->Show(QString(), false);
-    return;
-  }
-  auto* window = new wndVersionHistory();
-  window->htmlMessage->setSource(history.URL());
-  window->Show(QString(), false);
+  CoreBasicUI::windowOpeners().showVersionHistory(history.URL());
 }
 
-void ShowPreferencesWindow() {
-  if (auto* open = Windowing::FirstOpenWindow<wndPreferences>()) {
-    open->Show(QString(), false);
-    return;
-  }
-  auto* window = new wndPreferences();
-  const WindowPrefs saved = CoreBasicUI::GetPrefsWindowValue(QStringLiteral("WindowPreferences"));
-  window->SetAnimationStyle(1);
-  window->ToolbarInitialize();
-  window->ConfigureControls();
-  // The last page is the blank one of the animated resize.
-  const int pane = std::max(0, std::min(saved.LastPanel, window->panMain->count() - 2));
-  window->ChangeTitle(pane, false, true);
-  window->IncludeInWindowMenu = false;
-  window->Show(QString(), false);
-  window->panMain->update();
-}
+void ShowPreferencesWindow() { CoreBasicUI::windowOpeners().showPreferences(); }
 
 }  // namespace CoreWhiteLabel

@@ -19,8 +19,11 @@ MenuItemTQR::MenuItemTQR(QObject* parent) : QAction(parent) {
 MenuItemTQR::~MenuItemTQR() { delete mOwnMenu.data(); }
 
 void MenuItemTQR::SetText(const QString& caption) {
-  setText(caption);
-  setSeparator(caption == QLatin1String("-"));
+  mCaption = caption;
+  const bool separator = caption == QLatin1String("-");
+  // Styles draw a separator's text beside its line.
+  setText(separator ? QString() : caption);
+  setSeparator(separator);
 }
 
 void MenuItemTQR::SetShortcut(const QString& shortcut) {

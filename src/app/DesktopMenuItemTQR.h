@@ -27,7 +27,7 @@ class MenuItemTQR : public QAction {
 
   // The caption with its access-key markup ("&" marks the next letter, "&&"
   // shows one ampersand); "-" makes the item a separator.
-  QString Text() const { return text(); }
+  QString Text() const { return mCaption; }
   void SetText(const QString& caption);
 
   // "Cmd", "Shift" and the key joined by "+" ("Cmd+Shift+G"); Command is the
@@ -66,6 +66,7 @@ class MenuItemTQR : public QAction {
 
  private:
   bool mAutoEnabled = false;
+  QString mCaption;
   QString mShortcut;
   QPointer<QMenu> mOwnMenu;
 };

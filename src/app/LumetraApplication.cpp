@@ -3,9 +3,14 @@
 #include <QPalette>
 
 #include "app/App.h"
+#include "foundation/GlobalMethods.h"
 
 LumetraApplication::LumetraApplication(int& argc, char** argv)
-    : QApplication(argc, argv), mDark(EventGuard::IsDark(palette())) {}
+    : QApplication(argc, argv), mDark(EventGuard::IsDark(palette())) {
+  // Message boxes and windows without a title of their own show this, not
+  // the executable's name.
+  setApplicationDisplayName(GlobalMethods::GetBundleName());
+}
 
 bool LumetraApplication::notify(QObject* receiver, QEvent* event) {
   return EventGuard::Deliver([&] { return QApplication::notify(receiver, event); });

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -15,27 +14,13 @@
 #include "io/FolderItemExtension.h"
 #include "platform/DisplayConnectionLoss.h"
 #include "platform/OwnFiles.h"
-#include "platform/SystemServices.h"
-#include "platform/bundle/ApplicationBundle.h"
+#include "platform/PlatformServices.h"
 #include "platform/display/PendingModeRevert.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
-#include "platform/filepanels/FilePanels.h"
 #include "platform/folders/SpecialFolders.h"
-#include "platform/hotkey/HotKeyService.h"
-#include "platform/hotkey/X11HotKeyService.h"
-#include "platform/launcher/AppLauncher.h"
-#include "platform/launcher/InstalledApplications.h"
-#include "platform/menus/QtMenuServices.h"
-#include "platform/menus/SimulatedMenuServices.h"
-#include "platform/messagebox/PlainMessageBox.h"
-#include "platform/messagebox/StandardErrorMessageBox.h"
 #include "platform/preferences/FilePreferences.h"
-#include "platform/statusbar/QtStatusBar.h"
-#include "platform/statusbar/StatusBar.h"
 #include "platform/sysinfo/SystemInfo.h"
-#include "platform/systemlog/SystemLog.h"
-#include "platform/workspace/Workspace.h"
 #include "platform/xdg/XdgFolders.h"
 
 namespace PlatformSetup {
@@ -78,7 +63,8 @@ QString MachineFailure(const QString& path, const QString& what) {
 // The real system, but with the startup disk the machine describes.
 class DescribedBootVolume : public LinuxSystemInfo {
  public:
-  DescribedBootVolume(QString name, qint64 freeBytes) : mName(std::move(name)), mFreeBytes(freeBytes) {}
+  DescribedBootVolume(QString name, qint64 freeBytes)
+      : mName(std::move(name)), mFreeBytes(freeBytes) {}
   VolumeInfo BootVolume() const override {
     VolumeInfo volume = LinuxSystemInfo::BootVolume();
     volume.name = mName;
@@ -101,7 +87,8 @@ std::unique_ptr<SystemInfo> SimulatedSystem(const QJsonObject& machine, const QS
     throw InvalidArgumentException(QStringLiteral("Simulated platform ") + path +
                                    QStringLiteral(": bootVolume needs a text \"name\" and a number "
                                                   "\"freeBytes\""));
-  return std::make_unique<DescribedBootVolume>(name.toString(), static_cast<qint64>(free.toDouble()));
+  return std::make_unique<DescribedBootVolume>(name.toString(),
+                                               static_cast<qint64>(free.toDouble()));
 }
 
 // Writes of the preferences wait on the program's scheduler, so that a burst
@@ -122,8 +109,8 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
     Platform::SetDisplayServices(CreateDisplayServices());
   } else {
     machine.remove(QStringLiteral("bootVolume"));
-    Platform::SetDisplayServices(SimulatedDisplayServices::FromFixture(
-        QJsonDocument(machine).toJson(), options.simulatedPlatformFile));
+    Platform::SetDisplayServices(
+        SimulatedDisplayServices::FromFixture(machine, options.simulatedPlatformFile));
   }
   // Modes an earlier run applied for itself only go back before the first
   // display list is read.
@@ -138,23 +125,6 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
   Platform::displayServices().ReplayPendingRevert();
 }
 
-// Whether the application runs without a display of its own.
-bool IsHeadless() {
-  const QString name = QGuiApplication::platformName();
-  return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
-}
-
-// Global shortcuts need an X display; without one every registration is
-// refused with the reason.
-void InstallHotKeys() {
-  if (std::unique_ptr<X11HotKeyService> x11 = X11HotKeyService::ForApplication()) {
-    Platform::SetHotKeys(std::move(x11));
-    return;
-  }
-  auto none = std::make_unique<SimulatedHotKeyService>();
-  none->refusal = QStringLiteral("there is no X11 display for global shortcuts");
-  Platform::SetHotKeys(std::move(none));
-}
 }  // namespace
 
 QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateTime& before) {
@@ -223,29 +193,33 @@ void InstallPlatform(const LaunchOptions& options) {
     Platform::preferences().Flush();
     GlobalMethods::quitHooks().markCleanShutdown();
   });
-  Platform::InstallLinuxSystemServices();
-  if (!options.simulatedPlatformFile.isEmpty())
-    Platform::SetSystemInfo(SimulatedSystem(machine, options.simulatedPlatformFile));
-  Platform::SetSystemLog(std::make_unique<LinuxSystemLog>());
-  Platform::SetSpecialFolders(std::make_unique<LinuxSpecialFolders>());
-  KeepOutOfAnUnusableHome();
-  auto preferences = std::make_unique<FilePreferences>(FilePreferences::UserFolder());
-  DeferPreferenceWrites(*preferences);
-  RemoveStaleTemporaryFiles(*preferences, StaleBefore());
-  Platform::SetPreferences(std::move(preferences));
-  if (IsHeadless())
-    Platform::SetPlainMessageBox(std::make_unique<StandardErrorMessageBox>());
-  else
-    Platform::SetPlainMessageBox(std::make_unique<QtPlainMessageBox>());
-  Platform::SetFilePanels(std::make_unique<QtFilePanels>());
-  Platform::SetWorkspace(std::make_unique<LinuxWorkspace>());
-  Platform::SetStatusBar(std::make_unique<QtStatusBar>());
-  Platform::SetMenuServices(std::make_unique<QtMenuServices>());
-  Platform::SetAppLauncher(std::make_unique<LinuxAppLauncher>());
-  InstallHotKeys();
-  Platform::SetInstalledApplications(std::make_unique<XdgInstalledApplications>());
-  Platform::SetApplicationBundle(std::make_unique<LinuxApplicationBundle>());
-  InstallDisplays(options, machine);
+  for (const Platform::ServiceEntry& entry : Platform::Services()) {
+    switch (entry.service) {
+      case Platform::Service::SystemInfo:
+        if (options.simulatedPlatformFile.isEmpty())
+          entry.installReal();
+        else
+          Platform::SetSystemInfo(SimulatedSystem(machine, options.simulatedPlatformFile));
+        break;
+      case Platform::Service::SpecialFolders:
+        entry.installReal();
+        KeepOutOfAnUnusableHome();
+        break;
+      case Platform::Service::Preferences: {
+        auto preferences = std::make_unique<FilePreferences>(FilePreferences::UserFolder());
+        DeferPreferenceWrites(*preferences);
+        RemoveStaleTemporaryFiles(*preferences, StaleBefore());
+        Platform::SetPreferences(std::move(preferences));
+        break;
+      }
+      case Platform::Service::DisplayServices:
+        InstallDisplays(options, machine);
+        break;
+      default:
+        entry.installReal();
+        break;
+    }
+  }
 }
 
 void ReleasePlatform() {
@@ -253,10 +227,7 @@ void ReleasePlatform() {
   Platform::preferences().Flush();
   XdgFolders::ResetRoots();
   gScratch.reset();
-  Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
-  Platform::SetStatusBar(std::make_unique<SimulatedStatusBar>());
-  Platform::SetHotKeys(std::make_unique<SimulatedHotKeyService>());
-  Platform::SetMenuServices(std::make_unique<SimulatedMenuServices>());
+  Platform::ReleaseQtBackedServices();
 }
 
 }  // namespace PlatformSetup

@@ -24,7 +24,6 @@
 namespace Startup {
 
 std::shared_ptr<StartupOptionsTQR> xStartupOptions;
-bool CachedDebugMode = false;
 bool ApplicationStartupHandled = false;
 std::shared_ptr<TimerCheckWebGlobal> xTimerCheckGlobalWeb;
 bool SparkleLoaded = false;

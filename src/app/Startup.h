@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "foundation/GlobalMethods.h"
+
 class TimerCheckWebGlobal;
 
 // Which of the shared services the start-up runs for this product.
@@ -21,8 +23,8 @@ namespace Startup {
 // The options handed to the first start-up step; null before it runs.
 extern std::shared_ptr<StartupOptionsTQR> xStartupOptions;
 // "ShowDebugMenu" as read once before the preferences load; the debugging
-// mode of the whole run.
-extern bool CachedDebugMode;
+// mode of the whole run, kept with the foundation's helpers.
+inline bool& CachedDebugMode = GlobalMethods::CachedDebugMode;
 // True once the start-up has finished; events that arrive earlier are ignored.
 extern bool ApplicationStartupHandled;
 // The periodic update and web-notice check timer, created at the end of start-up.

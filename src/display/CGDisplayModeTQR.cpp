@@ -2,16 +2,9 @@
 
 #include <cmath>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
-
-namespace {
-QString FailureMessage(const std::exception& e) {
-  if (auto runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
-  return QString::fromUtf8(e.what());
-}
-}  // namespace
 
 CGDisplayModeTQR::CGDisplayModeTQR(DisplayModeRef source) {
   if (!source) return;

@@ -1,9 +1,9 @@
 #include "display/CGDisplayTQR.h"
 
-#include "app/CoreBasicUI.h"
 #include "display/DisplayModelSettings.h"
-#include "display/FailureMessage.h"
 #include "display/MetadataValues.h"
+#include "foundation/DebugLog.h"
+#include "foundation/RuntimeException.h"
 
 CGDisplayTQR::CGDisplayTQR(SystemDisplayRef source) : AdditionalValues(NewDictionary()) {
   if (!source) return;

@@ -1,16 +1,14 @@
 #include "display/CoreEngine.h"
 
 #include <QVector>
+#include <algorithm>
+#include <exception>
 
-#include "app/CoreBasicUI.h"
-#include "display/FailureMessage.h"
+#include "foundation/DebugLog.h"
+#include "foundation/ResetRegistry.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "foundation/TextCompare.h"
-#include "statusmenu/StatusMenuItem.h"
-#include "ui/windows/WindowList.h"
-#include "ui/windows/wndDetailedInformation.h"
-#include "ui/windows/wndResolutionDetails.h"
-#include "ui/windows/wndUnsafeResolution.h"
 
 namespace CoreEngine {
 
@@ -55,18 +53,43 @@ void Number(const QList<CGDisplayRef>& fresh, const QList<CGDisplayRef>& previou
     if (display->UniqueUD == 0) display->UniqueUD = GetNewDisplayUID();
 }
 
-// The first display of the list that stands for the same display, preferring
-// the one with the same session number, then the same display ID.
-CGDisplayRef FindSame(const QList<CGDisplayRef>& list, const CGDisplayRef& display) {
-  CGDisplayRef first;
-  CGDisplayRef sameHandle;
-  for (const CGDisplayRef& listed : list) {
-    if (!SameDisplay(listed, display)) continue;
-    if (display->UniqueUD != 0 && listed->UniqueUD == display->UniqueUD) return listed;
-    if (!sameHandle && listed->Handle == display->Handle) sameHandle = listed;
-    if (!first) first = listed;
+struct Registration {
+  DisplayEngineListener* listener;
+  DisplayEngineListener::Rank rank;
+};
+
+// Never destroyed: a listener that outlives the engine's statics still
+// leaves safely.
+QList<Registration>& Listeners() {
+  static auto* const listeners = new QList<Registration>();
+  return *listeners;
+}
+
+bool IsRegistered(const DisplayEngineListener* listener) {
+  const QList<Registration>& listeners = Listeners();
+  return std::any_of(listeners.begin(), listeners.end(),
+                     [listener](const Registration& r) { return r.listener == listener; });
+}
+
+// Tells the listeners of the rank, in registration order or newest first. A
+// listener that left meanwhile is skipped; every other is told, and the first
+// failure is raised once all have been.
+void Tell(DisplayEngineListener::Rank rank, bool newestFirst,
+          const std::function<void(DisplayEngineListener&)>& tell) {
+  QList<DisplayEngineListener*> snapshot;
+  for (const Registration& r : Listeners())
+    if (r.rank == rank) snapshot.append(r.listener);
+  if (newestFirst) std::reverse(snapshot.begin(), snapshot.end());
+  std::exception_ptr firstFailure;
+  for (DisplayEngineListener* listener : snapshot) {
+    if (!IsRegistered(listener)) continue;
+    try {
+      tell(*listener);
+    } catch (...) {
+      if (!firstFailure) firstFailure = std::current_exception();
+    }
   }
-  return sameHandle ? sameHandle : first;
+  if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
 }  // namespace
@@ -95,12 +118,12 @@ void UpdateInternalDisplayDB(bool rebuildMenu) {
   Number(fresh, xConnectedDisplays);
   xConnectedDisplays = fresh;
 
-  if (rebuildMenu) {
-    try {
-      if (!StatusMenuItem::CreateCocoaVersion()) Log(QStringLiteral("Lumetra: unable to update the menu bar menu."));
-    } catch (const std::exception& e) {
-      Log(QStringLiteral("Lumetra: unable to update the menu bar menu: ") + FailureMessage(e));
-    }
+  // A failed menu is logged here; the windows are refreshed either way.
+  try {
+    Tell(DisplayEngineListener::Rank::StatusMenu, false,
+         [rebuildMenu](DisplayEngineListener& l) { l.DisplayListRebuilt(rebuildMenu); });
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("Lumetra: unable to update the menu bar menu: ") + FailureMessage(e));
   }
   RefreshInformationWindows();
 }
@@ -131,31 +154,45 @@ void RefreshAfterDisplayChange() {
 }
 
 void RefreshInformationWindows() {
-  for (const QPointer<QObject>& window : WindowList::Windows()) {
-    if (!window) continue;
-    if (auto information = qobject_cast<wndDetailedInformation*>(window.data())) {
-      if (!information->myDisplay) continue;
-      if (const CGDisplayRef found = FindSame(xConnectedDisplays, information->myDisplay))
-        information->RefreshDisplay(found);
-      else
-        information->DisplayDisconnected();
-    } else if (auto details = qobject_cast<wndResolutionDetails*>(window.data())) {
-      if (!details->myDisplay) continue;
-      if (const CGDisplayRef found = FindSame(xConnectedDisplays, details->myDisplay))
-        details->RefreshDisplay(found, nullptr);
-      else
-        details->DisplayDisconnected();
-    }
-  }
+  Tell(DisplayEngineListener::Rank::Window, false,
+       [](DisplayEngineListener& l) { l.DisplayListRebuilt(false); });
 }
 
 void Shutdown() {
   mShuttingDown = true;
   Scheduler::CancelCallLater(kRefreshKey);
   xSystemEvents.reset();
-  const QList<QPointer<QObject>> windows = WindowList::Windows();
-  for (qsizetype i = windows.size() - 1; i >= 0; --i)
-    if (auto confirmation = qobject_cast<wndUnsafeResolution*>(windows[i].data())) confirmation->RevertResolution();
+  // The windows are told even when the menu failed; the first failure passes on.
+  std::exception_ptr firstFailure;
+  for (const DisplayEngineListener::Rank rank :
+       {DisplayEngineListener::Rank::StatusMenu, DisplayEngineListener::Rank::Window}) {
+    try {
+      Tell(rank, true, [](DisplayEngineListener& l) { l.DisplayEngineShutdown(); });
+    } catch (...) {
+      if (!firstFailure) firstFailure = std::current_exception();
+    }
+  }
+  if (firstFailure) std::rethrow_exception(firstFailure);
+}
+
+void AddListener(DisplayEngineListener* listener, DisplayEngineListener::Rank rank) {
+  if (listener && !IsRegistered(listener)) Listeners().append({listener, rank});
+}
+
+void RemoveListener(DisplayEngineListener* listener) {
+  Listeners().removeIf([listener](const Registration& r) { return r.listener == listener; });
+}
+
+CGDisplayRef FindSameDisplay(const CGDisplayRef& display) {
+  CGDisplayRef first;
+  CGDisplayRef sameHandle;
+  for (const CGDisplayRef& listed : xConnectedDisplays) {
+    if (!SameDisplay(listed, display)) continue;
+    if (display->UniqueUD != 0 && listed->UniqueUD == display->UniqueUD) return listed;
+    if (!sameHandle && listed->Handle == display->Handle) sameHandle = listed;
+    if (!first) first = listed;
+  }
+  return sameHandle ? sameHandle : first;
 }
 
 bool SameDisplay(const CGDisplayRef& first, const CGDisplayRef& second) {
@@ -250,4 +287,10 @@ void ResetState() {
   mShuttingDown = false;
 }
 
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("CoreEngine", &ResetState);
+}  // namespace
+
 }  // namespace CoreEngine
+
+DisplayEngineListener::~DisplayEngineListener() { CoreEngine::RemoveListener(this); }

@@ -10,6 +10,21 @@
 #include "display/CGDisplayTQR.h"
 #include "display/MyCGDisplayReconfigurationEventMBS.h"
 
+// What the engine tells the parts that show displays, on the main thread: the
+// status menu and the display windows. A listener registers itself with
+// CoreEngine::AddListener and leaves at the latest when it is destroyed.
+class DisplayEngineListener {
+ public:
+  // The status menu is told before every window.
+  enum class Rank { StatusMenu, Window };
+  virtual ~DisplayEngineListener();
+  // After a rebuild replaced the list; the status menu rebuilds itself when
+  // rebuildMenu is set.
+  virtual void DisplayListRebuilt(bool rebuildMenu) { (void)rebuildMenu; }
+  // Once, at quit, after refreshing has stopped.
+  virtual void DisplayEngineShutdown() {}
+};
+
 namespace CoreEngine {
 
 // The displays online at the last rebuild, in the system's order; replaced
@@ -43,7 +58,18 @@ CGDisplayRef ResolveDisplay(const CGDisplayRef& display);
 // 0 when applied, -1 when refused or failed, else the system's error number.
 qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef& mode, bool permanent);
 
-// Back to the state at launch (for tests).
+// Listeners are told by rank, in the order they registered; at shutdown the
+// windows are told newest first. Each listener is told even when one before
+// it failed; the first failure passes on to the caller afterwards. One that
+// leaves while another is told is not told.
+void AddListener(DisplayEngineListener* listener, DisplayEngineListener::Rank rank);
+void RemoveListener(DisplayEngineListener* listener);
+// The first display of xConnectedDisplays that stands for the same display,
+// preferring the same session number, then the same display ID; null when
+// there is none.
+CGDisplayRef FindSameDisplay(const CGDisplayRef& display);
+
+// Back to the state at launch (for tests); listeners stay registered.
 void ResetState();
 
 }  // namespace CoreEngine

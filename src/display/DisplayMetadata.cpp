@@ -4,11 +4,11 @@
 #include <QHash>
 #include <variant>
 
-#include "app/CoreBasicUI.h"
 #include "display/CGDisplayTQR.h"
 #include "display/DisplayModelSettings.h"
-#include "display/FailureMessage.h"
 #include "display/MetadataValues.h"
+#include "foundation/DebugLog.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 
 namespace {

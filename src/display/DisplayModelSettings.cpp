@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/ResetRegistry.h"
 
 namespace DisplayModelSettings {
 namespace {
@@ -16,4 +17,8 @@ void Reset() {
   CustomDisplayNames = StoredCustomNames;
   DebuggingEnabled = RunInDebugMode;
 }
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("DisplayModelSettings", &Reset);
+}  // namespace
 }  // namespace DisplayModelSettings

@@ -110,4 +110,10 @@ QString StringValue(const QVariant& value) {
   return UniversalExtension::StringValueTQR(value, true);
 }
 
+QString PrefsKey(const DictionaryRef& information) {
+  if (!information) return {};
+  const QVariant value = information->Lookup(QStringLiteral("IODisplayPrefsKey"), QString());
+  return IsNull(value) ? QString() : Text(value);
+}
+
 }  // namespace MetadataValues

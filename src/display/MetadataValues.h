@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "foundation/Dictionary.h"
+
 namespace MetadataValues {
 qint64 Integer(const QVariant& value);
 double Double(const QVariant& value);
@@ -19,4 +21,8 @@ bool IsNull(const QVariant& value);
 // The readable text of any value (UniversalExtension::StringValueTQR); a
 // display bundle reads as its path.
 QString StringValue(const QVariant& value);
+// The display's "IODisplayPrefsKey" (every backend puts one into the
+// information dictionary) read as the display object reads it; empty when
+// the dictionary or the entry is missing.
+QString PrefsKey(const DictionaryRef& information);
 }  // namespace MetadataValues

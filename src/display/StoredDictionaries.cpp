@@ -3,9 +3,9 @@
 #include <QSet>
 
 #include "BuildInfo.h"
-#include "app/CoreBasicUI.h"
 #include "display/FailureMessage.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Scheduler.h"
 #include "platform/preferences/Preferences.h"
 

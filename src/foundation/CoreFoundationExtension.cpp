@@ -5,7 +5,7 @@
 #include <QSequentialIterable>
 #include <cmath>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Dictionary.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/RuntimeException.h"

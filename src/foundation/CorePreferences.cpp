@@ -1,9 +1,8 @@
 #include "foundation/CorePreferences.h"
 
 #include "BuildInfo.h"
-#include "app/CoreBasicUI.h"
-#include "app/LocalPreferences.h"
 #include "foundation/CoreFoundationExtension.h"
+#include "foundation/DebugLog.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/NumericText.h"
 #include "foundation/RuntimeException.h"
@@ -200,14 +199,27 @@ void SetupGlobalDefaults() {
   SetPrefsDefaultValue(kFirstUseKey, Scheduler::CurrentClock().CurrentDateTime());
 }
 
+namespace {
+ProductHooks NoProductHooks() {
+  return {[] {}, [] {}, [] {}};
+}
+}  // namespace
+
+ProductHooks& productHooks() {
+  static ProductHooks hooks = NoProductHooks();
+  return hooks;
+}
+
+void ResetProductHooks() { productHooks() = NoProductHooks(); }
+
 void Load() {
   if (HasInitialized) return;
   dPreferenceDefaults = NewDictionary();
   SetupGlobalDefaults();
-  LocalPreferences::SetupLocalDefaults();
+  productHooks().setupLocalDefaults();
   Synchronize();
   HasInitialized = true;
-  LocalPreferences::LoadLocalPreferences();
+  productHooks().loadLocalPreferences();
   // Rewritten every launch, so a legacy number becomes text; an unreadable
   // text is removed and the next launch stores its own time.
   const QDateTime firstUse =
@@ -219,7 +231,7 @@ void Load() {
 void Save() {
   SetPrefsValue(QStringLiteral("LastVersion"), QString::fromLatin1(BuildInfo::kVersion));
   SetPrefsValue(QStringLiteral("LastSKU"), QString::fromLatin1(BuildInfo::kProductLabel));
-  LocalPreferences::SaveLocalPreferences();
+  productHooks().saveLocalPreferences();
   Synchronize();
 }
 

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "foundation/Dictionary.h"
 
@@ -63,6 +64,17 @@ void SetupGlobalDefaults();
 
 // Once per process: registers the defaults, synchronises, runs the product's
 // load hook, keeps the first-use date.
+// The product's own preferences: its defaults, what it reads after a load
+// and writes on every save. The start-up installs them; until then each
+// does nothing.
+struct ProductHooks {
+  std::function<void()> setupLocalDefaults;
+  std::function<void()> loadLocalPreferences;
+  std::function<void()> saveLocalPreferences;
+};
+ProductHooks& productHooks();
+void ResetProductHooks();
+
 void Load();
 // Writes the version keys, runs the product's save hook and synchronises.
 void Save();

@@ -2,15 +2,11 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QUuid>
-#include <QWidget>
 
 #include "BuildInfo.h"
-#include "app/App.h"
-#include "app/Startup.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/Dictionary.h"
 #include "foundation/NumericText.h"
@@ -26,11 +22,10 @@
 #include "platform/messagebox/PlainMessageBox.h"
 #include "platform/sandbox/Sandbox.h"
 #include "platform/sysinfo/SystemInfo.h"
-#include "services/BugReporter.h"
-#include "ui/windowing/WindowTQR.h"
 
 namespace GlobalMethods {
 
+bool CachedDebugMode = false;
 std::unique_ptr<QRandomGenerator> MasterRandom;
 FolderItem xHomeStatic;
 QUrl xHomeURL;
@@ -155,7 +150,7 @@ QString GetSystemVersion(bool numericOnly) {
 
 bool DebuggingEnabledTQR() {
   if (!CorePreferences::dPreferenceDefaults) CorePreferences::dPreferenceDefaults = NewDictionary();
-  return Startup::CachedDebugMode;
+  return CachedDebugMode;
 }
 
 bool CBool(const QVariant& value) {
@@ -265,12 +260,25 @@ bool LoginHelperMainAppEnabledTQR(bool enable, const QString&, const QString&) {
   }
 }
 
-namespace {
 QuitHooks DefaultQuitHooks() {
   QuitHooks hooks;
   hooks.savePreferences = [] { CorePreferences::Save(); };
-  hooks.markCleanShutdown = [] { BugReporter::MarkCleanShutdown(); };
-  hooks.closeSingleInstance = [] { Startup::SingleInstanceCloseMutex(); };
+  hooks.markCleanShutdown = [] {};
+  hooks.closeSingleInstance = [] {};
+  return hooks;
+}
+
+namespace {
+QuitHooks& InstalledQuitHooks() {
+  static QuitHooks hooks = DefaultQuitHooks();
+  return hooks;
+}
+
+ApplicationHooks NoApplicationHooks() {
+  ApplicationHooks hooks;
+  hooks.closeWindows = [] {};
+  hooks.terminate = [] {};
+  hooks.quitWithoutSaving = [] { return false; };
   return hooks;
 }
 }  // namespace
@@ -318,35 +326,35 @@ bool EnsureHomeFolderScope(QWidget*, bool prompt) {
 }
 
 QuitHooks& quitHooks() {
-  static QuitHooks hooks = DefaultQuitHooks();
+  static QuitHooks hooks = InstalledQuitHooks();
   return hooks;
 }
 
-void ResetQuitHooks() { quitHooks() = DefaultQuitHooks(); }
+void ResetQuitHooks() { quitHooks() = InstalledQuitHooks(); }
+
+void InstallQuitHooks(const QuitHooks& hooks) {
+  InstalledQuitHooks() = hooks;
+  quitHooks() = hooks;
+}
+
+ApplicationHooks& applicationHooks() {
+  static ApplicationHooks hooks = NoApplicationHooks();
+  return hooks;
+}
+
+void ResetApplicationHooks() { applicationHooks() = NoApplicationHooks(); }
 
 void ForceQuit() {
   quitHooks().markCleanShutdown();
-  App::Current().Terminate();
+  applicationHooks().terminate();
 }
 
 void PerformAlmostQuit() {
   StopHomeFolderAccess();
 
-  // The windows as they were when the quit began; closing one may close others.
-  QList<QPointer<QWidget>> snapshot;
-  for (QWidget* window : Windowing::ApplicationWindows()) snapshot << QPointer<QWidget>(window);
-  for (const QPointer<QWidget>& window : snapshot) {
-    if (!window) continue;
-    auto* ours = qobject_cast<WindowTQR*>(window.data());
-    window->close();
-    if (ours && window && !ours->ClosedForSureTQR) {
-      // The close was refused, most likely over unsaved changes: drop them.
-      ours->setWindowModified(false);
-      ours->close();
-    }
-  }
+  applicationHooks().closeWindows();
 
-  if (!App::Current().QuitWithoutSaving) quitHooks().savePreferences();
+  if (!applicationHooks().quitWithoutSaving()) quitHooks().savePreferences();
   quitHooks().markCleanShutdown();
   quitHooks().closeSingleInstance();
 }

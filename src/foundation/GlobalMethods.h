@@ -17,6 +17,10 @@ class ThreadTQR;
 
 namespace GlobalMethods {
 
+// "ShowDebugMenu" as read once before the preferences load; the debugging
+// mode of the whole run.
+extern bool CachedDebugMode;
+
 // The program's one shared random generator; none until the shared start-up
 // makes it.
 extern std::unique_ptr<QRandomGenerator> MasterRandom;
@@ -85,14 +89,34 @@ void ForceQuit();
 // The common tail of every orderly quit.
 void PerformAlmostQuit();
 
-// What the quit path calls in other parts of the program, each defaulting to
-// the real call; tests replace entries to watch the order.
+// What the quit path calls in other parts of the program; tests replace
+// entries to watch the order. Until the start-up installs the real ones,
+// only the preferences are saved.
 struct QuitHooks {
   std::function<void()> savePreferences;
   std::function<void()> markCleanShutdown;
   std::function<void()> closeSingleInstance;
 };
 QuitHooks& quitHooks();
+// Back to the hooks the start-up installed.
 void ResetQuitHooks();
+// Makes these the hooks of the run, and the ones ResetQuitHooks goes back to.
+void InstallQuitHooks(const QuitHooks& hooks);
+// The hooks of a run that installed none.
+QuitHooks DefaultQuitHooks();
+
+// What the quit path asks of the application, installed by the start-up.
+// Until then no window is closed, nothing terminates and saving is allowed.
+struct ApplicationHooks {
+  // Asks each open window to close, dropping unsaved changes of those that
+  // refuse.
+  std::function<void()> closeWindows;
+  // Asks the application to terminate.
+  std::function<void()> terminate;
+  // Set only by a failed start-up.
+  std::function<bool()> quitWithoutSaving;
+};
+ApplicationHooks& applicationHooks();
+void ResetApplicationHooks();
 
 }  // namespace GlobalMethods

@@ -39,3 +39,9 @@ LUMETRA_DECLARE_EXCEPTION(UnsupportedOperationException)
 LUMETRA_DECLARE_EXCEPTION(PlatformException)
 
 #undef LUMETRA_DECLARE_EXCEPTION
+
+// The message of a caught failure, as log lines and message boxes quote it.
+inline QString FailureMessage(const std::exception& e) {
+  if (auto runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
+  return QString::fromUtf8(e.what());
+}

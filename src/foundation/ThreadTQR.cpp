@@ -3,10 +3,18 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "app/App.h"
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
+
+UnhandledThreadFailure& unhandledThreadFailure() {
+  static UnhandledThreadFailure handler = [](const std::exception_ptr&) {};
+  return handler;
+}
+
+void ResetUnhandledThreadFailure() {
+  unhandledThreadFailure() = [](const std::exception_ptr&) {};
+}
 
 // Out of line: the thread member needs the full QThread type.
 ThreadTQR::ThreadTQR() = default;
@@ -44,7 +52,7 @@ void ThreadTQR::RunHandler() {
     }
     if (QCoreApplication* app = QCoreApplication::instance())
       QMetaObject::invokeMethod(
-          app, [failure] { App::Current().UnhandledException(failure); }, Qt::QueuedConnection);
+          app, [failure] { unhandledThreadFailure()(failure); }, Qt::QueuedConnection);
   }
   QMutexLocker lock(&mMutex);
   mState = ThreadStates::NotRunning;

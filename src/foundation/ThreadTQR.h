@@ -22,6 +22,13 @@ class QThread;
 // base catches it. Bodies must let it pass.
 class ThreadEndException {};
 
+// Where a failure that ends a worker's body goes, on the main thread. The
+// start-up installs the application's crash path; until then the failure is
+// only kept (RunFailure).
+using UnhandledThreadFailure = std::function<void(const std::exception_ptr&)>;
+UnhandledThreadFailure& unhandledThreadFailure();
+void ResetUnhandledThreadFailure();
+
 class ThreadTQR {
  public:
   enum class ThreadStates { Running = 0, Waiting = 1, Paused = 2, Sleeping = 3, NotRunning = 4 };

@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
@@ -120,4 +121,8 @@ void ResetState() {
   mSessionID.clear();
   mCrashFolder = FolderItem();
 }
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("BugReporter", &ResetState);
+}  // namespace
 }  // namespace BugReporter

@@ -1,36 +1,32 @@
 #include "services/TimerUpdateDebugLog.h"
 
-#include "app/DebugLogState.h"
-
 namespace {
 DebugLogSink* gOpenViewer = nullptr;
 }
 
-QStringList TimerUpdateDebugLog::NewLines() const {
-  QMutexLocker lock(&DebugLogState::Mutex());
-  return DebugLogState::Queue();
-}
+TimerUpdateDebugLog::TimerUpdateDebugLog() { DebugLog::SetListener(this); }
 
-void TimerUpdateDebugLog::AppendLine(const QString& line) {
-  QMutexLocker lock(&DebugLogState::Mutex());
-  DebugLogState::AppendToQueue(line);
-}
+TimerUpdateDebugLog::~TimerUpdateDebugLog() { DebugLog::RemoveListener(this); }
 
-void TimerUpdateDebugLog::ClearNewLines() {
-  QMutexLocker lock(&DebugLogState::Mutex());
-  DebugLogState::Queue().clear();
-}
+QStringList TimerUpdateDebugLog::NewLines() const { return DebugLog::QueuedLines(); }
+
+void TimerUpdateDebugLog::AppendLine(const QString& line) { DebugLog::AppendQueuedLine(line); }
+
+void TimerUpdateDebugLog::ClearNewLines() { DebugLog::ClearQueuedLines(); }
 
 void TimerUpdateDebugLog::SetOpenViewer(DebugLogSink* viewer) { gOpenViewer = viewer; }
 DebugLogSink* TimerUpdateDebugLog::OpenViewer() { return gOpenViewer; }
 
+void TimerUpdateDebugLog::DebugLogLinesQueued() {
+  SetPeriod(100);
+  if (RunMode() == Scheduler::Timer::Mode::Off)
+    SetRunMode(Scheduler::Timer::Mode::Single);
+  else
+    Reset();
+}
+
 void TimerUpdateDebugLog::Action() {
   DebugLogSink* viewer = gOpenViewer;
   if (!viewer) return;  // keep the queue until a viewer opens
-  QStringList lines;
-  {
-    QMutexLocker lock(&DebugLogState::Mutex());
-    lines.swap(DebugLogState::Queue());
-  }
-  for (const QString& line : lines) viewer->AddLog(line);
+  for (const QString& line : DebugLog::TakeQueuedLines()) viewer->AddLog(line);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Hands the lines logged since the last delivery to the open debug-log viewer,
-// 100 ms after the last line of a burst.
+// 100 ms after the last line of a burst. It is the debug log's listener from
+// its construction, on the main thread, to its destruction.
 
 #include <QPointer>
 #include <QStringList>
 
+#include "foundation/DebugLog.h"
 #include "foundation/Scheduler.h"
 
 // What the delivery needs of a viewer window.
@@ -14,8 +16,11 @@ class DebugLogSink {
   virtual void AddLog(const QString& line) = 0;
 };
 
-class TimerUpdateDebugLog : public Scheduler::Timer {
+class TimerUpdateDebugLog : public Scheduler::Timer, public DebugLogListener {
  public:
+  TimerUpdateDebugLog();
+  ~TimerUpdateDebugLog() override;
+
   // The lines logged and not yet handed over, oldest first.
   QStringList NewLines() const;
   void AppendLine(const QString& line);
@@ -24,6 +29,9 @@ class TimerUpdateDebugLog : public Scheduler::Timer {
   // The open viewer, or null; the viewer registers itself while it is open.
   static void SetOpenViewer(DebugLogSink* viewer);
   static DebugLogSink* OpenViewer();
+
+  // Restarts the 100 ms wait.
+  void DebugLogLinesQueued() override;
 
  protected:
   void Action() override;

@@ -12,3 +12,13 @@ wndVersionHistory::wndVersionHistory() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(htmlMessage);
 }
+
+void wndVersionHistory::ShowShared(const QUrl& page) {
+  if (auto* open = Windowing::FirstOpenWindow<wndVersionHistory>()) {
+    open->Show(QString(), false);
+    return;
+  }
+  auto* window = new wndVersionHistory();
+  window->htmlMessage->setSource(page);
+  window->Show(QString(), false);
+}

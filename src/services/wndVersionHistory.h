@@ -5,11 +5,14 @@
 #include "ui/windowing/WindowTQR.h"
 
 class QTextBrowser;
+class QUrl;
 
 class wndVersionHistory : public WindowTQR {
   Q_OBJECT
 
  public:
   wndVersionHistory();
+  // Shows the open window again, or opens one on the page at that address.
+  static void ShowShared(const QUrl& page);
   QTextBrowser* htmlMessage = nullptr;
 };

@@ -5,12 +5,13 @@
 #include <bit>
 
 #include "BuildInfo.h"
-#include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
-#include "display/FailureMessage.h"
 #include "display/StoredDictionaries.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
 #include "foundation/ObjectMemo.h"
+#include "foundation/ResetRegistry.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "foundation/TextCharacters.h"
 #include "platform/preferences/Preferences.h"
@@ -130,6 +131,9 @@ void Load() {
 }
 
 void Save() {
+  // Before the store has loaded nothing was read: writing would replace the
+  // stored lists with empty ones.
+  if (!CorePreferences::HasInitialized) return;
   if (!mFavorites || !mNames) Load();
   StoredDictionaries::Write(kFavoritesKey, mFavorites);
   StoredDictionaries::Write(kNamesKey, mNames);
@@ -312,5 +316,9 @@ void ResetState() {
   keyMemo.Clear();
   signatureMemo.Clear();
 }
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("DisplayFavorites", &ResetState);
+}  // namespace
 
 }  // namespace DisplayFavorites

@@ -42,7 +42,8 @@ QString ModeSignature(const CGDisplayModeRef& mode);
 // aside under a backup key and the list starts empty), then converts text
 // favourites of earlier versions and saves when it did.
 void Load();
-// Writes both preferences, loading them first when they never were.
+// Writes both preferences, loading them first when they never were; writes
+// nothing before the preferences store has loaded.
 void Save();
 // The display's favourites or names, after re-keying its older entries; with
 // create, an empty dictionary replaces a missing or unusable one.

@@ -8,7 +8,7 @@
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
-#include "display/FailureMessage.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/UniversalExtension.h"
 #include "io/FolderItemExtension.h"
 #include "platform/launcher/AppLauncher.h"

@@ -3,9 +3,11 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "app/CoreBasicUI.h"
-#include "display/FailureMessage.h"
+#include "foundation/DebugLog.h"
+#include "foundation/ResetRegistry.h"
+#include "foundation/RuntimeException.h"
 
 namespace MenuSymbols {
 
@@ -77,16 +79,49 @@ NativeImageRef Glyph(const QString& name, const QString& description, double poi
   }
 }
 
-void Apply(NativeMenuItem* item, const QString& name) {
-  if (!item || name.isEmpty()) return;
-  const NativeImageRef image = Glyph(name, QString(), 16.0);
-  if (!image) return;
+namespace {
+// The 16-point menu symbols by key slot, loaded on first use; names get
+// their slots as keys are made.
+QHash<QString, int> keySlots;
+struct KeyedSymbol {
+  bool loaded = false;
+  NativeImageRef image;
+};
+std::vector<KeyedSymbol> keyedSymbols;
+
+void AssignImage(NativeMenuItem* item, const QString& name, const NativeImageRef& image) {
   try {
     Platform::menuServices().SetItemImage(*item, image);
     PreferVisibleMenuImage(item);
   } catch (const std::exception& e) {
     Log("Lumetra menu symbol could not be assigned: " + name + ": " + FailureMessage(e));
   }
+}
+}  // namespace
+
+SymbolKey::SymbolKey(const QString& name) : mName(name) {
+  if (name.isEmpty()) return;
+  auto found = keySlots.constFind(name);
+  mSlot = found != keySlots.cend() ? *found : *keySlots.insert(name, int(keySlots.size()));
+  if (size_t(mSlot) >= keyedSymbols.size()) keyedSymbols.resize(mSlot + 1);
+}
+
+void Apply(NativeMenuItem* item, const SymbolKey& symbol) {
+  if (!item || symbol.slot() < 0) return;
+  KeyedSymbol& keyed = keyedSymbols[symbol.slot()];
+  if (!keyed.loaded) {
+    keyed.image = Glyph(symbol.name(), QString(), 16.0);
+    // A symbol the system lacks is asked for again, as by name.
+    keyed.loaded = keyed.image != nullptr;
+  }
+  if (keyed.image) AssignImage(item, symbol.name(), keyed.image);
+}
+
+void Apply(NativeMenuItem* item, const QString& name) {
+  if (!item || name.isEmpty()) return;
+  const NativeImageRef image = Glyph(name, QString(), 16.0);
+  if (!image) return;
+  AssignImage(item, name, image);
 }
 
 void PreferVisibleMenuImage(NativeMenuItem* item) {
@@ -153,9 +188,15 @@ QString FallbackSymbolName(const QString& name) {
 
 void ResetState() {
   images.clear();
+  // Keys keep their slots; the images are loaded again.
+  for (KeyedSymbol& keyed : keyedSymbols) keyed = {};
   checkedSystem = false;
   supportsVisibility = false;
   ResetBadges();
 }
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("MenuSymbols", &ResetState);
+}  // namespace
 
 }  // namespace MenuSymbols

@@ -25,6 +25,21 @@ NativeImageRef Glyph(const QString& name, const QString& description, double poi
 // Gives a status-menu item the 16-point symbol; an item keeps its image
 // when there is none.
 void Apply(NativeMenuItem* item, const QString& name);
+
+// A symbol name with its place in the menu-symbol cache found once, for
+// items made by the hundred: applying it looks nothing up by text.
+class SymbolKey {
+ public:
+  explicit SymbolKey(const QString& name);
+  const QString& name() const { return mName; }
+  int slot() const { return mSlot; }
+
+ private:
+  QString mName;
+  int mSlot = -1;
+};
+// The same as Apply by name.
+void Apply(NativeMenuItem* item, const SymbolKey& symbol);
 // The same for an item of the application's menu bar.
 void ApplyDesktop(QAction* item, const QString& name);
 // The symbol in the label colour of the moment, not a template; null when

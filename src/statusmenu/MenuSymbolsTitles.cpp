@@ -5,8 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/CoreBasicUI.h"
-#include "display/FailureMessage.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "statusmenu/MenuSymbols.h"
 

@@ -1,7 +1,7 @@
 #include "statusmenu/MyCocoaStatusItemMBS.h"
 
-#include "app/CoreBasicUI.h"
-#include "display/FailureMessage.h"
+#include "foundation/DebugLog.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/CocoaAppMenuItemTQ.h"

@@ -5,18 +5,21 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <optional>
+#include <vector>
 
-#include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
-#include "display/FailureMessage.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
 #include "foundation/NumericText.h"
 #include "foundation/ObjectMemo.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/MenuActionCodes.h"
 #include "statusmenu/MenuSymbols.h"
 
 namespace StatusMenuItem {
@@ -33,18 +36,51 @@ namespace {
 
 const QString kProduct = QStringLiteral("Lumetra");
 const char kDispatchOwner = 0;
+const char kReleaseOwner = 0;
+
+// The number of the build whose items mSavedMenuRefs holds.
+quint64 sBuildNumber = 0;
+// Menus replaced by a build, with their items and tags: freed once the new
+// menu has been shown, not while it is being built.
+struct RetiredMenu {
+  NativeMenuRef menu;
+  QList<NativeMenuItemRef> refs;
+  QStringList tags;
+};
+QList<RetiredMenu> sRetired;
 
 // What stays the same during one build, read once: the build runs in one
 // go on the main thread, and asking the system or the favourites for every
 // mode item again is slow.
+// What one display gives a build, each read when first needed.
+struct DisplayBuild {
+  const CGDisplayTQR* display = nullptr;
+  std::optional<CGDisplayModeRef> current;
+  std::shared_ptr<DisplayFavorites::Lookup> stored;
+  std::optional<bool> stableKey;
+  // The tag-table entries of "Apply", "Details…" and the favourite toggle.
+  QString modeEntries[3];
+};
 struct BuildCache {
-  QHash<const CGDisplayTQR*, CGDisplayModeRef> currentModes;
-  QHash<const CGDisplayTQR*, std::shared_ptr<DisplayFavorites::Lookup>> stored;
+  // Few displays, each asked for once per mode: the one asked last is
+  // found first, the others by a short search.
+  std::vector<std::unique_ptr<DisplayBuild>> displays;
+  DisplayBuild* last = nullptr;
   // Tag-table entries repeat for every mode of a display: each is made once
   // and shared.
   QHash<std::pair<qint64, qint64>, QString> tagEntries;
 };
 BuildCache* sBuild = nullptr;
+
+DisplayBuild* BuildOf(const CGDisplayRef& display) {
+  if (!sBuild) return nullptr;
+  if (sBuild->last && sBuild->last->display == display.get()) return sBuild->last;
+  for (const auto& known : sBuild->displays)
+    if (known->display == display.get()) return sBuild->last = known.get();
+  sBuild->displays.push_back(std::make_unique<DisplayBuild>());
+  sBuild->displays.back()->display = display.get();
+  return sBuild->last = sBuild->displays.back().get();
+}
 
 template <typename Key, typename Value, typename Read>
 Value Remembered(QHash<Key, Value>* cache, const std::type_identity_t<Key>& key, Read read) {
@@ -55,16 +91,29 @@ Value Remembered(QHash<Key, Value>* cache, const std::type_identity_t<Key>& key,
 }
 
 CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
-  return Remembered(sBuild ? &sBuild->currentModes : nullptr, display.get(),
-                    [&] { return display->CurrentMode(); });
+  DisplayBuild* build = BuildOf(display);
+  if (!build) return display->CurrentMode();
+  if (!build->current) build->current = display->CurrentMode();
+  return *build->current;
 }
 
 // The display's favourites and names, read once per build.
+const std::shared_ptr<DisplayFavorites::Lookup>& SharedStoredOf(const CGDisplayRef& display) {
+  static const std::shared_ptr<DisplayFavorites::Lookup> kNone;
+  DisplayBuild* build = BuildOf(display);
+  if (!build) return kNone;
+  if (!build->stored) build->stored = std::make_shared<DisplayFavorites::Lookup>(display);
+  return build->stored;
+}
 const DisplayFavorites::Lookup* StoredOf(const CGDisplayRef& display) {
-  if (!sBuild) return nullptr;
-  return Remembered(&sBuild->stored, display.get(),
-                    [&] { return std::make_shared<DisplayFavorites::Lookup>(display); })
-      .get();
+  return SharedStoredOf(display).get();
+}
+
+bool HasStableKey(const CGDisplayRef& display) {
+  DisplayBuild* build = BuildOf(display);
+  if (!build) return !DisplayFavorites::StableDisplayKey(display).isEmpty();
+  if (!build->stableKey) build->stableKey = !DisplayFavorites::StableDisplayKey(display).isEmpty();
+  return *build->stableKey;
 }
 
 bool IsFavorite(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
@@ -88,6 +137,8 @@ struct TextInputs {
 struct ModeTexts {
   // `titled`: "<resolution> · <caption>", the title of most mode items.
   QString resolution, caption, titled;
+  // The resolution's hash, made once: modes are grouped by it every build.
+  size_t resolutionHash = 0;
 };
 ObjectMemo<CGDisplayModeTQR, TextInputs, ModeTexts> textMemo;
 
@@ -99,7 +150,9 @@ const ModeTexts& TextsOf(const CGDisplayModeRef& mode) {
                       [&](const CGDisplayModeTQR&) { 
                         const QString resolution = m.DisplayResolution();
                         const QString caption = ModeCaption(mode);
-                        return ModeTexts{resolution, caption, resolution + QStringLiteral(" · ") + caption};
+                        return ModeTexts{resolution, caption,
+                                         resolution + QStringLiteral(" · ") + caption,
+                                         qHash(resolution)};
                       });
 }
 
@@ -141,6 +194,18 @@ QString TagEntry(qint64 uid, qint64 action) {
                     [&] { return MakeTagEntry(uid, action); });
 }
 
+// The entry of a mode action of the display: 0 "Apply", 1 "Details…", 2 the
+// favourite toggle.
+QString ModeActionEntry(const CGDisplayRef& display, int which) {
+  static constexpr qint64 kActions[] = {DisplayAction::kApply, DisplayAction::kModeDetails,
+                                        DisplayAction::kToggleFavorite};
+  DisplayBuild* build = BuildOf(display);
+  if (!build) return TagEntry(display->UniqueUD, kActions[which]);
+  QString& entry = build->modeEntries[which];
+  if (entry.isNull()) entry = TagEntry(display->UniqueUD, kActions[which]);
+  return entry;
+}
+
 // The two numbers of a tag-table entry.
 qint64 EntryField(const QString& entry, int field) {
   return NumericText::LeadingInteger(entry.section(u'/', field, field));
@@ -159,6 +224,62 @@ void AddItem(const NativeMenuRef& menu, const NativeMenuItemRef& item) {
   menu->AddItem(item);
 }
 
+// An item acting on the display (and mode) under a tag its table entry
+// already has. Items of a replaced menu are not kept with the current ones.
+void AppendDisplayItem(const NativeMenuRef& menu, const CGDisplayRef& display, qint64 action,
+                       const QString& caption, const MenuSymbols::SymbolKey& symbol,
+                       const CGDisplayModeRef& mode, qint64 tag, bool keep) {
+  CocoaAppMenuItemRef item = NewItem(caption);
+  item->tag = tag;
+  item->TargetDisplayUID = display->UniqueUD;
+  item->TargetAction = action;
+  item->ChosenDisplayMode = mode;
+  MenuSymbols::Apply(item.get(), symbol);
+  if (keep) mSavedMenuRefs.append(item);
+  menu->AddItem(item);
+}
+
+// "Apply", "Details…" and the favourite toggle under the tags from `first`.
+void MakeResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display,
+                           const CGDisplayModeRef& mode, qint64 first, bool favoriteToggle,
+                           bool favorite, bool keep) {
+  static const MenuSymbols::SymbolKey kApply(QStringLiteral("checkmark"));
+  static const MenuSymbols::SymbolKey kDetails(QStringLiteral("info.circle"));
+  static const MenuSymbols::SymbolKey kRemove(QStringLiteral("star.slash"));
+  static const MenuSymbols::SymbolKey kAdd(QStringLiteral("star"));
+  static const QString kApplyCaption = QStringLiteral("Apply");
+  static const QString kDetailsCaption = QStringLiteral("Details…");
+  static const QString kRemoveCaption = QStringLiteral("Remove Favorite");
+  static const QString kAddCaption = QStringLiteral("Add Favorite");
+  AppendDisplayItem(menu, display, DisplayAction::kApply, kApplyCaption, kApply, mode, first, keep);
+  AppendDisplayItem(menu, display, DisplayAction::kModeDetails, kDetailsCaption, kDetails, mode, first + 1, keep);
+  if (!favoriteToggle) return;
+  if (favorite)
+    AppendDisplayItem(menu, display, DisplayAction::kToggleFavorite, kRemoveCaption, kRemove, mode, first + 2, keep);
+  else
+    AppendDisplayItem(menu, display, DisplayAction::kToggleFavorite, kAddCaption, kAdd, mode, first + 2, keep);
+}
+
+// A mode's actions are made when its submenu is first read, most never
+// are; their tags and table entries are taken now, in build order.
+void ReserveResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display,
+                              const CGDisplayModeRef& mode) {
+  const qint64 first = sSpecificResMenuTags.size() + 1;
+  const bool favoriteToggle = HasStableKey(display);
+  sSpecificResMenuTags.append(ModeActionEntry(display, 0));
+  sSpecificResMenuTags.append(ModeActionEntry(display, 1));
+  if (favoriteToggle) sSpecificResMenuTags.append(ModeActionEntry(display, 2));
+  NativeMenu* target = menu.get();
+  menu->items.SetFiller([target, display, mode, first, favoriteToggle,
+                         stored = SharedStoredOf(display), build = sBuildNumber] {
+    const bool favorite = favoriteToggle && (stored ? stored->IsFavorite(mode)
+                                                    : DisplayFavorites::IsFavorite(display, mode));
+    target->items.reserve(3);
+    MakeResolutionActions(target->shared_from_this(), display, mode, first, favoriteToggle,
+                          favorite, build == sBuildNumber);
+  });
+}
+
 // At least ten digits, zeros in front, as the group sort key wants them.
 QString Padded(qint64 number) {
   char digits[32];
@@ -169,25 +290,36 @@ QString Padded(qint64 number) {
   return QString::fromLatin1(first, end - first);
 }
 
+// A resolution text with the hash its mode's texts keep.
+struct GroupKey {
+  QString text;
+  size_t hash;
+  bool operator==(const GroupKey& other) const { return text == other.text; }
+};
+size_t qHash(const GroupKey& key, size_t seed) { return key.hash ^ seed; }
+
 void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& display,
                             const CGDisplayModeRef& current) {
-  QHash<QString, QList<qint64>> groups;
+  QHash<GroupKey, qsizetype> positions;
+  QList<QList<qint64>> members;
   QStringList order;
   QList<std::pair<qint64, qint64>> sizes;
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  positions.reserve(modes.size());
   const bool showUnsafe = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
   for (qsizetype k = 0; k < modes.size(); ++k) {
     const CGDisplayModeRef& mode = modes[k];
     if (!mode || mode->Width < 1 || mode->Height < 1) continue;
     if (!mode->Safe && !showUnsafe) continue;
-    const QString text = ResolutionOf(mode);
-    auto group = groups.find(text);
-    if (group == groups.end()) {
-      order.append(text);
+    const ModeTexts& texts = TextsOf(mode);
+    const auto known = positions.constFind(GroupKey{texts.resolution, texts.resolutionHash});
+    if (known == positions.cend()) {
+      positions.insert(GroupKey{texts.resolution, texts.resolutionHash}, order.size());
+      order.append(texts.resolution);
       sizes.append({mode->Width, mode->Height});
-      groups.insert(text, {k});
+      members.append(QList<qint64>{k});
     } else {
-      group->append(k);
+      members[*known].append(k);
     }
   }
   QList<qsizetype> sorted(order.size());
@@ -206,7 +338,8 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
 
   for (qsizetype index : sorted) {
     const QString& text = order[index];
-    const QList<CGDisplayModeRef> variants = UniqueResolutionModes(display, groups.value(text), current);
+    const QList<CGDisplayModeRef> variants =
+        UniqueResolutionModes(display, members[index], current);
     if (variants.isEmpty()) continue;
     const CGDisplayModeRef& first = variants.first();
     if (variants.size() == 1) {
@@ -252,8 +385,9 @@ void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
                          AspectRatio(mode->Width, mode->Height), QStringLiteral("star"));
   }
   if (!favorites.isEmpty()) AddSeparatorTQR(submenu);
-  AppendDisplayTQR(submenu, display, -5, QStringLiteral("Clear Favorite Resolutions"), QStringLiteral("trash"),
-                   nullptr, false);
+  AppendDisplayTQR(submenu, display, DisplayAction::kClearFavorites,
+                   QStringLiteral("Clear Favorite Resolutions"), QStringLiteral("trash"), nullptr,
+                   false);
   item->submenu = submenu;
   AddItem(menu, item);
   AddSeparatorTQR(menu);
@@ -272,9 +406,9 @@ void AppendDisplayEntry(const NativeMenuRef& root, const CGDisplayRef& display, 
 
   NativeMenuRef submenu = NewMenu(caption);
   AppendFavorites(submenu, display);
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -2));
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, DisplayAction::kDetailedInformation));
   AppendTQR(submenu, QStringLiteral("Detailed Information…"), sSpecificResMenuTags.size(), true, 0);
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, -3));
+  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, DisplayAction::kCopyDisplayInformation));
   AppendTQR(submenu, QStringLiteral("Copy Display Information"), sSpecificResMenuTags.size(), true, 0);
   AddSeparatorTQR(submenu);
   AppendResolutionGroups(submenu, display, current);
@@ -302,33 +436,36 @@ NativeMenuRef BuildMenu() {
 
   const QString toolsCaption = QStringLiteral("Display Tools");
   NativeMenuRef tools = NewMenu(toolsCaption);
-  AppendTQR(tools, QStringLiteral("Displays Settings…"), -14, true, 0);
-  AppendTQR(tools, QStringLiteral("ColorSync Utility…"), -15, true, 0);
-  AppendTQR(tools, QStringLiteral("System Information…"), -16, true, 0);
+  AppendTQR(tools, QStringLiteral("Displays Settings…"), MenuTag::kDisplaysSettings, true, 0);
+  AppendTQR(tools, QStringLiteral("ColorSync Utility…"), MenuTag::kColorSyncUtility, true, 0);
+  AppendTQR(tools, QStringLiteral("System Information…"), MenuTag::kSystemInformation, true, 0);
   AddSeparatorTQR(tools);
-  AppendTQR(tools, QStringLiteral("Copy All Display Information"), -17, anyDisplay, 0);
-  AppendTQR(tools, QStringLiteral("Export All Display Information…"), -18, anyDisplay, 0);
+  AppendTQR(tools, QStringLiteral("Copy All Display Information"),
+            MenuTag::kCopyAllDisplayInformation, anyDisplay, 0);
+  AppendTQR(tools, QStringLiteral("Export All Display Information…"),
+            MenuTag::kExportAllDisplayInformation, anyDisplay, 0);
   AddSeparatorTQR(tools);
-  AppendTQR(tools, QStringLiteral("Rescan Displays"), -8, true, 0);
-  AppendTQR(tools, QStringLiteral("Restore ColorSync Settings"), -9, true, 0);
+  AppendTQR(tools, QStringLiteral("Rescan Displays"), MenuTag::kRescanDisplays, true, 0);
+  AppendTQR(tools, QStringLiteral("Restore ColorSync Settings"), MenuTag::kRestoreColorSync, true,
+            0);
   AppendSubmenuItem(root, toolsCaption, QStringLiteral("slider.horizontal.3"), tools);
 
-  AppendTQR(root, QStringLiteral("Settings…"), -7, true, 0);
+  AppendTQR(root, QStringLiteral("Settings…"), MenuTag::kSettings, true, 0);
   AddSeparatorTQR(root);
 
   const QString helpCaption = QStringLiteral("Help and Support");
   NativeMenuRef help = NewMenu(helpCaption);
-  AppendTQR(help, QStringLiteral("Lumetra Help…"), -3, true, 0);
-  AppendTQR(help, QStringLiteral("Contact Support…"), -11, true, 0);
-  AppendTQR(help, QStringLiteral("Release Notes…"), -13, true, 0);
-  AppendTQR(help, QStringLiteral("Check for Updates…"), -2, true, 0);
+  AppendTQR(help, QStringLiteral("Lumetra Help…"), MenuTag::kHelp, true, 0);
+  AppendTQR(help, QStringLiteral("Contact Support…"), MenuTag::kContactSupport, true, 0);
+  AppendTQR(help, QStringLiteral("Release Notes…"), MenuTag::kReleaseNotes, true, 0);
+  AppendTQR(help, QStringLiteral("Check for Updates…"), MenuTag::kCheckForUpdates, true, 0);
   AddSeparatorTQR(help);
-  AppendTQR(help, QStringLiteral("Debug Log…"), -12, true, 0);
+  AppendTQR(help, QStringLiteral("Debug Log…"), MenuTag::kDebugLog, true, 0);
   AppendSubmenuItem(root, helpCaption, QStringLiteral("questionmark.circle"), help);
 
-  AppendTQR(root, QStringLiteral("About Lumetra…"), -1, true, 0);
+  AppendTQR(root, QStringLiteral("About Lumetra…"), MenuTag::kAbout, true, 0);
   AddSeparatorTQR(root);
-  AppendTQR(root, QStringLiteral("Quit Lumetra"), -4, true, 0);
+  AppendTQR(root, QStringLiteral("Quit Lumetra"), MenuTag::kQuit, true, 0);
   return root;
 }
 
@@ -383,9 +520,12 @@ void RemoveMenu() {
     }
     eStatusItem = nullptr;
   }
+  Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
+  sRetired.clear();
   mCurrentMenu = nullptr;
   mSavedMenuRefs.clear();
   sSpecificResMenuTags.clear();
+  ++sBuildNumber;
   DefaultIcon = nullptr;
 }
 
@@ -395,25 +535,29 @@ NativeMenuRef CreateCocoaVersion() {
   if (!eStatusItem || !Platform::statusBar().IsAvailable()) return nullptr;
   if (eStatusItem->IsTracking) return mCurrentMenu;
 
-  const QList<NativeMenuItemRef> savedRefs = mSavedMenuRefs;
-  const QStringList savedTags = sSpecificResMenuTags;
-  mSavedMenuRefs.clear();
-  sSpecificResMenuTags.clear();
+  QList<NativeMenuItemRef> savedRefs = std::exchange(mSavedMenuRefs, {});
+  QStringList savedTags = std::exchange(sSpecificResMenuTags, {});
   // The new menu is most likely the size of the last one.
   mSavedMenuRefs.reserve(savedRefs.size());
   sSpecificResMenuTags.reserve(savedTags.size());
+  const quint64 savedBuild = sBuildNumber++;
   BuildCache cache;
   sBuild = &cache;
   try {
     NativeMenuRef root = BuildMenu();
     sBuild = nullptr;
-    mCurrentMenu = root;
+    sRetired.append(
+        {std::exchange(mCurrentMenu, root), std::move(savedRefs), std::move(savedTags)});
+    // Runs in the event loop of the menu about to show, once it shows.
+    Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
+    Scheduler::CallLater(0, {&kReleaseOwner, "ReleaseRetiredMenus"}, [] { sRetired.clear(); });
     return root;
   } catch (const std::exception& e) {
     sBuild = nullptr;
     Log(QStringLiteral("Lumetra kept its previous menu after a rebuild failed: ") + FailureMessage(e));
-    mSavedMenuRefs = savedRefs;
-    sSpecificResMenuTags = savedTags;
+    mSavedMenuRefs = std::move(savedRefs);
+    sSpecificResMenuTags = std::move(savedTags);
+    sBuildNumber = savedBuild;
     return mCurrentMenu;
   }
 }
@@ -436,7 +580,7 @@ void AppendTQR(const NativeMenuRef& menu, const QString& caption, qint64 tag, bo
     item->TargetAction = EntryField(entry, 1);
   }
   MenuSymbols::Apply(item.get(), SymbolForTag(tag));
-  if (tag == -7) {
+  if (tag == MenuTag::kSettings) {
     item->keyEquivalent = QStringLiteral(",");
     item->keyEquivalentModifierMask = 0x100000;
   }
@@ -465,19 +609,28 @@ void AppendDisplayTQR(const NativeMenuRef& menu, const CGDisplayRef& display, qi
 
 QString SymbolForTag(qint64 tag) {
   static const QHash<qint64, QString> kGlobal = {
-      {-1, QStringLiteral("info.circle")},         {-2, QStringLiteral("arrow.down.circle")},
-      {-3, QStringLiteral("book")},                {-4, QStringLiteral("power")},
-      {-7, QStringLiteral("gearshape")},           {-8, QStringLiteral("arrow.clockwise")},
-      {-9, QStringLiteral("paintpalette")},        {-11, QStringLiteral("envelope")},
-      {-12, QStringLiteral("terminal")},           {-13, QStringLiteral("doc.text")},
-      {-14, QStringLiteral("display")},            {-15, QStringLiteral("paintpalette")},
-      {-16, QStringLiteral("info.circle")},        {-17, QStringLiteral("doc.on.doc")},
-      {-18, QStringLiteral("square.and.arrow.up")}};
+      {MenuTag::kAbout, QStringLiteral("info.circle")},
+      {MenuTag::kCheckForUpdates, QStringLiteral("arrow.down.circle")},
+      {MenuTag::kHelp, QStringLiteral("book")},
+      {MenuTag::kQuit, QStringLiteral("power")},
+      {MenuTag::kSettings, QStringLiteral("gearshape")},
+      {MenuTag::kRescanDisplays, QStringLiteral("arrow.clockwise")},
+      {MenuTag::kRestoreColorSync, QStringLiteral("paintpalette")},
+      {MenuTag::kContactSupport, QStringLiteral("envelope")},
+      {MenuTag::kDebugLog, QStringLiteral("terminal")},
+      {MenuTag::kReleaseNotes, QStringLiteral("doc.text")},
+      {MenuTag::kDisplaysSettings, QStringLiteral("display")},
+      {MenuTag::kColorSyncUtility, QStringLiteral("paintpalette")},
+      {MenuTag::kSystemInformation, QStringLiteral("info.circle")},
+      {MenuTag::kCopyAllDisplayInformation, QStringLiteral("doc.on.doc")},
+      {MenuTag::kExportAllDisplayInformation, QStringLiteral("square.and.arrow.up")}};
   if (tag < 0) return kGlobal.value(tag);
   if (tag >= 1 && tag <= sSpecificResMenuTags.size()) {
     switch (EntryField(sSpecificResMenuTags[tag - 1], 1)) {
-      case -2: return QStringLiteral("info.circle");
-      case -3: return QStringLiteral("doc.on.doc");
+      case DisplayAction::kDetailedInformation:
+        return QStringLiteral("info.circle");
+      case DisplayAction::kCopyDisplayInformation:
+        return QStringLiteral("doc.on.doc");
       default: break;
     }
   }
@@ -569,24 +722,27 @@ void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display
   const CGDisplayModeRef current = CurrentModeOf(display);
   const bool isCurrent = current && current->EqualTo(mode);
   if (isCurrent) item->state = 1;
-  MenuSymbols::Apply(item.get(), mode->Safe ? symbol : QStringLiteral("exclamationmark.triangle"));
+  static const MenuSymbols::SymbolKey kUnsafe(QStringLiteral("exclamationmark.triangle"));
+  if (!mode->Safe)
+    MenuSymbols::Apply(item.get(), kUnsafe);
+  else if (!symbol.isEmpty())
+    MenuSymbols::Apply(item.get(), MenuSymbols::SymbolKey(symbol));
   MenuSymbols::ApplyResolutionTitle(item.get(), caption, badge, isCurrent, ModeName(display, mode));
   NativeMenuRef submenu = NewMenu(caption);
-  submenu->items.reserve(3);
-  AppendResolutionActions(submenu, display, mode);
+  ReserveResolutionActions(submenu, display, mode);
   item->submenu = submenu;
   AddItem(menu, item);
 }
 
 void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   if (!menu || !display || !mode) return;
-  AppendDisplayTQR(menu, display, -7, QStringLiteral("Apply"), QStringLiteral("checkmark"), mode, false);
-  AppendDisplayTQR(menu, display, -6, QStringLiteral("Details…"), QStringLiteral("info.circle"), mode, false);
-  if (DisplayFavorites::StableDisplayKey(display).isEmpty()) return;
-  if (IsFavorite(display, mode))
-    AppendDisplayTQR(menu, display, -4, QStringLiteral("Remove Favorite"), QStringLiteral("star.slash"), mode, false);
-  else
-    AppendDisplayTQR(menu, display, -4, QStringLiteral("Add Favorite"), QStringLiteral("star"), mode, false);
+  const qint64 first = sSpecificResMenuTags.size() + 1;
+  const bool favoriteToggle = HasStableKey(display);
+  sSpecificResMenuTags.append(ModeActionEntry(display, 0));
+  sSpecificResMenuTags.append(ModeActionEntry(display, 1));
+  if (favoriteToggle) sSpecificResMenuTags.append(ModeActionEntry(display, 2));
+  MakeResolutionActions(menu, display, mode, first, favoriteToggle,
+                        favoriteToggle && IsFavorite(display, mode), true);
 }
 
 void ResetState() {
@@ -594,6 +750,27 @@ void ResetState() {
   textMemo.Clear();
   MenuBuilder = nullptr;
   iMenuBuilds = 0;
+}
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("StatusMenuItem", &ResetState);
+}  // namespace
+
+namespace {
+class MenuRebuilder : public DisplayEngineListener {
+ public:
+  // A failure passes to the engine, which logs it and refreshes the windows.
+  void DisplayListRebuilt(bool rebuildMenu) override {
+    if (rebuildMenu && !CreateCocoaVersion())
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to update the menu bar menu."));
+  }
+};
+}  // namespace
+
+void ListenToDisplayEngine() {
+  // Never destroyed: it listens until the process ends.
+  static MenuRebuilder* const rebuilder = new MenuRebuilder();
+  CoreEngine::AddListener(rebuilder, DisplayEngineListener::Rank::StatusMenu);
 }
 
 }  // namespace StatusMenuItem

@@ -82,5 +82,9 @@ extern std::function<NativeMenuRef()> MenuBuilder;
 extern int iMenuBuilds;
 // Back to the state at launch (for tests).
 void ResetState();
+// Makes the menu the display engine's first listener: rebuilt after every
+// rebuild of the display list that asks for it. Once per run; later calls
+// change nothing.
+void ListenToDisplayEngine();
 
 }  // namespace StatusMenuItem

@@ -4,25 +4,22 @@
 #include <QGuiApplication>
 #include <QUrl>
 
-#include "BuildInfo.h"
 #include "app/App.h"
 #include "app/CoreBasicUI.h"
 #include "app/CoreWhiteLabel.h"
 #include "display/CoreEngine.h"
-#include "display/FailureMessage.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
+#include "foundation/ServiceUrl.h"
 #include "platform/display/DisplayServices.h"
 #include "platform/launcher/AppLauncher.h"
-#include "services/BugReporter.h"
-#include "services/LegacyUpdateEngine.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayTools.h"
+#include "statusmenu/MenuActionCodes.h"
 #include "statusmenu/MenuAlert.h"
 #include "statusmenu/MyCocoaStatusItemMBS.h"
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
-#include "ui/windows/WindowList.h"
-#include "ui/windows/wndDetailedInformation.h"
 
 namespace StatusMenuItem {
 namespace {
@@ -37,18 +34,9 @@ void Schedule(qint64 delayMs, const MenuActionPayload& payload) {
   Scheduler::CallLater(delayMs, DispatchActionKey(), [payload] { DispatchAction(payload); });
 }
 
-// The maker's manual under the service's base address, always over https.
-QUrl ManualPage() {
-  QUrl url(QString::fromLatin1(BuildInfo::kServiceBaseUrl));
-  url.setScheme(QStringLiteral("https"));
-  QString base = url.path();
-  while (base.endsWith(u'/')) base.chop(1);
-  url.setPath(base + QStringLiteral("/products/lumetra/manual.php"));
-  return url;
-}
-
 void OpenManual() {
-  const QString url = ManualPage().toString();
+  const QString url =
+      ServiceUrl::MakerServiceURL(QStringLiteral("/products/lumetra/manual.php")).toString();
   if (!Platform::appLauncher().OpenURL(url))
     throw PlatformException(QStringLiteral("no web browser could open ") + url);
 }
@@ -62,21 +50,23 @@ struct GlobalAction {
 };
 
 const GlobalAction kGlobalActions[] = {
-    {-1, true, &CoreBasicUI::ShowAboutWindow},
-    {-2, true, [] { CoreBasicUI::ShowCheckForUpdates(QString(), false); }},
-    {-3, false, &OpenManual},
-    {-4, false, [] { App::Current().Terminate(); }},
-    {-7, true, &CoreWhiteLabel::ShowPreferencesWindow},
-    {-8, false, [] { CoreEngine::UpdateInternalDisplayDB(true); }},
-    {-9, false, [] { Platform::displayServices().RestoreColorSyncSettings(); }},
-    {-11, true, &BugReporter::ShowInteractiveBugReporter},
-    {-12, true, &CoreBasicUI::DebugLogShow},
-    {-13, true, &CoreWhiteLabel::ShowReleaseNotes},
-    {-14, false, &DisplayTools::OpenDisplaySettings},
-    {-15, false, &DisplayTools::OpenColorSyncUtility},
-    {-16, false, &DisplayTools::OpenSystemInformation},
-    {-17, false, &DisplayTools::CopyAllDisplayInformation},
-    {-18, false, &DisplayTools::ExportAllDisplayInformation},
+    {MenuTag::kAbout, true, &CoreBasicUI::ShowAboutWindow},
+    {MenuTag::kCheckForUpdates, true,
+     [] { CoreBasicUI::windowOpeners().showCheckForUpdates(QString(), false); }},
+    {MenuTag::kHelp, false, &OpenManual},
+    {MenuTag::kQuit, false, [] { App::Current().Terminate(); }},
+    {MenuTag::kSettings, true, &CoreWhiteLabel::ShowPreferencesWindow},
+    {MenuTag::kRescanDisplays, false, [] { CoreEngine::UpdateInternalDisplayDB(true); }},
+    {MenuTag::kRestoreColorSync, false,
+     [] { Platform::displayServices().RestoreColorSyncSettings(); }},
+    {MenuTag::kContactSupport, true, [] { CoreBasicUI::windowOpeners().showBugReporter(); }},
+    {MenuTag::kDebugLog, true, &CoreBasicUI::DebugLogShow},
+    {MenuTag::kReleaseNotes, true, &CoreWhiteLabel::ShowReleaseNotes},
+    {MenuTag::kDisplaysSettings, false, &DisplayTools::OpenDisplaySettings},
+    {MenuTag::kColorSyncUtility, false, &DisplayTools::OpenColorSyncUtility},
+    {MenuTag::kSystemInformation, false, &DisplayTools::OpenSystemInformation},
+    {MenuTag::kCopyAllDisplayInformation, false, &DisplayTools::CopyAllDisplayInformation},
+    {MenuTag::kExportAllDisplayInformation, false, &DisplayTools::ExportAllDisplayInformation},
 };
 
 void PerformGlobalAction(qint64 tag) {
@@ -86,24 +76,6 @@ void PerformGlobalAction(qint64 tag) {
     action.perform();
     return;
   }
-}
-
-void ShowDetailedInformation(const CGDisplayRef& display) {
-  for (const QPointer<QObject>& window : WindowList::Windows()) {
-    auto information = qobject_cast<wndDetailedInformation*>(window.data());
-    if (!information || !information->myDisplay ||
-        information->myDisplay->UniqueUD != display->UniqueUD)
-      continue;
-    information->RefreshDisplay(display);
-    information->Show(QString(), false);
-    CoreBasicUI::ActivateApplication();
-    return;
-  }
-  auto* information = new wndDetailedInformation();
-  information->myDisplay = display;
-  information->PrepareWindow(true);
-  CoreBasicUI::ActivateApplication();
-  information->Show(QString(), false);
 }
 
 void CopyDisplayInformation(const CGDisplayRef& display) {
@@ -132,22 +104,22 @@ void PerformDisplayAction(qint64 displayUID, qint64 action, const CGDisplayModeR
     return;
   }
   switch (action) {
-    case -2:
-      ShowDetailedInformation(display);
+    case DisplayAction::kDetailedInformation:
+      displayWindowOpeners().showInformation(display);
       break;
-    case -3:
+    case DisplayAction::kCopyDisplayInformation:
       CopyDisplayInformation(display);
       break;
-    case -4:
+    case DisplayAction::kToggleFavorite:
       if (mode) DisplayFavorites::Toggle(display, mode);
       break;
-    case -5:
+    case DisplayAction::kClearFavorites:
       DisplayFavorites::Clear(display);
       break;
-    case -6:
+    case DisplayAction::kModeDetails:
       if (mode) ShowResolutionDetails(display, mode);
       break;
-    case -7:
+    case DisplayAction::kApply:
       if (mode) ApplyResolution(display, mode);
       break;
     default:

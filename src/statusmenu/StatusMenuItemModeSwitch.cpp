@@ -5,9 +5,6 @@
 #include "display/DesktopLayoutManager.h"
 #include "foundation/CorePreferences.h"
 #include "statusmenu/MenuAlert.h"
-#include "ui/windows/WindowList.h"
-#include "ui/windows/wndResolutionDetails.h"
-#include "ui/windows/wndUnsafeResolution.h"
 
 namespace StatusMenuItem {
 namespace {
@@ -17,26 +14,32 @@ bool RememberDesktopIconPositions() {
                                             QString(), false);
 }
 
-// The first open window of the class, in the application's window order.
-template <typename Window>
-Window* FirstOpenWindow(const std::function<bool(Window*)>& matches = nullptr) {
-  for (const QPointer<QObject>& window : WindowList::Windows())
-    if (auto found = qobject_cast<Window*>(window.data()))
-      if (!matches || matches(found)) return found;
-  return nullptr;
+DisplayWindowOpeners NoOpeners() {
+  DisplayWindowOpeners openers;
+  openers.showInformation = [](const CGDisplayRef&) {};
+  openers.showResolutionDetails = [](const CGDisplayRef&, const CGDisplayModeRef&) {};
+  openers.bringConfirmationForward = [] { return false; };
+  openers.openConfirmation = [](const CGDisplayRef& display, const CGDisplayModeRef& previousMode,
+                                const CGDisplayModeRef&) {
+    CoreEngine::ApplyDisplayMode(display->xSourceDisplay, previousMode, true);
+  };
+  return openers;
 }
 
 }  // namespace
+
+DisplayWindowOpeners& displayWindowOpeners() {
+  static DisplayWindowOpeners openers = NoOpeners();
+  return openers;
+}
+
+void ResetDisplayWindowOpeners() { displayWindowOpeners() = NoOpeners(); }
 
 void ApplyResolution(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   if (!display || !mode) return;
 
   // One confirmation at a time: an open one only comes forward.
-  if (wndUnsafeResolution* open = FirstOpenWindow<wndUnsafeResolution>()) {
-    open->Show();
-    CoreBasicUI::ActivateApplication();
-    return;
-  }
+  if (displayWindowOpeners().bringConfirmationForward()) return;
 
   const CGDisplayModeRef previous = display->CurrentMode();
   if (previous && previous->EqualTo(mode)) return;
@@ -66,36 +69,12 @@ void ApplyResolution(const CGDisplayRef& display, const CGDisplayModeRef& mode) 
     return;
   }
 
-  wndUnsafeResolution* confirmation = nullptr;
-  try {
-    confirmation = new wndUnsafeResolution();
-    confirmation->Configure(display->xSourceDisplay, previous, mode);
-    confirmation->PrepareWindow();
-    CoreBasicUI::ActivateApplication();
-    confirmation->Show(QString(), false);
-  } catch (...) {
-    // Without its confirmation the new mode must not stay.
-    CoreEngine::ApplyDisplayMode(display->xSourceDisplay, previous, true);
-    if (confirmation) {
-      confirmation->DiscardWithoutReverting();
-      confirmation->deleteLater();
-    }
-    throw;
-  }
+  displayWindowOpeners().openConfirmation(display, previous, mode);
 }
 
 void ShowResolutionDetails(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   if (!display || !mode) return;
-  wndResolutionDetails* window = FirstOpenWindow<wndResolutionDetails>(
-      [&](wndResolutionDetails* candidate) { return candidate->Matches(display, mode); });
-  if (window) {
-    window->RefreshDisplay(display, mode);
-  } else {
-    window = new wndResolutionDetails();
-    window->Initialize(display, mode);
-  }
-  CoreBasicUI::ActivateApplication();
-  window->Show(QString(), false);
+  displayWindowOpeners().showResolutionDetails(display, mode);
 }
 
 }  // namespace StatusMenuItem

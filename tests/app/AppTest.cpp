@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "app/App.h"
@@ -16,8 +17,10 @@
 #include "display/CoreEngine.h"
 #include "display/DesktopLayoutManager.h"
 #include "display/FinderAutomationPermissionThread.h"
+#include "display/FinderPermissionTestSupport.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
+#include "platform/menus/SimulatedMenuServices.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/TimerCheckWebGlobal.h"
@@ -25,7 +28,7 @@
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/TesmerHotKeyTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
-#include "ui/windows/WindowList.h"
+#include "ui/windowing/WindowList.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
 #include "ui/windows/wndPreferences.h"
@@ -202,6 +205,7 @@ TEST_F(AppTest, EachFailedCheckShowsItsMessageQuitsWithoutSavingAndMarksACleanSh
       EXPECT_TRUE(log.contains(c.logLine));
     EXPECT_TRUE(app->QuitWithoutSaving);
     EXPECT_TRUE(app->IsTerminating());
+    EXPECT_EQ(app->ExitStatus(), 1);
     EXPECT_FALSE(Stored("LastVersion"));
     EXPECT_FALSE(Stored("ShowFirstLaunchv2"));
     EXPECT_FALSE(MarkerExists());
@@ -235,6 +239,7 @@ TEST_F(AppTest, AQuitAskedForWhileAFailedStartUpShowsItsMessageStillSavesNothing
   EXPECT_EQ(shown->Shown(), QStringList{"The menu bar is unavailable. Please restart Lumetra."});
   EXPECT_TRUE(app->QuitWithoutSaving);
   EXPECT_TRUE(app->IsTerminating());
+  EXPECT_EQ(app->ExitStatus(), 1);
   EXPECT_FALSE(Stored("LastVersion"));
   EXPECT_FALSE(MarkerExists());
 }
@@ -251,6 +256,7 @@ TEST_F(AppTest, AQuitAskedForBeforeTheStartUpRanWaitsForItAndLosesNothing) {
 
   EXPECT_EQ(app->steps, kAllSteps);
   EXPECT_TRUE(app->IsTerminating());
+  EXPECT_EQ(app->ExitStatus(), 0);
   EXPECT_EQ(StoredText("LastVersion"), "6.0.2");
   const PlistRef kept = Stored("DesktopLayouts");
   ASSERT_TRUE(kept);
@@ -278,6 +284,7 @@ TEST_F(AppTest, AnEmptyFailureShowsNothingAndStillSkipsBothSaves) {
   EXPECT_TRUE(platform->messageBox->Shown().isEmpty());
   EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
   EXPECT_TRUE(app->QuitWithoutSaving);
+  EXPECT_EQ(app->ExitStatus(), 1);
   EXPECT_FALSE(Stored("LastVersion"));
 }
 
@@ -304,9 +311,17 @@ TEST_F(AppTest, TheFinderPermissionIsAskedForOnlyWhenDesktopIconsAreRemembered) 
     SCOPED_TRACE(remember);
     Relaunch();
     Seed("RememberDesktopIconPositions", PlistValue::NewBoolean(remember));
-    const int before = DesktopLayoutManager::iPermissionChecksRequested;
     app->Opening();
-    EXPECT_EQ(DesktopLayoutManager::iPermissionChecksRequested - before, remember ? 1 : 0);
+    // A plain check without a window, which never asks the user.
+    const FinderPermissionRequestRef check = DesktopLayoutManager::mPermissionRequest;
+    ASSERT_EQ(check != nullptr, remember);
+    if (!check) continue;
+    EXPECT_FALSE(check->RequestsConsent());
+    EXPECT_EQ(check->CurrentOwner(), nullptr);
+    FinishPermissionRequests();
+    ASSERT_EQ(platform->automation->PermissionQuestions().size(), 1);
+    EXPECT_FALSE(platform->automation->PermissionQuestions()[0].askUserIfNeeded);
+    EXPECT_EQ(DesktopLayoutManager::FinderPermissionStatus(), 0);
   }
 }
 
@@ -315,14 +330,17 @@ TEST_F(AppTest, LoadedPreferencesReachOpenWindowsOnlyOnceStartUpIsHandled) {
   wndDetailedInformation information;
   wndResolutionDetails details;
   auto* settings = new wndPreferences();
-  const int cancelled = FinderAutomationPermissionThread::iPreferenceChangesCancelled;
+  // A consent request still waiting for the user.
+  platform->automation->HoldPermissionAnswers();
+  const FinderPermissionRequestRef consent =
+      FinderAutomationPermissionThread::Request(nullptr, true);
   DesktopLayoutManager::layouts.reset();
 
   app->EventLoadedPrefs();
   EXPECT_NE(DesktopLayoutManager::layouts, nullptr);
   EXPECT_TRUE(information.mCalls.isEmpty());
   EXPECT_TRUE(settings->mCalls.isEmpty());
-  EXPECT_EQ(FinderAutomationPermissionThread::iPreferenceChangesCancelled, cancelled);
+  EXPECT_TRUE(consent->AppliesPreferenceOnCompletion());
   EXPECT_FALSE(CoreEngine::IsRefreshPending());
 
   Startup::ApplicationStartupHandled = true;
@@ -330,7 +348,11 @@ TEST_F(AppTest, LoadedPreferencesReachOpenWindowsOnlyOnceStartUpIsHandled) {
   EXPECT_EQ(information.mCalls, QStringList{"PreferencesReloaded"});
   EXPECT_EQ(details.mCalls, QStringList{"PreferencesReloaded"});
   EXPECT_EQ(settings->mCalls, QStringList{"ConfigureControls"});
-  EXPECT_EQ(FinderAutomationPermissionThread::iPreferenceChangesCancelled, cancelled + 1);
+  // It no longer changes the setting when it ends.
+  EXPECT_FALSE(consent->AppliesPreferenceOnCompletion());
+  platform->automation->ReleasePermissionAnswers();
+  FinishPermissionRequests();
+  EXPECT_EQ(Stored("RememberDesktopIconPositions"), nullptr);
   EXPECT_TRUE(CoreEngine::IsRefreshPending());
   EXPECT_TRUE(GlobalMethods::DebugLog().contains(
       "Lumetra login item synchronized after preferences were reloaded."));
@@ -384,6 +406,18 @@ TEST_F(AppTest, EveryItemButTheMenuTitlesAndSeparatorsGetsASymbol) {
         << item->Name().toStdString();
 }
 
+// The menu bar is not shown at start: its symbols wait until the event loop
+// has run, so the tray icon is drawn first.
+TEST_F(AppTest, StartUpDrawsTheMenuBarSymbolsAfterTheEventLoopHasRun) {
+  app->Opening();
+  MenuItemTQR* about = app->MenuBar().FindItem("HelpAbout");
+  ASSERT_TRUE(about);
+  EXPECT_TRUE(StatusMenuItem::IsReady());
+  EXPECT_TRUE(about->icon().isNull());
+  clock->Advance(0);
+  EXPECT_FALSE(about->icon().isNull());
+}
+
 TEST_F(AppTest, AToolbarLosesItsBordersItemByItemAndAnUnbuiltOneIsLeftAlone) {
   app->ConfigureToolbarAppearance(nullptr);
   CrossToolbarTQR toolbar;
@@ -413,6 +447,39 @@ TEST_F(AppTest, TheApplicationsHandlersAnswerForTheirItemsAndQuitIsLeftToThePlat
             "Lumetra: could not open the manual: no web browser could open "
             "https://service.tesmer.invalid/products/lumetra/manual.php");
   EXPECT_TRUE(app->HandleMenuItem("helpcheckforupdates"));
+}
+
+// The application registers the resources of the core library itself, as
+// the executable runs it: the tests register none of their own.
+TEST_F(AppTest, EveryResourceFileOfTheProgramIsRegistered) {
+  const QDir resources(QStringLiteral(LUMETRA_SOURCE_DIR) + "/resources");
+  const QStringList collections = resources.entryList({"*.qrc"}, QDir::Files);
+  ASSERT_FALSE(collections.isEmpty());
+  const QRegularExpression entry("<file>([^<]+)</file>");
+  for (const QString& name : collections) {
+    QFile collection(resources.filePath(name));
+    ASSERT_TRUE(collection.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QString text = QString::fromUtf8(collection.readAll());
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+      const QString file = ":/" + it.next().captured(1);
+      EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    }
+  }
+}
+
+TEST_F(AppTest, WithoutTheDisplaySymbolTheTrayShowsTheBuiltInPicture) {
+  auto menus = std::make_unique<SimulatedMenuServices>();
+  menus->RemoveSymbol("display");
+  Platform::SetMenuServices(std::move(menus));
+  app->Opening();
+  Platform::SetMenuServices(std::make_unique<SimulatedMenuServices>());
+
+  EXPECT_EQ(platform->messageBox->Shown(), QStringList());
+  EXPECT_TRUE(StatusMenuItem::IsReady());
+  ASSERT_TRUE(statusBar->image);
+  EXPECT_EQ(statusBar->image->symbolName, "");
+  EXPECT_EQ(statusBar->image->picture.size(), QSize(64, 64));
+  EXPECT_TRUE(statusBar->image->isTemplate);
 }
 
 TEST_F(AppTest, AFailureNoHandlerCaughtGoesToTheApplicationObject) {

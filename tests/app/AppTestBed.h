@@ -19,6 +19,7 @@
 #include "display/DesktopLayoutManager.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/PreferencesFixture.h"
+#include "foundation/ResetRegistry.h"
 #include "platform/SimulatedPlatform.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/display/SimulatedDisplayServices.h"
@@ -30,7 +31,7 @@
 #include "services/BugReporter.h"
 #include "services/WebNotices.h"
 #include "statusmenu/StatusMenuItem.h"
-#include "ui/windows/WindowList.h"
+#include "ui/windowing/WindowList.h"
 
 class TestApp : public App {
  public:
@@ -145,9 +146,7 @@ class AppTestBed : public PreferencesFixture {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app.reset();
     StatusMenuItem::RemoveMenu();
-    StatusMenuItem::ResetState();
-    CoreEngine::ResetState();
-    BugReporter::ResetState();
+    ResetRegistry::ResetAll();
     DesktopLayoutManager::mShuttingDown = false;
     Startup::ApplicationStartupHandled = false;
     Startup::CachedDebugMode = false;

@@ -97,4 +97,23 @@ TEST_F(DebugLogTest, WorkerThreadLinesAreKeptAndDeliveredOnTheMainThread) {
   EXPECT_EQ(GlobalMethods::DebugLog().size(), 100);
 }
 
+TEST_F(DebugLogTest, AWorkerLineArrivingAfterTheDeliveryTimerIsGoneWaitsForTheNextOne) {
+  QThread* worker = QThread::create([] { CoreBasicUI::DebugLogTQR("late"); });
+  worker->start();
+  worker->wait();
+  delete worker;
+  CoreBasicUI::tmrUpdateDebugLog = nullptr;
+  timer.reset();
+  QCoreApplication::processEvents();  // the worker's notice finds no timer
+  clock->Advance(1000);
+  EXPECT_EQ(GlobalMethods::DebugLog(), QStringList{"late"});
+
+  RecordingViewer viewer;
+  TimerUpdateDebugLog::SetOpenViewer(&viewer);
+  timer = std::make_unique<TimerUpdateDebugLog>();
+  CoreBasicUI::DebugLogTQR("next");
+  clock->Advance(100);
+  EXPECT_EQ(viewer.rows, (QStringList{"next", "late"}));
+}
+
 }  // namespace

@@ -69,16 +69,26 @@ TEST_F(LocalPreferencesTest, LayoutsAndFavouritesSurviveARelaunch) {
 }
 
 // A save before anything was loaded (a quit early in the start-up) must not
-// take the stored layouts with it.
-TEST_F(LocalPreferencesTest, ASaveBeforeTheLoadKeepsTheStoredLayouts) {
-  DictionaryRef layouts = NewDictionary();
-  layouts->SetValue("1920x1080", "icon layout text");
-  Seed("DesktopLayouts", CoreFoundationExtension::ValueAsCFTQR(ToVariant(layouts)));
+// take the stored layouts, favourites or mode names with it.
+TEST_F(LocalPreferencesTest, ASaveBeforeTheLoadKeepsEveryStoredList) {
+  const QStringList keys = {"DesktopLayouts", "FavoriteDisplayModes", "ResolutionDisplayNames"};
+  for (const QString& key : keys) {
+    DictionaryRef entry = NewDictionary();
+    entry->SetValue("kept", key);
+    DictionaryRef list = NewDictionary();
+    list->SetValue("serial:1552x41006x9", ToVariant(entry));
+    Seed(key, CoreFoundationExtension::ValueAsCFTQR(ToVariant(list)));
+  }
   Relaunch();
   Save();
-  Relaunch();
-  Load();
-  EXPECT_EQ(DesktopLayoutManager::layouts->Lookup("1920x1080", QVariant()).toString(), "icon layout text");
+  for (const QString& key : keys) {
+    SCOPED_TRACE(key.toStdString());
+    const PlistRef stored = Stored(key);
+    ASSERT_TRUE(stored);
+    const PlistRef entry = stored->Lookup("serial:1552x41006x9");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Lookup("kept")->StringValue(), key);
+  }
 }
 
 }  // namespace

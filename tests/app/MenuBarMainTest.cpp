@@ -4,8 +4,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "app/MenuBarMain.h"
 #include "app/MenuHandlerLevel.h"
@@ -143,6 +145,34 @@ TEST_F(MenuBarMainTest, MenusKeepTheirOrderAndSeparatorsStayInert) {
   // "&&" shows one ampersand; a single "&" only marks the access key.
   EXPECT_EQ(bar.FindItem("ToolbarViewIconsText")->iconText(), "Icons & Text");
   EXPECT_EQ(bar.FindItem("EditCut")->iconText(), "Cut");
+}
+
+// What the style draws for an item of a window's menu.
+class DrawnMenu : public QMenu {
+ public:
+  QStyleOptionMenuItem Drawn(QAction* action) {
+    QStyleOptionMenuItem option;
+    initStyleOption(&option, action);
+    return option;
+  }
+};
+
+TEST_F(MenuBarMainTest, SeparatorsDrawTheirLineWithoutText) {
+  DrawnMenu menu;
+  int separators = 0;
+  std::function<void(MenuItemTQR*)> visit = [&](MenuItemTQR* parent) {
+    for (MenuItemTQR* item : parent->Children()) {
+      visit(item);
+      if (item->Text() != "-") continue;
+      ++separators;
+      SCOPED_TRACE(item->Name().toStdString());
+      const QStyleOptionMenuItem drawn = menu.Drawn(item);
+      EXPECT_EQ(drawn.menuItemType, QStyleOptionMenuItem::Separator);
+      EXPECT_EQ(drawn.text, QString());
+    }
+  };
+  for (MenuItemTQR* top : bar.Menus()) visit(top);
+  EXPECT_GT(separators, 0);
 }
 
 TEST(MenuShortcutTest, CommandIsControlAndBadTextsAreRefused) {

@@ -10,6 +10,7 @@
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
 #include "display/DisplayModelSettings.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/Scheduler.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "statusmenu/StatusMenuItem.h"
@@ -18,17 +19,13 @@ class SimulatedMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clock = &Scheduler::UseManualClock();
-    CoreEngine::ResetState();
-    DisplayModelSettings::Reset();
-    StatusMenuItem::ResetState();
+    ResetRegistry::ResetAll();
     // Rebuilds of the menu succeed unless a test says otherwise.
     StatusMenuItem::MenuBuilder = [] { return std::make_shared<NativeMenu>(); };
     GlobalMethods::ClearDebugLog();
   }
   void TearDown() override {
-    CoreEngine::ResetState();
-    DisplayModelSettings::Reset();
-    StatusMenuItem::ResetState();
+    ResetRegistry::ResetAll();
     Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
     Scheduler::UseManualClock();
   }

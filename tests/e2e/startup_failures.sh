@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Start-ups that cannot go on end with their message and a clean shutdown,
-# never a crash, and save nothing: without a tray, without an X server, with
-# too little free space on the startup disk and without a home folder; and a
-# preferences folder that cannot be written does not stop the program.
+# Start-ups that cannot go on end with their message, a failure status and a
+# clean shutdown, never a crash, and save nothing: without a tray, without an
+# X server, with too little free space on the startup disk and without a home
+# folder; and a preferences folder that cannot be written does not stop the
+# program.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -12,13 +13,13 @@ marker="$XDG_DATA_HOME/com.tesmer.lumetra/Crash Reports/RunningSession.txt"
 
 saved() { [ -f "$prefs" ] && grep -q "<key>LastVersion</key>" "$prefs"; }
 
-# Runs the program to its end; fails unless it exits with 0 after printing
-# the message, without saving and with the shutdown marked clean.
+# Runs the program to its end; fails unless it exits with status 1 after
+# printing the message, without saving and with the shutdown marked clean.
 expect_failure() {
   local name=$1 message=$2; shift 2
   local status=0
   timeout 30 "$@" >"$E2E_TMP/$name.log" 2>&1 || status=$?
-  [ "$status" -eq 0 ] || e2e_fail "$name: exit status $status: $(cat "$E2E_TMP/$name.log")"
+  [ "$status" -eq 1 ] || e2e_fail "$name: exit status $status: $(cat "$E2E_TMP/$name.log")"
   grep -qF "$message" "$E2E_TMP/$name.log" || e2e_fail "$name: no message: $(cat "$E2E_TMP/$name.log")"
   if saved; then e2e_fail "$name: the preferences were saved"; fi
   [ ! -e "$marker" ] || e2e_fail "$name: the shutdown was not marked clean"
@@ -47,8 +48,9 @@ HOME="$E2E_TMP/no-such-home" expect_failure no-home \
 )
 [ ! -e "$E2E_TMP/missing-home" ] || e2e_fail "the missing home folder was created: $(find "$E2E_TMP/missing-home")"
 
-# An X server without a tray: the message box is shown until dismissed by
-# the user, or until the session ends (SIGTERM), which saves nothing either.
+# An X server without a tray: the message box, titled with the product's
+# name, is shown until dismissed by the user, or until the session ends
+# (SIGTERM), which saves nothing either; the start-up failed both ways.
 e2e_start_xvfb
 box=""
 find_box() { box=$(xdotool search --onlyvisible --class lumetra | head -1); [ -n "$box" ]; }
@@ -57,6 +59,8 @@ for ending in Return TERM; do
   e2e_start_program "$E2E_TMP/$name.log" "$program"
   pid=$E2E_LAST_PID
   e2e_wait_for find_box 20 || e2e_fail "$name: no message box: $(cat "$E2E_TMP/$name.log")"
+  title=$(xdotool getwindowname "$box")
+  [ "$title" = Lumetra ] || e2e_fail "$name: the message box is titled \"$title\""
   if [ "$ending" = Return ]; then
     xdotool windowfocus --sync "$box" key Return
   else
@@ -65,7 +69,7 @@ for ending in Return TERM; do
   status=0
   timeout 20 tail --pid="$pid" -f /dev/null || e2e_fail "$name: still running"
   wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || e2e_fail "$name: exit status $status: $(cat "$E2E_TMP/$name.log")"
+  [ "$status" -eq 1 ] || e2e_fail "$name: exit status $status: $(cat "$E2E_TMP/$name.log")"
   [ ! -e "$marker" ] || e2e_fail "$name: the shutdown was not marked clean"
   if saved; then e2e_fail "$name: saved"; fi
   e2e_log "$name: ended with its message"

@@ -18,24 +18,14 @@ icon=$(e2e_tray_icon_window "$class")
 e2e_log "tray icon window $icon"
 
 # A shown menu: a visible window of the program, taller than the icon.
-menu_window() {
-  local id geometry height
-  for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
-    [ "$id" = "$icon" ] && continue
-    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    height=${geometry#*x}
-    [ -n "$height" ] && [ "$height" -gt 60 ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
+menu_window() { e2e_menu_window "$class" "$icon"; }
 no_menu() { ! menu_window >/dev/null; }
 
 xdotool mousemove --window "$icon" 4 4 click 1
 e2e_wait_for menu_window 10 || e2e_fail "a click opened no menu"
 
-import -window root "$E2E_TMP/menu.png"
 # The first entry is the display with its current resolution (Xvfb's 1280 × 800).
-text=$(tesseract "$E2E_TMP/menu.png" - 2>/dev/null | tr -s ' ')
+text=$(e2e_screen_text menu.png)
 grep -Eq '1280 ?[x×X] ?800' <<<"$text" || e2e_fail "the menu does not show 1280 × 800: $text"
 grep -q 'Quit' <<<"$text" || e2e_fail "the menu does not show its entries: $text"
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 
 #include "platform/filepanels/FilePanels.h"
 #include "platform/messagebox/PlainMessageBox.h"
+#include "platform/sysinfo/SystemInfo.h"
 
 namespace {
 
@@ -50,6 +52,45 @@ TEST(QtBackendsTest, SavePanelShowsTheSettingsAndReturnsTheChoice) {
 
   AnswerNextDialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_FALSE(QtFilePanels().RunSavePanel(settings));
+}
+
+// A panel asked for no folder opens where users keep their files, never in
+// the folder the program happened to be started from.
+TEST(QtBackendsTest, SavePanelWithoutAFolderOpensInDocumentsElseInTheHomeFolder) {
+  QTemporaryDir home;
+  const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+  auto info = std::make_unique<SimulatedSystemInfo>();
+  info->homeFolder = home.path();
+  Platform::SetSystemInfo(std::move(info));
+
+  struct Case {
+    bool documentsExists;
+    QString expected;
+  };
+  const Case cases[] = {{false, home.path()}, {true, home.path() + "/Documents"}};
+  for (const Case& c : cases) {
+    if (c.documentsExists) {
+      ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+    }
+    QString opened;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+      opened = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    SavePanelSettings settings;
+    settings.nameFieldValue = "Lumetra Displays.txt";
+    QtFilePanels().RunSavePanel(settings);
+    EXPECT_EQ(opened, c.expected);
+  }
+
+  Platform::SetSystemInfo(std::make_unique<SimulatedSystemInfo>());
+  qputenv("HOME", savedHome);
+  if (savedConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST(QtBackendsTest, MessageBoxSplitsHeaderFromExplanationAsPlainText) {

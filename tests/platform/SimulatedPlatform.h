@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/activation/ApplicationActivation.h"
+#include "platform/automation/FileManagerAutomation.h"
 #include "platform/bookmarks/HomeBookmarks.h"
 #include "platform/dialogs/MessageDialogs.h"
 #include "platform/filepanels/FilePanels.h"
@@ -30,6 +31,7 @@ class SimulatedPlatform {
   SimulatedSystemLog* systemLog = nullptr;
   RecordingFilePanels* panels = nullptr;
   RecordingPlainMessageBox* messageBox = nullptr;
+  SimulatedFileManagerAutomation* automation = nullptr;
 
  private:
   template <typename T, typename Setter>
@@ -49,5 +51,6 @@ class SimulatedPlatform {
     systemLog = Put<SimulatedSystemLog>(Platform::SetSystemLog);
     panels = Put<RecordingFilePanels>(Platform::SetFilePanels);
     messageBox = Put<RecordingPlainMessageBox>(Platform::SetPlainMessageBox);
+    automation = Put<SimulatedFileManagerAutomation>(Platform::SetFileManagerAutomation);
   }
 };

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "foundation/QtPrinters.h"
+#include "platform/PlatformServices.h"
 #include "platform/SimulatedPlatform.h"
-#include "platform/SystemServices.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/xdg/XdgFolders.h"
 
@@ -111,7 +111,12 @@ TEST(SystemInfoTest, StartUpInstallsTheLinuxBackendsWithTheRunningExecutable) {
   SimulatedPlatform platform;  // puts simulated ones back afterwards
   QTemporaryDir config;
   XdgFolders::SetConfigHome(config.path());
-  Platform::InstallLinuxSystemServices();
+  using Platform::Service;
+  for (const Platform::ServiceEntry& entry : Platform::Services())
+    if (QList<Service>{Service::SystemInfo, Service::Sandbox, Service::Activation,
+                       Service::LoginItem, Service::HomeBookmarks, Service::MessageDialogs}
+            .contains(entry.service))
+      entry.installReal();
   EXPECT_NE(dynamic_cast<LinuxSystemInfo*>(&Platform::systemInfo()), nullptr);
   EXPECT_NE(dynamic_cast<LinuxSandbox*>(&Platform::sandbox()), nullptr);
   EXPECT_NE(dynamic_cast<LinuxApplicationActivation*>(&Platform::activation()), nullptr);

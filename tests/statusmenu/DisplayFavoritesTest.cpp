@@ -370,4 +370,18 @@ TEST_F(DisplayFavoritesTest, SaveBeforeAnyLoadWritesBackWhatIsStored) {
   EXPECT_EQ(Lines(kNames), names);
 }
 
+// A quit early in the start-up saves before the store has loaded: the
+// lists it never read are left as stored.
+TEST_F(DisplayFavoritesTest, SaveBeforeTheStoreHasLoadedKeepsTheStoredLists) {
+  SetFavorite(display, large, true);
+  SetModeName(display, large, "Desk");
+  Relaunch();
+  ResetState();
+  Save();
+
+  Launch();
+  EXPECT_TRUE(IsFavorite(display, large));
+  EXPECT_EQ(ModeName(display, large), "Desk");
+}
+
 }  // namespace

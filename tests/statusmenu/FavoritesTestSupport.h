@@ -9,6 +9,7 @@
 #include "foundation/CoreFoundationExtension.h"
 #include "foundation/PreferencesFixture.h"
 #include "foundation/QtPrinters.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "statusmenu/DisplayFavorites.h"
 
@@ -55,12 +56,11 @@ class FavoritesTest : public PreferencesFixture {
 
   void SetUp() override {
     PreferencesFixture::SetUp();
-    CoreEngine::ResetState();
+    ResetRegistry::ResetAll();
     Launch();
   }
   void TearDown() override {
-    DisplayFavorites::ResetState();
-    CoreEngine::ResetState();
+    ResetRegistry::ResetAll();
     PreferencesFixture::TearDown();
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The status menu's machine, status area and preferences, with every outside
 // effect of the menu's actions recorded: message boxes, activations, save
-// panels, launched tools, the desktop-layout requests and the neighbours'
+// panels, launched tools, the desktop-icon scripts and the neighbours'
 // stand-ins, each in private places.
 
 #include <QCoreApplication>
@@ -10,12 +10,13 @@
 
 #include "display/DesktopLayoutManager.h"
 #include "platform/activation/ApplicationActivation.h"
+#include "platform/automation/FileManagerAutomation.h"
 #include "platform/filepanels/FilePanels.h"
 #include "platform/folders/SpecialFolders.h"
 #include "platform/launcher/AppLauncher.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "statusmenu/StatusMenuTestSupport.h"
-#include "ui/windows/WindowList.h"
+#include "ui/windowing/WindowList.h"
 
 class MenuActionTest : public StatusMenuTest {
  protected:
@@ -28,14 +29,16 @@ class MenuActionTest : public StatusMenuTest {
     ASSERT_TRUE(temporaryFolder.isValid());
     folders = InstallService<SimulatedSpecialFolders>(&Platform::SetSpecialFolders);
     folders->temporary = temporaryFolder.path();
-    DesktopLayoutManager::ResetStandIn();
+    automation =
+        InstallService<SimulatedFileManagerAutomation>(&Platform::SetFileManagerAutomation);
+    DesktopLayoutManager::ResetState();
     CloseAllWindows();
   }
 
   void TearDown() override {
     CloseAllWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    DesktopLayoutManager::ResetStandIn();
+    DesktopLayoutManager::ResetState();
     StatusMenuTest::TearDown();
   }
 
@@ -97,4 +100,5 @@ class MenuActionTest : public StatusMenuTest {
   SimulatedAppLauncher* launcher = nullptr;
   SimulatedSpecialFolders* folders = nullptr;
   SimulatedApplicationActivation* activation = nullptr;
+  SimulatedFileManagerAutomation* automation = nullptr;
 };

@@ -44,6 +44,15 @@ class ModeSwitchTest : public MenuActionTest {
     return changes;
   }
   static QString Complete(int option) { return QStringLiteral("Complete %1").arg(option); }
+
+  // Desktop-icon captures so far: capture scripts handed to the file manager.
+  int Captures() const {
+    int count = 0;
+    for (const QString& source : automation->Sources())
+      if (source.contains(DesktopLayoutManager::CaptureScript())) ++count;
+    return count;
+  }
+  static bool RestorePending() { return DesktopLayoutManager::IsRestorePending(); }
 };
 
 TEST_F(ModeSwitchTest, SafeModeIsAppliedPermanentlyWithoutConfirmation) {
@@ -52,8 +61,8 @@ TEST_F(ModeSwitchTest, SafeModeIsAppliedPermanentlyWithoutConfirmation) {
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kSafe1440p);
   EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
   EXPECT_TRUE(Messages().isEmpty());
-  EXPECT_EQ(DesktopLayoutManager::iCaptureRequests, 0);
-  EXPECT_EQ(DesktopLayoutManager::iRestoreRequests, 0);
+  EXPECT_EQ(Captures(), 0);
+  EXPECT_FALSE(RestorePending());
   // The engine refreshes the display list and the menu afterwards.
   EXPECT_TRUE(CoreEngine::IsRefreshPending());
 }
@@ -63,7 +72,7 @@ TEST_F(ModeSwitchTest, TheCurrentModeIsNotAppliedAgain) {
   Apply(kMonitor, kMonitorStart);
   EXPECT_TRUE(sim->Steps().isEmpty());
   EXPECT_TRUE(Messages().isEmpty());
-  EXPECT_EQ(DesktopLayoutManager::iCaptureRequests, 0);
+  EXPECT_EQ(Captures(), 0);
   EXPECT_EQ(Activations(), 0);
 }
 
@@ -71,16 +80,22 @@ TEST_F(ModeSwitchTest, DesktopIconsAreCapturedBeforeAndRestoredAfterASafeSwitch)
   SetRememberDesktopIconPositions(true);
   for (bool stored : {true, false}) {
     SCOPED_TRACE(stored);
+    DesktopLayoutManager::ResetState();
+    DesktopLayoutManager::SetFinderPermissionStatus(0);
+    automation->ClearSources();
+    const QString before = DesktopLayoutManager::CurrentResolutionKey();
     sim->ClearSteps();
     GlobalMethods::ClearDebugLog();
-    DesktopLayoutManager::ResetStandIn();
-    DesktopLayoutManager::CaptureStandIn = [&] {
-      EXPECT_TRUE(sim->Steps().isEmpty()) << "captured after the switch began";
-      return stored;
-    };
+    automation->QueueScriptRun(
+        {0, 0, stored ? QStringLiteral("/home/a/Desktop/notes.txt||40,60\n") : QString()});
     Apply(kMonitor, stored ? kSafe1440p : kMonitorStart + 1);
-    EXPECT_EQ(DesktopLayoutManager::iCaptureRequests, 1);
-    EXPECT_EQ(DesktopLayoutManager::iRestoreRequests, 1);
+    EXPECT_EQ(Captures(), 1);
+    // Captured under the arrangement the switch left; the restore waits for
+    // the new one.
+    EXPECT_EQ(DesktopLayoutManager::layouts && DesktopLayoutManager::layouts->HasKey(before),
+              stored);
+    EXPECT_TRUE(RestorePending());
+    EXPECT_NE(DesktopLayoutManager::mRestoreExpectedKey, before);
     const QStringList skipped{
         "Lumetra: optional Finder icon-layout capture was skipped; continuing the resolution "
         "change."};
@@ -98,7 +113,7 @@ TEST_F(ModeSwitchTest, ModeThatNeedsConfirmationIsRevertedAfterFifteenSeconds) {
   EXPECT_EQ(open[0]->ShowCount(), 1);
   EXPECT_EQ(Activations(), 1);
   // The restore waits for the decision.
-  EXPECT_EQ(DesktopLayoutManager::iRestoreRequests, 0);
+  EXPECT_FALSE(RestorePending());
 
   sim->ClearSteps();
   clock->Advance(wndUnsafeResolution::kCountdownMs - 1);
@@ -107,12 +122,25 @@ TEST_F(ModeSwitchTest, ModeThatNeedsConfirmationIsRevertedAfterFifteenSeconds) {
   EXPECT_EQ(Changes(), (QStringList{"Configure 2/2", Complete(DisplayTransaction::kPermanently)}));
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
   EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
-  EXPECT_EQ(DesktopLayoutManager::iRestoreRequests, 1);
+  EXPECT_TRUE(RestorePending());
 
   // With the confirmation over, the next switch goes through.
   sim->ClearSteps();
   Apply(kMonitor, kSafe1440p);
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kSafe1440p);
+}
+
+// A program that installed no window openers cannot ask: the new mode does
+// not stay.
+TEST_F(ModeSwitchTest, WithoutAConfirmationWindowTheModeIsSetBackAtOnce) {
+  const StatusMenuItem::DisplayWindowOpeners installed = StatusMenuItem::displayWindowOpeners();
+  StatusMenuItem::ResetDisplayWindowOpeners();
+  Apply(kMonitor, kUnsafe4K30);
+  StatusMenuItem::displayWindowOpeners() = installed;
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/9", Complete(DisplayTransaction::kForAppOnly),
+                                    "Configure 2/2", Complete(DisplayTransaction::kPermanently)}));
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
+  EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
 }
 
 TEST_F(ModeSwitchTest, KeptModeStaysAndIsMadePermanent) {
@@ -207,7 +235,8 @@ TEST_F(ModeSwitchTest, AConfirmationWhoseDisplayWasUnpluggedEndsWithoutAMode) {
        [&](wndUnsafeResolution*) {
          clock->Advance(wndUnsafeResolution::kCountdownMs - CoreEngine::kRefreshDelayMs);
        }},
-      {"keep", [](wndUnsafeResolution* confirmation) { EXPECT_TRUE(confirmation->KeepResolution()); }},
+      {"keep",
+       [](wndUnsafeResolution* confirmation) { EXPECT_TRUE(confirmation->KeepResolution()); }},
   };
   SetRememberDesktopIconPositions(true);
   for (const Row& row : rows) {
@@ -218,13 +247,15 @@ TEST_F(ModeSwitchTest, AConfirmationWhoseDisplayWasUnpluggedEndsWithoutAMode) {
     clock->Advance(CoreEngine::kRefreshDelayMs);
     sim->ClearSteps();
     GlobalMethods::ClearDebugLog();
-    DesktopLayoutManager::ResetStandIn();
+    DesktopLayoutManager::ResetState();
 
     row.decide(OpenWindows<wndUnsafeResolution>()[0]);
     EXPECT_TRUE(sim->Steps().isEmpty());
-    EXPECT_EQ(Log(), QStringList{"Lumetra: confirmation ended because its display is no longer connected."});
+    EXPECT_EQ(
+        Log(),
+        QStringList{"Lumetra: confirmation ended because its display is no longer connected."});
     EXPECT_TRUE(CoreEngine::IsRefreshPending());
-    EXPECT_EQ(DesktopLayoutManager::iRestoreRequests, 0);
+    EXPECT_FALSE(RestorePending());
     EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
     clock->Advance(wndUnsafeResolution::kCountdownMs);
     EXPECT_TRUE(sim->Steps().isEmpty());
@@ -342,6 +373,34 @@ TEST_F(ModeSwitchTest, DetailsWindowIsOnePerModeOfADisplay) {
   ASSERT_EQ(open.size(), 3);
   EXPECT_TRUE(open[1]->myMode->EqualTo(Mode(kMonitor, kUnsafe4K30)));
   EXPECT_EQ(open[2]->myDisplay->Handle, kLaptop);
+}
+
+}  // namespace
+
+namespace {
+
+// Quitting while a mode waits for confirmation: the engine reverts it, which
+// asks for a restore, and the desktop layouts perform it at once before the
+// program ends; a capture was taken before the switch.
+TEST_F(ModeSwitchTest, QuittingWithAnUnconfirmedModeRestoresTheIconsOfThePreviousArrangement) {
+  SetRememberDesktopIconPositions(true);
+  DesktopLayoutManager::SetFinderPermissionStatus(0);
+  const QString before = DesktopLayoutManager::CurrentResolutionKey();
+  automation->QueueScriptRun({0, 0, QStringLiteral("/home/a/Desktop/notes.txt||40,60\n")});
+  Apply(kMonitor, kUnsafe4K30);
+  ASSERT_EQ(Captures(), 1);
+  ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
+  automation->ClearSources();
+  automation->QueueScriptRun({0, 0, QStringLiteral("1")});
+
+  CoreEngine::Shutdown();
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
+  EXPECT_EQ(DesktopLayoutManager::mRestoreExpectedKey, before);
+  DesktopLayoutManager::Shutdown();
+  ASSERT_EQ(automation->Sources().size(), 1);
+  EXPECT_TRUE(automation->Sources()[0].contains(
+      QStringLiteral("copy {\"/home/a/Desktop/notes.txt\",40,60} to end of entries")));
+  EXPECT_FALSE(RestorePending());
 }
 
 }  // namespace

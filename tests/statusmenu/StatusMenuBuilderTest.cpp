@@ -334,3 +334,55 @@ TEST_F(StatusMenuBuilderTest, GroupsSortByPaddedWidthThenHeightThenText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mode's Apply / Details… / favourite submenu is made only when it is
+// read, under the tags the build reserved for it; reading it later keeps
+// its items with the menu's own.
+TEST_F(StatusMenuBuilderTest, ModeActionsAreMadeWhenTheirSubmenuIsFirstRead) {
+  Machine(kOffice);
+  CreateStatusItem();
+  const NativeMenuRef root = StatusMenuItem::mCurrentMenu;
+  const CocoaAppMenuItemRef mode =
+      Find(root, {"Office Monitor · 1920 × 1080", "1280 × 800 · 16:10"});
+  ASSERT_TRUE(mode);
+  EXPECT_FALSE(mode->submenu->items.IsFilled());
+  EXPECT_EQ(StatusMenuItem::sSpecificResMenuTags.size(), 17) << "every tag is reserved at once";
+  const qsizetype kept = StatusMenuItem::mSavedMenuRefs.size();
+
+  ASSERT_EQ(mode->submenu->items.size(), 3);
+  EXPECT_EQ(
+      Outline(mode->submenu),
+      (QStringList{"Apply #6 {checkmark}", "Details… #7 {info.circle}", "Add Favorite #8 {star}"}));
+  EXPECT_EQ(StatusMenuItem::mSavedMenuRefs.size(), kept + 3);
+  EXPECT_EQ(StatusMenuItem::sSpecificResMenuTags.size(), 17);
+
+  // A submenu of a replaced menu is still made whole, apart from the
+  // current menu's items.
+  const CocoaAppMenuItemRef old =
+      Find(root, {"Office Monitor · 1920 × 1080", "1280 × 800 · Retina · 16:10"});
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  const qsizetype rebuilt = StatusMenuItem::mSavedMenuRefs.size();
+  EXPECT_EQ(Outline(old->submenu).first(), "Apply #9 {checkmark}");
+  EXPECT_EQ(StatusMenuItem::mSavedMenuRefs.size(), rebuilt);
+}
+
+// The replaced menu is freed once the event loop runs again (the new menu
+// is showing by then), not inside the build.
+TEST_F(StatusMenuBuilderTest, ThePreviousMenuIsFreedAfterTheBuild) {
+  Machine(kOffice);
+  CreateStatusItem();
+  clock->Advance(1);
+  std::weak_ptr<NativeMenu> previous = StatusMenuItem::mCurrentMenu;
+  std::weak_ptr<NativeMenuItem> previousItem = StatusMenuItem::mSavedMenuRefs.first();
+
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  EXPECT_FALSE(previous.expired());
+  EXPECT_FALSE(previousItem.expired());
+  clock->Advance(0);
+  EXPECT_TRUE(previous.expired());
+  EXPECT_TRUE(previousItem.expired());
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "display/DisplayModelSettings.h"
 #include "foundation/PreferencesFixture.h"
 #include "foundation/QtPrinters.h"
+#include "foundation/ResetRegistry.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/hotkey/HotKeyService.h"
 #include "platform/menus/SimulatedMenuServices.h"
@@ -26,11 +27,7 @@ class StatusMenuTest : public PreferencesFixture {
   void SetUp() override {
     PreferencesFixture::SetUp();
     CorePreferences::Load();
-    CoreEngine::ResetState();
-    DisplayModelSettings::Reset();
-    StatusMenuItem::ResetState();
-    DisplayFavorites::ResetState();
-    MenuSymbols::ResetState();
+    ResetRegistry::ResetAll();
     auto services = std::make_unique<SimulatedMenuServices>();
     menuServices = services.get();
     Platform::SetMenuServices(std::move(services));
@@ -40,10 +37,7 @@ class StatusMenuTest : public PreferencesFixture {
     Startup::ApplicationStartupHandled = false;
   }
   void TearDown() override {
-    StatusMenuItem::ResetState();
-    CoreEngine::ResetState();
-    DisplayFavorites::ResetState();
-    MenuSymbols::ResetState();
+    ResetRegistry::ResetAll();
     Platform::SetStatusBar(std::make_unique<SimulatedStatusBar>());
     Platform::SetMenuServices(std::make_unique<SimulatedMenuServices>());
     Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());

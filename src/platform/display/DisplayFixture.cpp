@@ -73,39 +73,70 @@ void OnlyKeys(const QJsonObject& object, const QString& place, const QSet<QStrin
     if (!known.contains(it.key())) Fault(Member(place, it.key()), QStringLiteral("unknown key"));
 }
 
+// The fields of a mode, read by the thousand: a field's place is only
+// spelt out when it is at fault.
+struct ModeFields {
+  const QJsonObject& object;
+  const QString& place;
+
+  QJsonValue Value(const char* key) const { return object.value(QLatin1String(key)); }
+  bool Has(const char* key) const { return object.contains(QLatin1String(key)); }
+  qint64 Integer(const char* key) const {
+    const QJsonValue value = Value(key);
+    if (value.isDouble()) {
+      const QVariant variant = value.toVariant();
+      if (variant.metaType().id() == QMetaType::LongLong) return variant.toLongLong();
+    }
+    return ::DisplayFixture::Integer(value, Member(place, QLatin1String(key)));
+  }
+  qint64 IntegerIn(const char* key, qint64 low, qint64 high) const {
+    const qint64 number = Integer(key);
+    if (number < low || number > high)
+      Fault(Member(place, QLatin1String(key)), QStringLiteral("%1 is out of range").arg(number));
+    return number;
+  }
+  double Real(const char* key) const {
+    const QJsonValue value = Value(key);
+    return value.isDouble() ? value.toDouble()
+                            : ::DisplayFixture::Real(value, Member(place, QLatin1String(key)));
+  }
+  bool Boolean(const char* key) const {
+    const QJsonValue value = Value(key);
+    return value.isBool() ? value.toBool()
+                          : ::DisplayFixture::Boolean(value, Member(place, QLatin1String(key)));
+  }
+};
+
 SimulatedDisplayModeRef Mode(const QJsonObject& object, const QString& place, qsizetype index) {
-  OnlyKeys(object, place,
-           {"width", "height", "pixelWidth", "pixelHeight", "refreshRate", "ioFlags", "modeId", "usable", "encoding"});
-  if (!object.contains(QLatin1String("width")) || !object.contains(QLatin1String("height")))
+  static const QSet<QString> kKnown = {"width",       "height",      "pixelWidth",
+                                       "pixelHeight", "refreshRate", "ioFlags",
+                                       "modeId",      "usable",      "encoding"};
+  OnlyKeys(object, place, kKnown);
+  const ModeFields fields{object, place};
+  if (!fields.Has("width") || !fields.Has("height"))
     Fault(place, QStringLiteral("a mode needs a width and a height"));
   DisplayModeData data;
   // Zero and negative sizes are kept: the display model has to cope with them.
-  data.width = Integer(object.value(QLatin1String("width")), Member(place, "width"));
-  data.height = Integer(object.value(QLatin1String("height")), Member(place, "height"));
-  data.pixelWidth = object.contains(QLatin1String("pixelWidth"))
-                        ? Integer(object.value(QLatin1String("pixelWidth")), Member(place, "pixelWidth"))
-                        : data.width;
-  data.pixelHeight = object.contains(QLatin1String("pixelHeight"))
-                         ? Integer(object.value(QLatin1String("pixelHeight")), Member(place, "pixelHeight"))
-                         : data.height;
-  if (object.contains(QLatin1String("refreshRate")))
-    data.refreshRate = Real(object.value(QLatin1String("refreshRate")), Member(place, "refreshRate"));
-  if (object.contains(QLatin1String("ioFlags")))
-    data.ioFlags = static_cast<quint32>(
-        IntegerIn(object.value(QLatin1String("ioFlags")), Member(place, "ioFlags"), 0, 0xFFFFFFFFLL));
+  data.width = fields.Integer("width");
+  data.height = fields.Integer("height");
+  data.pixelWidth = fields.Has("pixelWidth") ? fields.Integer("pixelWidth") : data.width;
+  data.pixelHeight = fields.Has("pixelHeight") ? fields.Integer("pixelHeight") : data.height;
+  if (fields.Has("refreshRate")) data.refreshRate = fields.Real("refreshRate");
+  if (fields.Has("ioFlags"))
+    data.ioFlags = static_cast<quint32>(fields.IntegerIn("ioFlags", 0, 0xFFFFFFFFLL));
   data.ioDisplayModeID = static_cast<qint32>(
-      object.contains(QLatin1String("modeId"))
-          ? IntegerIn(object.value(QLatin1String("modeId")), Member(place, "modeId"),
-                      std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())
-          : index + 1);
-  if (object.contains(QLatin1String("usable")))
-    data.usableForDesktopGUI = Boolean(object.value(QLatin1String("usable")), Member(place, "usable"));
+      fields.Has("modeId") ? fields.IntegerIn("modeId", std::numeric_limits<qint32>::min(),
+                                              std::numeric_limits<qint32>::max())
+                           : index + 1);
+  if (fields.Has("usable")) data.usableForDesktopGUI = fields.Boolean("usable");
   bool hasEncoding = true;
-  data.pixelEncoding = QStringLiteral("--------RRRRRRRRGGGGGGGGBBBBBBBB");
-  if (object.contains(QLatin1String("encoding"))) {
-    const QJsonValue encoding = object.value(QLatin1String("encoding"));
+  static const QString kEncoding = QStringLiteral("--------RRRRRRRRGGGGGGGGBBBBBBBB");
+  data.pixelEncoding = kEncoding;
+  if (fields.Has("encoding")) {
+    const QJsonValue encoding = fields.Value("encoding");
     hasEncoding = !encoding.isNull();
-    data.pixelEncoding = hasEncoding ? Text(encoding, Member(place, "encoding")) : QString();
+    data.pixelEncoding =
+        hasEncoding ? Text(encoding, Member(place, QStringLiteral("encoding"))) : QString();
   }
   return std::make_shared<SimulatedDisplayMode>(std::move(data), hasEncoding);
 }
@@ -164,8 +195,10 @@ SimulatedDisplay Display(const QJsonObject& object, const QString& place) {
   const QString modesPlace = Member(place, "modes");
   const QJsonArray modes =
       object.contains(QLatin1String("modes")) ? Array(object.value(QLatin1String("modes")), modesPlace) : QJsonArray();
-  for (qsizetype i = 0; i < modes.size(); ++i)
-    display.modes.append(Mode(Object(modes[i], Item(modesPlace, i)), Item(modesPlace, i), i));
+  for (qsizetype i = 0; i < modes.size(); ++i) {
+    const QString modePlace = Item(modesPlace, i);
+    display.modes.append(Mode(Object(modes[i], modePlace), modePlace, i));
+  }
 
   if (object.contains(QLatin1String("currentMode"))) {
     const QJsonValue current = object.value(QLatin1String("currentMode"));
@@ -273,9 +306,14 @@ Machine Parse(const QByteArray& json, const QString& fixtureName) {
                                                 .arg(column)
                                                 .arg(error.errorString()));
   }
+  if (!document.isObject())
+    throw InvalidArgumentException(prefix + QStringLiteral("top level: expected an object"));
+  return FromObject(document.object(), fixtureName);
+}
+
+Machine FromObject(const QJsonObject& root, const QString& fixtureName) {
+  const QString prefix = QStringLiteral("Display fixture %1: ").arg(fixtureName);
   try {
-    if (!document.isObject()) Fault(QStringLiteral("top level"), QStringLiteral("expected an object"));
-    const QJsonObject root = document.object();
     OnlyKeys(root, QString(), {"machine", "displays", "screens"});
     Machine machine;
     const QJsonArray displays = Array(root.value(QLatin1String("displays")), QStringLiteral("displays"));

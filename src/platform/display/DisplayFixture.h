@@ -43,6 +43,8 @@ struct Machine {
 
 // Raises InvalidArgumentException: "Display fixture <name>: <place>: <fault>".
 Machine Parse(const QByteArray& json, const QString& fixtureName);
+// The same from a document read already.
+Machine FromObject(const QJsonObject& root, const QString& fixtureName);
 
 // An information-dictionary value from its JSON form; raises
 // InvalidArgumentException with the place for a malformed one.

@@ -12,17 +12,13 @@
 #include <cerrno>
 #include <cmath>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "platform/OwnFiles.h"
 
 namespace {
 constexpr double kRateTolerance = 0.001;
 
-QString FailureText(const std::exception& e) {
-  if (auto runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
-  return QString::fromUtf8(e.what());
-}
 }  // namespace
 
 QString PendingModeRevert::RecordPath() const {
@@ -94,7 +90,8 @@ void PendingModeRevert::BeforeCompletion(const QList<DisplayID>& displays, int o
     Save();
   } catch (const std::exception& e) {
     mEntries = before;
-    throw PlatformException(QStringLiteral("unable to record the mode to restore: ") + FailureText(e));
+    throw PlatformException(QStringLiteral("unable to record the mode to restore: ") +
+                            FailureMessage(e));
   }
 }
 
@@ -108,14 +105,16 @@ void PendingModeRevert::AfterCompletion(const QList<DisplayID>& displays, int op
       mEntries.removeAt(index);
       changed = true;
     } catch (const std::exception& e) {
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to settle a pending display mode: ") + FailureText(e));
+      CoreBasicUI::DebugLogTQR(
+          QStringLiteral("Lumetra: unable to settle a pending display mode: ") + FailureMessage(e));
     }
   }
   if (!changed) return;
   try {
     Save();
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") + FailureText(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") +
+                             FailureMessage(e));
   }
 }
 
@@ -179,7 +178,8 @@ void PendingModeRevert::RevertEntries(bool changed) {
       settled = Revert(
           entry, display == online.cend() ? std::nullopt : std::optional<DisplayID>(*display));
     } catch (const std::exception& e) {
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to restore a display mode: ") + FailureText(e));
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to restore a display mode: ") +
+                               FailureMessage(e));
     }
     if (!settled) kept.append(entry);
   }
@@ -189,7 +189,8 @@ void PendingModeRevert::RevertEntries(bool changed) {
   try {
     Save();
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") + FailureText(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") +
+                             FailureMessage(e));
   }
 }
 

@@ -443,7 +443,24 @@ int RandRConnection::SetCrtc(const RandR::CrtcSetting& setting, quint64 configTi
   }
 }
 
-int RandRConnection::ResetGamma(quint32 crtc) {
+std::optional<RandR::GammaRamp> RandRConnection::ReadGamma(quint32 crtc) {
+  if (d->dead) return std::nullopt;
+  ErrorTrap trap(*d);
+  XRRCrtcGamma* gamma = XRRGetCrtcGamma(d->dpy, crtc);
+  const int error = trap.Finish();
+  if (!gamma) return std::nullopt;
+  std::optional<RandR::GammaRamp> ramp;
+  if (!error && gamma->size >= 2) {
+    ramp.emplace();
+    ramp->red.assign(gamma->red, gamma->red + gamma->size);
+    ramp->green.assign(gamma->green, gamma->green + gamma->size);
+    ramp->blue.assign(gamma->blue, gamma->blue + gamma->size);
+  }
+  XRRFreeGamma(gamma);
+  return ramp;
+}
+
+int RandRConnection::SetGamma(quint32 crtc, const RandR::GammaRamp& ramp) {
   if (d->dead) return RandR::Error::kInvalidConnection;
   ErrorTrap trap(*d);
   const int size = XRRGetCrtcGammaSize(d->dpy, crtc);
@@ -451,9 +468,17 @@ int RandRConnection::ResetGamma(quint32 crtc) {
   if (size < 2) return RandR::Error::kNone;
   XRRCrtcGamma* gamma = XRRAllocGamma(size);
   if (!gamma) return RandR::Error::kCannotComplete;
+  const bool fits = qsizetype(ramp.red.size()) == size && ramp.green.size() == ramp.red.size() &&
+                    ramp.blue.size() == ramp.red.size();
   for (int i = 0; i < size; ++i) {
-    const auto level = static_cast<unsigned short>(std::lround(65535.0 * i / (size - 1)));
-    gamma->red[i] = gamma->green[i] = gamma->blue[i] = level;
+    if (fits) {
+      gamma->red[i] = ramp.red[i];
+      gamma->green[i] = ramp.green[i];
+      gamma->blue[i] = ramp.blue[i];
+    } else {
+      const auto level = static_cast<unsigned short>(std::lround(65535.0 * i / (size - 1)));
+      gamma->red[i] = gamma->green[i] = gamma->blue[i] = level;
+    }
   }
   ErrorTrap setTrap(*d);
   XRRSetCrtcGamma(d->dpy, crtc, gamma);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace RandR {
 
@@ -93,6 +94,11 @@ constexpr int kInvalidOperation = 1010;
 constexpr int kNoneAvailable = 1011;
 }  // namespace Error
 
+// The colour lookup table of a CRTC, one level per entry and channel.
+struct GammaRamp {
+  std::vector<quint16> red, green, blue;
+};
+
 // One CRTC setting to apply.
 struct CrtcSetting {
   quint32 crtc = 0;
@@ -138,8 +144,12 @@ class RandRConnection {
   int Ungrab();
   int SetScreenSize(int width, int height, int mmWidth, int mmHeight);
   int SetCrtc(const RandR::CrtcSetting& setting, quint64 configTimestamp);
-  // Gives the CRTC the linear gamma ramp; nothing for a CRTC without one.
-  int ResetGamma(quint32 crtc);
+  // The CRTC's gamma ramp; nothing for a CRTC without one or that cannot be
+  // read.
+  std::optional<RandR::GammaRamp> ReadGamma(quint32 crtc);
+  // Gives the CRTC the ramp, or the linear one where the ramp is empty or
+  // does not fit the CRTC's size; nothing for a CRTC without a ramp.
+  int SetGamma(quint32 crtc, const RandR::GammaRamp& ramp);
 
   // The name an open Xlib display was opened with (Qt's, for one).
   static QByteArray NameOf(struct _XDisplay* display);

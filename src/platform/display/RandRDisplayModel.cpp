@@ -1,6 +1,8 @@
 #include "platform/display/RandRDisplayModel.h"
 
+#include <QCryptographicHash>
 #include <cmath>
+#include <functional>
 
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
@@ -101,6 +103,20 @@ Pending ReadOutput(const RandR::ScreenState& s, int index) {
   return p;
 }
 
+// What the stored favourites and names of a monitor are keyed by: its serial
+// number where it counts, else its preferences key.
+QString StrongestIdentity(const Pending& p) {
+  const qint64 serial = p.display.serial;
+  if (serial >= 1 && serial != 0xFFFFFFFF)
+    return QStringLiteral("%1x%2x%3").arg(p.display.vendor).arg(p.display.model).arg(serial);
+  return p.key;
+}
+
+QString EdidHash(const QByteArray& blob) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex().left(16));
+}
+
 }  // namespace
 
 quint32 RandRModeFlags(bool preferred, bool interlaced, bool usableEdid, bool advertised) {
@@ -116,18 +132,29 @@ RandRDisplayModel RandRDisplayModel::Build(const RandR::ScreenState& s) {
   for (int i = 0; i < s.outputs.size(); ++i)
     if (s.outputs[i].connected) pending.append(ReadOutput(s, i));
 
-  // Two units of one model that report the same serial number and date
-  // share a key; the later ones are told apart by their connector, and
-  // report no serial number so that their unique IDs differ as well.
-  for (int i = 0; i < pending.size(); ++i) {
-    for (int j = 0; j < i; ++j) {
-      if (TextEquals(pending[i].key, pending[j].key)) {
-        pending[i].key += QLatin1Char('@') + pending[i].display.connector;
-        pending[i].display.serial = 0;
-        break;
-      }
-    }
-  }
+  // Twins, two units of one model that report the same identity, are told
+  // apart by the hash of their whole EDID, and where that is the same too by
+  // their connectors. Every twin falls through, not only the later ones, so
+  // that each keeps its key whichever connector it is on; a monitor alone
+  // keeps the key it has always had.
+  const auto fallThrough = [&](const std::function<QString(const Pending&)>& identity,
+                               const std::function<void(Pending&)>& tellApart) {
+    QList<int> twins;
+    for (int i = 0; i < pending.size(); ++i)
+      for (int j = 0; j < pending.size(); ++j)
+        if (i != j && pending[i].edid && pending[j].edid &&
+            TextEquals(identity(pending[i]), identity(pending[j]))) {
+          twins.append(i);
+          break;
+        }
+    for (int i : twins) tellApart(pending[i]);
+  };
+  fallThrough(StrongestIdentity, [](Pending& p) {
+    p.key += QLatin1Char('-') + EdidHash(p.edid->blob);
+    p.display.serial = 0;  // so that the serial-based unique IDs differ as well
+  });
+  fallThrough([](const Pending& p) { return p.key; },
+              [](Pending& p) { p.key += QLatin1Char('@') + p.display.connector; });
 
   RandRDisplayModel model;
   model.screenWidth = s.width;

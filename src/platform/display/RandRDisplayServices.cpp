@@ -8,16 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "platform/display/SimulatedDisplayServices.h"
 
 namespace {
-
-QString FailureText(const std::exception& e) {
-  if (auto runtime = dynamic_cast<const RuntimeException*>(&e)) return runtime->Message();
-  return QString::fromUtf8(e.what());
-}
 
 constexpr quint16 kNoRotation = 1;
 
@@ -216,7 +211,22 @@ class RandRTransaction : public DisplayTransaction {
 std::unique_ptr<RandRDisplayServices> RandRDisplayServices::Open(const QByteArray& displayName, QString* why) {
   std::unique_ptr<RandRConnection> connection = RandRConnection::Open(displayName, why);
   if (!connection) return nullptr;
-  return std::unique_ptr<RandRDisplayServices>(new RandRDisplayServices(std::move(connection)));
+  std::unique_ptr<RandRDisplayServices> services(new RandRDisplayServices(std::move(connection)));
+  services->KeepStartGamma();
+  return services;
+}
+
+void RandRDisplayServices::KeepStartGamma() {
+  try {
+    if (!Reload()) return;
+  } catch (const PlatformException& e) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: the gamma ramps could not be read: ") +
+                             e.Message());
+    return;
+  }
+  for (const RandR::Crtc& crtc : mState.crtcs)
+    if (std::optional<RandR::GammaRamp> ramp = mConnection->ReadGamma(crtc.id))
+      mStartGamma.insert(crtc.id, *ramp);
 }
 
 RandRDisplayServices::RandRDisplayServices(std::unique_ptr<RandRConnection> connection)
@@ -278,7 +288,8 @@ void RandRDisplayServices::DeliverNotices() {
     mNotified = mModel;
     for (const auto& [display, flags] : changes) NotifyReconfiguration(display, flags);
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notification failed: ") + FailureText(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notification failed: ") +
+                             FailureMessage(e));
   }
 }
 
@@ -391,7 +402,8 @@ void RandRDisplayServices::RestoreColorSyncSettings() {
   if (mLost) throw PlatformException(QStringLiteral("the X display is gone"), RandR::Error::kInvalidConnection);
   for (const RandR::Crtc& crtc : mState.crtcs) {
     if (!crtc.mode) continue;
-    if (const int error = mConnection->ResetGamma(crtc.id))
+    // The desktop's own ramp (a calibration, a night light), else linear.
+    if (const int error = mConnection->SetGamma(crtc.id, mStartGamma.value(crtc.id)))
       throw PlatformException(QStringLiteral("the gamma ramp of CRTC %1 could not be reset").arg(crtc.id), error);
   }
 }

@@ -8,6 +8,7 @@
 // changed display; X11 sends no notice before a change.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -62,6 +63,8 @@ class RandRDisplayServices : public DisplayServices {
   void QueueDelivery();
   void DeliverNotices();
   void LoseConnection();
+  // Keeps the gamma ramp each CRTC has before the program changes any.
+  void KeepStartGamma();
 
   std::unique_ptr<RandRConnection> mConnection;
   RandR::ScreenState mState;
@@ -73,6 +76,8 @@ class RandRDisplayServices : public DisplayServices {
   bool mDeliveryQueued = false;
   std::unique_ptr<QObject> mContext;  // owns the notifier and the queued calls
   QSocketNotifier* mNotifier = nullptr;
+  // What restoring the colour settings brings back, by CRTC.
+  QHash<quint32, RandR::GammaRamp> mStartGamma;
 };
 
 // Start-up's choice: the RandR services of the given X display, or of the

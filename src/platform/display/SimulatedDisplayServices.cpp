@@ -122,6 +122,15 @@ class SimulatedTransaction : public DisplayTransaction {
 
 // --- The machine ---------------------------------------------------------------
 
+namespace {
+std::unique_ptr<SimulatedDisplayServices> FromMachine(DisplayFixture::Machine machine) {
+  auto services = std::make_unique<SimulatedDisplayServices>();
+  for (SimulatedDisplay& display : machine.displays) services->AddDisplay(std::move(display));
+  if (machine.screens) services->SetScreens(machine.screens);
+  return services;
+}
+}  // namespace
+
 std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixtureFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
@@ -132,11 +141,12 @@ std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixtureF
 
 std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixture(const QByteArray& json,
                                                                                const QString& fixtureName) {
-  DisplayFixture::Machine machine = DisplayFixture::Parse(json, fixtureName);
-  auto services = std::make_unique<SimulatedDisplayServices>();
-  for (SimulatedDisplay& display : machine.displays) services->AddDisplay(std::move(display));
-  if (machine.screens) services->SetScreens(machine.screens);
-  return services;
+  return FromMachine(DisplayFixture::Parse(json, fixtureName));
+}
+
+std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixture(
+    const QJsonObject& root, const QString& fixtureName) {
+  return FromMachine(DisplayFixture::FromObject(root, fixtureName));
 }
 
 void SimulatedDisplayServices::AddDisplay(SimulatedDisplay display) {

@@ -104,6 +104,9 @@ class SimulatedDisplayServices : public DisplayServices {
   // fault for a file that is missing, malformed or holds wrong values.
   static std::unique_ptr<SimulatedDisplayServices> FromFixtureFile(const QString& path);
   static std::unique_ptr<SimulatedDisplayServices> FromFixture(const QByteArray& json, const QString& fixtureName);
+  // The same from a document read already, so a file is parsed once.
+  static std::unique_ptr<SimulatedDisplayServices> FromFixture(const QJsonObject& root,
+                                                               const QString& fixtureName);
 
   // --- The machine ---------------------------------------------------------
   void AddDisplay(SimulatedDisplay display);

@@ -1,9 +1,13 @@
 #include "platform/filepanels/FilePanels.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QStandardPaths>
+
 #include "platform/ServiceSlot.h"
+#include "platform/sysinfo/SystemInfo.h"
 
 namespace {
 
@@ -27,6 +31,14 @@ void AddMessage(QFileDialog& dialog, const QString& message) {
   grid->addWidget(label, grid->rowCount(), 0, 1, -1);
 }
 
+// Where a panel asked for no folder opens: the user's documents folder, else
+// the home folder; Qt's own choice would be the working directory.
+QString DefaultFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return Platform::systemInfo().HomeFolder();
+}
+
 void Prepare(QFileDialog& dialog, bool showsHidden, bool canCreateFolders, const QString& prompt,
              const QString& directory) {
   // Qt's own dialog: the platform's native one cannot take a message.
@@ -34,7 +46,7 @@ void Prepare(QFileDialog& dialog, bool showsHidden, bool canCreateFolders, const
   dialog.setOption(QFileDialog::ReadOnly, !canCreateFolders);
   if (showsHidden) dialog.setFilter(dialog.filter() | QDir::Hidden);
   dialog.setLabelText(QFileDialog::Accept, prompt);
-  if (!directory.isEmpty()) dialog.setDirectory(directory);
+  dialog.setDirectory(directory.isEmpty() ? DefaultFolder() : directory);
 }
 
 }  // namespace

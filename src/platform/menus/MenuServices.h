@@ -15,8 +15,10 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QAction;
 
@@ -86,12 +88,63 @@ class NativeMenuItem {
 };
 using NativeMenuItemRef = std::shared_ptr<NativeMenuItem>;
 
-class NativeMenu {
+// The items of a menu, which may be made only when they are first read: a
+// submenu the user may never open need not be filled. Reading them in any
+// way fills them first; the filler runs once.
+class NativeMenuItems {
+ public:
+  using List = QList<NativeMenuItemRef>;
+  using Filler = std::function<void()>;
+
+  NativeMenuItems() = default;
+  NativeMenuItems& operator=(List items) {
+    mFiller = nullptr;
+    mItems = std::move(items);
+    return *this;
+  }
+  NativeMenuItems& operator=(std::initializer_list<NativeMenuItemRef> items) {
+    return *this = List(items);
+  }
+  NativeMenuItems(const NativeMenuItems&) = delete;
+  NativeMenuItems& operator=(const NativeMenuItems&) = delete;
+
+  // Runs before the items are first read; it adds them.
+  void SetFiller(Filler filler) { mFiller = std::move(filler); }
+  bool IsFilled() const { return !mFiller; }
+
+  const List& list() const {
+    if (mFiller) std::exchange(mFiller, nullptr)();
+    return mItems;
+  }
+  operator const List&() const { return list(); }
+  List::const_iterator begin() const { return list().cbegin(); }
+  List::const_iterator end() const { return list().cend(); }
+  qsizetype size() const { return list().size(); }
+  bool isEmpty() const { return list().isEmpty(); }
+  const NativeMenuItemRef& operator[](qsizetype i) const { return list()[i]; }
+  const NativeMenuItemRef& first() const { return list().first(); }
+  const NativeMenuItemRef& last() const { return list().last(); }
+  List mid(qsizetype from, qsizetype length = -1) const { return list().mid(from, length); }
+  bool contains(const NativeMenuItemRef& item) const { return list().contains(item); }
+  friend bool operator==(const List& a, const NativeMenuItems& b) { return a == b.list(); }
+
+  void append(NativeMenuItemRef item) {
+    list();
+    mItems.append(std::move(item));
+  }
+  void reserve(qsizetype size) { mItems.reserve(size); }
+
+ private:
+  mutable Filler mFiller;
+  mutable List mItems;
+};
+
+class NativeMenu : public std::enable_shared_from_this<NativeMenu> {
  public:
   explicit NativeMenu(QString title = {}) : title(std::move(title)) {}
   QString title;
   bool autoenablesItems = true;
-  QList<NativeMenuItemRef> items;
+  NativeMenuItems items;
   void AddItem(NativeMenuItemRef item) { items.append(std::move(item)); }
 };
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "foundation/TextCompare.h"

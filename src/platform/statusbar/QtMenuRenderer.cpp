@@ -179,8 +179,9 @@ QAction* ActionFor(QMenu* target, const NativeMenuItemRef& item, const ContextRe
   return action;
 }
 
+// A submenu's title is its parent row's text (QMenu::setTitle sets the row's
+// action text), so only the root takes the model's title.
 void Fill(QMenu* target, const NativeMenuRef& model, const ContextRef& context, bool deep) {
-  target->setTitle(ActionText(model->title));
   for (const NativeMenuItemRef& item : model->items) {
     if (!item) continue;
     if (item->separator)
@@ -208,6 +209,7 @@ QMenu* Render(const NativeMenuRef& menu, ChosenHandler chosen, QWidget* parent, 
   // The style outlives every menu of the tree, which may still use it while
   // they are destroyed.
   QObject::connect(root, &QObject::destroyed, context->style, &QObject::deleteLater);
+  root->setTitle(ActionText(menu->title));
   Fill(root, menu, context, deep);
   return root;
 }

@@ -2,42 +2,90 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "platform/statusbar/QtMenuRenderer.h"
 
-QtStatusBar::QtStatusBar() = default;
+namespace {
+constexpr int kEmbedPollMs = 100;
+}  // namespace
+
+QtStatusBar::QtStatusBar(std::unique_ptr<TrayAppearance> appearance)
+    : mAppearance(std::move(appearance)) {
+  if (!mAppearance) mAppearance = std::make_unique<SimulatedTrayAppearance>();
+  mAppearance->SetChangedHandler([this] {
+    ShowIcon();
+    // A new tray embeds the icon again.
+    RetintOnceEmbedded();
+  });
+  // Without tray colours the tint follows the palette.
+  if (qApp) qApp->installEventFilter(this);
+}
+
 QtStatusBar::~QtStatusBar() = default;
+
+bool QtStatusBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) ShowIcon();
+  return false;
+}
 
 bool QtStatusBar::IsAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 bool QtStatusBar::CreateItem() {
   mItem = std::make_unique<QSystemTrayIcon>();
-  // The tray reports a press of the primary button as a trigger.
-  connect(mItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger && mAction) mAction();
-  });
+  // The tray reports a press of the primary button as a trigger and of the
+  // secondary one as a context request: both open the one menu.
+  connect(
+      mItem.get(), &QSystemTrayIcon::activated, this,
+      [this](QSystemTrayIcon::ActivationReason reason) {
+        if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) && mAction)
+          mAction();
+      });
   return true;
 }
 
 void QtStatusBar::Configure(const NativeImageRef& image, const QString& toolTip) {
   if (!mItem) return;
+  mImage = image;
+  mTint = QColor();
+  ShowIcon();
+  mItem->setToolTip(toolTip);
+  mItem->show();
+  RetintOnceEmbedded();
+}
+
+// The tray embeds the icon a moment after it is shown; only then does the
+// panel around it show.
+void QtStatusBar::RetintOnceEmbedded(int attempts) {
+  QTimer::singleShot(kEmbedPollMs, this, [this, attempts] {
+    if (!mItem) return;
+    if (mItem->geometry().isValid())
+      ShowIcon();
+    else if (attempts > 1)
+      RetintOnceEmbedded(attempts - 1);
+  });
+}
+
+void QtStatusBar::ShowIcon() {
+  if (!mItem) return;
+  const QColor tint = TrayTint(mAppearance->Colors(mItem->geometry()), QApplication::palette());
+  if (tint == mTint && !mItem->icon().isNull()) return;
+  mTint = tint;
   QIcon icon;
-  if (image) {
-    // A template image takes the colour of text on the desktop's panels.
-    NativeImage drawn = *image;
-    if (drawn.isTemplate && !drawn.tint.isValid())
-      drawn.tint = QApplication::palette().color(QPalette::WindowText);
+  if (mImage) {
+    // A template image takes the colour that stands out on the tray.
+    NativeImage drawn = *mImage;
+    if (drawn.isTemplate && !drawn.tint.isValid()) drawn.tint = tint;
     for (int pixels : {16, 22, 24, 32, 48, 64}) {
       QImage picture = drawn.Render(QSize(pixels, pixels));
       if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
     }
   }
   mItem->setIcon(icon);
-  mItem->setToolTip(toolTip);
-  mItem->show();
 }
 
 void QtStatusBar::PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) {

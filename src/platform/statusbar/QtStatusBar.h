@@ -1,13 +1,15 @@
 #pragma once
 // The status item as a QSystemTrayIcon in the freedesktop system tray. A
-// press on the icon is reported at once; the menu is a QMenu rendered from
-// the model, run modally at the icon.
+// press on the icon, left or right, is reported at once; the menu is a QMenu
+// rendered from the model, run modally at the icon. A template image is
+// tinted to stand out on the tray and follows the tray's changes.
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
 #include "platform/statusbar/StatusBar.h"
+#include "platform/statusbar/TrayAppearance.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -16,7 +18,9 @@ class QtStatusBar : public QObject, public StatusBar {
   Q_OBJECT
 
  public:
-  QtStatusBar();
+  // Without an appearance, the tray is taken to look like the panel's
+  // palette.
+  explicit QtStatusBar(std::unique_ptr<TrayAppearance> appearance = nullptr);
   ~QtStatusBar() override;
 
   bool IsAvailable() const override;
@@ -27,7 +31,19 @@ class QtStatusBar : public QObject, public StatusBar {
   void CloseItem() override;
   bool HasItem() const override { return mItem != nullptr; }
 
+  // The tray icon object, for its picture and signals; null without an item.
+  QSystemTrayIcon* Item() const { return mItem.get(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void ShowIcon();
+  void RetintOnceEmbedded(int attempts = 50);
+
+  std::unique_ptr<TrayAppearance> mAppearance;
   std::unique_ptr<QSystemTrayIcon> mItem;
+  NativeImageRef mImage;
+  QColor mTint;
   QPointer<QMenu> mOpenMenu;
 };

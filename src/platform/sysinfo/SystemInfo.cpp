@@ -11,7 +11,7 @@
 #include <QSysInfo>
 #include <QThread>
 
-#include "foundation/UniversalExtension.h"
+#include "foundation/NumericText.h"
 #include "platform/ServiceSlot.h"
 
 namespace SystemInfoText {
@@ -45,8 +45,11 @@ QMap<QString, QString> ParseOsRelease(const QByteArray& content) {
 }
 
 OSVersion ParseVersion(const QString& text) {
-  QList<qint64> parts =
-      UniversalExtension::SplitIntegerArrayTQR(text.trimmed(), QStringLiteral("."));
+  QList<qint64> parts;
+  const QString trimmed = text.trimmed();
+  if (!trimmed.isEmpty())
+    for (const QString& field : trimmed.split(u'.'))
+      parts.append(NumericText::LeadingInteger(field));
   parts.resize(3);
   return {parts[0], parts[1], parts[2]};
 }

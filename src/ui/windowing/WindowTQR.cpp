@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <algorithm>
 
 #include "app/App.h"
@@ -10,7 +11,6 @@
 #include "app/MenuItemAccessors.h"
 #include "foundation/TextCompare.h"
 #include "platform/activation/ApplicationActivation.h"
-#include "ui/windows/WindowList.h"
 
 namespace {
 quint64 gNextSerial = 1;
@@ -115,5 +115,20 @@ QList<QWidget*> ApplicationWindows() {
             [](WindowTQR* a, WindowTQR* b) { return a->CreationSerial() < b->CreationSerial(); });
   QList<QWidget*> all(ours.begin(), ours.end());
   return all + others;
+}
+
+void CloseWindowsForQuit() {
+  // The windows as they were when the quit began; closing one may close others.
+  QList<QPointer<QWidget>> snapshot;
+  for (QWidget* window : ApplicationWindows()) snapshot << QPointer<QWidget>(window);
+  for (const QPointer<QWidget>& window : snapshot) {
+    if (!window) continue;
+    auto* ours = qobject_cast<WindowTQR*>(window.data());
+    window->close();
+    if (ours && window && !ours->ClosedForSureTQR) {
+      ours->setWindowModified(false);
+      ours->close();
+    }
+  }
 }
 }  // namespace Windowing

@@ -8,8 +8,10 @@
 #include <QWidget>
 
 #include "app/MenuHandlerLevel.h"
+#include "ui/windowing/WindowBase.h"
+#include "ui/windowing/WindowList.h"
 
-class WindowTQR : public QWidget, public MenuHandlerLevel {
+class WindowTQR : public QWidget, public MenuHandlerLevel, public WindowBase {
   Q_OBJECT
 
  public:
@@ -27,6 +29,7 @@ class WindowTQR : public QWidget, public MenuHandlerLevel {
   bool IncludeInWindowMenu = true;
   // Set first thing when the window really closes.
   bool ClosedForSureTQR = false;
+  bool IsOpenWindow() const override { return !ClosedForSureTQR; }
 
   // Order in which windows were made, for a stable window order.
   quint64 CreationSerial() const { return mSerial; }
@@ -60,12 +63,13 @@ namespace Windowing {
 // base class from the oldest, then other visible windows. Menus, tool tips
 // and closed windows are left out.
 QList<QWidget*> ApplicationWindows();
+// At quit: asks each of them to close, in that order; one of ours that
+// refuses (most likely over unsaved changes) loses them and is closed again.
+void CloseWindowsForQuit();
 // The first of them of that class, or null: single-instance windows are
 // shown again rather than opened twice.
 template <class Window>
 Window* FirstOpenWindow() {
-  for (QWidget* window : ApplicationWindows())
-    if (auto* found = qobject_cast<Window*>(window)) return found;
-  return nullptr;
+  return WindowList::FirstOpenWindow<Window>();
 }
 }  // namespace Windowing

@@ -1,8 +1,8 @@
 #include "ui/windows/LoginItemController.h"
 
-#include "app/CoreBasicUI.h"
 #include "app/Startup.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "platform/loginitem/LoginItemService.h"
 

@@ -16,3 +16,13 @@ wndAbout::wndAbout() {
     layout->addWidget(label);
   }
 }
+
+void wndAbout::ShowShared() {
+  if (auto* about = Windowing::FirstOpenWindow<wndAbout>()) {
+    about->Show(QString(), false);
+    return;
+  }
+  auto* about = new wndAbout();
+  about->SetAnimationStyle(1);
+  about->Show(QString(), false);
+}

@@ -9,4 +9,6 @@ class wndAbout : public WindowTQR {
 
  public:
   wndAbout();
+  // Shows the open About window again, or a new one.
+  static void ShowShared();
 };

@@ -1,10 +1,11 @@
 #include "ui/windows/wndDetailedInformation.h"
 
-#include "display/CoreEngine.h"
-#include "ui/windows/WindowList.h"
+#include "app/CoreBasicUI.h"
+#include "ui/windowing/WindowList.h"
 
 wndDetailedInformation::wndDetailedInformation(CGDisplayRef display) : myDisplay(std::move(display)) {
   WindowList::Add(this);
+  CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
 }
 
 wndDetailedInformation::~wndDetailedInformation() { WindowList::Remove(this); }
@@ -29,4 +30,29 @@ void wndDetailedInformation::RefreshDisplay(const CGDisplayRef& display) {
   myDisplay = display;
   mDisconnected = false;
   mCalls.append(QStringLiteral("RefreshDisplay %1").arg(display->UniqueUD));
+}
+
+void wndDetailedInformation::DisplayListRebuilt(bool) {
+  if (!myDisplay) return;
+  if (const CGDisplayRef found = CoreEngine::FindSameDisplay(myDisplay))
+    RefreshDisplay(found);
+  else
+    DisplayDisconnected();
+}
+
+void wndDetailedInformation::ShowForDisplay(const CGDisplayRef& display) {
+  if (auto* information = WindowList::FirstOpenWindow<wndDetailedInformation>(
+          [&display](wndDetailedInformation* window) {
+            return window->myDisplay && window->myDisplay->UniqueUD == display->UniqueUD;
+          })) {
+    information->RefreshDisplay(display);
+    information->Show(QString(), false);
+    CoreBasicUI::ActivateApplication();
+    return;
+  }
+  auto* information = new wndDetailedInformation();
+  information->myDisplay = display;
+  information->PrepareWindow(true);
+  CoreBasicUI::ActivateApplication();
+  information->Show(QString(), false);
 }

@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include "display/CGDisplayTQR.h"
+#include "display/CoreEngine.h"
+#include "ui/windowing/WindowBase.h"
 
-class wndDetailedInformation : public QObject {
+class wndDetailedInformation : public QObject, public WindowBase, public DisplayEngineListener {
   Q_OBJECT
 
  public:
@@ -29,8 +31,14 @@ class wndDetailedInformation : public QObject {
   void Show(const QString& text = {}, bool noActivate = false);
   void DisplayDisconnected();
   // After the preferences loaded: the custom name read again.
-  void PreferencesReloaded();
+  void PreferencesReloaded() override;
   // After a light or dark change.
-  void RefreshAppearance();
+  void RefreshAppearance() override;
   void RefreshDisplay(const CGDisplayRef& display);
+  // Follows its display into the new list, or shows it as gone.
+  void DisplayListRebuilt(bool rebuildMenu) override;
+
+  // Brings the window of that display forward with the display read afresh,
+  // or opens one.
+  static void ShowForDisplay(const CGDisplayRef& display);
 };

@@ -13,13 +13,17 @@ class wndPreferences : public WindowTQR {
 
  public:
   wndPreferences();
+  // Brings the settings window forward, or opens it on the pane shown last.
+  static void ShowShared();
 
   // Pages 0 General, 1 Updates, 2 Debug, 3 blank.
   QStackedWidget* panMain = nullptr;
 
   void ToolbarInitialize();
   void ConfigureControls();
-  void RefreshAppearance();
+  void RefreshAppearance() override;
+  // The controls set again from the loaded preferences.
+  void PreferencesReloaded() override { ConfigureControls(); }
   // Shows pane 0 to 2; any other gives 0.
   void ChangeTitle(int pane, bool animate, bool unused);
 

@@ -1,12 +1,13 @@
 #include "ui/windows/wndResolutionDetails.h"
 
-#include "display/CoreEngine.h"
+#include "app/CoreBasicUI.h"
 #include "statusmenu/DisplayFavorites.h"
-#include "ui/windows/WindowList.h"
+#include "ui/windowing/WindowList.h"
 
 wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode)
     : myDisplay(std::move(display)), myMode(mode), mShownMode(std::move(mode)) {
   WindowList::Add(this);
+  CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
 }
 
 wndResolutionDetails::~wndResolutionDetails() { WindowList::Remove(this); }
@@ -57,4 +58,26 @@ void wndResolutionDetails::RefreshDisplay(const CGDisplayRef& display, const CGD
   if (found) mShownMode = found;
   mDisconnected = false;
   mCalls.append(QStringLiteral("RefreshDisplay %1").arg(display->UniqueUD));
+}
+
+void wndResolutionDetails::DisplayListRebuilt(bool) {
+  if (!myDisplay) return;
+  if (const CGDisplayRef found = CoreEngine::FindSameDisplay(myDisplay))
+    RefreshDisplay(found, nullptr);
+  else
+    DisplayDisconnected();
+}
+
+void wndResolutionDetails::ShowForMode(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+  if (!display || !mode) return;
+  wndResolutionDetails* window = WindowList::FirstOpenWindow<wndResolutionDetails>(
+      [&](wndResolutionDetails* candidate) { return candidate->Matches(display, mode); });
+  if (window) {
+    window->RefreshDisplay(display, mode);
+  } else {
+    window = new wndResolutionDetails();
+    window->Initialize(display, mode);
+  }
+  CoreBasicUI::ActivateApplication();
+  window->Show(QString(), false);
 }

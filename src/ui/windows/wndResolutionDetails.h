@@ -7,8 +7,10 @@
 #include <QStringList>
 
 #include "display/CGDisplayTQR.h"
+#include "display/CoreEngine.h"
+#include "ui/windowing/WindowBase.h"
 
-class wndResolutionDetails : public QObject {
+class wndResolutionDetails : public QObject, public WindowBase, public DisplayEngineListener {
   Q_OBJECT
 
  public:
@@ -32,8 +34,13 @@ class wndResolutionDetails : public QObject {
   void Show(const QString& text = {}, bool noActivate = false);
   void DisplayDisconnected();
   // After the preferences loaded: the custom name read again.
-  void PreferencesReloaded();
+  void PreferencesReloaded() override;
   // After a light or dark change.
-  void RefreshAppearance();
+  void RefreshAppearance() override;
   void RefreshDisplay(const CGDisplayRef& display, const CGDisplayModeRef& modeHint);
+  // Follows its display into the new list, or shows it as gone.
+  void DisplayListRebuilt(bool rebuildMenu) override;
+
+  // Brings the window of that mode of that display forward, or opens one.
+  static void ShowForMode(const CGDisplayRef& display, const CGDisplayModeRef& mode);
 };

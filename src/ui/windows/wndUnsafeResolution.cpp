@@ -3,20 +3,24 @@
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
 #include "display/DesktopLayoutManager.h"
-#include "display/FailureMessage.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
-#include "ui/windows/WindowList.h"
+#include "ui/windowing/WindowList.h"
 
 namespace {
 constexpr const char* kCountdownEnd = "CountdownEnd";
 }
 
-wndUnsafeResolution::wndUnsafeResolution() { WindowList::Add(this); }
+wndUnsafeResolution::wndUnsafeResolution() {
+  WindowList::Add(this);
+  CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
+}
 
 wndUnsafeResolution::wndUnsafeResolution(CGDisplayRef display, CGDisplayModeRef previousMode, CGDisplayModeRef newMode)
     : mDisplay(std::move(display)), mPreviousMode(std::move(previousMode)), mNewMode(std::move(newMode)) {
   WindowList::Add(this);
+  CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
 }
 
 wndUnsafeResolution::~wndUnsafeResolution() {
@@ -109,6 +113,7 @@ bool wndUnsafeResolution::Close() {
   mOpen = false;
   Scheduler::CancelCallLater({this, kCountdownEnd});
   WindowList::Remove(this);
+  CoreEngine::RemoveListener(this);
   if (mDeleteOnClose) deleteLater();
   return true;
 }
@@ -143,4 +148,32 @@ bool wndUnsafeResolution::Decide(const CGDisplayModeRef& mode) {
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), QString(), false))
     DesktopLayoutManager::RequestRestoreDesktopLayout();
   return true;
+}
+
+bool wndUnsafeResolution::BringOpenForward() {
+  wndUnsafeResolution* open = WindowList::FirstOpenWindow<wndUnsafeResolution>();
+  if (!open) return false;
+  open->Show();
+  CoreBasicUI::ActivateApplication();
+  return true;
+}
+
+void wndUnsafeResolution::OpenFor(const CGDisplayRef& display, const CGDisplayModeRef& previousMode,
+                                  const CGDisplayModeRef& newMode) {
+  wndUnsafeResolution* confirmation = nullptr;
+  try {
+    confirmation = new wndUnsafeResolution();
+    confirmation->Configure(display->xSourceDisplay, previousMode, newMode);
+    confirmation->PrepareWindow();
+    CoreBasicUI::ActivateApplication();
+    confirmation->Show(QString(), false);
+  } catch (...) {
+    // Without its confirmation the new mode must not stay.
+    CoreEngine::ApplyDisplayMode(display->xSourceDisplay, previousMode, true);
+    if (confirmation) {
+      confirmation->DiscardWithoutReverting();
+      confirmation->deleteLater();
+    }
+    throw;
+  }
 }

@@ -8,8 +8,10 @@
 #include <QObject>
 
 #include "display/CGDisplayTQR.h"
+#include "display/CoreEngine.h"
+#include "ui/windowing/WindowBase.h"
 
-class wndUnsafeResolution : public QObject {
+class wndUnsafeResolution : public QObject, public WindowBase, public DisplayEngineListener {
   Q_OBJECT
 
  public:
@@ -46,6 +48,17 @@ class wndUnsafeResolution : public QObject {
   qint64 LastError() const { return mLastError; }
   int ShowCount() const { return mShowCount; }
   bool IsOpen() const { return mOpen; }
+  bool IsOpenWindow() const override { return mOpen; }
+  // At quit: the previous mode back, whatever the result.
+  void DisplayEngineShutdown() override { RevertResolution(); }
+
+  // Brings the open confirmation forward; false when none is open.
+  static bool BringOpenForward();
+  // Opens the confirmation of a mode applied for the running application
+  // only. When it cannot open, the previous mode is set back permanently and
+  // the failure raised.
+  static void OpenFor(const CGDisplayRef& display, const CGDisplayModeRef& previousMode,
+                      const CGDisplayModeRef& newMode);
 
  private:
   bool Decide(const CGDisplayModeRef& mode);

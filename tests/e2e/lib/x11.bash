@@ -60,9 +60,9 @@ e2e_start_xvfb() {
   e2e_log "Xvfb on $DISPLAY"
 }
 
-# Starts the tray host in the top right corner.
+# Starts the tray host in the top right corner; arguments go to trayer.
 e2e_start_tray_host() {
-  trayer --edge top --align right --widthtype pixel --width 200 --height 32 \
+  trayer --edge top --align right --widthtype pixel --width 200 --height 32 "$@" \
     >"$E2E_TMP/trayer.log" 2>&1 &
   E2E_PIDS+=($!)
   e2e_wait_for "xdotool search --class trayer" 10 || e2e_fail "trayer did not start"
@@ -80,6 +80,26 @@ e2e_tray_icon_window() {
     [ "$width" -le 64 ] && [ "$height" -le 64 ] && { echo "$id"; return 0; }
   done
   return 1
+}
+
+# Prints the window id of a shown menu of the program of class $1: a visible
+# window other than the tray icon $2, taller than the icon.
+e2e_menu_window() {
+  local class=$1 icon=$2 id geometry height
+  for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
+    [ "$id" = "$icon" ] && continue
+    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    height=${geometry#*x}
+    [ -n "$height" ] && [ "$height" -gt 60 ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+# Prints the text of the whole screen as OCR reads it; the screenshot is kept
+# in $E2E_TMP/$1.
+e2e_screen_text() {
+  import -window root "$E2E_TMP/$1"
+  tesseract "$E2E_TMP/$1" - 2>/dev/null | tr -s ' '
 }
 
 # Stores the preference that the welcome window has been shown, so that a

@@ -144,6 +144,9 @@ const ParseCase kParseCases[] = {
      [](const Edid::Info& i) { EXPECT_EQ(i.skippedExtensions.size(), 1); }},
 };
 
+// The case's name, not its bytes, in test listings and failure reports.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class EdidParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(EdidParseTest, DecodesFields) { GetParam().check(Edid::Parse(GetParam().blob())); }

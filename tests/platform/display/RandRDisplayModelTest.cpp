@@ -203,19 +203,72 @@ TEST(RandRDisplayModelTest, EdidGivesIdentityThatFollowsTheMonitor) {
   EXPECT_EQ(a.widthMm, 527);  // the server reported no size; the EDID did
 }
 
-TEST(RandRDisplayModelTest, TwinMonitorsWithOneSerialAreToldApartByConnector) {
+// What favourites and names are keyed by: the serial number when it counts,
+// else the preferences key.
+struct Identity {
+  qint64 serial;
+  QString prefsKey;
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const RandRDisplayModel& model, quint32 output) {
+  const RandRDisplay& d = *model.Find(output);
+  EXPECT_EQ(d.information->Value("IODisplayPrefsKey").toString(), d.stableIdentity);
+  return {d.serial, d.stableIdentity};
+}
+
+// Two units of one model that report one serial number; the second was made
+// a week later, as twins bought together mostly are.
+TEST(RandRDisplayModelTest, TwinMonitorsKeepKeysOfTheirOwnAloneTogetherAndSwapped) {
+  EdidBuilder later;
+  later.week = 13;
+  const QByteArray first = EdidBuilder{}.Build(), second = later.Build();
+  const QString firstKey = "EDID:DEL-a0c4-12345678-ABC123-2019w12";
+  struct Layout {
+    const char* name;
+    QByteArray onDp1, onDp2;  // empty: a monitor without an EDID
+  };
+  auto identities = [](const Layout& layout) {
+    Machine m;
+    m.AddOutput(0x60, "DP-1", 0, layout.onDp1);
+    m.AddOutput(0x61, "DP-2", 0, layout.onDp2);
+    const RandRDisplayModel model = m.Build();
+    return std::pair{IdentityOf(model, 0x60), IdentityOf(model, 0x61)};
+  };
+
+  // Alone, each keeps the key a single monitor has always had.
+  const Identity firstAlone = identities({"first alone", first, {}}).first;
+  const Identity secondAlone = identities({"second alone", {}, second}).second;
+  EXPECT_EQ(firstAlone, (Identity{0x12345678, firstKey}));
+  EXPECT_EQ(secondAlone.serial, 0x12345678);
+
+  // Together neither takes the serial number both report, and each keeps
+  // its key on the other connector.
+  const auto [firstTogether, secondTogether] = identities({"together", first, second});
+  const auto [secondSwapped, firstSwapped] = identities({"swapped", second, first});
+  EXPECT_EQ(firstTogether.serial, 0);
+  EXPECT_EQ(secondTogether.serial, 0);
+  EXPECT_NE(firstTogether.prefsKey.toLower(), secondTogether.prefsKey.toLower());
+  EXPECT_NE(firstTogether.prefsKey.toLower(), firstKey.toLower());
+  EXPECT_TRUE(firstTogether.prefsKey.startsWith(firstKey));
+  EXPECT_EQ(firstSwapped, firstTogether);
+  EXPECT_EQ(secondSwapped, secondTogether);
+}
+
+// Twins whose EDIDs are the same to the byte differ only by where they are
+// plugged in.
+TEST(RandRDisplayModelTest, TwinsWithOneEdidAreToldApartByConnector) {
   const QByteArray edid = EdidBuilder{}.Build();
   Machine m;
   m.AddOutput(0x60, "DP-1", 0, edid);
   m.AddOutput(0x61, "DP-2", 0, edid);
   const RandRDisplayModel model = m.Build();
-  const RandRDisplay& first = *model.Find(0x60);
-  const RandRDisplay& second = *model.Find(0x61);
-  EXPECT_NE(first.stableIdentity.toLower(), second.stableIdentity.toLower());
-  EXPECT_TRUE(second.stableIdentity.endsWith("@DP-2"));
-  EXPECT_EQ(second.information->Value("IODisplayPrefsKey").toString(), second.stableIdentity);
-  EXPECT_EQ(first.serial, 0x12345678);
-  EXPECT_EQ(second.serial, 0);  // so that the serial-based unique IDs differ as well
+  const Identity one = IdentityOf(model, 0x60), two = IdentityOf(model, 0x61);
+  EXPECT_EQ(one.serial, 0);
+  EXPECT_EQ(two.serial, 0);
+  EXPECT_TRUE(one.prefsKey.endsWith("@DP-1"));
+  EXPECT_TRUE(two.prefsKey.endsWith("@DP-2"));
+  EXPECT_EQ(one.prefsKey.chopped(5), two.prefsKey.chopped(5));
 }
 
 TEST(RandRDisplayModelTest, UnusableEdidLeavesNoInformationButSafeModes) {

@@ -15,10 +15,11 @@
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
 #include "display/DisplayModelSettings.h"
-#include "foundation/Scheduler.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
+#include "statusmenu/DisplayFavorites.h"
 #include "support/EdidBuilder.h"
 #include "support/XorgDummyServer.h"
 
@@ -262,23 +263,32 @@ TEST_F(RandRServicesTest, RefusedConfigurationsComeBackAsErrorNumbers) {
   EXPECT_EQ(server.Xrandr({"--output", "DUMMY0", "--mode", "800x600"}), 0);  // the grab was released
 }
 
-TEST_F(RandRServicesTest, RestoringColourSettingsGivesEveryOutputTheLinearRamp) {
-  // What xrandr reads back from each output's ramp, e.g. "1.0:1.0:1.0".
-  auto gammas = [&] {
-    QString verbose;
-    server.Xrandr({"--verbose"}, &verbose);
-    QStringList found;
-    for (const QString& line : verbose.split('\n'))
-      if (line.trimmed().startsWith("Gamma:")) found << line.section(':', 1).trimmed();
-    return found;
-  };
-  ASSERT_EQ(server.Xrandr({"--output", "DUMMY0", "--gamma", "0.5:0.7:0.9"}), 0);
-  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--gamma", "1.3:1.3:1.3"}), 0);
-  ASSERT_EQ(gammas().size(), 2);
-  ASSERT_NE(gammas(), (QStringList{"1.0:1.0:1.0", "1.0:1.0:1.0"}));
+// What xrandr reads back from each output's ramp, e.g. "1.0:1.0:1.0".
+QStringList Gammas(const XorgDummyServer& server) {
+  QString verbose;
+  server.Xrandr({"--verbose"}, &verbose);
+  QStringList found;
+  for (const QString& line : verbose.split('\n'))
+    if (line.trimmed().startsWith("Gamma:")) found << line.section(':', 1).trimmed();
+  return found;
+}
 
-  services->RestoreColorSyncSettings();
-  EXPECT_EQ(gammas(), (QStringList{"1.0:1.0:1.0", "1.0:1.0:1.0"}));
+TEST_F(RandRServicesTest, RestoringColourSettingsGivesBackTheRampsFoundAtStart) {
+  // The desktop's own settings: a calibration on one output, none on the other.
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY0", "--gamma", "0.5:0.7:0.9"}), 0);
+  const QStringList desktops = Gammas(server);
+  ASSERT_EQ(desktops.size(), 2);
+  ASSERT_NE(desktops[0], "1.0:1.0:1.0");
+  ASSERT_EQ(desktops[1], "1.0:1.0:1.0");
+  QString why;
+  std::unique_ptr<RandRDisplayServices> started =
+      RandRDisplayServices::Open(server.DisplayName().toLatin1(), &why);
+  ASSERT_TRUE(started) << why.toStdString();
+
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY0", "--gamma", "1.3:1.3:1.3"}), 0);
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--gamma", "0.8:0.8:0.8"}), 0);
+  started->RestoreColorSyncSettings();
+  EXPECT_EQ(Gammas(server), desktops);
 }
 
 TEST_F(RandRServicesTest, AServerThatGoesAwayLeavesNoDisplays) {
@@ -323,6 +333,43 @@ TEST_F(RandRServicesTest, TheDisplayModelReadsTheServer) {
   EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1100x700+2048+0");
   CoreEngine::ResetState();
   DisplayModelSettings::Reset();
+}
+
+// Two units of one model that report one serial number, the second made a
+// week later: the keys of their favourites and names, by week of make.
+TEST_F(RandRServicesTest, TwinMonitorsKeepTheirKeysWhereverTheyArePlugged) {
+  Scheduler::UseManualClock();
+  EdidBuilder later;
+  later.week = 13;
+  const QByteArray first = EdidBuilder{}.Build(), second = later.Build();
+  auto keys = [] {
+    CoreEngine::ResetState();
+    CoreEngine::UpdateInternalDisplayDB(false);
+    QHash<qint64, QString> found;
+    for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays)
+      if (display->DisplayProductName == "DELL U2419H")
+        found.insert(display->DisplayWeekManufacture, DisplayFavorites::StableDisplayKey(display));
+    return found;
+  };
+  const QString single = "serial:4268x41156x305419896";
+  EXPECT_EQ(keys(), (QHash<qint64, QString>{{12, single}}));
+
+  ASSERT_TRUE(server.EnableOutput("DUMMY2", "1024x768", 3072, 0, 60));
+  ASSERT_TRUE(server.SetEdid("DUMMY2", second));
+  const QHash<qint64, QString> together = keys();
+  ASSERT_EQ(together.size(), 2);
+  EXPECT_NE(together[12], single);
+  EXPECT_NE(together[13], single);
+  EXPECT_NE(together[12].toLower(), together[13].toLower());
+
+  ASSERT_TRUE(server.SetEdid("DUMMY1", second));
+  ASSERT_TRUE(server.SetEdid("DUMMY2", first));
+  EXPECT_EQ(keys(), together);
+
+  // Alone again, a twin has the key of a single monitor.
+  ASSERT_TRUE(server.SetEdid("DUMMY2", {}));
+  EXPECT_EQ(keys(), (QHash<qint64, QString>{{13, single}}));
+  CoreEngine::ResetState();
 }
 
 // Run by the test below as a child process: applies an unsafe mode for the

@@ -71,6 +71,36 @@ TEST(QtMenuRendererTest, SubmenusFillWhenShownAndChoicesReachTheHandler) {
   EXPECT_EQ(deep->actions()[0]->menu()->actions().size(), 1);
 }
 
+// A row keeps what it shows after its submenu has been shown, whether the
+// submenu's own title (a display's name, a group's size) is shorter or not.
+TEST(QtMenuRendererTest, ShowingASubmenuKeepsItsRowsTextAndTheMenusWidth) {
+  auto model = std::make_shared<NativeMenu>("Lumetra");
+  NativeMenuItemRef display = NewItem("Office Monitor  ·  2560 × 1440  (Main)");
+  display->submenu = std::make_shared<NativeMenu>("Office Monitor");
+  NativeMenuItemRef group = NewItem("1920 × 1080 · 16:9 — 3 modes");
+  group->submenu = std::make_shared<NativeMenu>("1920 × 1080");
+  group->submenu->items = {NewItem("60 Hz")};
+  display->submenu->items = {NewItem("Apply"), group};
+  model->items = {display, NewItem("Settings…")};
+
+  for (bool deep : {false, true}) {
+    SCOPED_TRACE(deep ? "rendered whole" : "filled when shown");
+    std::unique_ptr<QMenu> menu(QtMenuRenderer::Render(model, nullptr, nullptr, deep));
+    QAction* displayRow = menu->actions()[0];
+    const int rootWidth = menu->sizeHint().width();
+    emit displayRow->menu()->aboutToShow();
+    QMenu* displayMenu = displayRow->menu();
+    QAction* groupRow = displayMenu->actions()[1];
+    const int displayWidth = displayMenu->sizeHint().width();
+    emit groupRow->menu()->aboutToShow();
+
+    EXPECT_EQ(displayRow->text(), "Office Monitor  ·  2560 × 1440  (Main)");
+    EXPECT_EQ(groupRow->text(), "1920 × 1080 · 16:9 — 3 modes");
+    EXPECT_EQ(menu->sizeHint().width(), rootWidth);
+    EXPECT_EQ(displayMenu->sizeHint().width(), displayWidth);
+  }
+}
+
 TEST(QtMenuRendererTest, StyledRowsAreBoldAndMakeRoomForTheirBadges) {
   auto plainModel = std::make_shared<NativeMenu>();
   plainModel->items = {NewItem("1920 × 1080 · 16:9")};

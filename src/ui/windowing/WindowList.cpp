@@ -1,4 +1,4 @@
-#include "ui/windows/WindowList.h"
+#include "ui/windowing/WindowList.h"
 
 namespace WindowList {
 namespace {
@@ -24,4 +24,19 @@ void Add(QObject* window) {
 }
 
 void Remove(QObject* window) { Open().removeAll(window); }
+
+bool Contains(const QObject* window) {
+  for (const QPointer<QObject>& listed : Open())
+    if (listed.data() == window) return true;
+  return false;
+}
+
+void ForEachOpenWindow(const std::function<void(WindowBase&)>& tell) {
+  for (const QPointer<QObject>& listed : Windows()) {
+    // Closed or destroyed by a window told before it.
+    if (!listed || !Contains(listed.data())) continue;
+    auto* window = dynamic_cast<WindowBase*>(listed.data());
+    if (window && window->IsOpenWindow()) tell(*window);
+  }
+}
 }  // namespace WindowList

@@ -1,0 +1,59 @@
+#include "app/StartupHooks.h"
+
+#include "app/App.h"
+#include "app/CoreBasicUI.h"
+#include "app/LocalPreferences.h"
+#include "app/Startup.h"
+#include "foundation/CorePreferences.h"
+#include "foundation/GlobalMethods.h"
+#include "foundation/ThreadTQR.h"
+#include "services/BugReporter.h"
+#include "services/LegacyUpdateEngine.h"
+#include "services/TimerUpdateDebugLog.h"
+#include "services/wndVersionHistory.h"
+#include "statusmenu/StatusMenuItem.h"
+#include "statusmenu/StatusMenuItemModeSwitch.h"
+#include "ui/windowing/WindowTQR.h"
+#include "ui/windows/wndAbout.h"
+#include "ui/windows/wndDetailedInformation.h"
+#include "ui/windows/wndPreferences.h"
+#include "ui/windows/wndResolutionDetails.h"
+#include "ui/windows/wndUnsafeResolution.h"
+
+namespace Startup {
+
+void InstallHooks() {
+  GlobalMethods::InstallQuitHooks({[] { CorePreferences::Save(); },
+                                   [] { BugReporter::MarkCleanShutdown(); },
+                                   [] { SingleInstanceCloseMutex(); }});
+  GlobalMethods::applicationHooks() = {
+      &Windowing::CloseWindowsForQuit,
+      [] { App::Current().Terminate(); },
+      [] { return App::Current().QuitWithoutSaving; },
+  };
+  unhandledThreadFailure() = [](const std::exception_ptr& failure) {
+    App::Current().UnhandledException(failure);
+  };
+  CorePreferences::productHooks() = {&LocalPreferences::SetupLocalDefaults,
+                                     &LocalPreferences::LoadLocalPreferences,
+                                     &LocalPreferences::SaveLocalPreferences};
+
+  CoreBasicUI::WindowOpeners& openers = CoreBasicUI::windowOpeners();
+  openers.showAbout = &wndAbout::ShowShared;
+  // The viewer window arrives with the debug-log services; until then there
+  // is nothing to show.
+  openers.showDebugLog = [] { TimerUpdateDebugLog::OpenViewer(); };
+  openers.showPreferences = &wndPreferences::ShowShared;
+  openers.showVersionHistory = &wndVersionHistory::ShowShared;
+  openers.showCheckForUpdates = &CoreBasicUI::ShowCheckForUpdates;
+  openers.showBugReporter = &BugReporter::ShowInteractiveBugReporter;
+
+  StatusMenuItem::DisplayWindowOpeners& display = StatusMenuItem::displayWindowOpeners();
+  display.showInformation = &wndDetailedInformation::ShowForDisplay;
+  display.showResolutionDetails = &wndResolutionDetails::ShowForMode;
+  display.bringConfirmationForward = &wndUnsafeResolution::BringOpenForward;
+  display.openConfirmation = &wndUnsafeResolution::OpenFor;
+  StatusMenuItem::ListenToDisplayEngine();
+}
+
+}  // namespace Startup

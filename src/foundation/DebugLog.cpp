@@ -1,0 +1,106 @@
+#include "foundation/DebugLog.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QThread>
+
+#include "platform/systemlog/SystemLog.h"
+
+namespace {
+// The buffer, the queue and whether anybody listens, behind one lock.
+QMutex gMutex;
+QStringList gBuffer;
+QStringList gQueue;
+DebugLogListener* gListener = nullptr;
+
+// Drops the queue's oldest lines beyond the log's own cap: a viewer that
+// opens loads the whole log anyway. Callers hold the lock.
+void AppendToQueue(const QString& line) {
+  if (gQueue.size() > DebugLog::kKeptBeforeInsert)
+    gQueue.remove(0, gQueue.size() - DebugLog::kKeptBeforeInsert);
+  gQueue.append(line);
+}
+
+// On the main thread: whoever listens now; a listener gone since the line was
+// logged is not told.
+void TellListener() {
+  DebugLogListener* listener = nullptr;
+  {
+    QMutexLocker lock(&gMutex);
+    listener = gListener;
+  }
+  if (listener) listener->DebugLogLinesQueued();
+}
+
+bool OnMainThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() == app->thread();
+}
+}  // namespace
+
+namespace DebugLog {
+void SetListener(DebugLogListener* listener) {
+  QMutexLocker lock(&gMutex);
+  gListener = listener;
+}
+
+void RemoveListener(DebugLogListener* listener) {
+  QMutexLocker lock(&gMutex);
+  if (gListener == listener) gListener = nullptr;
+}
+
+QStringList QueuedLines() {
+  QMutexLocker lock(&gMutex);
+  return gQueue;
+}
+
+QStringList TakeQueuedLines() {
+  QStringList lines;
+  QMutexLocker lock(&gMutex);
+  lines.swap(gQueue);
+  return lines;
+}
+
+void AppendQueuedLine(const QString& line) {
+  QMutexLocker lock(&gMutex);
+  AppendToQueue(line);
+}
+
+void ClearQueuedLines() {
+  QMutexLocker lock(&gMutex);
+  gQueue.clear();
+}
+}  // namespace DebugLog
+
+namespace CoreBasicUI {
+void DebugLogTQR(const QString& text) {
+  bool queued = false;
+  {
+    QMutexLocker lock(&gMutex);
+    if (gBuffer.size() > DebugLog::kKeptBeforeInsert) gBuffer.resize(DebugLog::kKeptBeforeInsert);
+    Platform::systemLog().Write(text);
+    gBuffer.prepend(text);
+    if (gListener) {
+      AppendToQueue(text);
+      queued = true;
+    }
+  }
+  if (!queued) return;
+  if (OnMainThread())
+    TellListener();
+  else if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, &TellListener, Qt::QueuedConnection);
+}
+}  // namespace CoreBasicUI
+
+namespace GlobalMethods {
+QStringList DebugLog() {
+  QMutexLocker lock(&gMutex);
+  return gBuffer;
+}
+
+void ClearDebugLog() {
+  QMutexLocker lock(&gMutex);
+  gBuffer.clear();
+}
+}  // namespace GlobalMethods

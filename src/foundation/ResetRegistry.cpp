@@ -1,0 +1,26 @@
+#include "foundation/ResetRegistry.h"
+
+#include <QList>
+#include <utility>
+
+namespace ResetRegistry {
+namespace {
+struct Entry {
+  const char* module;
+  std::function<void()> reset;
+};
+QList<Entry>& Entries() {
+  static QList<Entry> entries;
+  return entries;
+}
+}  // namespace
+
+bool Register(const char* module, std::function<void()> reset) {
+  Entries().append({module, std::move(reset)});
+  return true;
+}
+
+void ResetAll() {
+  for (const Entry& entry : Entries()) entry.reset();
+}
+}  // namespace ResetRegistry

@@ -1,0 +1,241 @@
+#include "platform/network/ConnectionService.h"
+
+#include <QAuthenticator>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
+#include "platform/ServiceSlot.h"
+
+namespace {
+
+void RequireSendable(const QUrl& url) {
+  if (url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+      !url.host().isEmpty())
+    return;
+  throw UnsupportedOperationException(QStringLiteral("Only https addresses can be requested: ") +
+                                      url.toDisplayString(QUrl::RemoveUserInfo));
+}
+
+// A reply that has an HTTP status is an answer, whatever the status; only
+// transport and protocol failures are failures.
+bool IsHttpAnswer(QNetworkReply::NetworkError error, const QVariant& status) {
+  if (error == QNetworkReply::NoError) return true;
+  if (!status.isValid()) return false;
+  return (error >= QNetworkReply::ContentAccessDenied &&
+          error <= QNetworkReply::UnknownContentError) ||
+         (error >= QNetworkReply::InternalServerError &&
+          error <= QNetworkReply::UnknownServerError);
+}
+
+// Qt's messages may quote the address; never with its user name or password.
+QString SafeMessage(QString message, const QUrl& url) {
+  QString safe = url.toDisplayString(QUrl::RemoveUserInfo);
+  for (QUrl::FormattingOptions form :
+       {QUrl::FormattingOptions(QUrl::PrettyDecoded), QUrl::FormattingOptions(QUrl::FullyEncoded)})
+    message.replace(url.toString(form), safe);
+  if (!url.password().isEmpty()) message.replace(url.password(), QStringLiteral("****"));
+  return message;
+}
+
+class QtTransfer : public QObject, public ConnectionTransfer {
+ public:
+  QtTransfer(QNetworkAccessManager& manager, QNetworkReply* reply, const QUrl& url,
+             ConnectionListener& listener)
+      : mReply(reply), mUrl(url), mListener(listener) {
+    connect(reply, &QNetworkReply::metaDataChanged, this, &QtTransfer::OnMetaData);
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+      if (total > 0) mListener.ConnectionSendProgress(sent, total - sent);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, &QtTransfer::OnReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &QtTransfer::OnFinished);
+    connect(&manager, &QNetworkAccessManager::authenticationRequired, this,
+            [this](QNetworkReply* asking, QAuthenticator* authenticator) {
+              if (asking != mReply) return;
+              QString user;
+              QString password;
+              if (mListener.ConnectionAuthentication(authenticator->realm(), user, password)) {
+                authenticator->setUser(user);
+                authenticator->setPassword(password);
+              }
+            });
+  }
+  ~QtTransfer() override { Abort(); }
+
+  void Abort() override {
+    if (!mReply) return;
+    QNetworkReply* reply = mReply;
+    mReply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+  }
+
+ private:
+  void OnMetaData() {
+    QVariant status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    QVariant target = mReply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (mHeadersSent || !status.isValid() || target.isValid()) return;
+    mHeadersSent = true;
+    mListener.ConnectionHeaders(mReply->url(), status.toInt());
+  }
+
+  void OnReadyRead() {
+    QByteArray data = mReply->readAll();
+    if (data.isEmpty()) return;
+    mBody.append(data);
+    QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
+    mListener.ConnectionReceiveProgress(mBody.size(), length.isValid() ? length.toLongLong() : -1,
+                                        data);
+  }
+
+  void OnFinished() {
+    QPointer<QtTransfer> alive(this);
+    if (mReply->bytesAvailable() > 0) OnReadyRead();
+    if (!alive || !mReply) return;
+    QNetworkReply* reply = mReply;
+    mReply = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    // The listener may destroy this transfer: nothing of it is used after the call.
+    ConnectionListener& listener = mListener;
+    const QByteArray body = std::exchange(mBody, QByteArray());
+    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (IsHttpAnswer(reply->error(), status)) {
+      listener.ConnectionFinished(reply->url(), status.toInt(), body,
+                                  reply->rawHeader("Content-Type"));
+    } else {
+      listener.ConnectionFailed(int(reply->error()), SafeMessage(reply->errorString(), mUrl));
+    }
+  }
+
+  QNetworkReply* mReply;
+  QUrl mUrl;
+  ConnectionListener& mListener;
+  QByteArray mBody;
+  bool mHeadersSent = false;
+};
+
+}  // namespace
+
+QtConnectionService::QtConnectionService(QSslConfiguration tls)
+    : mManager(std::make_unique<QNetworkAccessManager>()), mTls(std::move(tls)) {
+  mManager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+QtConnectionService::~QtConnectionService() = default;
+
+std::unique_ptr<ConnectionTransfer> QtConnectionService::Start(const ConnectionRequest& request,
+                                                               ConnectionListener& listener) {
+  RequireSendable(request.url);
+  QNetworkRequest networkRequest(request.url);
+  networkRequest.setSslConfiguration(mTls);
+  // Never from https to http, whatever a server answers.
+  networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::NoLessSafeRedirectPolicy);
+  networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                              QNetworkRequest::AlwaysNetwork);
+  for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
+  if (!request.contentType.isEmpty())
+    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+  QNetworkReply* reply =
+      request.body.isEmpty() && request.method == "GET"
+          ? mManager->get(networkRequest)
+          : mManager->sendCustomRequest(networkRequest, request.method, request.body);
+  return std::make_unique<QtTransfer>(*mManager, reply, request.url, listener);
+}
+
+// Delivers the scripted reply on the scheduler's clock.
+class SimulatedTransfer : public ConnectionTransfer {
+ public:
+  SimulatedTransfer(SimulatedConnectionService& service, qsizetype record, ScriptedReply reply,
+                    ConnectionListener& listener)
+      : mService(service), mRecord(record), mReply(std::move(reply)), mListener(listener) {
+    if (mReply.neverAnswers) return;
+    Scheduler::CallLater(mReply.delayMs, {this, "SimulatedTransfer::Deliver"},
+                         [this] { Deliver(); });
+  }
+  ~SimulatedTransfer() override {
+    *mAlive = false;
+    Scheduler::CancelCallsFor(this);
+  }
+  void Abort() override {
+    ++mService.mRecords[mRecord].aborts;
+    *mAlive = false;
+    Scheduler::CancelCallsFor(this);
+  }
+
+ private:
+  void Deliver() {
+    // Any listener call may abort or destroy this transfer.
+    std::shared_ptr<bool> alive = mAlive;
+    const ConnectionRequest request = mService.mRecords[mRecord].request;
+    if (!mReply.authenticationRealm.isEmpty()) {
+      QString user;
+      QString password;
+      if (mListener.ConnectionAuthentication(mReply.authenticationRealm, user, password)) {
+        if (!*alive) return;
+        mService.mRecords[mRecord].user = user;
+        mService.mRecords[mRecord].password = password;
+      }
+      if (!*alive) return;
+    }
+    if (!request.body.isEmpty()) {
+      mListener.ConnectionSendProgress(request.body.size(), 0);
+      if (!*alive) return;
+    }
+    // The listener may destroy this transfer: what it is given must outlive it.
+    const ScriptedReply reply = mReply;
+    ConnectionListener& listener = mListener;
+    if (reply.errorCode != 0) {
+      *mAlive = false;
+      listener.ConnectionFailed(reply.errorCode, reply.errorMessage);
+      return;
+    }
+    mListener.ConnectionHeaders(request.url, mReply.status);
+    if (!*alive) return;
+    const qsizetype total = mReply.body.size();
+    const int chunks = std::max(1, mReply.chunks);
+    qsizetype received = 0;
+    for (int i = 0; i < chunks && total > 0; ++i) {
+      qsizetype end = i + 1 == chunks ? total : total * (i + 1) / chunks;
+      if (end == received) continue;
+      QByteArray data = mReply.body.mid(received, end - received);
+      received = end;
+      mListener.ConnectionReceiveProgress(received, total, data);
+      if (!*alive) return;
+    }
+    *mAlive = false;
+    listener.ConnectionFinished(request.url, reply.status, reply.body, reply.contentType);
+  }
+
+  SimulatedConnectionService& mService;
+  qsizetype mRecord;
+  ScriptedReply mReply;
+  ConnectionListener& mListener;
+  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+
+std::unique_ptr<ConnectionTransfer> SimulatedConnectionService::Start(
+    const ConnectionRequest& request, ConnectionListener& listener) {
+  ScriptedReply reply = mScript.isEmpty() ? ScriptedReply{} : mScript.takeFirst();
+  mRecords.append(Record{request, {}, {}, 0});
+  if (!reply.refuseStart.isEmpty()) throw UnsupportedOperationException(reply.refuseStart);
+  RequireSendable(request.url);
+  return std::make_unique<SimulatedTransfer>(*this, mRecords.size() - 1, std::move(reply),
+                                             listener);
+}
+
+namespace Platform {
+namespace {
+auto& Current() { return ServiceSlot<ConnectionService, SimulatedConnectionService>(); }
+}  // namespace
+
+ConnectionService& connectionService() { return *Current(); }
+void SetConnectionService(std::unique_ptr<ConnectionService> service) {
+  Current() = std::move(service);
+}
+}  // namespace Platform

@@ -1,0 +1,132 @@
+#pragma once
+// The HTTPS transport under every web request of the program. A transfer's
+// events arrive on the main thread through the event loop, never inside
+// Start; a transfer that is aborted or destroyed raises nothing more.
+//
+// Safe forms of every backend: only https addresses with a host are sent,
+// TLS certificates are always verified (errors are never ignored), a
+// redirect never leads from https to http, and credentials are neither
+// logged nor put into failure messages.
+//
+// Failure codes are those of QNetworkReply::NetworkError.
+
+#include <QByteArray>
+#include <QList>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <utility>
+
+class QNetworkAccessManager;
+
+struct ConnectionRequest {
+  QByteArray method;
+  QUrl url;
+  QList<std::pair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+  // Empty: no content type is sent.
+  QByteArray contentType;
+};
+
+class ConnectionListener {
+ public:
+  virtual ~ConnectionListener() = default;
+  // Once, when the status line and headers of the final reply are in.
+  virtual void ConnectionHeaders(const QUrl& url, int status) = 0;
+  // The server asks for credentials; true when user and password were filled.
+  virtual bool ConnectionAuthentication(const QString& realm, QString& user, QString& password) = 0;
+  virtual void ConnectionSendProgress(qint64 sent, qint64 left) = 0;
+  // total is -1 when the server did not say.
+  virtual void ConnectionReceiveProgress(qint64 received, qint64 total, const QByteArray& data) = 0;
+  // The whole reply, whatever its HTTP status. contentType is the header's
+  // value as sent (charset included).
+  virtual void ConnectionFinished(const QUrl& url, int status, const QByteArray& body,
+                                  const QByteArray& contentType) = 0;
+  virtual void ConnectionFailed(int code, const QString& message) = 0;
+};
+
+class ConnectionTransfer {
+ public:
+  // Destroying a transfer aborts it.
+  virtual ~ConnectionTransfer() = default;
+  // Cancels the transfer; no event follows, also none already queued.
+  virtual void Abort() = 0;
+};
+
+class ConnectionService {
+ public:
+  virtual ~ConnectionService() = default;
+  // Starts one request whose events go to listener until it finishes, fails
+  // or is aborted. Raises UnsupportedOperationException for an address it
+  // will not send (not https, no host, not valid).
+  virtual std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
+                                                    ConnectionListener& listener) = 0;
+};
+
+// QNetworkAccessManager. One manager per service: it caches connections per
+// host and port whatever a request's TLS settings, so a service with other
+// trust needs its own instance.
+class QtConnectionService : public ConnectionService {
+ public:
+  // tls: the trust (CA certificates) every request uses; the system's by default.
+  explicit QtConnectionService(QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
+  ~QtConnectionService() override;
+  std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
+                                            ConnectionListener& listener) override;
+
+ private:
+  std::unique_ptr<QNetworkAccessManager> mManager;
+  QSslConfiguration mTls;
+};
+
+// A scripted answer of the simulated service; one is used per request.
+struct ScriptedReply {
+  int status = 200;
+  QByteArray body{};
+  QByteArray contentType = "text/xml; charset=utf-8";
+  // Non-zero: the transfer fails with this code and message instead.
+  int errorCode = 0;
+  QString errorMessage{};
+  // Start raises UnsupportedOperationException with this message.
+  QString refuseStart{};
+  // The reply (or failure) comes this long after the start, on the scheduler's clock.
+  qint64 delayMs = 0;
+  // The body arrives in this many progress steps before the reply.
+  int chunks = 1;
+  // Nothing ever arrives.
+  bool neverAnswers = false;
+  // Non-empty: credentials are asked for first under this realm.
+  QString authenticationRealm{};
+};
+
+// Records every request and answers from a script. Answers come on the
+// scheduler's clock, so a synchronous request needs the system clock.
+class SimulatedConnectionService : public ConnectionService {
+ public:
+  struct Record {
+    ConnectionRequest request;
+    // What the listener supplied when asked for credentials.
+    QString user;
+    QString password;
+    int aborts = 0;
+  };
+
+  // Queues the answer to the next request. Without a script a request gets
+  // an empty 200 reply.
+  void Script(ScriptedReply reply) { mScript.append(std::move(reply)); }
+  const QList<Record>& Requests() const { return mRecords; }
+  std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
+                                            ConnectionListener& listener) override;
+
+ private:
+  friend class SimulatedTransfer;
+  QList<ScriptedReply> mScript;
+  QList<Record> mRecords;
+};
+
+namespace Platform {
+// The simulated service until start-up installs the real one.
+ConnectionService& connectionService();
+void SetConnectionService(std::unique_ptr<ConnectionService> service);
+}  // namespace Platform

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The tray icon on a dark panel: the template symbol is drawn light enough to
+# stand out on it, and a right click opens the same menu as a left click.
+source "$(dirname "$0")/lib/x11.bash"
+program=$1
+
+e2e_begin
+e2e_start_xvfb
+# A #1F1F1F panel.
+e2e_start_tray_host --transparent true --alpha 0 --tint 0x1F1F1F
+e2e_skip_welcome
+
+e2e_start_program "$E2E_TMP/lumetra.log" "$program"
+pid=$E2E_LAST_PID
+class=$(basename "$program")
+e2e_wait_for "e2e_tray_icon_window $class" 15 || e2e_fail "no tray icon: $(tail -5 "$E2E_TMP/lumetra.log")"
+icon=$(e2e_tray_icon_window "$class")
+sleep 1
+
+import -window root "$E2E_TMP/screen.png"
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+convert "$E2E_TMP/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$E2E_TMP/icon.png"
+# The panel shows around the symbol; the symbol's lightest pixels stand out.
+panel=$(convert "$E2E_TMP/icon.png" -format '%[fx:p{0,0}.intensity]' info:)
+symbol=$(convert "$E2E_TMP/icon.png" -format '%[fx:maxima.intensity]' info:)
+e2e_log "panel intensity $panel, symbol's lightest $symbol"
+awk -v p="$panel" 'BEGIN { exit !(p < 0.2) }' || e2e_fail "the panel is not dark ($panel)"
+awk -v s="$symbol" 'BEGIN { exit !(s > 0.7) }' || e2e_fail "the symbol does not stand out on the dark panel ($symbol)"
+
+menu_window() { e2e_menu_window "$class" "$icon"; }
+no_menu() { ! menu_window >/dev/null; }
+
+xdotool mousemove --window "$icon" 4 4 click 3
+e2e_wait_for menu_window 10 || e2e_fail "a right click opened no menu"
+text=$(e2e_screen_text menu.png)
+grep -q 'Quit' <<<"$text" || e2e_fail "the right click's menu does not show its entries: $text"
+xdotool key Escape
+e2e_wait_for no_menu 10 || e2e_fail "Escape did not close the menu"
+
+kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")"
+e2e_log "PASS"

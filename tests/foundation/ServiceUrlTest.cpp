@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "foundation/ServiceUrl.h"
+
+namespace {
+
+TEST(ServiceUrlTest, PathsGoUnderTheBaseAlwaysOverHttps) {
+  const struct {
+    const char* base;
+    const char* expected;
+  } rows[] = {
+      {"https://service.example", "https://service.example/products/manual.php"},
+      {"http://service.example", "https://service.example/products/manual.php"},
+      {"http://service.example:8443/", "https://service.example:8443/products/manual.php"},
+      {"https://service.example/base//", "https://service.example/base/products/manual.php"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(ServiceUrl::Under(row.base, "/products/manual.php").toString(), row.expected)
+        << row.base;
+}
+
+}  // namespace

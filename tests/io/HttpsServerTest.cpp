@@ -1,0 +1,152 @@
+// The HTTP socket over the real connection service against a local HTTPS
+// server whose CA only this test's client trusts.
+#include "io/NetworkTestSupport.h"
+#include "support/LocalHttpsServer.h"
+
+namespace {
+
+class HttpsServerTest : public IoTest {
+ protected:
+  void SetUp() override {
+    IoTest::SetUp();
+    const TestCertificates& made = TestCertificates::Get();
+    ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({made.ca});
+    // A service of its own per test: the manager caches connections per port.
+    Platform::SetConnectionService(std::make_unique<QtConnectionService>(tls));
+    server = std::make_unique<LocalHttpsServer>(made.server, made.serverKey);
+    ASSERT_TRUE(server->Listening());
+  }
+  void TearDown() override {
+    Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
+    Scheduler::UseSystemClock();
+    IoTest::TearDown();
+  }
+
+  // The events up to and including the first reply or failure.
+  static bool Ended(const RecordingSocket& socket) {
+    return !socket.events.filter(QRegularExpression("^(Content|File|Error) ")).isEmpty();
+  }
+
+  std::unique_ptr<LocalHttpsServer> server;
+};
+
+TEST_F(HttpsServerTest, AGetReachesTheServerAsSentAndItsReplyComesBack) {
+  RecordingSocket socket;
+  socket.Get(server->Url("/feed/check.php?v=6.0.2&name=a%20b"));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_EQ(server->requests.size(), 1);
+  const QByteArray request = server->requests[0];
+  EXPECT_TRUE(request.startsWith("GET /feed/check.php?v=6.0.2&name=a%20b HTTP/1.1\r\n"))
+      << request.constData();
+  EXPECT_TRUE(
+      request.contains(QString("\r\nHost: 127.0.0.1:%1\r\n").arg(server->Port()).toLatin1()));
+  EXPECT_TRUE(request.endsWith("\r\n\r\n"));
+  EXPECT_EQ(socket.events.last(),
+            "Content 200 " + server->Url("/feed/check.php?v=6.0.2&name=a%20b") + " <ok/>");
+  EXPECT_FALSE(socket.LikelyBusy);
+}
+
+TEST_F(HttpsServerTest, APostedFormBodyArrivesByteForByte) {
+  RecordingSocket socket;
+  DictionaryRef form = NewDictionary();
+  form->SetValue("email", "ann@example.org");
+  form->SetValue("report", QString::fromUtf8("Line 1\nLine 2 & \u00e9=\u2713"));
+  socket.SetFormData(form);
+  socket.Post(server->Url("/report.php"));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_EQ(server->requests.size(), 1);
+  const QByteArray body =
+      "email=ann%40example.org&report=Line%201%0ALine%202%20%26%20%C3%A9%3D%E2%9C%93";
+  const QByteArray request = server->requests[0];
+  EXPECT_TRUE(request.startsWith("POST /report.php HTTP/1.1\r\n"));
+  EXPECT_TRUE(request.contains("\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
+  EXPECT_TRUE(request.endsWith("\r\n\r\n" + body)) << request.constData();
+  EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/report.php") + " <ok/>");
+}
+
+TEST_F(HttpsServerTest, TheSynchronousGetWaitsForTheServersReply) {
+  RecordingSocket socket;
+  EXPECT_EQ(socket.Get(server->Url("/sync"), 30), "<ok/>");
+  EXPECT_EQ(server->requests.size(), 1);
+}
+
+TEST_F(HttpsServerTest, AnyHttpStatusIsAReplyNotAFailure) {
+  server->response = "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone";
+  RecordingSocket socket;
+  socket.Get(server->Url("/missing"));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  EXPECT_EQ(socket.events.last(), "Content 404 " + server->Url("/missing") + " gone");
+}
+
+TEST_F(HttpsServerTest, TheOwnerAnswersAnAuthenticationRequest) {
+  server->respond = [](const QByteArray& request) -> QByteArray {
+    // "ann:s3cret-pass" in Basic form.
+    if (request.contains("\r\nAuthorization: Basic YW5uOnMzY3JldC1wYXNz\r\n"))
+      return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nin";
+    return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"updates\"\r\n"
+           "Content-Length: 3\r\nConnection: close\r\n\r\nout";
+  };
+  RecordingSocket socket;
+  socket.Get(server->Url("/private"));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  EXPECT_EQ(socket.events.filter("Authentication").size(), 1);
+  EXPECT_EQ(socket.events.first(), "Authentication updates");
+  EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/private") + " in");
+  for (const QString& line : DebugLines()) EXPECT_FALSE(line.contains("s3cret-pass"));
+}
+
+TEST_F(HttpsServerTest, ACertificateFromAnUntrustedCAFailsWithTheErrorEvent) {
+  const TestCertificates& made = TestCertificates::Get();
+  LocalHttpsServer stranger(made.strangerServer, made.strangerKey);
+  ASSERT_TRUE(stranger.Listening());
+  RecordingSocket socket;
+  QString url = stranger.Url("/feed");
+  url.replace("https://", "https://ann:s3cret-pass@");
+  socket.Get(url);
+  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_EQ(socket.events.size(), 1) << socket.events.join("\n").toStdString();
+  EXPECT_TRUE(socket.events[0].startsWith("Error 6 ")) << socket.events[0];
+  EXPECT_FALSE(socket.events[0].contains("s3cret-pass"));
+  EXPECT_TRUE(stranger.requests.isEmpty()) << "nothing is sent before the server is trusted";
+  EXPECT_FALSE(socket.LikelyBusy);
+}
+
+TEST_F(HttpsServerTest, AServerThatNeverAnswersHitsTheTimeout) {
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  server->mode = LocalHttpsServer::Mode::Silent;
+  RecordingSocket socket;
+  socket.Get(server->Url("/slow"));
+  ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  clock.Advance(59999);
+  EXPECT_TRUE(socket.events.isEmpty());
+  clock.Advance(1);
+  EXPECT_EQ(socket.events, QStringList{"Error 4 The request timed out. busy=0"});
+}
+
+TEST_F(HttpsServerTest, ARedirectToHttpIsRefused) {
+  server->response = QString(
+                         "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:%1/plain\r\n"
+                         "Content-Length: 0\r\nConnection: close\r\n\r\n")
+                         .arg(server->Port())
+                         .toLatin1();
+  RecordingSocket socket;
+  socket.Get(server->Url("/moved"));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  // The 302's own headers may be announced; its target is never requested.
+  EXPECT_TRUE(socket.events.last().startsWith("Error 11 ")) << socket.events.last();
+  EXPECT_TRUE(socket.events.filter("Content").isEmpty());
+  EXPECT_EQ(server->requests.size(), 1);
+}
+
+TEST_F(HttpsServerTest, AServerClosingMidBodyIsAFailure) {
+  server->response = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<feed><item>";
+  RecordingSocket socket;
+  socket.Get(server->Url("/cut"));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  EXPECT_TRUE(socket.events.last().startsWith("Error ")) << socket.events.join("\n").toStdString();
+  EXPECT_FALSE(socket.LikelyBusy);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// A socket whose every event is written down, and a fixture that installs
+// the simulated connection service on the manual clock.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QStringList>
+#include <ostream>
+
+#include "foundation/Scheduler.h"
+#include "io/HTTPSocketTQR.h"
+#include "io/IoTestSupport.h"
+#include "platform/network/ConnectionService.h"
+
+// Failure messages quote texts.
+inline std::ostream& operator<<(std::ostream& out, const QString& text) {
+  return out << text.toStdString();
+}
+
+// Each event as one line: "Error 4 The request timed out.", "Content 200 <body>".
+struct RecordingSocket : HTTPSocketTQR {
+  QStringList events;
+  QString user = "ann";
+  QString password = "s3cret-pass";
+
+  RecordingSocket() {
+    Events.Error = [this](const RuntimeException& e) {
+      events << QString("Error %1 %2 busy=%3")
+                    .arg(e.ErrorNumber())
+                    .arg(e.Message())
+                    .arg(LikelyBusy ? "1" : "0");
+    };
+    Events.HeadersReceived = [this](const QString& url, int status) {
+      events << QString("Headers %1 %2").arg(status).arg(url);
+    };
+    Events.AuthenticationRequested = [this](const QString& realm, QString& name, QString& pass) {
+      events << "Authentication " + realm;
+      name = user;
+      pass = password;
+      return true;
+    };
+    Events.SendingProgressed = [this](qint64 sent, qint64 left) {
+      events << QString("Sent %1 %2").arg(sent).arg(left);
+    };
+    Events.ReceivingProgressed = [this](qint64 received, qint64 total, const QByteArray& data) {
+      events << QString("Received %1 %2 %3").arg(received).arg(total).arg(data.toHex().constData());
+    };
+    Events.ContentReceived = [this](const QString& url, int status, const QString& content) {
+      events << QString("Content %1 %2 %3").arg(status).arg(url, content);
+    };
+    Events.FileReceived = [this](const QString& url, int status, const FolderItem& file) {
+      events << QString("File %1 %2 %3").arg(status).arg(url, file.Name());
+    };
+  }
+};
+
+// Runs the event loop until the condition holds or ten seconds pass.
+template <typename Condition>
+bool WaitUntil(Condition condition, int ms = 10000) {
+  QDeadlineTimer deadline(ms);
+  while (!condition() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  return condition();
+}
+
+class SimulatedNetworkTest : public IoTest {
+ protected:
+  void SetUp() override {
+    IoTest::SetUp();
+    clock = &Scheduler::UseManualClock();
+    auto service = std::make_unique<SimulatedConnectionService>();
+    Service = service.get();
+    Platform::SetConnectionService(std::move(service));
+  }
+  void TearDown() override {
+    Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
+    Scheduler::UseSystemClock();
+    IoTest::TearDown();
+  }
+
+  Scheduler::ManualClock* clock = nullptr;
+  SimulatedConnectionService* Service = nullptr;
+};

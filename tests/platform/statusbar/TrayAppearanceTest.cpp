@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QThread>
+
+#include "foundation/QtPrinters.h"
+#include "foundation/RuntimeException.h"
+#include "platform/statusbar/QtStatusBar.h"
+#include "platform/statusbar/X11TrayAppearance.h"
+#include "support/XorgDummyServer.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <xcb/xcb.h>
+
+namespace {
+
+const QColor kDarkPanel(0x1F, 0x1F, 0x1F);
+
+QPalette PaletteWithText(const QColor& text) {
+  QPalette palette;
+  palette.setColor(QPalette::WindowText, text);
+  return palette;
+}
+
+TEST(TrayTintTest, StandsOutOnTheTray) {
+  struct Case {
+    const char* shows;
+    TrayColors colors;
+    QColor expected;
+  } cases[] = {
+      {"the tray's own icon colour wins", {QColor(200, 10, 10), kDarkPanel}, QColor(200, 10, 10)},
+      {"a dark panel takes white", {{}, kDarkPanel}, Qt::white},
+      {"a light panel takes black", {{}, QColor(0xEE, 0xEE, 0xEE)}, Qt::black},
+      {"a mid-grey panel takes the stronger one", {{}, QColor(0x90, 0x90, 0x90)}, Qt::black},
+      {"nothing known: the palette's text", {}, QColor(0x12, 0x34, 0x56)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    EXPECT_EQ(TrayTint(c.colors, PaletteWithText(QColor(0x12, 0x34, 0x56))), c.expected);
+  }
+  EXPECT_GE(ContrastRatio(TrayTint({{}, kDarkPanel}, {}), kDarkPanel), 4.5);
+}
+
+NativeImageRef TemplateSquare() {
+  auto image = std::make_shared<NativeImage>();
+  image->picture = QImage(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image->picture.fill(Qt::black);
+  image->size = QSizeF(16, 16);
+  image->isTemplate = true;
+  return image;
+}
+
+QColor IconColour(const QtStatusBar& bar) {
+  const QImage picture = bar.Item()->icon().pixmap(16, 16).toImage();
+  return picture.pixelColor(8, 8);
+}
+
+TEST(QtStatusBarTest, TemplateIconIsTintedForTheTrayAndFollowsItsChanges) {
+  auto owned = std::make_unique<SimulatedTrayAppearance>();
+  SimulatedTrayAppearance* tray = owned.get();
+  tray->colors.background = kDarkPanel;
+  QtStatusBar bar(std::move(owned));
+  ASSERT_TRUE(bar.CreateItem());
+  bar.Configure(TemplateSquare(), "Lumetra");
+  EXPECT_EQ(IconColour(bar), QColor(Qt::white));
+
+  tray->Change({{}, QColor(0xF0, 0xF0, 0xF0)});
+  EXPECT_EQ(IconColour(bar), QColor(Qt::black));
+  tray->Change({QColor(0, 128, 255), QColor(0xF0, 0xF0, 0xF0)});
+  EXPECT_EQ(IconColour(bar), QColor(0, 128, 255));
+}
+
+TEST(QtStatusBarTest, LeftAndRightClicksOpenTheMenu) {
+  QtStatusBar bar;
+  ASSERT_TRUE(bar.CreateItem());
+  QList<int> presses;
+  bar.SetActionHandler([&] { presses.append(1); });
+  emit bar.Item()->activated(QSystemTrayIcon::Trigger);
+  emit bar.Item()->activated(QSystemTrayIcon::Context);
+  emit bar.Item()->activated(QSystemTrayIcon::MiddleClick);
+  EXPECT_EQ(presses.size(), 2);
+}
+
+// The test plays the tray manager: a window of a known background colour
+// that owns the tray selection and publishes its icon colour.
+class X11TrayAppearanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    START_XVFB_WITHOUT_RANDR_OR_SKIP(server);
+    c = xcb_connect(server.DisplayName().toUtf8().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  }
+  void TearDown() override {
+    if (c) xcb_disconnect(c);
+  }
+
+  xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply->atom;
+    free(reply);
+    return atom;
+  }
+
+  xcb_window_t BecomeTray(quint32 background) {
+    const xcb_window_t tray = xcb_generate_id(c);
+    const quint32 values[] = {background};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, tray, screen->root, 0, 0, 200, 32, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                      values);
+    xcb_map_window(c, tray);
+    xcb_set_selection_owner(c, tray, Atom("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+    xcb_client_message_event_t manager{};
+    manager.response_type = XCB_CLIENT_MESSAGE;
+    manager.format = 32;
+    manager.window = screen->root;
+    manager.type = Atom("MANAGER");
+    manager.data.data32[1] = Atom("_NET_SYSTEM_TRAY_S0");
+    manager.data.data32[2] = tray;
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&manager));
+    Sync();
+    return tray;
+  }
+
+  void SetIconColour(xcb_window_t tray, quint16 r, quint16 g, quint16 b) {
+    const quint32 colours[12] = {r, g, b, 0xFFFF, 0, 0, 0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, tray, Atom("_NET_SYSTEM_TRAY_COLORS"),
+                        XCB_ATOM_CARDINAL, 32, 12, colours);
+    Sync();
+  }
+
+  void Sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+  // Lets the appearance's connection receive what the server has sent.
+  void Settle(X11TrayAppearance& appearance) {
+    for (int i = 0; i < 20; ++i) {
+      QThread::msleep(10);
+      QCoreApplication::processEvents();
+      appearance.ProcessEvents();
+    }
+  }
+
+  XorgDummyServer server;
+  xcb_connection_t* c = nullptr;
+  xcb_screen_t* screen = nullptr;
+};
+
+TEST_F(X11TrayAppearanceTest, ReadsTheTraysColoursAndHearsOfTheirChanges) {
+  X11TrayAppearance appearance(server.DisplayName().toUtf8());
+  EXPECT_EQ(appearance.Colors({}), TrayColors{}) << "no tray yet";
+  int changes = 0;
+  appearance.SetChangedHandler([&] { ++changes; });
+
+  const xcb_window_t tray = BecomeTray(0x1F1F1F);
+  Settle(appearance);
+  EXPECT_GE(changes, 1) << "a new tray announced itself";
+  TrayColors colors = appearance.Colors({});
+  EXPECT_EQ(colors.background, kDarkPanel);
+  EXPECT_FALSE(colors.foreground.isValid());
+  EXPECT_EQ(appearance.Colors(QRect(100, 2, 22, 28)).background, kDarkPanel) << "around the icon";
+
+  changes = 0;
+  SetIconColour(tray, 0xFFFF, 0x8000, 0);
+  Settle(appearance);
+  EXPECT_GE(changes, 1) << "the tray changed its colours";
+  colors = appearance.Colors({});
+  EXPECT_EQ(colors.foreground, QColor::fromRgba64(0xFFFF, 0x8000, 0));
+  EXPECT_EQ(colors.background, kDarkPanel);
+}
+
+TEST(X11TrayAppearanceNoServerTest, NoServerRaises) {
+  EXPECT_THROW(X11TrayAppearance(":987654"), PlatformException);
+}
+
+}  // namespace
