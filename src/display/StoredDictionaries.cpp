@@ -3,7 +3,7 @@
 #include <QSet>
 
 #include "BuildInfo.h"
-#include "display/FailureMessage.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Scheduler.h"
