@@ -21,11 +21,7 @@ void LoadLocalPreferences() {
 }
 
 void SaveLocalPreferences() {
-  // Without layouts nothing was loaded yet: writing would remove the stored
-  // ones.
-  if (DesktopLayoutManager::layouts)
-    CorePreferences::SetPrefsDictionaryValue(QStringLiteral("DesktopLayouts"),
-                                             DesktopLayoutManager::layouts);
+  DesktopLayoutManager::SaveLayouts();
   DisplayFavorites::Save();
 }
 

@@ -5,16 +5,21 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
 #include "platform/DisplayConnectionLoss.h"
+#include "platform/OwnFiles.h"
 #include "platform/PlatformServices.h"
+#include "platform/display/PendingModeRevert.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/folders/SpecialFolders.h"
+#include "platform/preferences/FilePreferences.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/xdg/XdgFolders.h"
 
@@ -51,17 +56,8 @@ void KeepOutOfAnUnusableHome() {
         std::make_unique<DataOutsideTheHome>(gScratch->filePath(QStringLiteral("data"))));
 }
 
-QJsonObject ReadMachine(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw InvalidArgumentException(QStringLiteral("Simulated platform ") + path +
-                                   QStringLiteral(": cannot be read: ") + file.errorString());
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-  if (!document.isObject())
-    throw InvalidArgumentException(QStringLiteral("Simulated platform ") + path +
-                                   QStringLiteral(": not a JSON object: ") + error.errorString());
-  return document.object();
+QString MachineFailure(const QString& path, const QString& what) {
+  return QStringLiteral("Simulated platform ") + path + QStringLiteral(": ") + what;
 }
 
 // The real system, but with the startup disk the machine describes.
@@ -95,6 +91,17 @@ std::unique_ptr<SystemInfo> SimulatedSystem(const QJsonObject& machine, const QS
                                                static_cast<qint64>(free.toDouble()));
 }
 
+// Writes of the preferences wait on the program's scheduler, so that a burst
+// of changes is written once.
+const char kPreferencesWrite = 0;
+
+// Temporary files older than this belong to no write still running.
+constexpr qint64 kStaleAfterSecs = 3600;
+
+QDateTime StaleBefore() {
+  return Scheduler::CurrentClock().CurrentDateTime().addSecs(-kStaleAfterSecs);
+}
+
 // The machine's displays, as a display fixture: everything but the startup
 // disk.
 void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
@@ -108,12 +115,54 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
   // Modes an earlier run applied for itself only go back before the first
   // display list is read.
   const FolderItem support = FolderItemExtension::GetLocalSupportFileTQR(true, true, QStringList());
-  if (!support.IsNone() && QDir().mkpath(support.NativePath()))
+  if (!support.IsNone() && OwnFiles::MakePrivateFolder(support.NativePath()) == 0) {
+    OwnFiles::RemoveStaleFiles(support.NativePath(),
+                               OwnFiles::TemporaryNamesFor(QRegularExpression::escape(
+                                   QString::fromLatin1(PendingModeRevert::kRecordFileName))),
+                               StaleBefore());
     Platform::displayServices().SetPendingRevertFolder(support.NativePath());
+  }
   Platform::displayServices().ReplayPendingRevert();
 }
 
 }  // namespace
+
+QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateTime& before) {
+  return preferences.RemoveStaleTemporaryFiles(before) +
+         OwnFiles::RemoveStaleFiles(
+             Platform::specialFolders().Temporary(),
+             QRegularExpression(QStringLiteral("^TQRTemp-[a-z0-9]{20}(\\..*)?$")), before);
+}
+
+void DeferPreferenceWrites(FilePreferences& preferences) {
+  preferences.DeferWrites([](qint64 ms, std::function<void()> write) {
+    Scheduler::CallLater(ms, {&kPreferencesWrite, "WritePreferences"}, std::move(write));
+  });
+}
+
+QJsonObject ReadMachine(const QString& path) {
+  QFile file(path);
+  // Refused before opening: a pipe or a device could block or never end.
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile())
+    throw InvalidArgumentException(MachineFailure(path, QStringLiteral("not a regular file")));
+  const QString tooLarge = QStringLiteral("larger than %1 MB").arg(kLargestMachineFile >> 20);
+  if (info.size() > kLargestMachineFile)
+    throw InvalidArgumentException(MachineFailure(path, tooLarge));
+  if (!file.open(QIODevice::ReadOnly))
+    throw InvalidArgumentException(
+        MachineFailure(path, QStringLiteral("cannot be read: ") + file.errorString()));
+  // It may have changed since it was looked at.
+  const QByteArray bytes = file.read(kLargestMachineFile + 1);
+  if (bytes.size() > kLargestMachineFile)
+    throw InvalidArgumentException(MachineFailure(path, tooLarge));
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  if (!document.isObject())
+    throw InvalidArgumentException(
+        MachineFailure(path, QStringLiteral("not a JSON object: ") + error.errorString()));
+  return document.object();
+}
 
 LaunchOptions ParseArguments(const QStringList& arguments) {
   LaunchOptions options;
@@ -140,7 +189,10 @@ void InstallPlatform(const LaunchOptions& options) {
     machine = ReadMachine(options.simulatedPlatformFile);
   // The display goes away at the end of many sessions: the program did not
   // crash, and the next launch must not say it did.
-  Platform::EndProcessWhenTheDisplayIsLost([] { GlobalMethods::quitHooks().markCleanShutdown(); });
+  Platform::EndProcessWhenTheDisplayIsLost([] {
+    Platform::preferences().Flush();
+    GlobalMethods::quitHooks().markCleanShutdown();
+  });
   for (const Platform::ServiceEntry& entry : Platform::Services()) {
     switch (entry.service) {
       case Platform::Service::SystemInfo:
@@ -153,6 +205,13 @@ void InstallPlatform(const LaunchOptions& options) {
         entry.installReal();
         KeepOutOfAnUnusableHome();
         break;
+      case Platform::Service::Preferences: {
+        auto preferences = std::make_unique<FilePreferences>(FilePreferences::UserFolder());
+        DeferPreferenceWrites(*preferences);
+        RemoveStaleTemporaryFiles(*preferences, StaleBefore());
+        Platform::SetPreferences(std::move(preferences));
+        break;
+      }
       case Platform::Service::DisplayServices:
         InstallDisplays(options, machine);
         break;
@@ -164,6 +223,8 @@ void InstallPlatform(const LaunchOptions& options) {
 }
 
 void ReleasePlatform() {
+  // Changes still waiting for their write are the last of this run.
+  Platform::preferences().Flush();
   XdgFolders::ResetRoots();
   gScratch.reset();
   Platform::ReleaseQtBackedServices();

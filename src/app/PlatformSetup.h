@@ -5,8 +5,12 @@
 // machine described by FILE (its displays and its startup disk), for demos
 // and end-to-end tests.
 
+#include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+class FilePreferences;
 
 namespace PlatformSetup {
 
@@ -24,6 +28,21 @@ LaunchOptions ParseArguments(const QStringList& arguments);
 // with a fall-back to none at all, so that a start without an X server ends
 // with a message rather than an abort.
 QStringList QtArguments(const QStringList& arguments);
+
+// The preferences write once per burst of changes, on the program's scheduler.
+void DeferPreferenceWrites(FilePreferences& preferences);
+
+// Removes what writes cut short by the end of an earlier run left behind,
+// last changed before `before`: the preferences' work files and the copies
+// of failed atomic saves ("TQRTemp-…") in the temporary folder. Their names.
+QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateTime& before);
+
+// A machine description larger than this is refused: real ones are a few KB.
+constexpr qint64 kLargestMachineFile = 4 * 1024 * 1024;
+// The machine description in a file. Raises InvalidArgumentException naming
+// the file for one that is not a regular file, is larger than
+// kLargestMachineFile, cannot be read or is no JSON object.
+QJsonObject ReadMachine(const QString& path);
 
 // Installs every backend. Raises InvalidArgumentException naming the file
 // and the place for a simulated machine that cannot be read.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/MetadataValues.h"
+#include "display/StoredDictionaries.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ResetRegistry.h"
@@ -98,7 +99,7 @@ QString ScriptableArrangementKey() {
   return FinderAutomationAvailable() ? CurrentResolutionKey() : QString();
 }
 
-void StoreLayouts() { CorePreferences::SetPrefsDictionaryValue(kLayoutsKey, layouts); }
+void StoreLayouts() { StoredDictionaries::Write(kLayoutsKey, layouts); }
 
 }  // namespace
 
@@ -326,8 +327,14 @@ bool RestoreDesktopLayoutForCurrentResolution() {
 
 void LoadLayouts() {
   if (layouts) return;
-  layouts = CorePreferences::GetPrefsDictionaryValue(kLayoutsKey);
+  layouts = StoredDictionaries::ReadOrRaise(kLayoutsKey, QStringLiteral("desktop icon layouts"));
   if (!layouts) layouts = NewDictionary();
+}
+
+void SaveLayouts() {
+  // Without layouts nothing was loaded yet: writing would remove the stored
+  // ones.
+  if (layouts) StoredDictionaries::Write(kLayoutsKey, layouts);
 }
 
 void RequestRestoreDesktopLayout() {

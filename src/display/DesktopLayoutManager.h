@@ -59,9 +59,14 @@ QString EscapeAppleScriptString(const QString& text);
 bool CaptureDesktopLayoutForCurrentResolution();
 // True when at least one icon was moved.
 bool RestoreDesktopLayoutForCurrentResolution();
-// Takes the table from "DesktopLayouts" (an empty one when absent) unless it
-// is already there; raises what reading the preference raises.
+// Takes the table from "DesktopLayouts" (an empty one when absent, or when
+// the value is of another kind, which is kept aside under a backup key with a
+// log line) unless it is already there; raises what reading the preference
+// raises.
 void LoadLayouts();
+// Writes the table back to "DesktopLayouts", unless nothing was loaded or the
+// stored value could not be kept aside.
+void SaveLayouts();
 // Arms the restore for the arrangement now, 600 ms from now, replacing a
 // pending one.
 void RequestRestoreDesktopLayout();

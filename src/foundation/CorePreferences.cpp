@@ -255,26 +255,38 @@ QVariant AppGetKeyTQR(const QString& domain, const QString& key) {
   return value ? CoreFoundationExtension::ValueAsOmTQR(value) : QVariant();
 }
 
-bool AppSetKeyTQR(const QString& domain, const QString& key, const QVariant& value) {
-  Platform::preferences().SetValue(key, CoreFoundationExtension::ValueAsCFTQR(value),
-                                   PlatformDomain(domain));
-  return SynchronizeTQR(domain, false, true);
-}
-
-bool AppRemoveKeyTQR(const QString& domain, const QString& key) {
-  Platform::preferences().SetMultiple(nullptr, QStringList{key}, PlatformDomain(domain));
-  return SynchronizeTQR(domain, false, true);
-}
-
-bool SynchronizeTQR(const QString& domain, bool anyUser, bool anyHost) {
-  const bool ok = Platform::preferences().Synchronize(
-      PlatformDomain(domain),
-      anyUser ? PreferencesService::User::Any : PreferencesService::User::Current,
-      anyHost ? PreferencesService::Host::Any : PreferencesService::Host::Current);
+namespace {
+bool LoggedSynchronize(bool ok) {
   if (!ok)
     CoreBasicUI::DebugLogTQR(QStringLiteral(
         "CFPreferencesMBS: Failed to synchronize preferences between RAM and disk."));
   return ok;
+}
+
+// A single change synchronises at once, but the file is written once for a
+// burst of them; Synchronize writes everything.
+bool SynchronizeAfterChange(const QString& domain) {
+  return LoggedSynchronize(Platform::preferences().SynchronizeSoon(
+      PlatformDomain(domain), PreferencesService::User::Current, PreferencesService::Host::Any));
+}
+}  // namespace
+
+bool AppSetKeyTQR(const QString& domain, const QString& key, const QVariant& value) {
+  Platform::preferences().SetValue(key, CoreFoundationExtension::ValueAsCFTQR(value),
+                                   PlatformDomain(domain));
+  return SynchronizeAfterChange(domain);
+}
+
+bool AppRemoveKeyTQR(const QString& domain, const QString& key) {
+  Platform::preferences().SetMultiple(nullptr, QStringList{key}, PlatformDomain(domain));
+  return SynchronizeAfterChange(domain);
+}
+
+bool SynchronizeTQR(const QString& domain, bool anyUser, bool anyHost) {
+  return LoggedSynchronize(Platform::preferences().Synchronize(
+      PlatformDomain(domain),
+      anyUser ? PreferencesService::User::Any : PreferencesService::User::Current,
+      anyHost ? PreferencesService::Host::Any : PreferencesService::Host::Current));
 }
 
 }  // namespace CorePreferences

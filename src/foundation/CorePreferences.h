@@ -47,7 +47,8 @@ DictionaryRef GetPrefsDictionaryValue(const QString& key);
 // Setters store in the application's domain (the Boolean one in the domain
 // given) and synchronise it; an empty text or bytes, an invalid date, a null
 // dictionary or remove = true removes the key. A failed synchronise is only
-// logged.
+// logged. The file itself may be written a moment later, once for a burst of
+// changes; Synchronize (and so Load and Save) writes at once.
 void SetPrefsValue(const QString& key, const QString& value);
 void SetPrefsValue(const QString& key, bool value, bool remove, const QString& domain);
 // Stored as the date's ISO 8601 text with its offset.

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/NumericText.h"
@@ -52,6 +53,26 @@ enum Field { Year, Month, Day, Hour, Minute, Second, Zone, FieldCount };
 
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+bool AllDigits(QStringView text) { return std::all_of(text.begin(), text.end(), IsDigit); }
+
+// The stamp's grammar holds whole minutes of offset: a zone with seconds is
+// written on the clock of its offset cut to whole minutes, at the same instant.
+QDateTime WrittenClock(const QDateTime& date) {
+  const int offset = date.offsetFromUtc();
+  const int minutes = offset / 60 * 60;
+  return minutes == offset ? date : date.toOffsetFromUtc(minutes);
+}
+
+// Four digits of year: what the stamp can write, and so all the reader gives.
+bool IsWritable(const QDateTime& date) {
+  const int year = WrittenClock(date).date().year();
+  return year >= 1 && year <= 9999;
+}
+
+QDateTime WritableOrNil(const QDateTime& date) {
+  return date.isValid() && IsWritable(date) ? date : QDateTime();
+}
+
 // The offset of a zone text ("Z", "+05", "+0530", "+05:30", "-Europe/Paris")
 // in seconds, or false when the text is no zone designator.
 bool ZoneOffset(const QString& zone, const QDate& date, const QTime& time, qint64* offset) {
@@ -61,26 +82,28 @@ bool ZoneOffset(const QString& zone, const QDate& date, const QTime& time, qint6
   if (sign != u'+' && sign != u'-') return false;
   const QString rest = zone.mid(1);
   const int direction = sign == u'-' ? -1 : 1;
+  // Digits only: "+00:00.5", "-1e1:00" and "+01:00junk" are no offsets.
   if (!rest.contains(u':')) {
-    if (NumericText::IsDecimalNumber(rest)) {
+    if (!rest.isEmpty() && AllDigits(rest)) {
       if (rest.size() != 2 && rest.size() != 4) return false;
-      const double hours = NumericText::LeadingNumber(QStringView(rest).left(2));
-      const double minutes = rest.size() == 4 ? NumericText::LeadingNumber(QStringView(rest).mid(2)) : 0;
-      *offset = direction * static_cast<qint64>(hours * 3600 + minutes * 60);
+      const int hours = QStringView(rest).left(2).toInt();
+      const int minutes = rest.size() == 4 ? QStringView(rest).mid(2).toInt() : 0;
+      *offset = direction * (hours * 3600 + minutes * 60);
       return true;
     }
-    // A zone name; its offset at that reading, whatever the sign says. An
-    // unknown name leaves GMT.
+    // A zone name, which starts with a letter; its offset at that reading,
+    // whatever the sign says. An unknown name leaves GMT; a named offset with
+    // seconds (old local mean times) is none the stamp can hold.
+    if (!rest.front().isLetter()) return false;
     const QTimeZone named(rest.toUtf8());
     if (named.isValid()) *offset = named.offsetFromUtc(QDateTime(date, time, named));
-    return true;
+    return *offset % 60 == 0;
   }
   const QStringList parts = rest.split(u':');
-  if (parts.size() != 2) return false;
-  const double value =
-      NumericText::LeadingNumber(parts[0]) * 3600 + NumericText::LeadingNumber(parts[1]) * 60;
-  if (!std::isfinite(value) || std::fabs(value) > 1e9) return false;
-  *offset = direction * static_cast<qint64>(value);
+  if (parts.size() != 2 || !AllDigits(parts[0]) || !AllDigits(parts[1])) return false;
+  // An empty part counts as 0; more digits than any offset has are none.
+  if (parts[0].size() > 4 || parts[1].size() > 4) return false;
+  *offset = direction * (qint64(parts[0].toInt()) * 3600 + qint64(parts[1].toInt()) * 60);
   return true;
 }
 
@@ -88,13 +111,18 @@ bool ZoneOffset(const QString& zone, const QDate& date, const QTime& time, qint6
 
 QString ISO8601TimeStampTQR(const QDateTime& date) {
   RequireDate(date);
-  const QDate d = date.date();
-  const QTime t = date.time();
+  if (!IsWritable(date))
+    throw InvalidArgumentException(
+        QStringLiteral("A time stamp holds the years 1 to 9999 only, not %1.")
+            .arg(WrittenClock(date).date().year()));
+  const QDateTime clock = WrittenClock(date);
+  const QDate d = clock.date();
+  const QTime t = clock.time();
   QString text = QStringLiteral("%1-%2-%3T%4:%5:%6")
                      .arg(QString::number(d.year()).rightJustified(4, u'0'), TwoDigits(d.month()),
                           TwoDigits(d.day()), TwoDigits(t.hour()), TwoDigits(t.minute()),
                           TwoDigits(t.second()));
-  const int offset = date.offsetFromUtc();
+  const int offset = clock.offsetFromUtc();
   if (offset == 0) return text + u'Z';
   const int n = std::abs(offset);
   text += offset > 0 ? u'+' : u'-';
@@ -108,7 +136,7 @@ QDateTime ParseTimeStampTQR(const QString& text, const QTimeZone& localZone) {
     return NewDateTimeFromLegacyDateTotalSeconds(text.toDouble(), localZone);
   if (!text.contains(u'T', Qt::CaseInsensitive) &&
       NumericText::IsDecimalNumber(QStringView(text).left(4)))
-    return ParseSqlText(text, localZone);
+    return WritableOrNil(ParseSqlText(text, localZone));
 
   QString fields[FieldCount];
   Field current = Year;
@@ -158,9 +186,9 @@ QDateTime ParseTimeStampTQR(const QString& text, const QTimeZone& localZone) {
   // An offset no zone can have makes the text no date.
   const QTimeZone zone = FixedOffsetZone(offset);
   if (!zone.isValid()) return {};
-  return FromFields(fields[Year].toInt(), fields[Month].toInt(), fields[Day].toInt(),
-                    fields[Hour].toInt(), fields[Minute].toInt(), static_cast<int>(secondValue),
-                    msec, zone);
+  return WritableOrNil(FromFields(fields[Year].toInt(), fields[Month].toInt(), fields[Day].toInt(),
+                                  fields[Hour].toInt(), fields[Minute].toInt(),
+                                  static_cast<int>(secondValue), msec, zone));
 }
 
 QDateTime NewDateTimeFromLegacyDateTotalSeconds(double seconds, const QTimeZone& localZone) {
@@ -171,7 +199,7 @@ QDateTime NewDateTimeFromLegacyDateTotalSeconds(double seconds, const QTimeZone&
   // local wall-clock reading, so the zone's offset at that date applies.
   const QDateTime wall = QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC)
                              .addMSecs(static_cast<qint64>(std::llround(seconds * 1000)));
-  return QDateTime(wall.date(), wall.time(), localZone);
+  return WritableOrNil(QDateTime(wall.date(), wall.time(), localZone));
 }
 
 QDateTime CopyWithNewGMTOffset(const QDateTime& date, double offsetSeconds) {

@@ -1,5 +1,8 @@
 #include "services/BugReporter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
+#include "platform/OwnFiles.h"
 #include "services/wndBugReporterInteractive.h"
 
 namespace BugReporter {
@@ -33,7 +37,9 @@ QString FirstLine(const FolderItem& file) {
 // when they cannot be made or something else has their name.
 FolderItem CrashFolder() {
   const FolderItem support = FolderItemExtension::GetLocalSupportFileTQR(true, true, QStringList());
-  if (support.IsNone() || !QDir().mkpath(support.NativePath())) return {};
+  if (support.IsNone()) return {};
+  // Crash reports tell what the user did: owner-only, like the preferences.
+  OwnFiles::MakePrivateFolder(support.Child(QStringLiteral("Crash Reports")).NativePath());
   const FolderItem folder =
       FolderItemExtension::GetSubFolderItemTQR(true, support, QStringLiteral("Crash Reports"),
                                                QStringLiteral("RunningSession.txt"))
@@ -63,8 +69,10 @@ void Initialize() {
   mSessionID = GlobalMethods::GenerateUUID().remove(QLatin1Char('-')).toLower();
   mInitialized = true;
   const double started = Scheduler::CurrentClock().CurrentDateTime().toMSecsSinceEpoch() / 1000.0;
-  FolderItemExtension::SaveInfoToFileTQR(
-      marker, mSessionID + QLatin1Char('\n') + QString::number(started, 'f', 6), false, true);
+  const QString text = mSessionID + QLatin1Char('\n') + QString::number(started, 'f', 6);
+  if (const int error = OwnFiles::ReplaceFile(marker.NativePath(), text.toUtf8(), 0600))
+    CoreBasicUI::DebugLogTQR("Lumetra: the running-session marker could not be written: " +
+                             OwnFiles::SystemError(error));
 }
 
 void HandleCrash(const QString& context, const std::exception_ptr& error, const FolderItem&,
@@ -77,10 +85,16 @@ void HandleCrash(const QString& context, const std::exception_ptr& error, const 
                        QStringLiteral("\n");
   std::fputs(text.toLocal8Bit().constData(), stderr);
   if (mInitialized) {
-    QFile out(
+    const QByteArray path = QFile::encodeName(
         mCrashFolder.Child(QStringLiteral("RuntimeCrash_") + mSessionID + QStringLiteral(".txt"))
             .NativePath());
-    if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) out.write(text.toUtf8());
+    // A new file only, owner-only, never through a link.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      const QByteArray bytes = text.toUtf8();
+      [[maybe_unused]] const ssize_t written = ::write(fd, bytes.constData(), bytes.size());
+      ::close(fd);
+    }
   }
   std::_Exit(1);
 }

@@ -6,6 +6,7 @@
 
 #include "BuildInfo.h"
 #include "display/CoreEngine.h"
+#include "display/StoredDictionaries.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ObjectMemo.h"
@@ -26,56 +27,6 @@ namespace {
 const QString kFavoritesKey = QStringLiteral("FavoriteDisplayModes");
 const QString kNamesKey = QStringLiteral("ResolutionDisplayNames");
 constexpr qsizetype kNameLength = 100;
-
-// Preferences whose stored value could neither be read nor kept aside: they
-// are left as stored until a later load reads them.
-QSet<QString> mLeftAsStored;
-
-QString OwnDomain() { return QString::fromLatin1(BuildInfo::kBundleIdentifier); }
-
-// A stored value that is not a dictionary would be written over at the next
-// save: it moves to a backup key of its own first, and the list starts
-// empty. Logs at most one line, none when the caller has logged already.
-void KeepAside(const QString& key, const QString& what, bool logged) {
-  try {
-    const PlistRef stored = Platform::preferences().CopyValue(key, OwnDomain());
-    if (!stored) return;
-    const QString base = key + QStringLiteral(".unreadable-") +
-                         Scheduler::CurrentClock().CurrentDateTime().toString("yyyyMMdd-HHmmss");
-    QString aside = base;
-    for (int n = 2; Platform::preferences().CopyValue(aside, OwnDomain()); ++n)
-      aside = base + QLatin1Char('-') + QString::number(n);
-    CorePreferences::AppSetKeyTQR(OwnDomain(), aside, QVariant::fromValue(stored));
-    CorePreferences::AppRemoveKeyTQR(OwnDomain(), key);
-    if (!logged)
-      CoreBasicUI::DebugLogTQR("Lumetra: " + what + " were stored as " + stored->TypeDescription() +
-                               ", not as a dictionary; they were kept as \"" + aside +
-                               "\" and start empty");
-  } catch (const std::exception& e) {
-    mLeftAsStored.insert(key);
-    if (!logged)
-      CoreBasicUI::DebugLogTQR("Lumetra: " + what + " could not be read nor kept aside: " +
-                               FailureMessage(e) + "; changes to them are not saved");
-  }
-}
-
-// The stored dictionary, or null (logged when reading failed).
-DictionaryRef ReadStored(const QString& key, const QString& what) {
-  mLeftAsStored.remove(key);
-  try {
-    if (DictionaryRef stored = CorePreferences::GetPrefsDictionaryValue(key)) return stored;
-    // Before the store has loaded nothing was read, so nothing is unreadable.
-    if (CorePreferences::HasInitialized) KeepAside(key, what, false);
-  } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR("Lumetra: " + what + " could not be loaded: " + FailureMessage(e));
-    if (CorePreferences::HasInitialized) KeepAside(key, what, true);
-  }
-  return nullptr;
-}
-
-void WriteStored(const QString& key, const DictionaryRef& value) {
-  if (!mLeftAsStored.contains(key)) CorePreferences::SetPrefsDictionaryValue(key, value);
-}
 
 DictionaryRef StoredEntries(DictionaryRef& store, const CGDisplayRef& display, bool create) {
   const QString key = StableDisplayKey(display);
@@ -172,8 +123,8 @@ void Load() {
   mFavorites.reset();
   mNames.reset();
   mMigrationDisplays = std::make_unique<QHash<QString, std::weak_ptr<CGDisplayTQR>>>();
-  mFavorites = ReadStored(kFavoritesKey, QStringLiteral("favorite resolutions"));
-  mNames = ReadStored(kNamesKey, QStringLiteral("resolution names"));
+  mFavorites = StoredDictionaries::Read(kFavoritesKey, QStringLiteral("favorite resolutions"));
+  mNames = StoredDictionaries::Read(kNamesKey, QStringLiteral("resolution names"));
   if (!mFavorites) mFavorites = NewDictionary();
   if (!mNames) mNames = NewDictionary();
   if (MigrateFavoriteNames()) Save();
@@ -184,8 +135,8 @@ void Save() {
   // stored lists with empty ones.
   if (!CorePreferences::HasInitialized) return;
   if (!mFavorites || !mNames) Load();
-  WriteStored(kFavoritesKey, mFavorites);
-  WriteStored(kNamesKey, mNames);
+  StoredDictionaries::Write(kFavoritesKey, mFavorites);
+  StoredDictionaries::Write(kNamesKey, mNames);
 }
 
 DictionaryRef StoredModes(const CGDisplayRef& display, bool create) {
@@ -361,7 +312,7 @@ void ResetState() {
   mFavorites.reset();
   mNames.reset();
   mMigrationDisplays.reset();
-  mLeftAsStored.clear();
+  StoredDictionaries::Reset();
   keyMemo.Clear();
   signatureMemo.Clear();
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
 #include "platform/menus/SimulatedMenuServices.h"
+#include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/TimerCheckWebGlobal.h"
 #include "services/WebNotices.h"
@@ -89,6 +91,27 @@ TEST_F(AppTest, AStartUpRunsEveryStepInOrderAndLeavesTheProductRunning) {
   EXPECT_FALSE(StatusMenuItem::IsReady());
   EXPECT_EQ(CoreEngine::xSystemEvents, nullptr);
   EXPECT_TRUE(DesktopLayoutManager::mShuttingDown);
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What the program makes in its support folder is the user's alone.
+TEST_F(AppTest, TheSupportFolderAndWhatTheProgramWritesThereAreOwnerOnly) {
+  app->Opening();
+  const QString support = Scratch() + "/data/com.tesmer.lumetra";
+  EXPECT_EQ(ModeOf(support), 0700u);
+  EXPECT_EQ(ModeOf(support + "/Crash Reports"), 0700u);
+  EXPECT_EQ(ModeOf(MarkerPath()), 0600u);
+
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(BugReporter::HandleCrash("test", {}, {}, {}), ::testing::ExitedWithCode(1), "");
+  const QStringList reports =
+      QDir(support + "/Crash Reports").entryList({"RuntimeCrash_*.txt"}, QDir::Files);
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_EQ(ModeOf(support + "/Crash Reports/" + reports.first()), 0600u);
 }
 
 // Reads the stored flag at the moment the welcome window is shown.

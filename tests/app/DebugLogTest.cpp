@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <utility>
 
 #include "app/CoreBasicUI.h"
 #include "foundation/Scheduler.h"
@@ -24,12 +25,15 @@ class DebugLogTest : public ::testing::Test {
     GlobalMethods::ClearDebugLog();
     timer = std::make_unique<TimerUpdateDebugLog>();
     timer->ClearNewLines();
-    CoreBasicUI::tmrUpdateDebugLog = timer.get();
+    // An earlier start-up in this process may have made the program's own
+    // timer: it is put back afterwards rather than lost.
+    previous = std::exchange(CoreBasicUI::tmrUpdateDebugLog, timer.get());
   }
   void TearDown() override {
     TimerUpdateDebugLog::SetOpenViewer(nullptr);
-    CoreBasicUI::tmrUpdateDebugLog = nullptr;
+    CoreBasicUI::tmrUpdateDebugLog = previous;
   }
+  TimerUpdateDebugLog* previous = nullptr;
   Scheduler::ManualClock* clock = nullptr;
   std::unique_ptr<TimerUpdateDebugLog> timer;
 };

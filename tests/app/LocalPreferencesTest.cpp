@@ -21,20 +21,32 @@ TEST_F(LocalPreferencesTest, FreshUserReadsTheRegisteredDefaultsWithoutStoringTh
   EXPECT_TRUE(DesktopLayoutManager::layouts->IsEmpty());
 }
 
-TEST_F(LocalPreferencesTest, LayoutsOfAnotherKindStartEmptyAndAreReplacedAtSave) {
+// Layouts stored as another kind are kept under a backup key, as wrongly
+// typed favourites are, rather than written over at the next save.
+TEST_F(LocalPreferencesTest, LayoutsOfAnotherKindAreKeptAsideAndStartEmpty) {
+  const QString aside = "DesktopLayouts.unreadable-20260105-090000";
   for (const PlistRef& stored : {PlistValue::NewString("1920x1080"), PlistValue::NewInteger(7)}) {
+    SCOPED_TRACE(stored->TypeDescription().toStdString());
+    Platform::preferences().SetValue(aside, {}, kApp);
     Seed("DesktopLayouts", stored);
     Relaunch();
+    GlobalMethods::ClearDebugLog();
     Load();
     ASSERT_TRUE(DesktopLayoutManager::layouts);
     EXPECT_TRUE(DesktopLayoutManager::layouts->IsEmpty());
-    EXPECT_FALSE(
-        Stored("DesktopLayouts")->Is(PlistValue::Kind::Dictionary));  // nothing written yet
+    ASSERT_TRUE(Stored(aside));
+    EXPECT_TRUE(Stored(aside)->Equals(*stored));
+    EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+        "Lumetra: desktop icon layouts were stored as " + stored->TypeDescription() +
+        ", not as a dictionary; they were kept as \"" + aside + "\" and start empty"))
+        << GlobalMethods::DebugLog().join("\n").toStdString();
+
     Save();
     PlistRef saved = Stored("DesktopLayouts");
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->Is(PlistValue::Kind::Dictionary));
     EXPECT_EQ(saved->Count(), 0);
+    EXPECT_TRUE(Stored(aside)->Equals(*stored));
   }
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -13,6 +16,8 @@
 #include "app/Startup.h"
 #include "foundation/RuntimeException.h"
 #include "platform/bundle/ApplicationBundle.h"
+#include "platform/folders/SpecialFolders.h"
+#include "platform/preferences/FilePreferences.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/TimerCheckWebGlobal.h"
 #include "services/WebNotices.h"
@@ -187,6 +192,69 @@ TEST(PlatformSetupTest, OnlyTheProgramsOwnOptionIsReadAndQtGetsTheX11PlatformWit
       QStringList({"lumetra", "-platform", "xcb;offscreen", "--simulated-platform", "m.json"}));
   EXPECT_EQ(PlatformSetup::QtArguments({"lumetra", "-platform", "wayland"}),
             QStringList({"lumetra", "-platform", "wayland"}));
+}
+
+// A machine description is read whole: anything but a regular file of a
+// sane size is refused with the reason, before it can block or fill memory.
+TEST(PlatformSetupTest, AMachineFileThatIsNoRegularFileOrTooLargeIsRefusedWithTheReason) {
+  QTemporaryDir dir;
+  const QString large = dir.filePath("large.json");
+  {
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(PlatformSetup::kLargestMachineFile + 1));
+  }
+  const QString fifo = dir.filePath("pipe.json");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    QString path;
+    QString reason;
+  } rows[] = {
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},
+      {dir.path(), "not a regular file"},
+      {large, "larger than 4 MB"},
+      {dir.filePath("missing.json"), "cannot be read: "},
+  };
+  for (const auto& row : rows) {
+    try {
+      PlatformSetup::ReadMachine(row.path);
+      ADD_FAILURE() << "read " << row.path.toStdString();
+    } catch (const InvalidArgumentException& e) {
+      EXPECT_TRUE(e.Message().startsWith("Simulated platform " + row.path + ": " + row.reason))
+          << e.Message().toStdString();
+    }
+  }
+  const QString good = dir.filePath("good.json");
+  QFile file(good);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"displays": []})");
+  file.close();
+  EXPECT_TRUE(PlatformSetup::ReadMachine(good).contains("displays"));
+}
+
+TEST(PlatformSetupTest, StaleTemporaryFilesOfThisProgramAreRemovedAtStart) {
+  QTemporaryDir preferencesFolder, temporary;
+  auto folders = std::make_unique<SimulatedSpecialFolders>();
+  folders->temporary = temporary.path();
+  Platform::SetSpecialFolders(std::move(folders));
+  const QStringList ours = {"TQRTemp-abcdefghij0123456789", "TQRTemp-abcdefghij0123456789.txt"};
+  const QStringList others = {"TQRTemp-short", "TQRTemp-ABCDEFGHIJ0123456789", "other.txt"};
+  for (const QString& name : ours + others) {
+    QFile file(temporary.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QFile work(QDir(preferencesFolder.path()).filePath(".com.tesmer.lumetra.plist.a1B2c3"));
+  ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+  work.close();
+  FilePreferences preferences(preferencesFolder.path());
+  // Files written just now are stale an hour later.
+  QStringList removed = PlatformSetup::RemoveStaleTemporaryFiles(
+      preferences, QDateTime::currentDateTime().addSecs(3600));
+  removed.sort();
+  EXPECT_EQ(removed, QStringList({".com.tesmer.lumetra.plist.a1B2c3"}) + ours);
+  for (const QString& name : others) EXPECT_TRUE(QFile::exists(temporary.filePath(name)));
+  Platform::SetSpecialFolders(std::make_unique<SimulatedSpecialFolders>());
 }
 
 TEST(ApplicationBundleTest, TheBuildDateIsAnIsoStampOrMissing) {

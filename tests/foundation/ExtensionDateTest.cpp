@@ -52,9 +52,12 @@ TEST(ExtensionDateTest, TimeStampIsWrittenOnTheDatesOwnClockWithItsOffset) {
       {At(2024, 3, 5, 9, 7, 3, QTimeZone::utc()), "2024-03-05T09:07:03Z"},
       {At(2024, 12, 31, 23, 59, 59, QTimeZone(-28800), 999), "2024-12-31T23:59:59-08:00"},
       {At(12, 1, 2, 3, 4, 5, QTimeZone(0)), "0012-01-02T03:04:05Z"},
-      // Seconds of the offset beyond whole minutes are dropped.
-      {At(2024, 3, 5, 9, 7, 3, QTimeZone(19845)), "2024-03-05T09:07:03+05:30"},
-      {At(2024, 3, 5, 9, 7, 3, QTimeZone(-3599)), "2024-03-05T09:07:03-00:59"},
+      // Seconds of the offset beyond whole minutes are dropped, and the
+      // reading is that of the shorter offset, so the instant stays.
+      {At(2024, 3, 5, 9, 7, 3, QTimeZone(19845)), "2024-03-05T09:06:18+05:30"},
+      {At(2024, 3, 5, 9, 7, 3, QTimeZone(-3599)), "2024-03-05T09:08:02-00:59"},
+      {At(2024, 3, 5, 9, 7, 3, QTimeZone(30)), "2024-03-05T09:06:33Z"},
+      {At(9999, 12, 31, 23, 59, 59, QTimeZone(0)), "9999-12-31T23:59:59Z"},
       // A zone with daylight saving writes the offset it has at that date.
       {At(2024, 1, 15, 12, 0, 0, kBerlin), "2024-01-15T12:00:00+01:00"},
       {At(2024, 7, 15, 12, 0, 0, kBerlin), "2024-07-15T12:00:00+02:00"},
@@ -152,6 +155,58 @@ TEST(ExtensionDateTest, WrittenStampReadsBackToTheSameReadingAndOffset) {
     EXPECT_EQ(back.date(), date.date());
     EXPECT_EQ(back.time(), QTime(date.time().hour(), date.time().minute(), date.time().second()));
     EXPECT_EQ(back.offsetFromUtc(), date.offsetFromUtc());
+  }
+}
+
+// One grammar for both: offsets of whole minutes in digits only, years of
+// four digits. The reader refuses what the writer cannot write.
+TEST(ExtensionDateTest, TheReaderRefusesWhatTheWriterCannotWrite) {
+  // Amsterdam was +00:19:32 until 1937.
+  ExpectParses({
+      {"2024-03-05T09:07:03+00:00.5", {}},
+      {"2024-03-05T09:07:03-1e1:00", {}},
+      {"2024-03-05T09:07:03+01:00junk", {}},
+      {"2024-03-05T09:07:03+0100junk", {}},
+      {"2024-03-05T09:07:03+01junk", {}},
+      {"2024-03-05T09:07:03+00.5", {}},
+      {"2024-03-05T09:07:03+.5", {}},
+      {"2024-03-05T09:07:03+-5", {}},
+      {"2024-03-05T09:07:03+ab:cd", {}},
+      {"1900-01-01T00:00:00+Europe/Amsterdam", {}},
+      {"1950-01-01T00:00:00+Europe/Amsterdam", At(1950, 1, 1, 0, 0, 0, QTimeZone(3600))},
+      {"2024-03-05T09:07:03+5:3", At(2024, 3, 5, 9, 7, 3, QTimeZone(18180))},
+      // Legacy seconds beyond the year 9999 are no date either.
+      {"400000000000", {}},
+  });
+  EXPECT_THROW(ISO8601TimeStampTQR(At(10000, 1, 1, 0, 0, 0, QTimeZone(0))),
+               InvalidArgumentException);
+  EXPECT_THROW(ISO8601TimeStampTQR(At(-5, 1, 1, 0, 0, 0, QTimeZone(0))), InvalidArgumentException);
+  // Tokyo's local mean time is +09:18:59: on the +09:18 clock the stamp would
+  // be written on, this midnight falls in the year 0.
+  EXPECT_FALSE(ParseTimeStampTQR("0001-01-01", QTimeZone("Asia/Tokyo")).isValid());
+}
+
+// Every date either side can produce survives a round trip: the instant to
+// the second, and the text unchanged.
+TEST(ExtensionDateTest, EveryDateEitherSideProducesSurvivesTheRoundTrip) {
+  const QTimeZone amsterdam("Europe/Amsterdam");
+  const QDateTime dates[] = {
+      At(2024, 3, 5, 9, 7, 3, QTimeZone(19845)),
+      At(2024, 3, 5, 9, 7, 3, QTimeZone(-3599)),
+      At(1900, 6, 1, 12, 0, 0, amsterdam),
+      ParseTimeStampTQR("1900-06-01 12:00:00", amsterdam),
+      ParseTimeStampTQR("-1000000000", amsterdam),
+      ParseTimeStampTQR("0001-01-01T00:00:00-14:00", amsterdam),
+      ParseTimeStampTQR("9999-12-31T23:59:59+14:00", amsterdam),
+      At(2024, 10, 27, 2, 30, 0, kBerlin),  // in the hour that comes twice
+  };
+  for (const QDateTime& date : dates) {
+    ASSERT_TRUE(date.isValid()) << &date - dates;
+    const QString text = ISO8601TimeStampTQR(date);
+    const QDateTime back = ParseTimeStampTQR(text, kBerlin);
+    ASSERT_TRUE(back.isValid()) << text.toStdString();
+    EXPECT_EQ(back.toSecsSinceEpoch(), date.toSecsSinceEpoch()) << text.toStdString();
+    EXPECT_EQ(ISO8601TimeStampTQR(back), text);
   }
 }
 

@@ -1,14 +1,20 @@
 #include "platform/display/PendingModeRevert.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QSet>
+#include <cerrno>
 #include <cmath>
 
 #include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
+#include "platform/OwnFiles.h"
 
 namespace {
 constexpr double kRateTolerance = 0.001;
@@ -112,21 +118,23 @@ void PendingModeRevert::AfterCompletion(const QList<DisplayID>& displays, int op
   }
 }
 
-std::optional<DisplayID> PendingModeRevert::OnlineDisplayWithIdentity(const QString& identity) {
+QHash<QString, DisplayID> PendingModeRevert::OnlineDisplaysByIdentity() {
+  QHash<QString, DisplayID> displays;
   const std::optional<QList<DisplayID>> online = mServices.OnlineDisplays();
-  if (!online) return std::nullopt;
+  if (!online) return displays;
   for (DisplayID display : *online) {
     try {
-      if (mServices.Flag(display, DisplayFlag::Online) && mServices.StableIdentity(display) == identity) return display;
+      if (!mServices.Flag(display, DisplayFlag::Online)) continue;
+      const QString identity = mServices.StableIdentity(display);
+      if (!displays.contains(identity)) displays.insert(identity, display);
     } catch (const std::exception&) {
-      // A display that cannot be read is not the one we look for.
+      // A display that cannot be read is not one we look for.
     }
   }
-  return std::nullopt;
+  return displays;
 }
 
-bool PendingModeRevert::Revert(const Entry& entry) {
-  const std::optional<DisplayID> display = OnlineDisplayWithIdentity(entry.display);
+bool PendingModeRevert::Revert(const Entry& entry, std::optional<DisplayID> display) {
   if (!display) return false;
   const DisplayModeRef current = mServices.CurrentMode(*display);
   if (current && FindMode({current}, entry.mode)) return true;
@@ -157,20 +165,27 @@ bool PendingModeRevert::Revert(const Entry& entry) {
   return false;
 }
 
-void PendingModeRevert::RevertAll() {
-  if (mEntries.isEmpty()) return;
+void PendingModeRevert::RevertAll() { RevertEntries(false); }
+
+void PendingModeRevert::RevertEntries(bool changed) {
+  if (mEntries.isEmpty() && !changed) return;
+  const QHash<QString, DisplayID> online = OnlineDisplaysByIdentity();
   QList<Entry> kept;
   for (const Entry& entry : std::as_const(mEntries)) {
     bool settled = false;
     try {
-      settled = Revert(entry);
+      const auto display = online.constFind(entry.display);
+      settled = Revert(
+          entry, display == online.cend() ? std::nullopt : std::optional<DisplayID>(*display));
     } catch (const std::exception& e) {
       CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to restore a display mode: ") +
                                FailureMessage(e));
     }
     if (!settled) kept.append(entry);
   }
+  changed = changed || kept.size() != mEntries.size();
   mEntries = kept;
+  if (!changed) return;
   try {
     Save();
   } catch (const std::exception& e) {
@@ -179,51 +194,102 @@ void PendingModeRevert::RevertAll() {
   }
 }
 
-void PendingModeRevert::Replay() {
-  const QList<Entry> loaded = Load();
-  for (const Entry& entry : loaded)
-    if (IndexOf(entry.display) < 0) mEntries.append(entry);
-  RevertAll();
+void PendingModeRevert::Merge(const QList<Entry>& entries) {
+  QSet<QString> known;
+  for (const Entry& entry : std::as_const(mEntries)) known.insert(entry.display);
+  for (const Entry& entry : entries)
+    if (!known.contains(entry.display)) {
+      known.insert(entry.display);
+      mEntries.append(entry);
+    }
 }
 
-QList<PendingModeRevert::Entry> PendingModeRevert::Load() {
+void PendingModeRevert::Replay() {
+  const Loaded loaded = Load();
+  mRecordUnopenable = loaded.unopenable;
+  Merge(loaded.entries);
+  RevertEntries(!loaded.exact || mEntries != loaded.entries);
+}
+
+PendingModeRevert::Loaded PendingModeRevert::Load() {
+  Loaded result;
   const QString path = RecordPath();
-  if (path.isEmpty() || !QFile::exists(path)) return {};
-  QFile file(path);
+  if (path.isEmpty()) return result;
+  // Non-blocking, so that a pipe in the record's place cannot stall the start.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return result;
+    // Out of reach only (another user's file, no descriptor left, a failing
+    // disk): it is still the one note of the modes to revert.
+    result.unopenable = true;
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Lumetra: could not open the pending display-mode record ") + path +
+        QStringLiteral(": ") + OwnFiles::SystemError(errno) +
+        QStringLiteral("; it is left in place"));
+    return result;
+  }
+  QFile file;
+  file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+  struct stat st;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const QByteArray bytes = regular ? file.read(kLargestRecord + 1) : QByteArray();
   QJsonParseError error{};
   QJsonDocument document;
-  if (file.open(QIODevice::ReadOnly)) document = QJsonDocument::fromJson(file.readAll(), &error);
-  QList<Entry> entries;
+  if (regular && bytes.size() <= kLargestRecord) document = QJsonDocument::fromJson(bytes, &error);
+  QSet<QString> seen;
   const QJsonArray array = document.object().value(QStringLiteral("displays")).toArray();
   for (const QJsonValue& value : array) {
     const QJsonObject object = value.toObject();
     const QString display = object.value(QStringLiteral("display")).toString();
     const QJsonObject mode = object.value(QStringLiteral("mode")).toObject();
-    if (!display.isEmpty() && !mode.isEmpty()) entries.append({display, mode});
+    if (display.isEmpty() || mode.isEmpty() || seen.contains(display)) {
+      result.exact = false;
+      continue;
+    }
+    seen.insert(display);
+    result.entries.append({display, mode});
   }
-  if (!file.isOpen() || error.error != QJsonParseError::NoError || !document.isObject()) {
+  if (!regular || bytes.size() > kLargestRecord || error.error != QJsonParseError::NoError ||
+      !document.isObject()) {
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: ignored an unreadable pending display-mode record: ") + path);
-    // Unreadable now is unreadable next time too.
-    QFile::remove(path);
+    // Unreadable now is unreadable next time too. unlink removes a link, not
+    // what it points to.
+    ::unlink(QFile::encodeName(path).constData());
   }
-  return entries;
+  return result;
 }
 
 void PendingModeRevert::Save() {
   const QString path = RecordPath();
   if (path.isEmpty()) return;
+  if (mRecordUnopenable) {
+    // Replacing it would lose what it holds: only once it can be read.
+    const Loaded again = Load();
+    if (again.unopenable)
+      throw IOException(QStringLiteral("the record ") + path +
+                        QStringLiteral(" could not be opened and is not replaced"));
+    mRecordUnopenable = false;
+    // The record's modes are older than this run's: they are the ones to go
+    // back to.
+    const QList<Entry> mine = mEntries;
+    mEntries = again.entries;
+    Merge(mine);
+  }
   if (mEntries.isEmpty()) {
-    if (QFile::exists(path) && !QFile::remove(path))
-      throw IOException(QStringLiteral("cannot remove ") + path);
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+      throw IOException(QStringLiteral("cannot remove ") + path + QStringLiteral(": ") +
+                        OwnFiles::SystemError(errno));
     return;
   }
-  if (!QDir().mkpath(mFolder)) throw IOException(QStringLiteral("cannot create the folder ") + mFolder);
+  if (const int error = OwnFiles::MakePrivateFolder(mFolder))
+    throw IOException(QStringLiteral("cannot create the folder ") + mFolder + QStringLiteral(": ") +
+                      OwnFiles::SystemError(error));
   QJsonArray array;
   for (const Entry& entry : std::as_const(mEntries))
     array.append(QJsonObject{{QStringLiteral("display"), entry.display}, {QStringLiteral("mode"), entry.mode}});
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) throw IOException(QStringLiteral("cannot write ") + path + ": " + file.errorString());
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  file.write(QJsonDocument(QJsonObject{{QStringLiteral("displays"), array}}).toJson());
-  if (!file.commit()) throw IOException(QStringLiteral("cannot write ") + path + ": " + file.errorString());
+  const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("displays"), array}}).toJson();
+  // Replaces a link at the record's name rather than the file it points to.
+  if (const int error = OwnFiles::ReplaceFile(path, bytes, 0600))
+    throw IOException(QStringLiteral("cannot write ") + path + QStringLiteral(": ") +
+                      OwnFiles::SystemError(error));
 }

@@ -7,6 +7,7 @@
 // quit, and a record left by a killed or crashed run is replayed at the next
 // start.
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -20,7 +21,11 @@ class PendingModeRevert {
   struct Entry {
     QString display;   // DisplayServices::StableIdentity
     QJsonObject mode;  // DescribeMode of the mode to go back to
+    bool operator==(const Entry&) const = default;
   };
+  // A record larger than this is damaged: a real one holds a few hundred
+  // bytes per display.
+  static constexpr qint64 kLargestRecord = 1 << 20;
 
   explicit PendingModeRevert(DisplayServices& services) : mServices(services) {}
 
@@ -38,7 +43,10 @@ class PendingModeRevert {
   // After a permanent completion without error: those displays are settled.
   void AfterCompletion(const QList<DisplayID>& displays, int option, bool succeeded);
 
-  // Reads the record an earlier run left, then reverts. Never raises.
+  // Reads the record an earlier run left, then reverts; the record is
+  // rewritten only when that changes it. A record that cannot be opened is
+  // left in place (and never replaced) until a later read succeeds. Never
+  // raises.
   void Replay();
   // Sets every remembered display back to its earlier mode, permanently.
   // Entries whose display is not connected, or whose revert failed, stay in
@@ -52,14 +60,26 @@ class PendingModeRevert {
   static DisplayModeRef FindMode(const QList<DisplayModeRef>& modes, const QJsonObject& description);
 
  private:
+  struct Loaded {
+    QList<Entry> entries;
+    bool exact = true;        // the file holds exactly these entries (or is absent)
+    bool unopenable = false;  // there is a record, but it could not be opened
+  };
+
   qsizetype IndexOf(const QString& display) const;
-  std::optional<DisplayID> OnlineDisplayWithIdentity(const QString& identity);
+  // Appends the entries of displays not remembered yet.
+  void Merge(const QList<Entry>& entries);
+  // The connected displays by stable identity, read once for a whole record.
+  QHash<QString, DisplayID> OnlineDisplaysByIdentity();
   // True when the entry is settled (reverted, or nothing left to revert).
-  bool Revert(const Entry& entry);
+  bool Revert(const Entry& entry, std::optional<DisplayID> display);
+  // Reverts every entry; saves when that or the caller changed the record.
+  void RevertEntries(bool changed);
   void Save();
-  QList<Entry> Load();
+  Loaded Load();
 
   DisplayServices& mServices;
   QString mFolder;
   QList<Entry> mEntries;
+  bool mRecordUnopenable = false;
 };

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/OwnFiles.h"
 #include "platform/ServiceSlot.h"
 
 namespace {
@@ -22,6 +24,13 @@ FileOperationError ErrorFor(int code) {
 int RenameWith(const QString& from, const QString& to, unsigned flags) {
   return ::renameat2(AT_FDCWD, Encoded(from).constData(), AT_FDCWD, Encoded(to).constData(),
                      flags);
+}
+
+// A renamed file survives a power loss only once its folder is flushed; the
+// move itself has happened either way.
+bool Synced(const QString& moved) {
+  OwnFiles::SyncFolder(QFileInfo(moved).absolutePath());
+  return true;
 }
 
 // Some file systems cannot exchange or refuse to replace in one step.
@@ -51,7 +60,8 @@ bool LinuxFileManager::ReplaceItem(const QString& destination, const QString& re
     ::chmod(Encoded(replacement).constData(), st.st_mode & 07777);
 
   if (RenameWith(replacement, destination, RENAME_EXCHANGE) == 0) {
-    if (expectedIdentity.isEmpty() || FileIdentity(replacement) == expectedIdentity) return true;
+    if (expectedIdentity.isEmpty() || FileIdentity(replacement) == expectedIdentity)
+      return Synced(destination);
     // Another program put its file in place just before the swap: give it back.
     if (RenameWith(replacement, destination, RENAME_EXCHANGE) == 0) {
       error = ErrorFor(EEXIST);
@@ -74,12 +84,12 @@ bool LinuxFileManager::ReplaceItem(const QString& destination, const QString& re
     error = ErrorFor(errno);
     return false;
   }
-  return true;
+  return Synced(destination);
 }
 
 bool LinuxFileManager::MoveItem(const QString& from, const QString& to,
                                 std::optional<FileOperationError>& error) {
-  if (RenameWith(from, to, RENAME_NOREPLACE) == 0) return true;
+  if (RenameWith(from, to, RENAME_NOREPLACE) == 0) return Synced(to);
   if (!Unsupported(errno)) {
     error = ErrorFor(errno);
     return false;
@@ -88,7 +98,7 @@ bool LinuxFileManager::MoveItem(const QString& from, const QString& to,
   const QByteArray source = Encoded(from), target = Encoded(to);
   if (::link(source.constData(), target.constData()) == 0) {
     ::unlink(source.constData());
-    return true;
+    return Synced(to);
   }
   if (errno == EEXIST || !(errno == EPERM || Unsupported(errno))) {
     error = ErrorFor(errno);
@@ -103,7 +113,7 @@ bool LinuxFileManager::MoveItem(const QString& from, const QString& to,
     error = ErrorFor(errno);
     return false;
   }
-  return true;
+  return Synced(to);
 }
 
 QString LinuxFileManager::FileIdentity(const QString& path) {

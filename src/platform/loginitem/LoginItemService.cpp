@@ -14,6 +14,7 @@
 
 #include "BuildInfo.h"
 #include "foundation/RuntimeException.h"
+#include "platform/OwnFiles.h"
 #include "platform/ServiceSlot.h"
 #include "platform/loginitem/DesktopEntry.h"
 #include "platform/systemlog/SystemLog.h"
@@ -27,35 +28,14 @@ void Note(const QString& text) {
   Platform::systemLog().Write(QStringLiteral("Lumetra login item: ") + text);
 }
 
-// Writes through a new temporary file in the same folder, then renames it over
-// the destination, so a reader never sees half an entry and a link placed at
-// the destination is replaced rather than followed.
+// A reader never sees half an entry, a link placed at the destination is
+// replaced rather than followed, and the entry survives a power loss.
 bool WriteAtomically(const QString& path, const QByteArray& bytes) {
-  QByteArray tmpl = QFile::encodeName(path) + ".XXXXXX";
-  const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) {
-    Note(QStringLiteral("could not create a file next to %1 (error %2)").arg(path).arg(errno));
+  if (const int error = OwnFiles::ReplaceFile(path, bytes, 0644)) {
+    Note(QStringLiteral("could not write %1 (error %2)").arg(path).arg(error));
     return false;
   }
-  bool ok = fchmod(fd, 0644) == 0;
-  for (qsizetype done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += n;
-  }
-  ok = ok && fsync(fd) == 0;
-  int error = ok ? 0 : errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(tmpl.constData());
-    Note(QStringLiteral("could not write %1 (error %2)").arg(path).arg(error));
-  }
-  return ok;
+  return true;
 }
 
 }  // namespace

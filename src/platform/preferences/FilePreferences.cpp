@@ -13,6 +13,7 @@
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "foundation/TextCompare.h"
+#include "platform/OwnFiles.h"
 #include "platform/preferences/PlistXml.h"
 #include "platform/systemlog/SystemLog.h"
 #include "platform/xdg/XdgFolders.h"
@@ -38,9 +39,7 @@ void SetPreferences(std::unique_ptr<PreferencesService> service) { Current() = s
 }  // namespace Platform
 
 namespace {
-QString SystemError(int error) {
-  return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(error))).arg(error);
-}
+using OwnFiles::SystemError;
 
 void RequirePropertyList(const PlistRef& value) {
   if (value && !value->IsPropertyList())
@@ -99,6 +98,11 @@ PlistRef FilePreferences::ReadFile(Domain& d) {
     MoveAside(d, QStringLiteral("not a regular file"));
     return d.unreadable ? PlistRef() : PlistValue::NewDictionary();
   }
+  const QString tooLarge = QStringLiteral("it is larger than %1 MB").arg(kLargestFile >> 20);
+  if (d.stamp.size > kLargestFile) {
+    MoveAside(d, tooLarge);
+    return d.unreadable ? PlistRef() : PlistValue::NewDictionary();
+  }
   if (!file.open(QIODevice::ReadOnly)) {
     // Not damaged, only out of reach: leave it where it is and never write
     // over it.
@@ -107,13 +111,26 @@ PlistRef FilePreferences::ReadFile(Domain& d) {
                              file.errorString() + "; changes to it are not saved");
     return {};
   }
-  const QByteArray bytes = file.readAll();
+  // It may have grown since it was looked at.
+  const QByteArray bytes = file.read(kLargestFile + 1);
   QString error;
-  PlistRef root = PlistXml::Read(bytes, &error);
-  if (root && !root->Is(PlistValue::Kind::Dictionary))
+  QStringList leftOut;
+  PlistRef root;
+  if (bytes.size() > kLargestFile)
+    error = tooLarge;
+  else
+    root = PlistXml::Read(bytes, &error, &leftOut);
+  if (root && !root->Is(PlistValue::Kind::Dictionary)) {
     error = "its top level is " + root->TypeDescription() + ", not a dictionary";
-  else if (root)
+  } else if (root) {
+    if (!leftOut.isEmpty())
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Preferences file %1: left out %2 value(s) no "
+                                              "setting can hold (%3)")
+                                   .arg(d.path)
+                                   .arg(leftOut.size())
+                                   .arg(leftOut.first()));
     return root;
+  }
   MoveAside(d, error);
   return d.unreadable ? PlistRef() : PlistValue::NewDictionary();
 }
@@ -138,40 +155,13 @@ void FilePreferences::MoveAside(Domain& d, const QString& reason) {
 
 bool FilePreferences::WriteFile(Domain& d) {
   const QByteArray bytes = PlistXml::Write(*d.values);
-  const QByteArray folder = QFile::encodeName(mFolder);
-  if (!QFileInfo::exists(mFolder)) {
-    QDir().mkpath(QFileInfo(mFolder).absolutePath());
-    ::mkdir(folder.constData(), 0700);
-  }
-  // mkostemp creates the file exclusively (never through a link), mode 0600.
-  QByteArray temp = QFile::encodeName(mFolder + QStringLiteral("/.") +
-                                      QFileInfo(d.path).fileName() + QStringLiteral(".XXXXXX"));
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    Platform::systemLog().Write("Preferences: could not create a file in " + mFolder + ": " +
-                                SystemError(errno));
+  if (const int error = OwnFiles::MakePrivateFolder(mFolder)) {
+    Platform::systemLog().Write("Preferences: could not create the folder " + mFolder + ": " +
+                                SystemError(error));
     return false;
   }
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  int error = 0;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    p += n;
-    left -= n;
-  }
   struct stat st;
-  if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.constData(), QFile::encodeName(d.path).constData()) != 0)
-    error = errno;
-  if (error != 0) {
-    ::unlink(temp.constData());
+  if (const int error = OwnFiles::ReplaceFile(d.path, bytes, 0600, &st)) {
     Platform::systemLog().Write("Preferences: could not write " + d.path + ": " +
                                 SystemError(error));
     return false;
@@ -180,6 +170,11 @@ bool FilePreferences::WriteFile(Domain& d) {
   d.stamp = {true, static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
              static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
   return true;
+}
+
+QStringList FilePreferences::RemoveStaleTemporaryFiles(const QDateTime& before) {
+  return OwnFiles::RemoveStaleFiles(
+      mFolder, OwnFiles::TemporaryNamesFor(QStringLiteral(".+\\.plist")), before);
 }
 
 void FilePreferences::Store(Domain& d, const QString& key, const PlistRef& value) {
@@ -216,29 +211,71 @@ void FilePreferences::SetMultiple(const PlistRef& keysToSet, const QStringList& 
   for (const QString& key : keysToRemove) Store(d, key, {});
 }
 
-bool FilePreferences::Synchronize(const QString& domain, User user, Host host) {
-  if (user != User::Current || host != Host::Any) return false;
-  Domain& d = Open(domain);
-  if (StampOf(d.path) != d.stamp) {
-    // Someone else wrote the file: take theirs, then put our changes on top.
-    PlistRef stored = ReadFile(d);
-    if (stored) {
-      for (const QString& key : d.changed) {
-        PlistRef mine = d.values->Lookup(key);
-        if (mine)
-          stored->SetValue(key, mine);
-        else
-          stored->Remove(key);
-      }
-      d.values = stored;
-    }
+void FilePreferences::TakeInStored(Domain& d) {
+  if (StampOf(d.path) == d.stamp) return;
+  // Someone else wrote the file: take theirs, then put our changes on top.
+  PlistRef stored = ReadFile(d);
+  if (!stored) return;
+  for (const QString& key : d.changed) {
+    PlistRef mine = d.values->Lookup(key);
+    if (mine)
+      stored->SetValue(key, mine);
+    else
+      stored->Remove(key);
   }
-  if (d.unreadable) return false;
-  if (d.changed.isEmpty()) return true;
-  if (!WriteFile(d)) return false;
+  d.values = stored;
+}
+
+bool FilePreferences::WriteChanges(Domain& d) {
+  if (d.changed.isEmpty()) {
+    d.writePending = false;
+    return true;
+  }
+  d.writeFailed = !WriteFile(d);
+  if (d.writeFailed) return false;
+  d.writePending = false;
   d.changed.clear();
   d.changedSet.clear();
   return true;
+}
+
+bool FilePreferences::Synchronize(const QString& domain, User user, Host host) {
+  if (user != User::Current || host != Host::Any) return false;
+  Domain& d = Open(domain);
+  TakeInStored(d);
+  if (d.unreadable) return false;
+  return WriteChanges(d);
+}
+
+bool FilePreferences::SynchronizeSoon(const QString& domain, User user, Host host) {
+  if (!mCallLater) return Synchronize(domain, user, host);
+  if (user != User::Current || host != Host::Any) return false;
+  Domain& d = Open(domain);
+  TakeInStored(d);
+  if (d.unreadable) return false;
+  if (d.changed.isEmpty()) return true;
+  // After a failed write the answer must say whether writing works now.
+  if (d.writeFailed) return WriteChanges(d);
+  d.writePending = true;
+  if (!mWriteScheduled) {
+    mWriteScheduled = true;
+    mCallLater(kWriteDelayMs, [this, alive = std::weak_ptr<int>(mAlive)] {
+      if (alive.expired()) return;
+      mWriteScheduled = false;
+      Flush();
+    });
+  }
+  return true;
+}
+
+bool FilePreferences::Flush() {
+  bool ok = true;
+  for (Domain& d : mDomains) {
+    if (!d.writePending) continue;
+    TakeInStored(d);
+    ok = !d.unreadable && WriteChanges(d) && ok;
+  }
+  return ok;
 }
 
 SimulatedPreferences::SimulatedPreferences()

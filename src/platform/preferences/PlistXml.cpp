@@ -13,6 +13,7 @@ namespace {
 constexpr qint64 kUnixSecondsAt2001 = 978307200;
 // Beyond this a date's whole seconds no longer fit the calendar arithmetic.
 constexpr double kLargestAbsoluteTime = 1e17;
+constexpr qint64 kLargestYear = 10'000'000'000;
 // Deeper nesting than any real preference; it keeps a hostile file from
 // exhausting the stack.
 constexpr int kMaxDepth = 256;
@@ -332,8 +333,18 @@ class Parser {
     }
     if (name == QLatin1String("date")) {
       double time = 0;
-      if (!ParseDateText(Text().trimmed(), &time)) Fail("bad date");
-      return PlistValue::NewDate(time);
+      const QString text = Text().trimmed();
+      switch (ReadDateText(text, &time)) {
+        case DateReading::Date:
+          return PlistValue::NewDate(time);
+        case DateReading::OutOfRange:
+          // One value no date can hold must not cost the whole file.
+          mLeftOut << QStringLiteral("line %1: date %2").arg(mXml.lineNumber()).arg(text.left(40));
+          return {};
+        case DateReading::NoDate:
+          break;
+      }
+      Fail("bad date");
     }
     if (name == QLatin1String("data")) {
       QByteArray base64 = Text().toLatin1();
@@ -379,7 +390,8 @@ class Parser {
 
   PlistRef Array(int depth) {
     PlistRef array = PlistValue::NewArray();
-    while (NextTag() == QXmlStreamReader::StartElement) array->Append(Value(depth + 1));
+    while (NextTag() == QXmlStreamReader::StartElement)
+      if (PlistRef element = Value(depth + 1)) array->Append(element);
     return array;
   }
 
@@ -389,12 +401,15 @@ class Parser {
       if (mXml.name() != QLatin1String("key")) Fail("a dictionary entry must start with <key>");
       const QString key = TextOfTextElement();
       if (NextTag() != QXmlStreamReader::StartElement) Fail("a key without a value");
-      dictionary->SetValue(key, Value(depth + 1));
+      if (PlistRef value = Value(depth + 1)) dictionary->SetValue(key, value);
     }
     return dictionary;
   }
 
   QXmlStreamReader mXml;
+
+ public:
+  QStringList mLeftOut;
 };
 
 }  // namespace
@@ -406,9 +421,12 @@ QByteArray Write(const PlistValue& root) {
   return out;
 }
 
-PlistRef Read(const QByteArray& document, QString* error) {
+PlistRef Read(const QByteArray& document, QString* error, QStringList* leftOut) {
   try {
-    return Parser(document).Document();
+    Parser parser(document);
+    PlistRef root = parser.Document();
+    if (leftOut) *leftOut = parser.mLeftOut;
+    return root;
   } catch (const ParseError& e) {
     if (error) *error = e.message;
   } catch (const RuntimeException& e) {
@@ -444,24 +462,31 @@ QString DateText(double absoluteTime) {
 }
 
 bool ParseDateText(const QString& text, double* absoluteTime) {
+  return ReadDateText(text, absoluteTime) == DateReading::Date;
+}
+
+DateReading ReadDateText(const QString& text, double* absoluteTime) {
   static const QRegularExpression pattern(
       QStringLiteral("^(-?\\d{4,12})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)(\\.\\d+)?Z?$"));
   const QRegularExpressionMatch match = pattern.match(text);
-  if (!match.hasMatch()) return false;
+  if (!match.hasMatch()) return DateReading::NoDate;
   const qint64 y = match.capturedView(1).toLongLong();
+  // Far beyond kLargestAbsoluteTime (about 3.2 billion years), yet small
+  // enough that the seconds below cannot overflow.
+  if (y > kLargestYear || y < -kLargestYear) return DateReading::OutOfRange;
   const int m = match.capturedView(2).toInt();
   const int d = match.capturedView(3).toInt();
   const int hh = match.capturedView(4).toInt();
   const int mm = match.capturedView(5).toInt();
   const int ss = match.capturedView(6).toInt();
   if (m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m) || hh > 23 || mm > 59 || ss > 59)
-    return false;
+    return DateReading::OutOfRange;
   const qint64 seconds = DaysFromCivil(y, m, d) * 86400 + hh * 3600 + mm * 60 + ss;
   double value = static_cast<double>(seconds - kUnixSecondsAt2001);
   if (match.hasCaptured(7)) value += (QLatin1String("0") + match.captured(7)).toDouble();
-  if (std::fabs(value) > kLargestAbsoluteTime) return false;
+  if (std::fabs(value) > kLargestAbsoluteTime) return DateReading::OutOfRange;
   *absoluteTime = value;
-  return true;
+  return DateReading::Date;
 }
 
 }  // namespace PlistXml

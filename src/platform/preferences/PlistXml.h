@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "platform/preferences/PlistValue.h"
 
@@ -22,12 +23,20 @@ QByteArray Write(const PlistValue& root);
 
 // Parses a document. Answers null for anything that is not a well-formed
 // property list, with the reason in *error. External entities are never
-// loaded and a document that declares entities is refused.
-PlistRef Read(const QByteArray& document, QString* error = nullptr);
+// loaded and a document that declares entities is refused. A date no value
+// can hold (out of range, or no such day) is left out of its container rather
+// than failing the document; *leftOut names each one.
+PlistRef Read(const QByteArray& document, QString* error = nullptr, QStringList* leftOut = nullptr);
 
 // The date text of the format ("2024-01-15T12:00:00Z", a fraction only when
 // the time has one) and its reading; false when the text is not such a date.
+// Every text DateText writes reads back to the same time; DateText raises
+// UnsupportedOperationException for a time ReadDateText would refuse.
 QString DateText(double absoluteTime);
 bool ParseDateText(const QString& text, double* absoluteTime);
+enum class DateReading { Date, NoDate, OutOfRange };
+// NoDate: not of the form; OutOfRange: of the form, but no such date or
+// beyond what a date can hold.
+DateReading ReadDateText(const QString& text, double* absoluteTime);
 
 }  // namespace PlistXml

@@ -43,6 +43,14 @@ class PreferencesService {
   // every other key takes the stored one. False when the domain could not be
   // written, or for a user and host other than the current user on any host.
   virtual bool Synchronize(const QString& domain, User user, Host host) = 0;
+  // Like Synchronize, but the file may be written a moment later, once for a
+  // whole burst of changes: what others stored is taken in now, and false
+  // means the domain cannot be written now.
+  virtual bool SynchronizeSoon(const QString& domain, User user, Host host) {
+    return Synchronize(domain, user, host);
+  }
+  // Writes every change that still waits; false when one could not be written.
+  virtual bool Flush() { return true; }
   // The application domains of the current user on any host (the global
   // domain left out), as stored; in no particular order.
   virtual QStringList ApplicationList() = 0;

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -135,6 +139,149 @@ TEST_F(PendingModeRevertTest, UnreadableRecordIsDroppedWithALogLine) {
   EXPECT_TRUE(GlobalMethods::DebugLog().contains("Lumetra: ignored an unreadable pending display-mode record: " +
                                                  record));
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kStartMode);
+}
+
+TEST_F(PendingModeRevertTest, AChangeReplacesALinkAtTheRecordNotTheFileItPointsTo) {
+  QTemporaryDir elsewhere;
+  const QString target = QDir(elsewhere.path()).filePath("notes.json");
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("someone else's notes");
+  file.close();
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link(target, record));
+
+  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  EXPECT_FALSE(QFileInfo(record).isSymLink());
+  EXPECT_EQ(RecordedDisplays(record).size(), 1);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "someone else's notes");
+  struct stat st;
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(PendingModeRevertTest, ARecordThatCannotBeOpenedIsKeptAndNeverReplaced) {
+  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  QFile written(record);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray bytes = written.readAll();
+  written.close();
+
+  // Out of reach for now: a pair of links that point at each other stands
+  // in its place (as another user's file or a lack of descriptors would).
+  const QString kept = QDir(folder.path()).filePath("kept.json");
+  ASSERT_TRUE(QFile::rename(record, kept));
+  const QString loop = QDir(folder.path()).filePath("loop");
+  ASSERT_TRUE(QFile::link(record, loop));
+  ASSERT_TRUE(QFile::link(loop, record));
+
+  auto nextStart = Machine();
+  nextStart->SetCurrentMode(kMonitor, kUnsafeMode);
+  nextStart->SetPendingRevertFolder(folder.path());
+  nextStart->ReplayPendingRevert();
+  EXPECT_EQ(QFileInfo(record).symLinkTarget(), loop);
+  const QStringList log = GlobalMethods::DebugLog();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& line) {
+    return line.startsWith("Lumetra: could not open the pending display-mode record " + record) &&
+           line.contains("(40)") && line.endsWith("; it is left in place");
+  })) << log.join("\n").toStdString();
+
+  // The quit, with nothing of its own to revert, leaves it alone; a change
+  // that would need a new record is refused while the old one is out of reach.
+  nextStart->RevertSessionModes();
+  EXPECT_EQ(QFileInfo(record).symLinkTarget(), loop);
+  EXPECT_THROW(Apply(*nextStart, 10, DisplayTransaction::kForAppOnly), PlatformException);
+  EXPECT_EQ(nextStart->CurrentModeIndex(kMonitor), kUnsafeMode);
+
+  // Back within reach: the next change keeps the mode the record names.
+  ASSERT_TRUE(QFile::remove(record));
+  ASSERT_TRUE(QFile::rename(kept, record));
+  Apply(*nextStart, 10, DisplayTransaction::kForAppOnly);
+  EXPECT_EQ(RecordedDisplays(record), QJsonDocument::fromJson(bytes)["displays"].toArray());
+  nextStart->RevertSessionModes();
+  EXPECT_EQ(nextStart->CurrentModeIndex(kMonitor), kStartMode);
+  EXPECT_FALSE(QFile::exists(record));
+}
+
+// Out of descriptors, as a busy process can be: the record is kept.
+TEST_F(PendingModeRevertTest, ARecordReadWithoutADescriptorLeftIsNotDeleted) {
+#ifdef LUMETRA_SANITIZE
+  GTEST_SKIP() << "the sanitizers need descriptors of their own to check memory";
+#endif
+  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  const QJsonArray written = RecordedDisplays(record);
+  auto nextStart = Machine();
+  nextStart->SetPendingRevertFolder(folder.path());
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> held;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  nextStart->ReplayPendingRevert();
+  for (int fd : held) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(RecordedDisplays(record), written);
+  EXPECT_TRUE(GlobalMethods::DebugLog().first().contains("(24); it is left in place"));
+}
+
+ino_t InodeOf(const QString& path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QByteArray RecordOf(int entries, const QString& display = {}) {
+  QJsonArray displays;
+  for (int i = 0; i < entries; ++i)
+    displays.append(QJsonObject{
+        {"display", display.isEmpty() ? QStringLiteral("gone/%1").arg(i) : display},
+        {"mode", QJsonObject{{"width", 1920}, {"height", 1080}, {"refreshRate", 60.0}}}});
+  return QJsonDocument(QJsonObject{{"displays", displays}}).toJson();
+}
+
+TEST_F(PendingModeRevertTest, ReplayRewritesTheRecordOnlyWhenItChanges) {
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    qsizetype keptEntries;  // -1: the record is not rewritten
+  } rows[] = {
+      {"entries of absent displays only", RecordOf(2000), -1},
+      {"one display twice", RecordOf(2, "gone/1"), 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(row.bytes);
+    file.close();
+    const ino_t inode = InodeOf(record);
+    auto nextStart = Machine();
+    nextStart->SetPendingRevertFolder(folder.path());
+    nextStart->ReplayPendingRevert();
+    if (row.keptEntries < 0) {
+      EXPECT_EQ(InodeOf(record), inode);
+    } else {
+      EXPECT_NE(InodeOf(record), inode);
+      EXPECT_EQ(RecordedDisplays(record).size(), row.keptEntries);
+    }
+  }
+}
+
+TEST_F(PendingModeRevertTest, ARecordBeyondTheLimitIsDamaged) {
+  QByteArray bytes = RecordOf(1, "DP-2/10ac40ec/810299980");
+  bytes.insert(1, QByteArray(PendingModeRevert::kLargestRecord, ' '));
+  QFile file(record);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  sim->SetCurrentMode(kMonitor, kUnsafeMode);
+  sim->ReplayPendingRevert();
+  EXPECT_FALSE(QFile::exists(record));
+  EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+      "Lumetra: ignored an unreadable pending display-mode record: " + record));
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafeMode);
 }
 
 TEST(PendingModeRevertFindMode, PrefersTheSameModeIDAmongEqualModes) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -268,6 +269,117 @@ TEST_F(FilePreferencesTest, SetMultipleSetsThenRemoves) {
   EXPECT_EQ(fresh.CopyValue("A", kApp)->IntegerValue(), 2);
   EXPECT_FALSE(fresh.CopyValue("B", kApp));
   EXPECT_FALSE(fresh.CopyValue("Old", kApp));
+}
+
+TEST_F(FilePreferencesTest, AFileAboveTheLimitIsUnreadableAndMovedAside) {
+  const QString file = Path(kApp + ".plist");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<plist><dict><key>Padding</key><string>");
+    ASSERT_TRUE(f.resize(FilePreferences::kLargestFile + 1));
+  }
+  FilePreferences p(dir.path());
+  EXPECT_FALSE(p.CopyValue("Padding", kApp));
+  const QString aside = file + ".unreadable-20260105-093015";
+  EXPECT_EQ(QFileInfo(aside).size(), FilePreferences::kLargestFile + 1);
+  EXPECT_EQ(GlobalMethods::DebugLog(), QStringList{"Preferences file " + file +
+                                                   " could not be read (it is larger than 16 MB); "
+                                                   "it was moved aside to " +
+                                                   aside + " and the settings start empty"});
+}
+
+TEST_F(FilePreferencesTest, AValueNoSettingCanHoldIsLeftOutNotTheFile) {
+  WriteRaw(Path(kApp + ".plist"),
+           "<plist><dict><key>ShowUnsafe</key><false/>"
+           "<key>Far</key><date>584554049253-01-01T00:00:00Z</date></dict></plist>");
+  FilePreferences p(dir.path());
+  EXPECT_FALSE(p.CopyValue("ShowUnsafe", kApp)->BooleanValue());
+  EXPECT_FALSE(p.CopyValue("Far", kApp));
+  ASSERT_EQ(GlobalMethods::DebugLog().size(), 1);
+  EXPECT_TRUE(GlobalMethods::DebugLog().first().contains("left out 1 value"));
+}
+
+TEST_F(FilePreferencesTest, AFolderThatCannotBeMadeIsLoggedWithItsOwnReason) {
+  // A link to nowhere has the folder's name: mkdir says so, not the file.
+  const QString folder = Path("prefs");
+  ASSERT_TRUE(QFile::link(Path("gone/prefs"), folder));
+  FilePreferences p(folder);
+  p.SetValue("ShowUnsafe", PlistValue::NewBoolean(false), kApp);
+  EXPECT_FALSE(Sync(p));
+  auto& sys = static_cast<SimulatedSystemLog&>(Platform::systemLog());
+  EXPECT_EQ(sys.Lines(), QStringList{"Preferences: could not create the folder " + folder +
+                                     ": File exists (17)"});
+}
+
+TEST_F(FilePreferencesTest, LeftOverWorkFilesAreRemovedOnlyWhenStale) {
+  WriteRaw(Path(".com.tesmer.lumetra.plist.a1B2c3"), "<plist><dict>");
+  WriteRaw(Path(".com.tesmer.lumetra.plist.d4E5f6"), "<plist><dict>");
+  WriteRaw(Path(kApp + ".plist"), "<plist><dict/></plist>");
+  const QDateTime now = QDateTime::currentDateTime();
+  const struct timespec old[2] = {{now.toSecsSinceEpoch() - 7200, 0},
+                                  {now.toSecsSinceEpoch() - 7200, 0}};
+  ASSERT_EQ(
+      ::utimensat(AT_FDCWD, QFile::encodeName(Path(".com.tesmer.lumetra.plist.a1B2c3")).constData(),
+                  old, 0),
+      0);
+  FilePreferences p(dir.path());
+  EXPECT_EQ(p.RemoveStaleTemporaryFiles(now.addSecs(-3600)),
+            QStringList{".com.tesmer.lumetra.plist.a1B2c3"});
+  EXPECT_TRUE(QFile::exists(Path(".com.tesmer.lumetra.plist.d4E5f6")));
+  EXPECT_TRUE(QFile::exists(Path(kApp + ".plist")));
+}
+
+// Changes through SynchronizeSoon are written once per burst, on the
+// program's clock; Synchronize and Flush write at once.
+TEST_F(FilePreferencesTest, ABurstOfChangesIsWrittenOnce) {
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  int writesScheduled = 0;
+  FilePreferences p(dir.path());
+  p.DeferWrites([&](qint64 ms, std::function<void()> write) {
+    ++writesScheduled;
+    Scheduler::CallLater(ms, {&p, "Write"}, std::move(write));
+  });
+  const QString file = Path(kApp + ".plist");
+  for (int i = 0; i < 16; ++i) {
+    p.SetValue(QStringLiteral("Key%1").arg(i), PlistValue::NewInteger(i), kApp);
+    ASSERT_TRUE(p.SynchronizeSoon(kApp, User::Current, Host::Any));
+  }
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_EQ(writesScheduled, 1);
+  clock.Advance(FilePreferences::kWriteDelayMs);
+  EXPECT_EQ(FilePreferences(dir.path()).CopyValue("Key15", kApp)->IntegerValue(), 15);
+
+  // What another process wrote meanwhile is kept under the burst's changes.
+  FilePreferences theirs(dir.path());
+  theirs.SetValue("Theirs", PlistValue::NewBoolean(true), kApp);
+  ASSERT_TRUE(Sync(theirs));
+  p.SetValue("Key0", PlistValue::NewInteger(100), kApp);
+  ASSERT_TRUE(p.SynchronizeSoon(kApp, User::Current, Host::Any));
+  EXPECT_TRUE(p.CopyValue("Theirs", kApp)->BooleanValue());
+  ASSERT_TRUE(p.Flush());
+  FilePreferences fresh(dir.path());
+  EXPECT_EQ(fresh.CopyValue("Key0", kApp)->IntegerValue(), 100);
+  EXPECT_TRUE(fresh.CopyValue("Theirs", kApp)->BooleanValue());
+  EXPECT_EQ(writesScheduled, 2);
+  clock.Advance(FilePreferences::kWriteDelayMs);  // nothing left to write
+
+  // A write that fails is reported by the next change, which tries again.
+  const QString blocked = Path("blocked");
+  WriteRaw(blocked, "a file where the folder should be");
+  FilePreferences q(blocked);
+  q.DeferWrites([&](qint64 ms, std::function<void()> write) {
+    Scheduler::CallLater(ms, {&q, "Write"}, std::move(write));
+  });
+  q.SetValue("A", PlistValue::NewInteger(1), kApp);
+  EXPECT_TRUE(q.SynchronizeSoon(kApp, User::Current, Host::Any));
+  clock.Advance(FilePreferences::kWriteDelayMs);
+  q.SetValue("B", PlistValue::NewInteger(2), kApp);
+  EXPECT_FALSE(q.SynchronizeSoon(kApp, User::Current, Host::Any));
+  QFile::remove(blocked);
+  q.SetValue("C", PlistValue::NewInteger(3), kApp);
+  EXPECT_TRUE(q.SynchronizeSoon(kApp, User::Current, Host::Any));
+  EXPECT_EQ(FilePreferences(blocked).CopyValue("A", kApp)->IntegerValue(), 1);
 }
 
 }  // namespace

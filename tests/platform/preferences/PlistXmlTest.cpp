@@ -224,4 +224,35 @@ TEST(PlistXmlTest, DateTextsAreGmtCalendarReadings) {
     EXPECT_FALSE(PlistXml::ParseDateText(bad, &t)) << bad;
 }
 
+// Years whose seconds overflowed the calendar arithmetic were read as other
+// dates, or failed the whole file: they are refused as values only.
+TEST(PlistXmlTest, DatesBeyondTheRangeAreLeftOutOfTheirContainer) {
+  for (const char* text :
+       {"584554049253-01-01T00:00:00Z", "999999999999-12-31T23:59:59Z",
+        "-999999999999-01-01T00:00:00Z", "5000000000-01-01T00:00:00Z", "2023-02-29T00:00:00Z"}) {
+    SCOPED_TRACE(text);
+    double t = 0;
+    EXPECT_EQ(PlistXml::ReadDateText(text, &t), PlistXml::DateReading::OutOfRange);
+    const QByteArray xml = QByteArray("<plist><dict><key>Kept</key><true/><key>When</key><date>") +
+                           text + "</date><key>List</key><array><date>" + text +
+                           "</date><integer>1</integer></array></dict></plist>";
+    QString error;
+    QStringList leftOut;
+    const PlistRef root = PlistXml::Read(xml, &error, &leftOut);
+    ASSERT_TRUE(root) << error.toStdString();
+    EXPECT_TRUE(root->Lookup("Kept")->BooleanValue());
+    EXPECT_FALSE(root->Lookup("When"));
+    ASSERT_EQ(root->Lookup("List")->Count(), 1);
+    EXPECT_EQ(root->Lookup("List")->At(0)->IntegerValue(), 1);
+    EXPECT_EQ(leftOut.size(), 2);
+  }
+  // The writer's range and the reader's are one.
+  for (const double time : {1e17, -1e17}) {
+    double back = 0;
+    ASSERT_TRUE(PlistXml::ParseDateText(PlistXml::DateText(time), &back)) << time;
+    EXPECT_EQ(back, time);
+  }
+  EXPECT_THROW(PlistXml::DateText(1.000001e17), UnsupportedOperationException);
+}
+
 }  // namespace

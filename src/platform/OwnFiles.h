@@ -1,0 +1,47 @@
+#pragma once
+// The files and folders the program keeps for itself: replaced atomically and
+// durably, created owner-only, and their left-over temporary files removed.
+
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+namespace OwnFiles {
+
+// "No such file or directory (2)".
+QString SystemError(int error);
+
+// Replaces path with bytes so that a reader finds either the old file or the
+// new one, and the new one survives a power loss: a new file of the given mode
+// next to it ("." + its name + "." + six random characters, created
+// exclusively, so never through a link), flushed, renamed over path (a link at
+// path is replaced, not followed), then the folder flushed. 0, or the errno of
+// the step that failed (the temporary file is then gone). *written gets the
+// status of the new file.
+int ReplaceFile(const QString& path, const QByteArray& bytes, mode_t mode,
+                struct stat* written = nullptr);
+
+// The temporary names ReplaceFile uses next to files whose names match
+// fileNames (a pattern without anchors).
+QRegularExpression TemporaryNamesFor(const QString& fileNames);
+
+// Creates the folder and every missing folder above it owner-only (0700);
+// folders that exist are left as they are. 0, or the errno of the first step
+// that failed.
+int MakePrivateFolder(const QString& path);
+
+// Flushes a folder's entries (a rename or a new file in it) to disk.
+int SyncFolder(const QString& path);
+
+// Removes this user's regular files directly in folder whose names match and
+// whose last change is older than `before`. Links, folders and anything else
+// are left alone, and a folder that is itself a link is not entered. The names
+// removed.
+QStringList RemoveStaleFiles(const QString& folder, const QRegularExpression& names,
+                             const QDateTime& before);
+
+}  // namespace OwnFiles

@@ -1,0 +1,128 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/OwnFiles.h"
+
+namespace {
+
+QByteArray Contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+void Age(const QString& path, qint64 seconds) {
+  const time_t when = QDateTime::currentSecsSinceEpoch() - seconds;
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW),
+            0);
+}
+
+TEST(OwnFilesTest, ReplaceFileReplacesALinkItselfAndLeavesNoTemporaryFile) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("elsewhere.txt");
+  const QString path = dir.filePath("record.json");
+  Write(target, "someone else's content");
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link(target, path));
+
+  struct stat written;
+  ASSERT_EQ(OwnFiles::ReplaceFile(path, "ours", 0600, &written), 0);
+  EXPECT_FALSE(QFileInfo(path).isSymLink());
+  EXPECT_EQ(Contents(path), "ours");
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(Contents(target), "someone else's content");
+  EXPECT_EQ(ModeOf(target), 0644u);
+  struct stat now;
+  ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &now), 0);
+  EXPECT_EQ(written.st_ino, now.st_ino);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            (QStringList{"elsewhere.txt", "record.json"}));
+
+  // A folder that cannot take the file: the error of the step, nothing left.
+  EXPECT_EQ(OwnFiles::ReplaceFile(dir.filePath("missing/record.json"), "x", 0600), ENOENT);
+}
+
+TEST(OwnFilesTest, PrivateFoldersAreOwnerOnlyAndAFailureGivesItsOwnReason) {
+  QTemporaryDir dir;
+  const QString deep = dir.filePath("a/b/c");
+  ASSERT_EQ(OwnFiles::MakePrivateFolder(deep), 0);
+  for (const QString& folder : {dir.filePath("a"), dir.filePath("a/b"), deep})
+    EXPECT_EQ(ModeOf(folder), 0700u) << folder.toStdString();
+  EXPECT_EQ(OwnFiles::MakePrivateFolder(deep), 0);
+
+  Write(dir.filePath("file"), "");
+  EXPECT_EQ(OwnFiles::MakePrivateFolder(dir.filePath("file/sub")), ENOTDIR);
+  // A link to nowhere stands where the folder should be.
+  ASSERT_TRUE(QFile::link(dir.filePath("nowhere/at/all"), dir.filePath("dangling")));
+  EXPECT_EQ(OwnFiles::MakePrivateFolder(dir.filePath("dangling")), EEXIST);
+}
+
+TEST(OwnFilesTest, OnlyStaleRegularFilesOfOurNamesAreRemoved) {
+  QTemporaryDir dir, outside;
+  const QRegularExpression names = OwnFiles::TemporaryNamesFor(QStringLiteral(".+\\.plist"));
+  const QString victim = outside.filePath("victim.txt");
+  Write(victim, "keep");
+  struct Row {
+    const char* name;
+    const char* kind;  // file, link, folder
+    qint64 ageSecs;
+    bool removed;
+  } rows[] = {
+      {".com.tesmer.lumetra.plist.a1B2c3", "file", 7200, true},
+      {".GlobalPreferences.plist.Zz09Yy", "file", 7200, true},
+      {".com.tesmer.lumetra.plist.d4E5f6", "file", 60, false},  // a write may be running
+      {".com.tesmer.lumetra.plist.g7H8i9", "link", 7200, false},
+      {".com.tesmer.lumetra.plist.j1K2l3", "folder", 7200, false},
+      {"com.tesmer.lumetra.plist", "file", 7200, false},
+      {".com.tesmer.lumetra.plist.toolong1", "file", 7200, false},
+      {".notes.txt.a1B2c3", "file", 7200, false},
+  };
+  for (const Row& row : rows) {
+    const QString path = dir.filePath(row.name);
+    if (QByteArray(row.kind) == "link")
+      ASSERT_TRUE(QFile::link(victim, path));
+    else if (QByteArray(row.kind) == "folder")
+      ASSERT_TRUE(QDir().mkdir(path));
+    else
+      Write(path, "partial");
+    Age(path, row.ageSecs);
+  }
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
+  QStringList removed = OwnFiles::RemoveStaleFiles(dir.path(), names, before);
+  removed.sort();
+  EXPECT_EQ(removed,
+            (QStringList{".GlobalPreferences.plist.Zz09Yy", ".com.tesmer.lumetra.plist.a1B2c3"}));
+  for (const Row& row : rows)
+    EXPECT_EQ(
+        QFileInfo::exists(dir.filePath(row.name)) || QFileInfo(dir.filePath(row.name)).isSymLink(),
+        !row.removed)
+        << row.name;
+  EXPECT_EQ(Contents(victim), "keep");
+
+  // A folder reached through a link is not cleaned.
+  QTemporaryDir real;
+  const QString stale = real.filePath(".com.tesmer.lumetra.plist.a1B2c3");
+  Write(stale, "partial");
+  Age(stale, 7200);
+  ASSERT_TRUE(QFile::link(real.path(), dir.filePath("linked")));
+  EXPECT_TRUE(OwnFiles::RemoveStaleFiles(dir.filePath("linked"), names, before).isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(stale));
+}
+
+}  // namespace
