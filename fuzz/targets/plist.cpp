@@ -2,12 +2,10 @@
 // reads back as the same value.
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
-#include "KnownFaults.h"
 #include "platform/preferences/PlistXml.h"
 
 LUMETRA_FUZZ_TARGET(plist) {
   const QByteArray document = FuzzBytes(data, size);
-  if (KnownFaultPlistDateYear(document)) return;
   const PlistRef root = PlistXml::Read(document);
   if (!root) return;
   const QByteArray written = PlistXml::Write(*root);

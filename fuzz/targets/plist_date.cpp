@@ -2,11 +2,9 @@
 // reads back as the same time.
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
-#include "KnownFaults.h"
 #include "platform/preferences/PlistXml.h"
 
 LUMETRA_FUZZ_TARGET(plist_date) {
-  if (KnownFaultPlistDateYear(FuzzBytes(data, size))) return;
   const QString text = FuzzText(data, size);
   double time = 0;
   if (!PlistXml::ParseDateText(text, &time)) return;

@@ -7,7 +7,6 @@
 
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
-#include "KnownFaults.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/preferences/PlistXml.h"
 
@@ -22,7 +21,6 @@ LUMETRA_FUZZ_TARGET(preferences) {
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   const QByteArray bytes = FuzzBytes(data, size);
-  if (KnownFaultPlistDateYear(bytes)) return;
   {
     QFile file(folder + "/" + kDomain + ".plist");
     FuzzCheck(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),

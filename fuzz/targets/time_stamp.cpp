@@ -1,11 +1,11 @@
 // The time-stamp reader; a date it reads is written as a stamp that reads back
-// as the same instant and offset (to the whole second the stamp holds), on a
-// clock without and one with daylight saving.
+// as the same instant (to the whole second the stamp holds) and offset (to the
+// whole minute a stamp can write), on a clock without and one with daylight
+// saving.
 #include <QTimeZone>
 
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
-#include "KnownFaults.h"
 #include "foundation/ExtensionDate.h"
 
 namespace {
@@ -21,14 +21,14 @@ LUMETRA_FUZZ_TARGET(time_stamp) {
   static const QTimeZone zones[] = {QTimeZone(0), QTimeZone("Europe/Paris")};
   for (const QTimeZone& zone : zones) {
     const QDateTime date = ExtensionDate::ParseTimeStampTQR(text, zone);
-    if (!date.isValid() || KnownFaultTimeStampRoundTrip(date)) continue;
+    if (!date.isValid()) continue;
     const QString written = ExtensionDate::ISO8601TimeStampTQR(date);
     const QDateTime back = ExtensionDate::ParseTimeStampTQR(written, zone);
     const QString context = "\"" + text + "\" in " + zone.id() + " is " + Describe(date) +
                             ", written as \"" + written + "\"";
     FuzzCheck(back.isValid(), context + ", which is not read");
     FuzzCheck(back.toMSecsSinceEpoch() == date.toMSecsSinceEpoch() - date.time().msec() &&
-                  back.offsetFromUtc() == date.offsetFromUtc(),
+                  back.offsetFromUtc() == date.offsetFromUtc() / 60 * 60,
               context + ", read as " + Describe(back));
     FuzzCheck(ExtensionDate::ISO8601TimeStampTQR(back) == written,
               context + ", written again as \"" + ExtensionDate::ISO8601TimeStampTQR(back) + "\"");
