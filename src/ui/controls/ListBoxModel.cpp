@@ -109,6 +109,12 @@ QString ListBoxModel::CellTextAt(int row, int column) const {
   return cell ? cell->text : QString();
 }
 
+const QString& ListBoxModel::CellTextRef(int row, int column) const {
+  static const QString empty;
+  const Cell* cell = FindCell(row, column);
+  return cell ? cell->text : empty;
+}
+
 void ListBoxModel::SetCellTextAt(int row, int column, const QString& text) {
   MutableCell(row, column).text = text;
   RepaintCell(row, column);
@@ -278,11 +284,20 @@ void ListBoxModel::Sort() {
   std::vector<int> order(mRows.size());
   std::iota(order.begin(), order.end(), 0);
   const bool ascending = mSortAscending;
+  // Folded once, so that the texts' own comparison does not fold them again
+  // at every step.
+  std::vector<QString> folded;
+  auto foldedText = [&](int row) -> const QString& {
+    if (folded.empty()) {
+      folded.reserve(mRows.size());
+      for (int i = 0; i < RowCount(); ++i) folded.push_back(CellTextRef(i, column).toCaseFolded());
+    }
+    return folded[row];
+  };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     int result = 0;
-    if (!Event_RowComparison(a, b, column, result)) {
-      result = QString::compare(CellTextAt(a, column), CellTextAt(b, column), Qt::CaseInsensitive);
-    }
+    if (!Event_RowComparison(a, b, column, result))
+      result = QString::compare(foldedText(a), foldedText(b));
     return ascending ? result < 0 : result > 0;
   });
   std::vector<Row> sorted;

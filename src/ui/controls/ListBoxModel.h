@@ -58,6 +58,8 @@ class ListBoxModel {
 
   // Cells. Reads of an untouched cell give its defaults and store nothing.
   QString CellTextAt(int row, int column) const;
+  // The same without a copy, for comparisons in a sort.
+  const QString& CellTextRef(int row, int column) const;
   void SetCellTextAt(int row, int column, const QString& text);
   std::any& RowTagBase(int row);
   std::any& CellTagBase(int row, int column);

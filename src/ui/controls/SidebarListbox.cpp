@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "foundation/RuntimeException.h"
@@ -14,6 +15,50 @@ namespace {
 constexpr int kHeaderFlagColumn = 60;
 constexpr int kLastTextColumn = 64;
 
+// Reads the number a text begins with, without allocating (sorting asks
+// this for every comparison). Answers how much of the text it is.
+enum class NumberText { None, Leading, Whole };
+
+NumberText ScanNumber(QStringView text, double* value) {
+  qsizetype begin = 0;
+  const qsizetype size = text.size();
+  while (begin < size && text[begin].isSpace()) ++begin;
+  qsizetype end = begin;
+  if (end < size && (text[end] == '-' || text[end] == '+')) ++end;
+  bool digits = false;
+  while (end < size && text[end].isDigit()) ++end, digits = true;
+  if (end < size && text[end] == '.') {
+    ++end;
+    while (end < size && text[end].isDigit()) ++end, digits = true;
+  }
+  if (!digits) {
+    if (value) *value = 0;
+    return NumberText::None;
+  }
+  if (end < size && (text[end] == 'e' || text[end] == 'E')) {
+    qsizetype exponent = end + 1;
+    if (exponent < size && (text[exponent] == '-' || text[exponent] == '+')) ++exponent;
+    if (exponent < size && text[exponent].isDigit()) {
+      end = exponent;
+      while (end < size && text[end].isDigit()) ++end;
+    }
+  }
+  if (value) {
+    char buffer[64];
+    const qsizetype length = std::min<qsizetype>(end - begin, sizeof buffer);
+    qsizetype from = begin;
+    if (text[from] == '+') ++from;
+    qsizetype n = 0;
+    for (; from < begin + length; ++from) buffer[n++] = static_cast<char>(text[from].unicode());
+    double parsed = 0;
+    std::from_chars(buffer, buffer + n, parsed);
+    *value = parsed;
+  }
+  qsizetype rest = end;
+  while (rest < size && text[rest].isSpace()) ++rest;
+  return rest == size ? NumberText::Whole : NumberText::Leading;
+}
+
 bool IsNumericVariant(const QVariant& value, double* number = nullptr) {
   const int type = value.typeId();
   if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
@@ -22,34 +67,7 @@ bool IsNumericVariant(const QVariant& value, double* number = nullptr) {
     return true;
   }
   if (type != QMetaType::QString) return false;
-  bool ok = false;
-  const double parsed = value.toString().trimmed().toDouble(&ok);
-  if (ok && number) *number = parsed;
-  return ok;
-}
-
-// The number a text begins with; 0 when it begins with none.
-double LeadingNumber(const QString& text) {
-  const QString trimmed = text.trimmed();
-  qsizetype end = 0;
-  const qsizetype size = trimmed.size();
-  if (end < size && (trimmed[end] == '-' || trimmed[end] == '+')) ++end;
-  bool digits = false;
-  while (end < size && trimmed[end].isDigit()) ++end, digits = true;
-  if (end < size && trimmed[end] == '.') {
-    ++end;
-    while (end < size && trimmed[end].isDigit()) ++end, digits = true;
-  }
-  if (!digits) return 0;
-  if (end < size && (trimmed[end] == 'e' || trimmed[end] == 'E')) {
-    qsizetype exponent = end + 1;
-    if (exponent < size && (trimmed[exponent] == '-' || trimmed[exponent] == '+')) ++exponent;
-    if (exponent < size && trimmed[exponent].isDigit()) {
-      end = exponent;
-      while (end < size && trimmed[end].isDigit()) ++end;
-    }
-  }
-  return trimmed.left(end).toDouble();
+  return ScanNumber(value.toString(), number) == NumberText::Whole;
 }
 
 bool IsDateTime(const QVariant& value) {
@@ -904,11 +922,13 @@ bool SidebarListbox::Event_RowComparison(int row1, int row2, int column, int& re
     result = QString::compare(t1.toString(), t2.toString(), Qt::CaseInsensitive);
     return true;
   }
-  const QString s1 = CellTextAt(row1, column);
-  const QString s2 = CellTextAt(row2, column);
-  if (IsNumericVariant(s1) || IsNumericVariant(s2)) {
-    const double n1 = LeadingNumber(s1);
-    const double n2 = LeadingNumber(s2);
+  const QString& s1 = CellTextRef(row1, column);
+  const QString& s2 = CellTextRef(row2, column);
+  double n1 = 0;
+  double n2 = 0;
+  const NumberText k1 = ScanNumber(s1, &n1);
+  const NumberText k2 = ScanNumber(s2, &n2);
+  if (k1 == NumberText::Whole || k2 == NumberText::Whole) {
     result = n1 > n2 ? 1 : (n2 > n1 ? -1 : 0);
     return true;
   }
