@@ -19,6 +19,10 @@ void ListBoxModel::CheckColumn(int column) const {
   if (column < 0 || column >= CellSlotCount()) throw OutOfBoundsException();
 }
 
+void ListBoxModel::CheckShownColumn(int column) const {
+  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+}
+
 const ListBoxModel::Cell* ListBoxModel::FindCell(int row, int column) const {
   CheckRow(row);
   CheckColumn(column);
@@ -157,12 +161,12 @@ void ListBoxModel::SetColumnCountBase(int count) {
 }
 
 int ListBoxModel::ColumnWidthActual(int column) const {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   return mColumns[column].width;
 }
 
 void ListBoxModel::SetColumnWidthActual(int column, int width) {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   // The new width replaces the column's entry, so later layouts keep it.
   QStringList entries = mColumnWidths.split(',');
   if (mColumnWidths.isEmpty()) entries.clear();
@@ -173,44 +177,44 @@ void ListBoxModel::SetColumnWidthActual(int column, int width) {
 }
 
 int ListBoxModel::ColumnMinWidthActual(int column) const {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   return mColumns[column].minWidth;
 }
 
 void ListBoxModel::SetColumnMinWidthActual(int column, int width) {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   mColumns[column].minWidth = width;
   LayOutColumns();
 }
 
 bool ListBoxModel::ColumnUserResizable(int column) const {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   return mColumns[column].resizable;
 }
 
 void ListBoxModel::SetColumnUserResizable(int column, bool value) {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   mColumns[column].resizable = value;
 }
 
 int ListBoxModel::ColumnAlignment(int column) const {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   return mColumns[column].alignment;
 }
 
 void ListBoxModel::SetColumnAlignment(int column, int alignment) {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   mColumns[column].alignment = alignment;
   Refresh();
 }
 
 QString ListBoxModel::HeaderAt(int column) const {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   return mColumns[column].heading;
 }
 
 void ListBoxModel::SetHeaderAt(int column, const QString& text) {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   mColumns[column].heading = text;
   Refresh();
 }
@@ -308,7 +312,7 @@ void ListBoxModel::Sort() {
 }
 
 void ListBoxModel::PressHeaderBase(int column) {
-  if (column < 0 || column >= ColumnCount()) throw OutOfBoundsException();
+  CheckShownColumn(column);
   // A second press on the column the rows were sorted by turns the order round.
   mSortAscending = column == mHeaderSortedColumn ? !mSortAscending : true;
   mHeaderSortedColumn = column;

@@ -227,7 +227,8 @@ class ListBoxModel {
   };
 
   void CheckRow(int row) const;
-  void CheckColumn(int column) const;
+  void CheckColumn(int column) const;  // a cell slot
+  void CheckShownColumn(int column) const;
   const Cell* FindCell(int row, int column) const;
   Cell& MutableCell(int row, int column);
   void LayOutColumns();
