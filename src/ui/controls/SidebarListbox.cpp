@@ -1,6 +1,7 @@
 #include "ui/controls/SidebarListbox.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
@@ -842,6 +843,49 @@ bool SidebarListbox::Event_DragReorderRows(int newPosition, int parentRow) {
 }
 
 // Columns, header and sorting.
+
+void SidebarListbox::AdjustColumnWidths(bool fitAll) {
+  QFont font(mCellTextFont);
+  if (mCellFontSize > 0) font.setPointSizeF(static_cast<float>(mCellFontSize));
+  // One font for the whole run: its bold setting carries from cell to cell.
+  auto textWidth = [&](const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); };
+  const int rows = RowCount();
+  const int columns = ColumnCount();
+  int total = 0;
+  bool changed = false;
+  for (int i = 0; i < columns; ++i) {
+    const int w0 = ColumnWidthActual(i);
+    int nw = fitAll ? 0 : w0;
+    nw = std::max(nw, static_cast<int>(textWidth(HeaderAt(i)) + 12 + 4));
+    for (int j = 0; j < rows; ++j) {
+      int width = 0;
+      if (Events.GetCustomCellWidth && Events.GetCustomCellWidth(j, i, width)) {
+        nw = std::max(nw, width);
+        continue;
+      }
+      font.setBold(CellBoldAt(j, i));
+      nw = std::max(nw, static_cast<int>(textWidth(CellTextAt(j, i)) +
+                                         AbsoluteCellTextIndentTQR(j, i) + 4 + 4));
+    }
+    if (rows == 0) nw = fitAll ? std::max(w0, nw) : w0;
+    if (i == 0 && AllowExpandableRows()) nw += 13;
+    const int minimum = ColumnMinWidthActual(i);
+    if (minimum != -1 && nw < minimum) nw = minimum;
+    if (nw != w0) {
+      SetColumnWidthActual(i, nw);
+      changed = true;
+    }
+    total += nw;
+  }
+  if (HasHorizontalScrollbar() && changed && Width() < total) {
+    QStringList widths;
+    for (int i = 0; i < columns; ++i) widths.append(QString::number(ColumnWidthActual(i)));
+    const QString text = widths.join(',');
+    // The same text again would not lay the columns out anew.
+    if (ColumnWidths() == text) SetColumnWidths(text + ',');
+    SetColumnWidths(text);
+  }
+}
 
 QString SidebarListbox::GetActualColumnWidths(int minimum) const {
   QStringList widths;

@@ -196,6 +196,8 @@ class SidebarListbox : public ListBoxModel {
   int ColumnFromXY(int x, int y, bool useBaseListBox) const;
 
   // Columns, header and sorting.
+  // Widens (or with fitAll fits) every column to its header and cell texts.
+  void AdjustColumnWidths(bool fitAll);
   QString GetActualColumnWidths(int minimum) const;
   int GetTotalColumnWidths() const { return TotalColumnWidths(); }
   void SetColumnCount(int count);

@@ -491,3 +491,60 @@ TEST(SidebarListboxTest, RowMovesAcrossHeaderRowsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SidebarListboxTest, AdjustColumnWidthsFitsTextsAndAsksTheOwner) {
+  Fixture f(0);
+  f.list.SetColumnCount(3);
+  f.list.SetColumnWidths("100,100,100");
+  f.list.AddRowWithColumnsTQR({"a", QString(60, 'W'), "c"});
+  f.list.SetColumnMinWidthActual(2, 70);
+  f.list.Events.GetCustomCellWidth = [](int, int column, int& width) {
+    if (column != 2) return false;
+    width = 12;
+    return true;
+  };
+  f.list.AdjustColumnWidths(false);
+  EXPECT_EQ(f.list.ColumnWidthActual(0), 100);  // never narrowed without fitAll
+  EXPECT_GT(f.list.ColumnWidthActual(1), 300);
+  EXPECT_EQ(f.list.ColumnWidthActual(2), 100);
+  f.list.AdjustColumnWidths(true);
+  EXPECT_LT(f.list.ColumnWidthActual(0), 100);
+  EXPECT_EQ(f.list.ColumnWidthActual(2), 70);  // the owner's 12, raised to the minimum
+
+  SidebarListbox empty;
+  empty.SetColumnWidths("40");
+  empty.SetHeaderAt(0, QString(40, 'H'));
+  empty.AdjustColumnWidths(false);
+  EXPECT_EQ(empty.ColumnWidthActual(0), 40);
+  empty.AdjustColumnWidths(true);
+  EXPECT_GT(empty.ColumnWidthActual(0), 40);
+}
+
+TEST(SidebarListboxTest, LargeListsAndLongTextsStayWithinLimits) {
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  SidebarListbox list;
+  list.SetColumnCount(2);
+  list.SearchOnKeydown = true;
+  const QString longText = QString(10000, 'q');
+  for (int i = 0; i < 100000; ++i) list.AddRowWithColumnsTQR({QString::number(i), longText});
+  list.SetSortingColumn(0);
+  list.SetSortAscending(false);
+  list.Sort();
+  EXPECT_EQ(list.CellTextAt(0, 0), "99999");
+  EXPECT_EQ(list.CellTextAt(99999, 0), "0");
+  list.SetScrollPosition(99990);
+  list.Event_MouseWheel(0, 0, 0, 50);
+  EXPECT_LE(list.ScrollPosition(), 100000);
+  clock.Advance(5000);
+  list.DefaultSearchColumn = 1;
+  list.SetSortingColumn(1);
+  EXPECT_TRUE(list.Event_KeyDown("Q"));
+  EXPECT_EQ(list.SelectedRowIndex(), 0);
+  list.RemoveAllRows();
+  EXPECT_EQ(list.ScrollPosition(), 0);
+  Scheduler::UseSystemClock();
+}
+
+}  // namespace
