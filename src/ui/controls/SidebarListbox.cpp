@@ -129,6 +129,7 @@ bool SidebarListbox::IsEventImplemented(const QString& name) const {
       {"MouseExit", bool(Events.MouseExit)},
       {"FocusLost", bool(Events.FocusLost)},
       {"FocusReceived", bool(Events.FocusReceived)},
+      {"ConstructContextualMenu", bool(Events.ConstructContextualMenu)},
   };
   const auto found = implemented.find(name);
   return found != implemented.end() && found->second;
@@ -541,6 +542,14 @@ bool SidebarListbox::EditSelectAll_Action() {
   mSuspendChangedEvents = remembered;
   if (changed && Events.SelectionChanged) Events.SelectionChanged();
   return true;
+}
+
+bool SidebarListbox::Event_ConstructContextualMenu(QMenu* base, int x, int y) {
+  return Events.ConstructContextualMenu && Events.ConstructContextualMenu(base, x, y);
+}
+
+void SidebarListbox::Event_MenuBarSelected() {
+  if (RowCount() > 0 && RowSelectionType() == SelectionType::Multiple) EnableEditSelectAll();
 }
 
 void SidebarListbox::SetHighlightRow(int row) {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
+
 #include "ui/controls/ListBoxModel.h"
 #include "ui/controls/PictureTQR.h"
 
@@ -68,6 +70,7 @@ struct SidebarListboxEvents {
   std::function<void()> MouseExit;
   std::function<void()> FocusLost;
   std::function<void()> FocusReceived;
+  std::function<bool(QMenu* base, int x, int y)> ConstructContextualMenu;
 };
 
 class SidebarListbox : public ListBoxModel {
@@ -83,6 +86,8 @@ class SidebarListbox : public ListBoxModel {
   std::function<void()> Beep = [] {};
   // Starts in-place editing of a cell; the view sets it.
   std::function<void(int row, int column)> EditCell = [](int, int) {};
+  // Switches on the Edit menu's Select All item; the application sets it.
+  std::function<void()> EnableEditSelectAll = [] {};
   // The splitter cursor during column resizing: true shows it, false resets.
   std::function<void(bool splitter)> SetSplitterCursor = [](bool) {};
 
@@ -236,6 +241,9 @@ class SidebarListbox : public ListBoxModel {
   void Event_RowExpanded(int row) override;
   void Event_RowCollapsed(int row) override;
   bool Event_RowComparison(int row1, int row2, int column, int& result) override;
+  bool Event_ConstructContextualMenu(QMenu* base, int x, int y);
+  // The menu bar is opening: Select All is offered for a list that can use it.
+  void Event_MenuBarSelected();
   bool Event_DragRow(SidebarListboxDragItem& item, int row);
   bool Event_DragReorderRows(int newPosition, int parentRow);
 

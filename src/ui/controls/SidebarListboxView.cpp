@@ -1,7 +1,9 @@
 #include "ui/controls/SidebarListboxView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -214,4 +216,12 @@ void SidebarListboxView::showEvent(QShowEvent* event) {
   if (mOpened) return;
   mOpened = true;
   Guard([&] { mList.Event_Opening(); });
+}
+
+void SidebarListboxView::contextMenuEvent(QContextMenuEvent* event) {
+  const QPoint at = viewport()->mapFrom(this, event->pos());
+  QMenu menu;
+  bool filled = false;
+  Guard([&] { filled = mList.Event_ConstructContextualMenu(&menu, at.x(), at.y()); });
+  if (filled && !menu.isEmpty()) menu.exec(event->globalPos());
 }

@@ -55,6 +55,7 @@ class SidebarListboxView : public ListBoxView {
  protected:
   // The list opens when it is first shown.
   void showEvent(QShowEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   SidebarListbox& mList;

@@ -548,3 +548,24 @@ TEST(SidebarListboxTest, LargeListsAndLongTextsStayWithinLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SidebarListboxTest, SelectAllIsOfferedOnlyToMultipleSelectionListsWithRows) {
+  struct Case {
+    int rows;
+    bool multiple;
+    bool offered;
+  };
+  for (const Case& c : {Case{2, true, true}, Case{0, true, false}, Case{2, false, false}}) {
+    Fixture f(c.rows);
+    if (c.multiple) f.list.SetRowSelectionType(ListBoxModel::SelectionType::Multiple);
+    bool offered = false;
+    f.list.EnableEditSelectAll = [&] { offered = true; };
+    f.list.Event_MenuBarSelected();
+    EXPECT_EQ(offered, c.offered) << c.rows << c.multiple;
+    EXPECT_EQ(f.list.EditSelectAll_Action(), c.multiple);
+  }
+}
+
+}  // namespace
