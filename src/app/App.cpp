@@ -80,6 +80,7 @@ const std::pair<const char*, const char*> kMenuSymbols[] = {
 static void RegisterResources() {
   Q_INIT_RESOURCE(lumetra);
   Q_INIT_RESOURCE(symbols);
+  Q_INIT_RESOURCE(controls);
 }
 
 App::App() : mMenuBar(std::make_unique<MenuBarMain>()) {

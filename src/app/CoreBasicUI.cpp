@@ -74,13 +74,13 @@ int MsgDialogTQR(int icon, const QString& message, const QString& explanation, b
 PictureTQRRef IconRetinaTQR(const FolderItem& file, int size, const PictureTQRRef& fallback) {
   if (file.IsNone()) throw NilObjectException();
   if (!file.Exists()) return fallback;
-  QPixmap pic = FolderItemExtension::IconTQR(file, size);
-  QPixmap pic2x = FolderItemExtension::IconTQR(file, size * 2);
+  PictureRef pic = ExtensionGraphics::PictureFrom(FolderItemExtension::IconTQR(file, size));
+  PictureRef pic2x = ExtensionGraphics::PictureFrom(FolderItemExtension::IconTQR(file, size * 2));
   if (fallback) {
-    if (pic.isNull()) pic = ExtensionGraphics::CloneTQR(fallback->Pic);
-    if (pic2x.isNull()) pic2x = ExtensionGraphics::CloneTQR(fallback->Pic2x);
+    if (!pic && fallback->Pic) pic = ExtensionGraphics::CloneTQR(fallback->Pic);
+    if (!pic2x && fallback->Pic2x) pic2x = ExtensionGraphics::CloneTQR(fallback->Pic2x);
   }
-  if (pic.isNull()) return fallback;
+  if (!pic) return fallback;
   return std::make_shared<PictureTQR>(pic, pic2x);
 }
 

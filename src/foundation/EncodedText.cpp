@@ -46,6 +46,21 @@ bool ValidUtf16(const QByteArray& bytes, bool littleEndian) {
   return true;
 }
 
+// Well-formed UTF-32: whole code units, each a scalar value (no surrogate,
+// nothing beyond U+10FFFF); the decoder replaces such units without an error.
+bool ValidUtf32(const QByteArray& bytes, bool littleEndian) {
+  if (bytes.size() % 4 != 0) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  for (qsizetype i = 0; i < bytes.size(); i += 4) {
+    const quint32 u = littleEndian ? quint32(p[i]) | quint32(p[i + 1]) << 8 |
+                                         quint32(p[i + 2]) << 16 | quint32(p[i + 3]) << 24
+                                   : quint32(p[i]) << 24 | quint32(p[i + 1]) << 16 |
+                                         quint32(p[i + 2]) << 8 | quint32(p[i + 3]);
+    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+  }
+  return true;
+}
+
 bool StartsWith(const QByteArray& bytes, const char* mark, int length) {
   return bytes.size() >= length && std::memcmp(bytes.constData(), mark, length) == 0;
 }
@@ -69,6 +84,8 @@ bool IsValid(const QByteArray& bytes, TextEncoding encoding) {
     case TextEncoding::None: return false;
     case TextEncoding::UTF16LE: return ValidUtf16(bytes, true);
     case TextEncoding::UTF16BE: return ValidUtf16(bytes, false);
+    case TextEncoding::UTF32LE: return ValidUtf32(bytes, true);
+    case TextEncoding::UTF32BE: return ValidUtf32(bytes, false);
     case TextEncoding::UTF16:
       return StartsWith(bytes, "\xFF\xFE", 2) ? ValidUtf16(bytes, true) : ValidUtf16(bytes, false);
     case TextEncoding::ASCII:

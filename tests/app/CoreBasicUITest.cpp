@@ -14,6 +14,7 @@
 #include "foundation/RuntimeException.h"
 #include "io/FolderItemExtension.h"
 #include "platform/SimulatedPlatform.h"
+#include "ui/controls/ExtensionGraphics.h"
 #include "ui/windowing/WindowTQR.h"
 #include "ui/windows/wndAbout.h"
 
@@ -146,9 +147,9 @@ TEST(CoreBasicUITest, IconOfAnExistingFileComesInBothSizes) {
     GTEST_SKIP() << "no file icons on this desktop";
   const PictureTQRRef icon = CoreBasicUI::IconRetinaTQR(folder, 16, nullptr);
   ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(icon->Pic.size(), QSize(16, 16));
-  EXPECT_EQ(icon->Pic2x.size(), QSize(32, 32));
-  EXPECT_EQ(icon->Pic.devicePixelRatio(), 1.0);
+  EXPECT_EQ(icon->Pic->size(), QSize(16, 16));
+  EXPECT_EQ(icon->Pic2x->size(), QSize(32, 32));
+  EXPECT_EQ(ExtensionGraphics::HorizontalResolutionTQR(*icon->Pic), 72.0);
 }
 
 TEST(CoreBasicUITest, ActivatingTheApplicationAsksThePlatform) {

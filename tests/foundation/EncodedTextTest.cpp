@@ -14,16 +14,23 @@ TEST(EncodedTextTest, ValidityPerEncoding) {
       {"\xC3\xA9", TextEncoding::UTF8, true},
       {"\xE9!", TextEncoding::UTF8, false},
       {QByteArray("a\0b\0", 4), TextEncoding::UTF16LE, true},
-      {QByteArray("a\0b", 3), TextEncoding::UTF16LE, false},             // odd length
+      {QByteArray("a\0b", 3), TextEncoding::UTF16LE, false},              // odd length
       {QByteArray("\x00\xD8\x41\x00", 4), TextEncoding::UTF16LE, false},  // lone high surrogate
       {QByteArray("\x3D\xD8\x00\xDE", 4), TextEncoding::UTF16LE, true},   // a pair
+      {QByteArray("\x00\xF6\x01\x00", 4), TextEncoding::UTF32LE, true},
+      {QByteArray("\x00\x01\xF6\x00", 4), TextEncoding::UTF32BE, true},
+      {QByteArray("\x00\x00\x11\x00", 4), TextEncoding::UTF32LE, false},  // beyond U+10FFFF
+      {"caf\xE9", TextEncoding::UTF32LE, false},                          // far beyond
+      {QByteArray("\x00\xD8\x00\x00", 4), TextEncoding::UTF32LE, false},  // a surrogate
+      {QByteArray("\x00\x00\x00", 3), TextEncoding::UTF32BE, false},      // cut short
       {"\xE9!", TextEncoding::Windows1252, true},
       {"\x81\x8D", TextEncoding::Windows1252, true},
       {"\xE9", TextEncoding::ASCII, false},
       {"x", TextEncoding::None, false},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(IsValid(row.bytes, row.encoding), row.valid) << row.bytes.toHex().constData() << " " << Name(row.encoding).toStdString();
+    EXPECT_EQ(IsValid(row.bytes, row.encoding), row.valid)
+        << row.bytes.toHex().constData() << " " << Name(row.encoding).toStdString();
 }
 
 TEST(EncodedTextTest, DecodeDropsTheMarkAndConvertKeepsCharacters) {

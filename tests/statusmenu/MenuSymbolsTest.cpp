@@ -251,9 +251,9 @@ TEST_F(MenuSymbolsTest, PicturesAreTintedCopiesInTheLabelColour) {
 
   const PictureTQRRef asset = PictureAsset("star", 32);
   ASSERT_TRUE(asset);
-  EXPECT_EQ(asset->Pic.size(), QSize(32, 32));
-  EXPECT_EQ(asset->Pic2x.size(), QSize(64, 64));
-  EXPECT_EQ(asset->Pic2x.toImage().pixelColor(40, 40), QColor(200, 30, 40));
+  EXPECT_EQ(asset->Pic->size(), QSize(32, 32));
+  EXPECT_EQ(asset->Pic2x->size(), QSize(64, 64));
+  EXPECT_EQ(asset->Pic2x->pixelColor(40, 40), QColor(200, 30, 40));
 }
 
 TEST_F(MenuSymbolsTest, APictureAssetNeedsBothSizes) {

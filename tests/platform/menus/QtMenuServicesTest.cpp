@@ -99,10 +99,10 @@ TEST_F(QtMenuServicesTest, PicturesAreDrawnInTheLabelColour) {
   EXPECT_EQ(label, QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText));
   const PictureTQRRef asset = MenuSymbols::PictureAsset("gearshape", 32);
   ASSERT_TRUE(asset);
-  ASSERT_EQ(asset->Pic2x.size(), QSize(64, 64));
+  ASSERT_EQ(asset->Pic2x->size(), QSize(64, 64));
   QColor colour;
   bool oneColour = false;
-  EXPECT_GT(OpaquePixels(asset->Pic2x.toImage(), &colour, &oneColour), 100);
+  EXPECT_GT(OpaquePixels(*asset->Pic2x, &colour, &oneColour), 100);
   EXPECT_TRUE(oneColour);
   EXPECT_EQ(colour, label);
 }

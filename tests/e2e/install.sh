@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The installed program: `cmake --install` into a temporary prefix lays out
+# the executable, a valid launcher entry whose icon is in the hicolor theme at
+# every usual size, and the resources; the launcher's command starts the
+# installed program, whose tray icon shows and which finds its version history
+# in the installed resources. `cpack -G DEB` packages the same files with
+# computed dependencies.
+source "$(dirname "$0")/lib/x11.bash"
+program=$1
+build=$(cd "$(dirname "$program")" && pwd)
+id=com.tesmer.lumetra
+
+e2e_begin
+prefix="$E2E_TMP/prefix with space"
+
+# Installing writes the build tree's manifest; keep the user's own.
+manifest="$build/install_manifest.txt"
+if [ -f "$manifest" ]; then
+  cp "$manifest" "$E2E_TMP/manifest"
+  trap 'mv "$E2E_TMP/manifest" "$manifest"; e2e_cleanup' EXIT
+else
+  trap 'rm -f "$manifest"; e2e_cleanup' EXIT
+fi
+
+cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
+  e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.log")"
+
+[ -x "$prefix/bin/lumetra" ] || e2e_fail "no executable in $prefix/bin"
+[ -f "$prefix/share/$id/versionhistory.html" ] || e2e_fail "the version history is not installed"
+
+entry="$prefix/share/applications/$id.desktop"
+[ -f "$entry" ] || e2e_fail "no launcher entry"
+desktop-file-validate "$entry" || e2e_fail "the launcher entry is not valid"
+value() { sed -n "s/^$1=//p" "$entry"; }
+icon=$(value Icon)
+[ -n "$icon" ] || e2e_fail "the launcher entry names no icon"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || e2e_fail "no scalable icon $icon"
+# Each picture has the size of its folder.
+png_size() { python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"; }
+for size in 16 22 24 32 48 64 128 256; do
+  png="$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+  [ -f "$png" ] || e2e_fail "no ${size}x${size} icon"
+  [ "$(png_size "$png")" = "${size}x${size}" ] || e2e_fail "the ${size}x${size} icon is $(png_size "$png")"
+done
+
+# The launcher's command, found on the PATH as a desktop would.
+e2e_start_xvfb
+e2e_start_tray_host
+e2e_skip_welcome
+read -ra command <<<"$(value Exec)"
+PATH="$prefix/bin:$PATH" e2e_start_program "$E2E_TMP/lumetra.log" "${command[@]}"
+pid=$E2E_LAST_PID
+e2e_wait_for "e2e_tray_icon_window lumetra" 20 || e2e_fail "no tray icon: $(tail -5 "$E2E_TMP/lumetra.log")"
+[ "$(readlink "/proc/$pid/exe")" = "$prefix/bin/lumetra" ] ||
+  e2e_fail "the launcher started $(readlink "/proc/$pid/exe")"
+
+# Help and Support > Release Notes… of the one display's menu: the fourth
+# entry, then the third of its submenu.
+xdotool mousemove --window "$(e2e_tray_icon_window lumetra)" 4 4 click 1
+sleep 0.5
+xdotool key --delay 120 Down Down Down Down Right Down Down Return
+history_shown() { xdotool search --onlyvisible --name '^Version History$'; }
+e2e_wait_for history_shown 10 ||
+  e2e_fail "the version history did not open: $(xdotool search --onlyvisible --name . getwindowname %@ 2>&1)"
+sleep 0.5
+import -window root "$E2E_TMP/history.png"
+text=$(tesseract "$E2E_TMP/history.png" - 2>/dev/null)
+grep -q 'Version 6.0.2' <<<"$text" || e2e_fail "the version history shows: $text"
+kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")"
+
+# The Debian package: the same files under /usr, and dependencies computed
+# from the executable's libraries.
+(cd "$build" && cpack -G DEB -B "$E2E_TMP/package") >"$E2E_TMP/cpack.log" 2>&1 ||
+  e2e_fail "cpack failed: $(tail -5 "$E2E_TMP/cpack.log")"
+deb=$(ls "$E2E_TMP/package"/*.deb)
+contents=$(dpkg-deb -c "$deb")
+for file in usr/bin/lumetra "usr/share/applications/$id.desktop" "usr/share/$id/versionhistory.html" \
+  "usr/share/icons/hicolor/48x48/apps/$icon.png"; do
+  grep -q " \./$file\$" <<<"$contents" || e2e_fail "the package lacks /$file"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6widgets6 libxrandr2 qt6-qpa-plugins; do
+  grep -q "$package" <<<"$depends" || e2e_fail "the package does not depend on $package: $depends"
+done
+e2e_log "PASS"
