@@ -765,8 +765,8 @@ bool SidebarListbox::Event_CellPressed(int row, int column, int x, int y) {
   LastCellClickRow = row;
   if (RowInBounds(row) && CellHasCheckboxTQR(row, column)) {
     const PictureTQRRef box = GetCheckboxImage(false);
-    const int w = box->Pic.width();
-    const int h = box->Pic.height();
+    const int w = static_cast<int>(box->WidthTQR());
+    const int h = static_cast<int>(box->HeightTQR());
     const int indent = AbsoluteCellIndentTQR(row, column);
     const int top = static_cast<int>((DefaultRowHeight() - h) / 2.0);
     if (x >= indent && x <= indent + 4 + w && y >= top && y <= top + h) {
@@ -1005,9 +1005,9 @@ int SidebarListbox::AbsoluteCellExtrasWidthTQR(int row, int column) {
   if (!RowInBounds(row) || !ColumnInBounds(column)) return 0;
   int w = 0;
   if (column == 0) {
-    if (auto picture = RowPictureRetina(row)) w += picture->Pic.width() + 4;
+    if (auto picture = RowPictureRetina(row)) w += static_cast<int>(picture->WidthTQR()) + 4;
   }
-  if (CellHasCheckboxTQR(row, column)) w += GetCheckboxImage(false)->Pic.width() + 4;
+  if (CellHasCheckboxTQR(row, column)) w += static_cast<int>(GetCheckboxImage(false)->WidthTQR()) + 4;
   return w;
 }
 

@@ -345,8 +345,8 @@ TEST(SidebarListboxTest, CheckBoxZoneComesFromTheCheckBoxImage) {
   int pressed = 0;
   f.list.Events.CellPressed = [&](int, int, int, int) { return ++pressed, true; };
   const auto box = f.list.GetCheckboxImage(false);
-  const int w = box->Pic.width();
-  const int h = box->Pic.height();
+  const int w = static_cast<int>(box->WidthTQR());
+  const int h = static_cast<int>(box->HeightTQR());
   const int top = (22 - h) / 2;
   ASSERT_GT(w, 0);
   struct Case {
