@@ -298,12 +298,19 @@ void ListBoxModel::Sort() {
     }
     return folded[row];
   };
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    int result = 0;
-    if (!Event_RowComparison(a, b, column, result))
-      result = QString::compare(foldedText(a), foldedText(b));
-    return ascending ? result < 0 : result > 0;
-  });
+  SortStarting(column);
+  try {
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      int result = 0;
+      if (!Event_RowComparison(a, b, column, result))
+        result = QString::compare(foldedText(a), foldedText(b));
+      return ascending ? result < 0 : result > 0;
+    });
+  } catch (...) {
+    SortFinished();
+    throw;
+  }
+  SortFinished();
   std::vector<Row> sorted;
   sorted.reserve(mRows.size());
   for (int index : order) sorted.push_back(std::move(mRows[index]));

@@ -226,6 +226,10 @@ class ListBoxModel {
     QString heading;
   };
 
+  // Around the comparisons of a sort, in which rows keep their indices.
+  virtual void SortStarting(int) {}
+  virtual void SortFinished() {}
+
   void CheckRow(int row) const;
   void CheckColumn(int column) const;  // a cell slot
   void CheckShownColumn(int column) const;

@@ -975,17 +975,40 @@ bool SidebarListbox::Event_RowComparison(int row1, int row2, int column, int& re
     result = QString::compare(t1.toString(), t2.toString(), Qt::CaseInsensitive);
     return true;
   }
-  const QString& s1 = CellTextRef(row1, column);
-  const QString& s2 = CellTextRef(row2, column);
   double n1 = 0;
   double n2 = 0;
-  const NumberText k1 = ScanNumber(s1, &n1);
-  const NumberText k2 = ScanNumber(s2, &n2);
+  NumberText k1;
+  NumberText k2;
+  if (!mSortTextKind.empty()) {
+    k1 = static_cast<NumberText>(mSortTextKind[row1]);
+    k2 = static_cast<NumberText>(mSortTextKind[row2]);
+    n1 = mSortTextNumber[row1];
+    n2 = mSortTextNumber[row2];
+  } else {
+    k1 = ScanNumber(CellTextRef(row1, column), &n1);
+    k2 = ScanNumber(CellTextRef(row2, column), &n2);
+  }
   if (k1 == NumberText::Whole || k2 == NumberText::Whole) {
     result = n1 > n2 ? 1 : (n2 > n1 ? -1 : 0);
     return true;
   }
   return false;
+}
+
+void SidebarListbox::SortStarting(int column) {
+  if (CompareRowsCellTag) return;
+  const int rows = RowCount();
+  mSortTextKind.resize(rows);
+  mSortTextNumber.resize(rows);
+  for (int row = 0; row < rows; ++row) {
+    mSortTextKind[row] =
+        static_cast<signed char>(ScanNumber(CellTextRef(row, column), &mSortTextNumber[row]));
+  }
+}
+
+void SidebarListbox::SortFinished() {
+  mSortTextKind.clear();
+  mSortTextNumber.clear();
 }
 
 // Cell geometry.
@@ -1007,7 +1030,8 @@ int SidebarListbox::AbsoluteCellExtrasWidthTQR(int row, int column) {
   if (column == 0) {
     if (auto picture = RowPictureRetina(row)) w += static_cast<int>(picture->WidthTQR()) + 4;
   }
-  if (CellHasCheckboxTQR(row, column)) w += static_cast<int>(GetCheckboxImage(false)->WidthTQR()) + 4;
+  if (CellHasCheckboxTQR(row, column))
+    w += static_cast<int>(GetCheckboxImage(false)->WidthTQR()) + 4;
   return w;
 }
 

@@ -251,6 +251,9 @@ class SidebarListbox : public ListBoxModel {
   static bool TagsEqual(const QVariant& a, const QVariant& b);
 
  protected:
+  void SortStarting(int column) override;
+  void SortFinished() override;
+
   void HandleSelectionChanged();
   bool HandleKeyDownSearch(const QString& key, Qt::KeyboardModifiers eventModifiers);
   void Handle_DoubleClick();
@@ -275,6 +278,9 @@ class SidebarListbox : public ListBoxModel {
   int ColumnDownLocalStart = 0;
   int ColumnDownDistToEnd = 0;
   bool mSuspendChangedEvents = false;
+  // Each row's compared text read as a number, once per sort.
+  std::vector<signed char> mSortTextKind;
+  std::vector<double> mSortTextNumber;
 
  private:
   void FinishAdd(int row, int rowType, bool header, const QVariant& rowTag, PictureTQRRef picture,

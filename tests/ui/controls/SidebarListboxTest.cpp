@@ -569,3 +569,23 @@ TEST(SidebarListboxTest, SelectAllIsOfferedOnlyToMultipleSelectionListsWithRows)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SidebarListboxTest, AFailingComparisonLeavesTheRowsInPlace) {
+  Fixture f;
+  f.list.SetSortingColumn(1);
+  f.list.SetSortAscending(false);
+  int calls = 0;
+  f.list.Events.RowComparison = [&](int, int, int, int&) -> bool {
+    if (++calls == 3) throw InvalidArgumentException("no order");
+    return false;
+  };
+  EXPECT_THROW(f.list.Sort(), InvalidArgumentException);
+  EXPECT_EQ(f.list.CellTextAt(0, 0), "a");
+  f.list.Events.RowComparison = nullptr;
+  f.list.Sort();  // numbers in column 1, descending
+  EXPECT_EQ(f.list.CellTextAt(0, 0), "e");
+}
+
+}  // namespace
