@@ -20,7 +20,7 @@ class TimerWindowWaitNotFullScreenInterface {
   virtual void WaitNotFullScreenElapsed() {}
 };
 
-template <class Interface>
+template <class Interface, void (Interface::*Elapsed)()>
 class WindowTimerTQR : public Scheduler::Timer {
  public:
   // The window as a QObject, for the guarded pointer; null clears it.
@@ -28,25 +28,21 @@ class WindowTimerTQR : public Scheduler::Timer {
   Interface* xInterface() const { return dynamic_cast<Interface*>(mWindow.data()); }
 
  protected:
+  void Action() override {
+    if (Interface* window = xInterface())
+      (window->*Elapsed)();
+    else
+      SetRunMode(Mode::Off);
+  }
+
+ private:
   QPointer<QObject> mWindow;
 };
 
-class TimerWindowResizeWait : public WindowTimerTQR<TimerWindowResizeWaitInterface> {
- protected:
-  void Action() override {
-    if (auto* window = xInterface())
-      window->ResizeWaitElapsed();
-    else
-      SetRunMode(Mode::Off);
-  }
-};
+class TimerWindowResizeWait
+    : public WindowTimerTQR<TimerWindowResizeWaitInterface,
+                            &TimerWindowResizeWaitInterface::ResizeWaitElapsed> {};
 
-class TimerWindowWaitNotFullScreen : public WindowTimerTQR<TimerWindowWaitNotFullScreenInterface> {
- protected:
-  void Action() override {
-    if (auto* window = xInterface())
-      window->WaitNotFullScreenElapsed();
-    else
-      SetRunMode(Mode::Off);
-  }
-};
+class TimerWindowWaitNotFullScreen
+    : public WindowTimerTQR<TimerWindowWaitNotFullScreenInterface,
+                            &TimerWindowWaitNotFullScreenInterface::WaitNotFullScreenElapsed> {};
