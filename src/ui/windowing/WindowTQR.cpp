@@ -96,9 +96,10 @@ void WindowTQR::ShowPlain(QWidget* parent) {
     mHasMenuBar = true;
   }
   if (parent && parentWidget() != parent) setParent(parent, windowFlags());
+  // Before the show: its Opening lists the windows with this one in front.
+  WindowList::BringToFront(this);
   show();
   raise();
-  WindowList::BringToFront(this);
 }
 
 void WindowTQR::Show(const QString&, bool noActivate) {

@@ -33,6 +33,7 @@ class RecordingWindow : public WindowTQR {
 
   std::function<void()> onClosing;
   std::function<void()> onRefresh;
+  std::function<void()> onMenuBar;
   QPushButton* button = nullptr;
   bool controlsAtOpening = false;
 
@@ -52,7 +53,10 @@ class RecordingWindow : public WindowTQR {
     gTrace << mName + " Closing";
     if (onClosing) onClosing();
   }
-  void MenuBarSelected() override { gTrace << mName + " MenuBarSelected"; }
+  void MenuBarSelected() override {
+    gTrace << mName + " MenuBarSelected";
+    if (onMenuBar) onMenuBar();
+  }
 
  private:
   QString mName;
@@ -423,6 +427,39 @@ TEST_F(WindowMenuTest, UpkeepEnablesTheFrontWindowsItemsUnlessItIsClosing) {
   unshown.Event_MenuBarSelected();
   EXPECT_FALSE(FileClose()->Enabled());
   EXPECT_TRUE(gTrace.isEmpty());
+}
+
+TEST_F(WindowMenuTest, AWindowClosedDuringTheUpkeepLeavesItsEntryOff) {
+  QPointer<RecordingWindow> other = new RecordingWindow("B");
+  RecordingWindow front("A");
+  other->Show(QString(), true);
+  front.Show(QString(), true);
+  front.HandleActivation(true);
+  front.onMenuBar = [&] { other->close(); };
+  bar.Prepare();
+  front.Event_MenuBarSelected();
+  CoreBasicUI::WindowMenuEnable();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(other.isNull());
+  const QList<MenuItem_Window*> entries = Entries();
+  ASSERT_EQ(entries.size(), 1);  // the close rebuilt the menu
+  EXPECT_EQ(entries[0]->Title(), "A");
+  EXPECT_TRUE(entries[0]->isChecked());
+}
+
+TEST_F(WindowMenuTest, HundredsOfWindowsAreListedFrontMostFirst) {
+  QList<RecordingWindow*> windows;
+  for (int i = 0; i < 200; ++i) {
+    windows << new RecordingWindow(QString::number(i));
+    windows.last()->Show(QString(), true);
+  }
+  windows.last()->HandleActivation(true);
+  Prepare();
+  const QList<MenuItem_Window*> entries = Entries();
+  ASSERT_EQ(entries.size(), 200);
+  EXPECT_EQ(entries.first()->Title(), "199");
+  EXPECT_TRUE(entries.first()->isChecked());
+  EXPECT_EQ(entries.last()->Title(), "0");
 }
 
 TEST_F(WindowMenuTest, WindowCommandsAreHandledByName) {
