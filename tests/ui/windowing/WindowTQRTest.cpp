@@ -328,6 +328,12 @@ class WindowMenuTest : public WindowTQRTest {
       if (auto* entry = qobject_cast<MenuItem_Window*>(item)) entries << entry;
     return entries;
   }
+  // Shows both, the second in front and active.
+  static void ShowBackThenFront(RecordingWindow& back, RecordingWindow& front) {
+    back.Show(QString(), true);
+    front.Show(QString(), true);
+    front.HandleActivation(true);
+  }
   void Prepare() {
     bar.Prepare();
     CoreBasicUI::WindowMenuEnable();
@@ -362,9 +368,7 @@ TEST_F(WindowMenuTest, ListsDocumentWindowsFrontMostFirstAndChecksTheFrontOne) {
 
 TEST_F(WindowMenuTest, AMinimisedFrontWindowLeavesEveryEntryUnchecked) {
   RecordingWindow back("B"), front("A");
-  back.Show(QString(), true);
-  front.Show(QString(), true);
-  front.HandleActivation(true);
+  ShowBackThenFront(back, front);
   front.showMinimized();
   Prepare();
   for (MenuItem_Window* entry : Entries()) EXPECT_FALSE(entry->isChecked());
@@ -381,9 +385,7 @@ TEST_F(WindowMenuTest, NoListedWindowLeavesBringAllToFrontOff) {
 TEST_F(WindowMenuTest, ChoosingAnEntryShowsItsWindowAndAGoneWindowDoesNothing) {
   QPointer<RecordingWindow> first = new RecordingWindow("A");
   RecordingWindow second("B");
-  first->Show(QString(), true);
-  second.Show(QString(), true);
-  second.HandleActivation(true);
+  ShowBackThenFront(*first, second);
   QList<MenuItem_Window*> entries = Entries();
   ASSERT_EQ(entries.size(), 2);
   MenuItem_Window* entryOfFirst = entries[1];
@@ -432,9 +434,7 @@ TEST_F(WindowMenuTest, UpkeepEnablesTheFrontWindowsItemsUnlessItIsClosing) {
 TEST_F(WindowMenuTest, AWindowClosedDuringTheUpkeepLeavesItsEntryOff) {
   QPointer<RecordingWindow> other = new RecordingWindow("B");
   RecordingWindow front("A");
-  other->Show(QString(), true);
-  front.Show(QString(), true);
-  front.HandleActivation(true);
+  ShowBackThenFront(*other, front);
   front.onMenuBar = [&] { other->close(); };
   bar.Prepare();
   front.Event_MenuBarSelected();
