@@ -298,6 +298,16 @@ void WindowTQR::RefreshControl(QObject* target) {
     widget->update();
 }
 
+FolderItem WindowTQR::GetWindowFileTQR() const {
+  const QString path = windowFilePath();
+  return path.isEmpty() ? FolderItem() : FolderItem(path);
+}
+
+void WindowTQR::SetWindowFileTQR(const FolderItem& file) {
+  setWindowFilePath(file.NativePath());
+  mAssociatedFile = file;
+}
+
 void WindowTQR::DebugCheckControlHeightsMacTQR(QWidget* control) {
   auto* label = qobject_cast<QLabel*>(control);
   // A layout sizes its labels itself; only hand-placed ones can be wrong.

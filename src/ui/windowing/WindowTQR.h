@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/MenuHandlerLevel.h"
+#include "io/FolderItem.h"
 #include "ui/windowing/WindowBase.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windowing/WindowTimers.h"
@@ -101,6 +102,13 @@ class WindowTQR : public QWidget,
   static void AdjustControlHeightForWin32TQR(QWidget*) {}
   static void DebugCheckControlHeightsMacTQR(QWidget* control);
 
+  // The file the window stands for, shown by the window manager's title.
+  FolderItem GetWindowFileTQR() const;
+  void SetWindowFileTQR(const FolderItem& file);
+  const FolderItem& xAssociatedFileWin32() const { return mAssociatedFile; }
+  // Named for another platform; nothing to do here.
+  void Win32BringSelfForemostTQR() {}
+
   // The handles of the floating windows hidden over a parent, in order.
   const QList<quintptr>& HiddenWindowHandles() const { return mHiddenHandles; }
   bool HasInitialized() const { return mHasInitialized; }
@@ -154,6 +162,7 @@ class WindowTQR : public QWidget,
   bool mIsRestoring = false;
   bool mHasInitialized = false;
   QList<quintptr> mHiddenHandles;
+  FolderItem mAssociatedFile;
   QList<Floater> mHiddenFloaters;
   std::unique_ptr<TimerWindowResizeWait> mResizeWait;
   std::unique_ptr<TimerWindowWaitNotFullScreen> mWaitNotFullScreen;

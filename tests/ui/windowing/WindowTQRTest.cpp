@@ -296,6 +296,15 @@ TEST_F(WindowTQRTest, AHandPlacedLabelOfTheWrongHeightIsLoggedOnce) {
   EXPECT_TRUE(log[0].endsWith("; Contents: Hello")) << log[0].toStdString();
 }
 
+TEST_F(WindowTQRTest, TheWindowFileIsReadBackFromTheWindow) {
+  RecordingWindow window("A");
+  EXPECT_TRUE(window.GetWindowFileTQR().NativePath().isEmpty());
+  window.SetWindowFileTQR(FolderItem("/tmp/report.txt"));
+  EXPECT_EQ(window.GetWindowFileTQR().NativePath(), "/tmp/report.txt");
+  EXPECT_EQ(window.windowFilePath(), "/tmp/report.txt");
+  EXPECT_EQ(window.xAssociatedFileWin32().NativePath(), "/tmp/report.txt");
+}
+
 TEST_F(WindowTQRTest, ParentsEnabledReadsEachControlsOwnFlag) {
   RecordingWindow window("A");
   auto* outer = new QGroupBox(&window);
