@@ -304,4 +304,6 @@ MenuBarMain& ApplicationMenuBar() {
   return *gApplicationBar;
 }
 
+bool HasApplicationMenuBar() { return gApplicationBar != nullptr; }
+
 void SetApplicationMenuBar(MenuBarMain* bar) { gApplicationBar = bar; }

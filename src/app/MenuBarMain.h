@@ -75,4 +75,6 @@ class MenuBarMain : public QObject {
 // no application object or it has no menu bar.
 MenuBarMain& ApplicationMenuBar();
 // Set by the application object while it exists; null clears it.
+// Whether start-up has made the application's menu bar.
+bool HasApplicationMenuBar();
 void SetApplicationMenuBar(MenuBarMain* bar);

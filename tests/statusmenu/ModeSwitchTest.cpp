@@ -154,6 +154,17 @@ TEST_F(ModeSwitchTest, KeptModeStaysAndIsMadePermanent) {
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafe4K30);
 }
 
+// Ctrl+W and the quit close it through the window: undecided, that reverts.
+TEST_F(ModeSwitchTest, ClosingTheConfirmationWindowRevertsTheUndecidedMode) {
+  Apply(kMonitor, kUnsafe4K30);
+  ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
+  sim->ClearSteps();
+  EXPECT_TRUE(OpenWindows<wndUnsafeResolution>()[0]->close());
+  EXPECT_EQ(Changes(), (QStringList{"Configure 2/2", Complete(DisplayTransaction::kPermanently)}));
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
+  EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
+}
+
 TEST_F(ModeSwitchTest, WhileAConfirmationIsOpenEverySwitchOnlyBringsItForward) {
   Apply(kMonitor, kUnsafe4K30);
   sim->ClearSteps();

@@ -21,6 +21,8 @@ void LinuxApplicationActivation::ActivateIgnoringOtherApps() {
   front->activateWindow();
 }
 
+bool LinuxApplicationActivation::IsFrontmost() { return QApplication::activeWindow() != nullptr; }
+
 void SimulatedApplicationActivation::SetActivationPolicy(int newPolicy) {
   policy = newPolicy;
   calls << QStringLiteral("SetActivationPolicy %1").arg(newPolicy);

@@ -20,6 +20,11 @@ class ApplicationActivation {
   virtual int ActivationPolicy() const = 0;
   // Makes the application the active one even when another is in front.
   virtual void ActivateIgnoringOtherApps() = 0;
+  // Whether one of the application's windows is the desktop's active one.
+  virtual bool IsFrontmost() = 0;
+  // Whether the application declares itself a background application with a
+  // user interface in its own description.
+  virtual bool DeclaresUIElement() = 0;
 };
 
 // A tray application on Linux has no dock icon to hide; activating raises the
@@ -30,6 +35,9 @@ class LinuxApplicationActivation : public ApplicationActivation {
   void SetActivationPolicy(int policy) override { mPolicy = policy; }
   int ActivationPolicy() const override { return mPolicy; }
   void ActivateIgnoringOtherApps() override;
+  bool IsFrontmost() override;
+  // Linux applications carry no such declaration.
+  bool DeclaresUIElement() override { return false; }
 
  private:
   int mPolicy = ActivationPolicy::kRegular;
@@ -42,8 +50,18 @@ class SimulatedApplicationActivation : public ApplicationActivation {
   void SetActivationPolicy(int policy) override;
   int ActivationPolicy() const override { return policy; }
   void ActivateIgnoringOtherApps() override { calls << "ActivateIgnoringOtherApps"; }
+  bool IsFrontmost() override {
+    calls << "IsFrontmost";
+    return frontmost;
+  }
+  bool DeclaresUIElement() override {
+    calls << "DeclaresUIElement";
+    return uiElement;
+  }
 
   int policy = ActivationPolicy::kRegular;
+  bool frontmost = true;
+  bool uiElement = false;
   QStringList calls;
 };
 

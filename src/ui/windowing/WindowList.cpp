@@ -8,6 +8,11 @@ QList<QPointer<QObject>>& Open() {
   windows.removeAll(QPointer<QObject>());
   return windows;
 }
+QList<QPointer<QObject>>& Stacking() {
+  static QList<QPointer<QObject>> windows;
+  windows.removeAll(QPointer<QObject>());
+  return windows;
+}
 }  // namespace
 
 qsizetype WindowCount() { return Open().size(); }
@@ -20,10 +25,23 @@ QObject* Window(qsizetype index) {
 QList<QPointer<QObject>> Windows() { return Open(); }
 
 void Add(QObject* window) {
-  if (window && !Open().contains(window)) Open().append(window);
+  if (!window || Open().contains(window)) return;
+  Open().append(window);
+  Stacking().append(window);
 }
 
-void Remove(QObject* window) { Open().removeAll(window); }
+void Remove(QObject* window) {
+  Open().removeAll(window);
+  Stacking().removeAll(window);
+}
+
+QList<QPointer<QObject>> FrontToBack() { return Stacking(); }
+
+void BringToFront(QObject* window) {
+  if (!window || !Contains(window)) return;
+  Stacking().removeAll(window);
+  Stacking().prepend(window);
+}
 
 bool Contains(const QObject* window) {
   for (const QPointer<QObject>& listed : Open())

@@ -19,6 +19,12 @@ void Add(QObject* window);
 void Remove(QObject* window);
 bool Contains(const QObject* window);
 
+// The same windows front-most first, as the desktop stacks them: a window
+// moves to the front when it is shown or activated; a new one starts at the
+// back. The framework keeps no such order, so the windows report it here.
+QList<QPointer<QObject>> FrontToBack();
+void BringToFront(QObject* window);
+
 // Tells every open window in order. A window that leaves or closes while an
 // earlier one is told is not told.
 void ForEachOpenWindow(const std::function<void(WindowBase&)>& tell);

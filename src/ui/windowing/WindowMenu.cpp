@@ -1,19 +1,119 @@
 #include "ui/windowing/WindowMenu.h"
 
-#include <algorithm>
+#include <QHash>
+#include <QMenu>
 
+#include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
 #include "ui/windowing/WindowTQR.h"
 
+void MenuItem_Window::SetTitle(const QString& title) {
+  mTitle = title;
+  QString shown = title;
+  setText(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+WindowTQR* MenuItem_Window::RepresentedWindowTQR() {
+  if (!RepresentedWindowRefTQR) {
+    for (QWidget* widget : Windowing::ApplicationWindows()) {
+      auto* window = qobject_cast<WindowTQR*>(widget);
+      if (window && window->Handle() != 0 && window->Handle() == Tag) {
+        RepresentedWindowRefTQR = window;
+        break;
+      }
+    }
+  }
+  WindowTQR* window = RepresentedWindowRefTQR.data();
+  if (!window || window->ClosedForSureTQR || !window->isVisible() ||
+      window->Type() != WindowType::kDocument || !window->IncludeInWindowMenu ||
+      window->Handle() == 0 || window->Handle() != Tag)
+    return nullptr;
+  return window;
+}
+
+bool MenuItem_Window::MenuItemSelected() {
+  WindowTQR* window = RepresentedWindowTQR();
+  if (!window) return false;
+  if (window->isMinimized()) window->showNormal();
+  window->Show(QString(), false);
+  return true;
+}
+
+void MenuItem_Window::MenuBarSelected() {
+  if (RepresentedWindowTQR()) Enable();
+}
+
 namespace CoreBasicUI {
+bool IsListedWindow(QWidget* widget) {
+  auto* window = qobject_cast<WindowTQR*>(widget);
+  return window && window->Type() == WindowType::kDocument && window->isVisible() &&
+         !window->ClosedForSureTQR && window->IncludeInWindowMenu;
+}
+
+void WindowMenuCreate() {
+  // Windows made before the menu bar (and in tests) have no menu to keep.
+  if (!HasApplicationMenuBar()) return;
+  DesktopMenuItemTQR* menu = WindowMenu();
+  if (!menu) return;
+  const QList<MenuItemTQR*> items = menu->Children();
+  for (qsizetype i = items.size() - 1; i >= 0; --i) {
+    if (auto* entry = qobject_cast<MenuItem_Window*>(items[i])) {
+      menu->SubMenu()->removeAction(entry);
+      // It may be the entry being chosen right now.
+      entry->deleteLater();
+    }
+  }
+  for (QWidget* widget : Windowing::ApplicationWindows()) {
+    if (!IsListedWindow(widget)) continue;
+    auto* window = static_cast<WindowTQR*>(widget);
+    auto* entry = new MenuItem_Window;
+    entry->SetTitle(window->windowTitle());
+    entry->setCheckable(true);
+    entry->setChecked(false);
+    entry->Tag = window->Handle();
+    entry->RepresentedWindowRefTQR = window;
+    entry->setEnabled(false);
+    entry->SetAutoEnabled(false);
+    menu->Append(entry);
+  }
+}
+
 void WindowMenuEnable() {
-  RequiredMenuItem(HelpDebugLog()).Enable();
-  const QList<QWidget*> windows = Windowing::ApplicationWindows();
-  const bool listed = std::any_of(windows.begin(), windows.end(), [](QWidget* window) {
-    auto* ours = qobject_cast<WindowTQR*>(window);
-    return ours && ours->isVisible() && ours->IncludeInWindowMenu;
-  });
-  RequiredMenuItem(EditPreferences()).Enable();
-  if (listed) RequiredMenuItem(WindowBringAlltoFront()).Enable();
+  if (DesktopMenuItemTQR* debugLog = HelpDebugLog()) debugLog->Enable();
+  QHash<quintptr, WindowTQR*> listed;
+  quintptr checked = 0;
+  bool anyChecked = false;
+  for (QWidget* widget : Windowing::ApplicationWindows()) {
+    if (!IsListedWindow(widget)) continue;
+    auto* window = static_cast<WindowTQR*>(widget);
+    // Only the front-most can carry the mark; minimised, nothing does.
+    if (listed.isEmpty() && !window->IsMinimizedTQR()) {
+      checked = window->Handle();
+      anyChecked = true;
+    }
+    listed.insert(window->Handle(), window);
+  }
+  if (DesktopPreferencesMenuItemTQR* settings = EditPreferences()) settings->Enable();
+  if (DesktopMenuItemTQR* menu = WindowMenu()) {
+    const QList<MenuItemTQR*> items = menu->Children();
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+      auto* entry = qobject_cast<MenuItem_Window*>(items[i]);
+      if (!entry) continue;
+      WindowTQR* window = listed.value(entry->Tag, nullptr);
+      if (!window || window != entry->RepresentedWindowTQR()) continue;
+      entry->setChecked(!window->IsMinimizedTQR() && anyChecked && checked == entry->Tag);
+      entry->SetTitle(window->windowTitle());
+      entry->Enable();
+    }
+  }
+  if (!listed.isEmpty())
+    if (DesktopMenuItemTQR* bringAll = WindowBringAlltoFront()) bringAll->Enable();
+}
+
+bool ParentsEnabledTQR(const QWidget* control) {
+  // The own flag: isEnabled() would fold in the window's state as well.
+  for (const QWidget* c = control; c && !c->isWindow(); c = c->parentWidget())
+    if (c->testAttribute(Qt::WA_ForceDisabled)) return false;
+  return true;
 }
 }  // namespace CoreBasicUI

@@ -3,16 +3,21 @@
 #include "app/CoreBasicUI.h"
 #include "ui/windowing/WindowList.h"
 
-wndDetailedInformation::wndDetailedInformation(CGDisplayRef display) : myDisplay(std::move(display)) {
-  WindowList::Add(this);
+wndDetailedInformation::wndDetailedInformation(CGDisplayRef display)
+    : myDisplay(std::move(display)) {
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
 }
 
-wndDetailedInformation::~wndDetailedInformation() { WindowList::Remove(this); }
+// A window closed at quit is gone before the engine tells its listeners.
+wndDetailedInformation::~wndDetailedInformation() { CoreEngine::RemoveListener(this); }
 
-void wndDetailedInformation::PreferencesReloaded() { mCalls.append(QStringLiteral("PreferencesReloaded")); }
+void wndDetailedInformation::PreferencesReloaded() {
+  mCalls.append(QStringLiteral("PreferencesReloaded"));
+}
 
-void wndDetailedInformation::RefreshAppearance() { mCalls.append(QStringLiteral("RefreshAppearance")); }
+void wndDetailedInformation::RefreshAppearance() {
+  mCalls.append(QStringLiteral("RefreshAppearance"));
+}
 void wndDetailedInformation::PrepareWindow(bool keepState) {
   mCalls.append(QStringLiteral("PrepareWindow %1").arg(keepState));
 }

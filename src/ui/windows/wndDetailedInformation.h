@@ -7,9 +7,9 @@
 
 #include "display/CGDisplayTQR.h"
 #include "display/CoreEngine.h"
-#include "ui/windowing/WindowBase.h"
+#include "ui/windowing/WindowTQR.h"
 
-class wndDetailedInformation : public QObject, public WindowBase, public DisplayEngineListener {
+class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   Q_OBJECT
 
  public:

@@ -6,15 +6,19 @@
 
 wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode)
     : myDisplay(std::move(display)), myMode(mode), mShownMode(std::move(mode)) {
-  WindowList::Add(this);
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
 }
 
-wndResolutionDetails::~wndResolutionDetails() { WindowList::Remove(this); }
+// A window closed at quit is gone before the engine tells its listeners.
+wndResolutionDetails::~wndResolutionDetails() { CoreEngine::RemoveListener(this); }
 
-void wndResolutionDetails::PreferencesReloaded() { mCalls.append(QStringLiteral("PreferencesReloaded")); }
+void wndResolutionDetails::PreferencesReloaded() {
+  mCalls.append(QStringLiteral("PreferencesReloaded"));
+}
 
-void wndResolutionDetails::RefreshAppearance() { mCalls.append(QStringLiteral("RefreshAppearance")); }
+void wndResolutionDetails::RefreshAppearance() {
+  mCalls.append(QStringLiteral("RefreshAppearance"));
+}
 void wndResolutionDetails::Initialize(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   if (!display || !mode) return;
   myDisplay = display;
@@ -23,7 +27,8 @@ void wndResolutionDetails::Initialize(const CGDisplayRef& display, const CGDispl
   mCalls.append(QStringLiteral("Initialize %1").arg(display->UniqueUD));
 }
 
-bool wndResolutionDetails::Matches(const CGDisplayRef& display, const CGDisplayModeRef& mode) const {
+bool wndResolutionDetails::Matches(const CGDisplayRef& display,
+                                   const CGDisplayModeRef& mode) const {
   if (!display || !mode || !myDisplay || !mShownMode) return false;
   if (DisplayFavorites::ModeSignature(mode) != DisplayFavorites::ModeSignature(mShownMode) ||
       mode->New_PixelEncoding != mShownMode->New_PixelEncoding)
@@ -44,7 +49,8 @@ void wndResolutionDetails::DisplayDisconnected() {
   mCalls.append(QStringLiteral("DisplayDisconnected"));
 }
 
-void wndResolutionDetails::RefreshDisplay(const CGDisplayRef& display, const CGDisplayModeRef& modeHint) {
+void wndResolutionDetails::RefreshDisplay(const CGDisplayRef& display,
+                                          const CGDisplayModeRef& modeHint) {
   if (!display || !CoreEngine::SameDisplay(myDisplay, display)) return;
   CGDisplayModeRef found;
   const CGDisplayModeRef wanted = modeHint ? modeHint : mShownMode;

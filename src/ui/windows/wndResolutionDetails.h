@@ -8,9 +8,9 @@
 
 #include "display/CGDisplayTQR.h"
 #include "display/CoreEngine.h"
-#include "ui/windowing/WindowBase.h"
+#include "ui/windowing/WindowTQR.h"
 
-class wndResolutionDetails : public QObject, public WindowBase, public DisplayEngineListener {
+class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
   Q_OBJECT
 
  public:

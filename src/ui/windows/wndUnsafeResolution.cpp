@@ -13,19 +13,29 @@ constexpr const char* kCountdownEnd = "CountdownEnd";
 }
 
 wndUnsafeResolution::wndUnsafeResolution() {
-  WindowList::Add(this);
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
+  KeepOwnLifetime();
 }
 
-wndUnsafeResolution::wndUnsafeResolution(CGDisplayRef display, CGDisplayModeRef previousMode, CGDisplayModeRef newMode)
-    : mDisplay(std::move(display)), mPreviousMode(std::move(previousMode)), mNewMode(std::move(newMode)) {
-  WindowList::Add(this);
+wndUnsafeResolution::wndUnsafeResolution(CGDisplayRef display, CGDisplayModeRef previousMode,
+                                         CGDisplayModeRef newMode)
+    : mDisplay(std::move(display)),
+      mPreviousMode(std::move(previousMode)),
+      mNewMode(std::move(newMode)) {
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
+  KeepOwnLifetime();
 }
 
 wndUnsafeResolution::~wndUnsafeResolution() {
   Scheduler::CancelCallsFor(this);
-  WindowList::Remove(this);
+  CoreEngine::RemoveListener(this);
+}
+
+bool wndUnsafeResolution::CancelClosing(bool) { return !Close(); }
+
+void wndUnsafeResolution::KeepOwnLifetime() {
+  // Close decides when it goes: only a shown one deletes itself.
+  setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
 void wndUnsafeResolution::Configure(const SystemDisplayRef& display, CGDisplayModeRef previousMode,
@@ -68,7 +78,8 @@ void wndUnsafeResolution::CheckCountdown() {
   try {
     if (RevertResolution()) Close();
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to revert the display mode: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to revert the display mode: ") +
+                             FailureMessage(e));
   }
 }
 
@@ -111,6 +122,7 @@ bool wndUnsafeResolution::Close() {
   if (!mOpen) return true;
   if (!mDecisionMade && !RevertResolution()) return false;
   mOpen = false;
+  ClosedForSureTQR = true;
   Scheduler::CancelCallLater({this, kCountdownEnd});
   WindowList::Remove(this);
   CoreEngine::RemoveListener(this);
@@ -131,7 +143,8 @@ bool wndUnsafeResolution::Decide(const CGDisplayModeRef& mode) {
   const CGDisplayRef resolved = CoreEngine::ResolveDisplay(mDisplay);
   if (!resolved) {
     // The display has gone: nothing is left to confirm.
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: confirmation ended because its display is no longer connected."));
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Lumetra: confirmation ended because its display is no longer connected."));
     mDecisionMade = true;
     CoreEngine::RequestDisplayRefresh();
     return true;
@@ -139,13 +152,15 @@ bool wndUnsafeResolution::Decide(const CGDisplayModeRef& mode) {
   if (!mode) return false;
   mLastError = CoreEngine::ApplyDisplayMode(resolved->xSourceDisplay, mode, true);
   if (mLastError != 0) {
-    CoreBasicUI::DebugLogTQR((mode == mNewMode ? QStringLiteral("Lumetra: keeping the resolution failed with error ")
-                                               : QStringLiteral("Lumetra: resolution reversion failed with error ")) +
-                             QString::number(mLastError));
+    CoreBasicUI::DebugLogTQR(
+        (mode == mNewMode ? QStringLiteral("Lumetra: keeping the resolution failed with error ")
+                          : QStringLiteral("Lumetra: resolution reversion failed with error ")) +
+        QString::number(mLastError));
     return false;
   }
   mDecisionMade = true;
-  if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), QString(), false))
+  if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), QString(),
+                                         false))
     DesktopLayoutManager::RequestRestoreDesktopLayout();
   return true;
 }

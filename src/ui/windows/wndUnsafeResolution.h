@@ -9,9 +9,9 @@
 
 #include "display/CGDisplayTQR.h"
 #include "display/CoreEngine.h"
-#include "ui/windowing/WindowBase.h"
+#include "ui/windowing/WindowTQR.h"
 
-class wndUnsafeResolution : public QObject, public WindowBase, public DisplayEngineListener {
+class wndUnsafeResolution : public WindowTQR, public DisplayEngineListener {
   Q_OBJECT
 
  public:
@@ -19,12 +19,14 @@ class wndUnsafeResolution : public QObject, public WindowBase, public DisplayEng
 
   // Made hidden; Configure and PrepareWindow follow.
   wndUnsafeResolution();
-  wndUnsafeResolution(CGDisplayRef display, CGDisplayModeRef previousMode, CGDisplayModeRef newMode);
+  wndUnsafeResolution(CGDisplayRef display, CGDisplayModeRef previousMode,
+                      CGDisplayModeRef newMode);
   ~wndUnsafeResolution() override;
 
   // The system display the new mode was applied to, and both modes. The
   // display is found in the engine's list by its ID, else read anew.
-  void Configure(const SystemDisplayRef& display, CGDisplayModeRef previousMode, CGDisplayModeRef newMode);
+  void Configure(const SystemDisplayRef& display, CGDisplayModeRef previousMode,
+                 CGDisplayModeRef newMode);
   // Starts the countdown.
   void PrepareWindow();
   // Starts the 15 seconds from now.
@@ -49,6 +51,8 @@ class wndUnsafeResolution : public QObject, public WindowBase, public DisplayEng
   int ShowCount() const { return mShowCount; }
   bool IsOpen() const { return mOpen; }
   bool IsOpenWindow() const override { return mOpen; }
+  // A close through the window (Ctrl+W, the quit) decides as Close does.
+  bool CancelClosing(bool appQuitting) override;
   // At quit: the previous mode back, whatever the result.
   void DisplayEngineShutdown() override { RevertResolution(); }
 
@@ -61,6 +65,7 @@ class wndUnsafeResolution : public QObject, public WindowBase, public DisplayEng
                       const CGDisplayModeRef& newMode);
 
  private:
+  void KeepOwnLifetime();
   bool Decide(const CGDisplayModeRef& mode);
   // Reverts once the 15 seconds since the start have passed, else waits for
   // that moment.

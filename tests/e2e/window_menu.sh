@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Two of the program's windows under a real window manager: the welcome
+# window, then Contact Support opened from its Help menu. The Window menu of
+# the second lists it first, then the welcome window; Control-W closes the
+# front one and leaves the other open.
+source "$(dirname "$0")/lib/x11.bash"
+program=$1
+
+command -v openbox >/dev/null || { e2e_log "openbox is not installed"; exit 77; }
+
+e2e_begin
+e2e_start_xvfb
+openbox >"$E2E_TMP/openbox.log" 2>&1 &
+E2E_PIDS+=($!)
+e2e_wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || e2e_fail "openbox did not start"
+e2e_start_tray_host
+
+e2e_start_program "$E2E_TMP/lumetra.log" "$program"
+welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
+support_shown() { xdotool search --onlyvisible --name '^Contact Support'; }
+e2e_wait_for welcome_shown 20 || e2e_fail "no welcome window: $(tail -5 "$E2E_TMP/lumetra.log")"
+welcome=$(welcome_shown | head -1)
+e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $welcome ]" 10 || xdotool windowactivate --sync "$welcome"
+
+# Help is the fifth menu of the window's menu bar; Contact Support its second item.
+xdotool mousemove --window "$welcome" 200 10 click 1
+sleep 0.5
+xdotool key Down Down Return
+e2e_wait_for support_shown 10 || e2e_fail "Contact Support did not open"
+support=$(support_shown | head -1)
+e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $support ]" 10 || e2e_fail "Contact Support is not active"
+
+# Room for the whole menu bar, then the Window menu (the fourth).
+xdotool windowsize --sync "$support" 420 200
+sleep 0.5
+xdotool mousemove --window "$support" 150 10 click 1
+sleep 0.7
+# The menu lies below the Window title; read it alone, enlarged.
+import -window root "$E2E_TMP/window-menu.png"
+eval "$(xdotool getwindowgeometry --shell "$support")"
+import_crop="$E2E_TMP/window-menu-crop.png"
+convert "$E2E_TMP/window-menu.png" -crop "260x150+$((X + 110))+$((Y + 18))" -resize 300% "$import_crop"
+text=$(tesseract "$import_crop" - 2>/dev/null)
+order=$(grep -oE 'Contact Support|Welcome to Lumetra' <<<"$text")
+[ "$(head -1 <<<"$order")" = "Contact Support" ] || e2e_fail "the front window is not listed first: $text"
+[ "$(sed -n 2p <<<"$order")" = "Welcome to Lumetra" ] || e2e_fail "the welcome window is not listed second: $text"
+xdotool key Escape
+sleep 0.3
+
+xdotool key ctrl+w
+e2e_wait_for '! support_shown' 10 || e2e_fail "Control-W did not close the front window"
+welcome_shown >/dev/null || e2e_fail "Control-W closed the welcome window as well"
+e2e_log "PASS"
