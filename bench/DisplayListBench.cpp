@@ -16,11 +16,15 @@ void BM_RebuildDisplayList(benchmark::State& state) {
     CoreEngine::UpdateInternalDisplayDB(false);
     benchmark::DoNotOptimize(CoreEngine::xConnectedDisplays.data());
   }
-  if (CoreEngine::xConnectedDisplays.size() != 6 || CoreEngine::xConnectedDisplays[0]->AvailableModes.size() != 150)
+  if (CoreEngine::xConnectedDisplays.size() != 6 ||
+      CoreEngine::xConnectedDisplays[0]->AvailableModes.size() != 150)
     state.SkipWithError("the machine was not read in full");
   CoreEngine::ResetState();
   Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
 }
-BENCHMARK(BM_RebuildDisplayList)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RebuildDisplayList)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

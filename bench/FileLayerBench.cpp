@@ -30,8 +30,8 @@ void BM_ReadContentsSmart(benchmark::State& state) {
   file.close();
   for (auto _ : state) {
     EncodedText text;
-    FolderItemExtension::ReadContentsSmartTQR(FolderItem(path), text, TextEncoding::None, false, true, true,
-                                              false);
+    FolderItemExtension::ReadContentsSmartTQR(FolderItem(path), text, TextEncoding::None, false,
+                                              true, true, false);
     benchmark::DoNotOptimize(text);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -41,7 +41,8 @@ BENCHMARK(BM_ReadContentsSmart)->Arg(64 << 10)->Arg(4 << 20);
 void BM_SaveInfoToFile(benchmark::State& state) {
   const FolderItem target(Sandbox().path() + "/saved.txt");
   const EncodedText text(QByteArray(state.range(0), 'x'), TextEncoding::UTF8);
-  for (auto _ : state) benchmark::DoNotOptimize(FolderItemExtension::SaveInfoToFileTQR(target, text, false, false));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(FolderItemExtension::SaveInfoToFileTQR(target, text, false, false));
 }
 BENCHMARK(BM_SaveInfoToFile)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
 

@@ -59,7 +59,8 @@ void BM_RandRRebuildOfSixteenOutputs(benchmark::State& state) {
   state.counters["displays"] = double(displays);
   state.counters["probes_after_first"] = RandRConnection::ProbeCount() - probes;
   if (displays != kOutputs) state.SkipWithError("not every output was listed");
-  if (RandRConnection::ProbeCount() != 1) state.SkipWithError("the server was probed more than once");
+  if (RandRConnection::ProbeCount() != 1)
+    state.SkipWithError("the server was probed more than once");
   CoreEngine::ResetState();
   Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
 }

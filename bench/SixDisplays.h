@@ -44,7 +44,8 @@ inline std::unique_ptr<SimulatedDisplayServices> ManyDisplays(int count, int mod
     info->SetValue(QStringLiteral("DisplayWhiteGamma"), 2.2);
     info->SetValue(QStringLiteral("DisplayRedPointX"), 0.68);
     info->SetValue(QStringLiteral("IODisplayIsDigital"), true);
-    info->SetValue(QStringLiteral("IODisplayPrefsKey"), QStringLiteral("IOService:/display%1").arg(id));
+    info->SetValue(QStringLiteral("IODisplayPrefsKey"),
+                   QStringLiteral("IOService:/display%1").arg(id));
     info->SetValue(QStringLiteral("IODisplayEDID"), QByteArray(256, '\x11'));
     info->SetValue(QStringLiteral("DisplayFirmwareRevision"), QStringLiteral("1.4.2"));
     display.information = info;

@@ -14,7 +14,8 @@ CGDisplayModeTQR::CGDisplayModeTQR(DisplayModeRef source) {
   try {
     New_PixelEncoding = source->PixelEncoding();
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: pixel-encoding information is unavailable: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Lumetra: pixel-encoding information is unavailable: ") + FailureMessage(e));
     New_PixelEncoding.clear();
   }
   RefreshRate = source->RefreshRate();
@@ -55,7 +56,8 @@ QString CGDisplayModeTQR::DisplayResolution() const {
   if (IsRetina()) remarks.append(QStringLiteral("Retina"));
   if (Flag_Stretched) remarks.append(QStringLiteral("Stretched"));
   QString caption = QString::number(Width) + QStringLiteral(" \u00D7 ") + QString::number(Height);
-  if (!remarks.isEmpty()) caption += QStringLiteral(" (") + remarks.join(QStringLiteral("; ")) + ')';
+  if (!remarks.isEmpty())
+    caption += QStringLiteral(" (") + remarks.join(QStringLiteral("; ")) + ')';
   return caption;
 }
 
@@ -83,17 +85,28 @@ qint64 CGDisplayModeTQR::PixelEncoding2BitDepth(const QString& encoding) {
 
 QString CGDisplayModeTQR::BitDepth2English(qint64 depth) {
   switch (depth) {
-    case 1: return QStringLiteral("Black & White (1 bit)");
-    case 2: return QStringLiteral("4 colors (2 bit)");
-    case 4: return QStringLiteral("16 Colors (4 bit)");
-    case 8: return QStringLiteral("256 Colors (8 bit)");
-    case 16: return QStringLiteral("Thousands (16 bit)");
-    case 30: return QStringLiteral("Millions (30 bit)");
-    case 32: return QStringLiteral("Millions (32 bit)");
-    case 48: return QStringLiteral("Millions (48 bit)");
-    case 64: return QStringLiteral("Millions (64 bit)");
-    case 96: return QStringLiteral("Millions (96 bit)");
-    default: return QStringLiteral("Unknown");
+    case 1:
+      return QStringLiteral("Black & White (1 bit)");
+    case 2:
+      return QStringLiteral("4 colors (2 bit)");
+    case 4:
+      return QStringLiteral("16 Colors (4 bit)");
+    case 8:
+      return QStringLiteral("256 Colors (8 bit)");
+    case 16:
+      return QStringLiteral("Thousands (16 bit)");
+    case 30:
+      return QStringLiteral("Millions (30 bit)");
+    case 32:
+      return QStringLiteral("Millions (32 bit)");
+    case 48:
+      return QStringLiteral("Millions (48 bit)");
+    case 64:
+      return QStringLiteral("Millions (64 bit)");
+    case 96:
+      return QStringLiteral("Millions (96 bit)");
+    default:
+      return QStringLiteral("Unknown");
   }
 }
 
@@ -104,8 +117,9 @@ bool CGDisplayModeTQR::IsRetina() const {
 
 bool CGDisplayModeTQR::EqualTo(const CGDisplayModeTQR* other) const {
   if (!other) return false;
-  if (IODisplayModeID != other->IODisplayModeID || IOFlags != other->IOFlags || Width != other->Width ||
-      Height != other->Height || WidthPixels != other->WidthPixels || HeightPixels != other->HeightPixels)
+  if (IODisplayModeID != other->IODisplayModeID || IOFlags != other->IOFlags ||
+      Width != other->Width || Height != other->Height || WidthPixels != other->WidthPixels ||
+      HeightPixels != other->HeightPixels)
     return false;
   if (std::fabs(RefreshRate - other->RefreshRate) > 0.001) return false;
   if (IsRetina() != other->IsRetina()) return false;

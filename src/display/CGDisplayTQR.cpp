@@ -15,7 +15,8 @@ CGDisplayTQR::CGDisplayTQR(SystemDisplayRef source) : AdditionalValues(NewDictio
   try {
     ReadDisplayMetadata(source->InformationDictionary());
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to read optional display metadata: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to read optional display metadata: ") +
+                             FailureMessage(e));
   }
 
   ReadModes();
@@ -44,7 +45,8 @@ CGDisplayTQR::CGDisplayTQR(SystemDisplayRef source) : AdditionalValues(NewDictio
   UsesOpenGLAcceleration = source->Flag(DisplayFlag::UsesOpenGLAcceleration);
   VendorNumber = source->Number(DisplayNumber::Vendor);
 
-  if (DisplayProductName.isEmpty()) DisplayProductName = QStringLiteral("Display ") + QString::number(Handle);
+  if (DisplayProductName.isEmpty())
+    DisplayProductName = QStringLiteral("Display ") + QString::number(Handle);
 
   ReadCustomName();
 }
@@ -63,11 +65,13 @@ void CGDisplayTQR::ReadLocalizedName() {
           break;
         }
       } catch (const std::exception& e) {
-        CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: ignored optional screen metadata: ") + FailureMessage(e));
+        CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: ignored optional screen metadata: ") +
+                                 FailureMessage(e));
       }
     }
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to read localized display names: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to read localized display names: ") +
+                             FailureMessage(e));
   }
 }
 
@@ -84,11 +88,13 @@ void CGDisplayTQR::ReadModes() {
         if (entry->Width() <= 0 || entry->Height() <= 0) continue;
         AvailableModes.append(std::make_shared<CGDisplayModeTQR>(entry));
       } catch (const std::exception& e) {
-        CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: ignored an unreadable display mode: ") + FailureMessage(e));
+        CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: ignored an unreadable display mode: ") +
+                                 FailureMessage(e));
       }
     }
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display mode enumeration unavailable: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display mode enumeration unavailable: ") +
+                             FailureMessage(e));
   }
 }
 
@@ -129,7 +135,8 @@ CGDisplayModeRef CGDisplayTQR::CurrentMode() const {
     if (!handle) return nullptr;
     return std::make_shared<CGDisplayModeTQR>(handle);
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: current display mode unavailable: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: current display mode unavailable: ") +
+                             FailureMessage(e));
     return nullptr;
   }
 }

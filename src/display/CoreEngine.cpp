@@ -202,11 +202,12 @@ bool SameDisplay(const CGDisplayRef& first, const CGDisplayRef& second) {
   if (!firstID.isEmpty() || !secondID.isEmpty()) return TextEquals(firstID, secondID);
   if (first->Handle == 0 || second->Handle == 0 || first->Handle != second->Handle) return false;
   if (first->IsBuiltin != second->IsBuiltin) return false;
-  if (CGDisplayTQR::IsValidNumber(first->VendorNumber) && CGDisplayTQR::IsValidNumber(second->VendorNumber) &&
+  if (CGDisplayTQR::IsValidNumber(first->VendorNumber) &&
+      CGDisplayTQR::IsValidNumber(second->VendorNumber) &&
       first->VendorNumber != second->VendorNumber)
     return false;
-  if (CGDisplayTQR::IsValidNumber(first->ModelNumber) && CGDisplayTQR::IsValidNumber(second->ModelNumber) &&
-      first->ModelNumber != second->ModelNumber)
+  if (CGDisplayTQR::IsValidNumber(first->ModelNumber) &&
+      CGDisplayTQR::IsValidNumber(second->ModelNumber) && first->ModelNumber != second->ModelNumber)
     return false;
   return true;
 }
@@ -229,17 +230,20 @@ CGDisplayRef ResolveDisplay(const CGDisplayRef& display) {
         if (candidate->Handle == display->Handle) return candidate;
         if (!first) first = candidate;
       } catch (const std::exception& e) {
-        Log(QStringLiteral("Lumetra: unable to verify a display during confirmation: ") + FailureMessage(e));
+        Log(QStringLiteral("Lumetra: unable to verify a display during confirmation: ") +
+            FailureMessage(e));
       }
     }
     return first;
   } catch (const std::exception& e) {
-    Log(QStringLiteral("Lumetra: display confirmation target is unavailable: ") + FailureMessage(e));
+    Log(QStringLiteral("Lumetra: display confirmation target is unavailable: ") +
+        FailureMessage(e));
     return nullptr;
   }
 }
 
-qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef& mode, bool permanent) {
+qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef& mode,
+                        bool permanent) {
   if (!display || !mode) return -1;
   if (!display->IsOnline()) return -1;
   if (mode->Width <= 0 || mode->Height <= 0 || !mode->xSourceResolutionCFRef) return -1;
@@ -254,13 +258,16 @@ qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef&
       transaction->Configure(display->ID(), mode->xSourceResolutionCFRef);
       result = transaction->LastError();
       if (result != 0) {
-        Log(QStringLiteral("Lumetra: display mode request failed with error ") + QString::number(result));
+        Log(QStringLiteral("Lumetra: display mode request failed with error ") +
+            QString::number(result));
       } else {
-        transaction->Complete(permanent ? DisplayTransaction::kPermanently : DisplayTransaction::kForAppOnly);
+        transaction->Complete(permanent ? DisplayTransaction::kPermanently
+                                        : DisplayTransaction::kForAppOnly);
         completed = true;
         result = transaction->LastError();
         if (result != 0)
-          Log(QStringLiteral("Lumetra: display configuration failed with error ") + QString::number(result));
+          Log(QStringLiteral("Lumetra: display configuration failed with error ") +
+              QString::number(result));
         RequestDisplayRefresh();
       }
     }
@@ -272,7 +279,8 @@ qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef&
     try {
       transaction->Cancel();
     } catch (const std::exception& e) {
-      Log(QStringLiteral("Lumetra: failed to cancel an incomplete display transaction: ") + FailureMessage(e));
+      Log(QStringLiteral("Lumetra: failed to cancel an incomplete display transaction: ") +
+          FailureMessage(e));
     }
   }
   return result;

@@ -56,7 +56,8 @@ bool SameDisplay(const CGDisplayRef& first, const CGDisplayRef& second);
 // The display read afresh from the live online list; null when it is gone.
 CGDisplayRef ResolveDisplay(const CGDisplayRef& display);
 // 0 when applied, -1 when refused or failed, else the system's error number.
-qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef& mode, bool permanent);
+qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef& mode,
+                        bool permanent);
 
 // Listeners are told by rank, in the order they registered; at shutdown the
 // windows are told newest first. Each listener is told even when one before

@@ -13,7 +13,8 @@
 
 namespace {
 
-using Target = std::variant<double CGDisplayTQR::*, qint64 CGDisplayTQR::*, bool CGDisplayTQR::*, QString CGDisplayTQR::*>;
+using Target = std::variant<double CGDisplayTQR::*, qint64 CGDisplayTQR::*, bool CGDisplayTQR::*,
+                            QString CGDisplayTQR::*>;
 
 // Names compare without regard to case, as every program text does.
 const QHash<QString, Target>& KeyTable() {
@@ -53,16 +54,25 @@ const QHash<QString, Target>& KeyTable() {
         {"IOGFlags", &CGDisplayTQR::IOGFlags},
     };
     QHash<QString, Target> result;
-    for (const auto& [name, target] : entries) result.insert(QString::fromLatin1(name).toLower(), target);
+    for (const auto& [name, target] : entries)
+      result.insert(QString::fromLatin1(name).toLower(), target);
     return result;
   }();
   return table;
 }
 
 bool IsDropped(const QString& name) {
-  static const QStringList kDropped = {
-      "AppleDisplayType", "AppleSense", "trng", "drng", "DisplaySerialNumber", "DisplayBrightnessAffectsGamma",
-      "DisplayGammaTable", "dmdg", "IODisplayConnectFlags", "IODisplayEDID", "scale-resolutions"};
+  static const QStringList kDropped = {"AppleDisplayType",
+                                       "AppleSense",
+                                       "trng",
+                                       "drng",
+                                       "DisplaySerialNumber",
+                                       "DisplayBrightnessAffectsGamma",
+                                       "DisplayGammaTable",
+                                       "dmdg",
+                                       "IODisplayConnectFlags",
+                                       "IODisplayEDID",
+                                       "scale-resolutions"};
   return TextIndexOf(kDropped, name) >= 0;
 }
 
@@ -78,7 +88,8 @@ bool CGDisplayTQR::ReadKnownEntry(const QString& name, const QVariant& value) {
                          ? MetadataValues::Text(byLocale->Value(QStringLiteral("en_US")))
                          : QString();
       if (DisplayProductName.isEmpty()) {
-        if (text.isEmpty() && byLocale->KeyCount() > 0) text = MetadataValues::Text(byLocale->ValueAt(0));
+        if (text.isEmpty() && byLocale->KeyCount() > 0)
+          text = MetadataValues::Text(byLocale->ValueAt(0));
         DisplayProductName = text;
       }
     } else if (DisplayProductName.isEmpty()) {
@@ -87,9 +98,12 @@ bool CGDisplayTQR::ReadKnownEntry(const QString& name, const QVariant& value) {
     return true;
   }
   if (TextEquals(name, QStringLiteral("DisplayBundle"))) {
-    const DisplayBundleRef bundle =
-        value.metaType() == QMetaType::fromType<DisplayBundleRef>() ? value.value<DisplayBundleRef>() : nullptr;
-    if (!bundle) throw TypeMismatchException(QStringLiteral("expected the display's bundle, found ") + value.typeName());
+    const DisplayBundleRef bundle = value.metaType() == QMetaType::fromType<DisplayBundleRef>()
+                                        ? value.value<DisplayBundleRef>()
+                                        : nullptr;
+    if (!bundle)
+      throw TypeMismatchException(QStringLiteral("expected the display's bundle, found ") +
+                                  value.typeName());
     DisplayBundle = bundle;
     return true;
   }
@@ -129,8 +143,8 @@ void CGDisplayTQR::ReadDisplayMetadata(const DictionaryRef& info) {
         CoreBasicUI::DebugLogTQR(QStringLiteral("Unknown CGDisplayTQR key: ") + name);
       AdditionalValues->SetValue(name, MetadataValues::StringValue(value));
     } catch (const std::exception& e) {
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: ignored unsupported display metadata ") + logName + ": " +
-                               FailureMessage(e));
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: ignored unsupported display metadata ") +
+                               logName + ": " + FailureMessage(e));
     }
   }
 }

@@ -6,7 +6,9 @@
 
 namespace DisplayModelSettings {
 namespace {
-DictionaryRef StoredCustomNames() { return CorePreferences::GetPrefsDictionaryValue(QStringLiteral("CustomDisplayNames")); }
+DictionaryRef StoredCustomNames() {
+  return CorePreferences::GetPrefsDictionaryValue(QStringLiteral("CustomDisplayNames"));
+}
 bool RunInDebugMode() { return Startup::CachedDebugMode; }
 }  // namespace
 

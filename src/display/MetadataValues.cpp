@@ -31,18 +31,20 @@ bool IsIntegerType(int id) {
 bool IsRealType(int id) { return id == QMetaType::Double || id == QMetaType::Float; }
 
 [[noreturn]] void Mismatch(const char* wanted, const QVariant& value) {
-  throw TypeMismatchException(QStringLiteral("expected %1, found %2")
-                                  .arg(QLatin1String(wanted),
-                                       value.isValid() ? QString::fromLatin1(value.typeName()) : QStringLiteral("nothing")));
+  throw TypeMismatchException(
+      QStringLiteral("expected %1, found %2")
+          .arg(QLatin1String(wanted), value.isValid() ? QString::fromLatin1(value.typeName())
+                                                      : QStringLiteral("nothing")));
 }
-
 
 }  // namespace
 
 bool IsNull(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return true;
-  if (value.metaType() == QMetaType::fromType<DictionaryRef>()) return !value.value<DictionaryRef>();
-  if (value.metaType() == QMetaType::fromType<DisplayBundleRef>()) return !value.value<DisplayBundleRef>();
+  if (value.metaType() == QMetaType::fromType<DictionaryRef>())
+    return !value.value<DictionaryRef>();
+  if (value.metaType() == QMetaType::fromType<DisplayBundleRef>())
+    return !value.value<DisplayBundleRef>();
   return false;
 }
 
@@ -50,7 +52,8 @@ qint64 Integer(const QVariant& value) {
   const int id = value.metaType().id();
   if (id == QMetaType::ULongLong) {
     const qulonglong number = value.toULongLong();
-    if (number > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) Mismatch("a 64-bit integer", value);
+    if (number > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+      Mismatch("a 64-bit integer", value);
     return static_cast<qint64>(number);
   }
   if (IsIntegerType(id)) return value.toLongLong();
@@ -63,8 +66,9 @@ qint64 Integer(const QVariant& value) {
   if (id == QMetaType::QString) {
     const QString text = value.toString().trimmed();
     bool ok = false;
-    const qint64 number = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16)
-                                                                                    : text.toLongLong(&ok, 10);
+    const qint64 number = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                              ? text.mid(2).toLongLong(&ok, 16)
+                              : text.toLongLong(&ok, 10);
     if (ok) return number;
   }
   Mismatch("an integer", value);
@@ -90,8 +94,10 @@ bool Boolean(const QVariant& value) {
   }
   if (id == QMetaType::QString) {
     const QString text = value.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("yes") || text == QLatin1String("1")) return true;
-    if (text == QLatin1String("false") || text == QLatin1String("no") || text == QLatin1String("0")) return false;
+    if (text == QLatin1String("true") || text == QLatin1String("yes") || text == QLatin1String("1"))
+      return true;
+    if (text == QLatin1String("false") || text == QLatin1String("no") || text == QLatin1String("0"))
+      return false;
   }
   Mismatch("a Boolean", value);
 }
@@ -106,7 +112,8 @@ QString Text(const QVariant& value) {
 QString StringValue(const QVariant& value) {
   if (IsNull(value)) return {};
   // The program's readable text knows no display bundles: they read as their path.
-  if (value.metaType() == QMetaType::fromType<DisplayBundleRef>()) return value.value<DisplayBundleRef>()->Path();
+  if (value.metaType() == QMetaType::fromType<DisplayBundleRef>())
+    return value.value<DisplayBundleRef>()->Path();
   return UniversalExtension::StringValueTQR(value, true);
 }
 

@@ -10,6 +10,7 @@ void MyCGDisplayReconfigurationEventMBS::DisplayReconfiguration(qint64, qint64 f
   try {
     CoreEngine::RequestDisplayRefresh();
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notification failed: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display change notification failed: ") +
+                             FailureMessage(e));
   }
 }

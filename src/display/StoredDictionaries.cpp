@@ -3,9 +3,9 @@
 #include <QSet>
 
 #include "BuildInfo.h"
-#include "foundation/RuntimeException.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/DebugLog.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "platform/preferences/Preferences.h"
 

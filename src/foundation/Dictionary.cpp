@@ -24,23 +24,29 @@ QString Dictionary::Normalized(const QVariant& key) {
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::Long: return QLatin1String("i:") + QString::number(key.toLongLong());
+    case QMetaType::Long:
+      return QLatin1String("i:") + QString::number(key.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float: return QLatin1String("d:") + QString::number(key.toDouble(), 'g', 17);
-    case QMetaType::Bool: return key.toBool() ? QStringLiteral("b:1") : QStringLiteral("b:0");
-    case QMetaType::UnknownType: return QStringLiteral("nil");
+    case QMetaType::Float:
+      return QLatin1String("d:") + QString::number(key.toDouble(), 'g', 17);
+    case QMetaType::Bool:
+      return key.toBool() ? QStringLiteral("b:1") : QStringLiteral("b:0");
+    case QMetaType::UnknownType:
+      return QStringLiteral("nil");
     default:
       return QString::number(key.typeId()) + QLatin1Char(':') + key.toString();
   }
 }
 
 QVariant Dictionary::Key(qsizetype index) const {
-  if (index < 0 || index >= mKeys.size()) throw OutOfBoundsException("Dictionary key index out of range");
+  if (index < 0 || index >= mKeys.size())
+    throw OutOfBoundsException("Dictionary key index out of range");
   return mKeys[index];
 }
 
 QVariant Dictionary::ValueAt(qsizetype index) const {
-  if (index < 0 || index >= mValues.size()) throw OutOfBoundsException("Dictionary value index out of range");
+  if (index < 0 || index >= mValues.size())
+    throw OutOfBoundsException("Dictionary value index out of range");
   return mValues[index];
 }
 

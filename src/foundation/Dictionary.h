@@ -46,8 +46,11 @@ inline DictionaryRef NewDictionary() { return std::make_shared<Dictionary>(); }
 
 // A dictionary held in a variant, or null when the variant holds none.
 inline DictionaryRef DictionaryFrom(const QVariant& value) {
-  return value.canConvert<DictionaryRef>() && value.metaType() == QMetaType::fromType<DictionaryRef>()
+  return value.canConvert<DictionaryRef>() &&
+                 value.metaType() == QMetaType::fromType<DictionaryRef>()
              ? value.value<DictionaryRef>()
              : DictionaryRef();
 }
-inline QVariant ToVariant(const DictionaryRef& dictionary) { return QVariant::fromValue(dictionary); }
+inline QVariant ToVariant(const DictionaryRef& dictionary) {
+  return QVariant::fromValue(dictionary);
+}

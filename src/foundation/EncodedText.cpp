@@ -9,17 +9,28 @@ namespace {
 
 const char* IcuName(TextEncoding encoding) {
   switch (encoding) {
-    case TextEncoding::UTF8: return "UTF-8";
-    case TextEncoding::UTF16: return "UTF-16";
-    case TextEncoding::UTF16LE: return "UTF-16LE";
-    case TextEncoding::UTF16BE: return "UTF-16BE";
-    case TextEncoding::UTF32LE: return "UTF-32LE";
-    case TextEncoding::UTF32BE: return "UTF-32BE";
-    case TextEncoding::ASCII: return "US-ASCII";
-    case TextEncoding::Latin1: return "ISO-8859-1";
-    case TextEncoding::Windows1252: return "windows-1252";
-    case TextEncoding::MacRoman: return "macintosh";
-    case TextEncoding::None: break;
+    case TextEncoding::UTF8:
+      return "UTF-8";
+    case TextEncoding::UTF16:
+      return "UTF-16";
+    case TextEncoding::UTF16LE:
+      return "UTF-16LE";
+    case TextEncoding::UTF16BE:
+      return "UTF-16BE";
+    case TextEncoding::UTF32LE:
+      return "UTF-32LE";
+    case TextEncoding::UTF32BE:
+      return "UTF-32BE";
+    case TextEncoding::ASCII:
+      return "US-ASCII";
+    case TextEncoding::Latin1:
+      return "ISO-8859-1";
+    case TextEncoding::Windows1252:
+      return "windows-1252";
+    case TextEncoding::MacRoman:
+      return "macintosh";
+    case TextEncoding::None:
+      break;
   }
   return nullptr;
 }
@@ -69,23 +80,34 @@ bool StartsWith(const QByteArray& bytes, const char* mark, int length) {
 
 QByteArray ByteOrderMark(TextEncoding encoding) {
   switch (encoding) {
-    case TextEncoding::UTF8: return QByteArray("\xEF\xBB\xBF", 3);
+    case TextEncoding::UTF8:
+      return QByteArray("\xEF\xBB\xBF", 3);
     case TextEncoding::UTF16:
-    case TextEncoding::UTF16BE: return QByteArray("\xFE\xFF", 2);
-    case TextEncoding::UTF16LE: return QByteArray("\xFF\xFE", 2);
-    case TextEncoding::UTF32LE: return QByteArray("\xFF\xFE\x00\x00", 4);
-    case TextEncoding::UTF32BE: return QByteArray("\x00\x00\xFE\xFF", 4);
-    default: return {};
+    case TextEncoding::UTF16BE:
+      return QByteArray("\xFE\xFF", 2);
+    case TextEncoding::UTF16LE:
+      return QByteArray("\xFF\xFE", 2);
+    case TextEncoding::UTF32LE:
+      return QByteArray("\xFF\xFE\x00\x00", 4);
+    case TextEncoding::UTF32BE:
+      return QByteArray("\x00\x00\xFE\xFF", 4);
+    default:
+      return {};
   }
 }
 
 bool IsValid(const QByteArray& bytes, TextEncoding encoding) {
   switch (encoding) {
-    case TextEncoding::None: return false;
-    case TextEncoding::UTF16LE: return ValidUtf16(bytes, true);
-    case TextEncoding::UTF16BE: return ValidUtf16(bytes, false);
-    case TextEncoding::UTF32LE: return ValidUtf32(bytes, true);
-    case TextEncoding::UTF32BE: return ValidUtf32(bytes, false);
+    case TextEncoding::None:
+      return false;
+    case TextEncoding::UTF16LE:
+      return ValidUtf16(bytes, true);
+    case TextEncoding::UTF16BE:
+      return ValidUtf16(bytes, false);
+    case TextEncoding::UTF32LE:
+      return ValidUtf32(bytes, true);
+    case TextEncoding::UTF32BE:
+      return ValidUtf32(bytes, false);
     case TextEncoding::UTF16:
       return StartsWith(bytes, "\xFF\xFE", 2) ? ValidUtf16(bytes, true) : ValidUtf16(bytes, false);
     case TextEncoding::ASCII:
@@ -94,7 +116,8 @@ bool IsValid(const QByteArray& bytes, TextEncoding encoding) {
       return true;
     case TextEncoding::Latin1:
     case TextEncoding::Windows1252:
-    case TextEncoding::MacRoman: return true;  // every byte maps to a character
+    case TextEncoding::MacRoman:
+      return true;  // every byte maps to a character
     default: {
       QStringDecoder decoder(IcuName(encoding), QStringDecoder::Flag::Stateless);
       QString ignored = decoder(bytes);

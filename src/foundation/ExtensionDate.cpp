@@ -41,9 +41,10 @@ QDateTime ParseSqlText(const QString& text, const QTimeZone& localZone) {
       R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?: (\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?$)"));
   const QRegularExpressionMatch m = pattern.match(text);
   if (!m.hasMatch()) return {};
-  const int msec = m.captured(7).isEmpty()
-                       ? 0
-                       : static_cast<int>(QStringLiteral("0.%1").arg(m.captured(7)).toDouble() * 1000);
+  const int msec =
+      m.captured(7).isEmpty()
+          ? 0
+          : static_cast<int>(QStringLiteral("0.%1").arg(m.captured(7)).toDouble() * 1000);
   return FromFields(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
                     m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), msec,
                     localZone);
@@ -204,10 +205,10 @@ QDateTime NewDateTimeFromLegacyDateTotalSeconds(double seconds, const QTimeZone&
 
 QDateTime CopyWithNewGMTOffset(const QDateTime& date, double offsetSeconds) {
   RequireDate(date);
-  const QTimeZone zone =
-      std::isfinite(offsetSeconds) ? FixedOffsetZone(static_cast<qint64>(std::trunc(
-                                         std::fmax(std::fmin(offsetSeconds, 1e9), -1e9))))
-                                   : QTimeZone();
+  const QTimeZone zone = std::isfinite(offsetSeconds)
+                             ? FixedOffsetZone(static_cast<qint64>(
+                                   std::trunc(std::fmax(std::fmin(offsetSeconds, 1e9), -1e9))))
+                             : QTimeZone();
   if (!zone.isValid())
     throw InvalidArgumentException(
         QStringLiteral("No time zone has the offset %1 seconds.").arg(offsetSeconds));

@@ -22,11 +22,11 @@ class RuntimeException : public std::exception {
   QByteArray mUtf8;
 };
 
-#define LUMETRA_DECLARE_EXCEPTION(Name)                                     \
-  class Name : public RuntimeException {                                    \
-   public:                                                                  \
-    using RuntimeException::RuntimeException;                               \
-    QString ClassName() const override { return QStringLiteral(#Name); }    \
+#define LUMETRA_DECLARE_EXCEPTION(Name)                                  \
+  class Name : public RuntimeException {                                 \
+   public:                                                               \
+    using RuntimeException::RuntimeException;                            \
+    QString ClassName() const override { return QStringLiteral(#Name); } \
   };
 
 LUMETRA_DECLARE_EXCEPTION(NilObjectException)

@@ -1,9 +1,9 @@
 #include "foundation/UniversalExtension.h"
 
-#include <QLocale>
 #include <QAssociativeIterable>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSequentialIterable>
 #include <QtEndian>
 #include <algorithm>
@@ -71,8 +71,8 @@ QString ComposeNumber(QString plain, bool grouping, const QString& separator) {
   QString integer = point < 0 ? plain : plain.left(point);
   const QString fraction = point < 0 ? QString() : plain.mid(point);
   if (grouping) integer = GroupDigits(integer, separator);
-  const bool zero = std::all_of(plain.cbegin(), plain.cend(),
-                                [](QChar c) { return c == u'0' || c == u'.'; });
+  const bool zero =
+      std::all_of(plain.cbegin(), plain.cend(), [](QChar c) { return c == u'0' || c == u'.'; });
   return (negative && !zero ? QStringLiteral("-") : QString()) + integer + fraction;
 }
 
@@ -138,7 +138,8 @@ QString Double2StrTQR(double value, bool grouping, qint64 decimals) {
   if (!std::isfinite(value)) return QString::number(value);
   const QString comma = QStringLiteral(",");
   if (decimals == -1) {
-    if (std::floor(value) == value) return ComposeNumber(QString::number(value, 'f', 0), grouping, comma);
+    if (std::floor(value) == value)
+      return ComposeNumber(QString::number(value, 'f', 0), grouping, comma);
     // Up to two decimals: the ones that round to zero are not shown.
     QString plain = QString::number(value, 'f', 2);
     while (plain.endsWith(u'0')) plain.chop(1);
@@ -197,27 +198,35 @@ QVariantList ArrayValueTQR(const QVariant& value) {
 QString StringValueTQR(const QVariant& value, bool trim) {
   if (!value.isValid()) return {};
   switch (value.metaType().id()) {
-    case QMetaType::Bool: return ToEnglishTQR(value.toBool());
+    case QMetaType::Bool:
+      return ToEnglishTQR(value.toBool());
     case QMetaType::QDateTime: {
       const QDateTime date = value.toDateTime();
       return date.isValid() ? ExtensionDate::NiceDateTQR(date, false, true) : QString();
     }
-    case QMetaType::Double: return Double2StrTQR(value.toDouble(), false, -1);
+    case QMetaType::Double:
+      return Double2StrTQR(value.toDouble(), false, -1);
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::Long:
-    case QMetaType::SChar: return Int2StrTQR(value.toLongLong(), false);
+    case QMetaType::SChar:
+      return Int2StrTQR(value.toLongLong(), false);
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
     case QMetaType::ULong:
-    case QMetaType::UChar: return QString::number(value.toULongLong());
-    case QMetaType::Float: return QString::number(value.toFloat(), 'g', 7);
-    case QMetaType::QString: return value.toString();
-    case QMetaType::QChar: return QString(value.toChar());
+    case QMetaType::UChar:
+      return QString::number(value.toULongLong());
+    case QMetaType::Float:
+      return QString::number(value.toFloat(), 'g', 7);
+    case QMetaType::QString:
+      return value.toString();
+    case QMetaType::QChar:
+      return QString(value.toChar());
     case QMetaType::QByteArray: {
-      const QString text = u'<' + QString::fromLatin1(value.toByteArray().toHex(' ').toUpper()) + u'>';
+      const QString text =
+          u'<' + QString::fromLatin1(value.toByteArray().toHex(' ').toUpper()) + u'>';
       return trim ? text.trimmed() : text;
     }
     case QMetaType::QDate: {
@@ -225,7 +234,8 @@ QString StringValueTQR(const QVariant& value, bool trim) {
       const QDate date = value.toDate();
       return date.isValid() ? ExtensionDate::ISO8601TimeStampTQR(date.startOfDay()) : QString();
     }
-    default: break;
+    default:
+      break;
   }
   if (value.metaType() == QMetaType::fromType<PlistRef>()) {
     const PlistRef plist = value.value<PlistRef>();

@@ -54,8 +54,9 @@ QVariantList ArrayValueTQR(const QVariant& value);
 // One readable text for any value: "Yes"/"No", numbers without grouping
 // (doubles with at most two decimals), dates in the user's locale, memory
 // blocks as "<01 AB>", dictionaries as {"key" => "value",...}, lists one
-// element a line, property-list values as the variant they convert to; kinds without a text form (a colour, say) give "". `trim`
-// only concerns the memory-block form, which has no white space around it.
+// element a line, property-list values as the variant they convert to; kinds without a text form (a
+// colour, say) give "". `trim` only concerns the memory-block form, which has no white space around
+// it.
 QString StringValueTQR(const QVariant& value, bool trim = true);
 
 // The readable text of each element of a list held in a variant; an element

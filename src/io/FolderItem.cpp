@@ -22,7 +22,8 @@ QByteArray Encoded(const QString& path) { return QFile::encodeName(path); }
 
 FolderItem::FolderItem(const QString& path) {
   if (path.isEmpty()) return;
-  mPath = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+  mPath =
+      QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
 }
 
 QString FolderItem::Name() const {

@@ -37,18 +37,18 @@ FolderItem GetSubFolderItemTQR(bool create, const FolderItem& base, const QStrin
 FolderItem GetLocalSupportFileTQR(bool create, bool userLevel, const QStringList& names);
 
 template <typename... Names>
-  requires(std::convertible_to<Names, QString> && ...)
-FolderItem GetSubFolderItemTQR(const FolderItem& base, const Names&... names) {
+requires(std::convertible_to<Names, QString>&&...) FolderItem
+    GetSubFolderItemTQR(const FolderItem& base, const Names&... names) {
   return GetSubFolderItemTQR(base, QStringList{QString(names)...});
 }
 template <typename... Names>
-  requires(std::convertible_to<Names, QString> && ...)
-FolderItem GetSubFolderItemTQR(bool create, const FolderItem& base, const Names&... names) {
+requires(std::convertible_to<Names, QString>&&...) FolderItem
+    GetSubFolderItemTQR(bool create, const FolderItem& base, const Names&... names) {
   return GetSubFolderItemTQR(create, base, QStringList{QString(names)...});
 }
 template <typename... Names>
-  requires(std::convertible_to<Names, QString> && ...)
-FolderItem GetLocalSupportFileTQR(bool create, bool userLevel, const Names&... names) {
+requires(std::convertible_to<Names, QString>&&...) FolderItem
+    GetLocalSupportFileTQR(bool create, bool userLevel, const Names&... names) {
   return GetLocalSupportFileTQR(create, userLevel, QStringList{QString(names)...});
 }
 
@@ -102,8 +102,7 @@ TextEncoding DetectTextEncodingTQR(const QByteArray& bytes, TextEncoding bomEnco
 // Reads the whole file into text. encoding None detects it. False when the
 // file cannot be read (logged, and shown with showErrors).
 bool ReadContentsSmartTQR(const FolderItem& file, EncodedText& text, TextEncoding encoding,
-                          bool showErrors, bool normaliseLineEndings, bool convertToUTF8,
-                          bool raw);
+                          bool showErrors, bool normaliseLineEndings, bool convertToUTF8, bool raw);
 
 // ---- Atomic file save
 
@@ -119,8 +118,8 @@ bool ApplyTempFile(const FolderItem& source, const FolderItem& destination, bool
 // The steps of ApplyTempFile.
 FolderItem CreateSaveWorkFolder(const FolderItem& destination, QString& reason);
 bool CommitSavePayload(const FolderItem& workFolder, const FolderItem& destination,
-                       bool destinationExisted, const QString& destinationIdentity,
-                       QString& reason, bool& keepWorkFolder);
+                       bool destinationExisted, const QString& destinationIdentity, QString& reason,
+                       bool& keepWorkFolder);
 bool FlushSavePayload(const QString& path, QString& reason);
 // Equal for one file across renames; empty when unknown.
 QString SaveFileIdentity(const FolderItem& file);

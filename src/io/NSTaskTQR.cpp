@@ -67,7 +67,8 @@ void NSTaskTQR::RunTool(const QString& toolPath, const QStringList& args, bool n
   process.setStandardInputFile(QProcess::nullDevice());
   process.start();
   if (!process.waitForStarted(-1)) {
-    Result = EncodedText::FromString(process.errorString() + QStringLiteral("\n\nPlatformException"));
+    Result =
+        EncodedText::FromString(process.errorString() + QStringLiteral("\n\nPlatformException"));
     HadError = true;
     ErrorCode = -1;
     return;
@@ -86,8 +87,8 @@ void NSTaskTQR::RunTool(const QString& toolPath, const QStringList& args, bool n
 
   const QByteArray standard = process.readAllStandardOutput();
   const QByteArray error = process.readAllStandardError();
-  ErrorCode = process.exitStatus() == QProcess::CrashExit ? 128 + process.exitCode()
-                                                           : process.exitCode();
+  ErrorCode =
+      process.exitStatus() == QProcess::CrashExit ? 128 + process.exitCode() : process.exitCode();
   Result = Normalized(standard, normalize);
   if (ErrorCode != 0 && Result.bytes.isEmpty()) Result = Normalized(error, normalize);
 }

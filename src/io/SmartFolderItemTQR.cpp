@@ -174,8 +174,8 @@ FolderItem SmartFolderItemTQR::GetFile() {
     BookmarkResolution resolved = ResolveBookmarkData(LocateMacBookmarkData);
     if (resolved.failed) {
       Log(QStringLiteral("SmartFolderItemTQR.GetFile failed: ") + resolved.failureReason +
-               QStringLiteral("; ") + resolved.description + QStringLiteral("; ") +
-               QString::number(resolved.code));
+          QStringLiteral("; ") + resolved.description + QStringLiteral("; ") +
+          QString::number(resolved.code));
       return {};
     }
     if (resolved.path.isEmpty()) {
@@ -262,7 +262,7 @@ SmartFolderItemRef SmartFolderItemTQR::Create(const FolderItem& file) {
     reference->LocateMacBookmarkData = CreateBookmarkData(file);
   } catch (const IOException& error) {
     Log(QStringLiteral("SmartFolderItemTQR.Create: Error Creating Sandbox Bookmark: ") +
-             error.Message());
+        error.Message());
   }
   reference->UpdateFromFile(file);
   return reference;

@@ -30,8 +30,7 @@ int EndAtOnce(Display*) {
 // then exits by itself, so its word is the only moment left to act.
 void WatchQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (text.startsWith(QLatin1String("The X11 connection broke"))) RunLastStepOnce();
-  if (gPreviousHandler)
-    gPreviousHandler(type, context, text);
+  if (gPreviousHandler) gPreviousHandler(type, context, text);
 }
 }  // namespace
 

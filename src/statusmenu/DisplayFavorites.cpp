@@ -84,21 +84,25 @@ QString MakeStableDisplayKey(const CGDisplayTQR& display) {
 Signatures MakeSignatures(const CGDisplayModeTQR& mode) {
   if (mode.Width < 1 || mode.Height < 1) return {};
   // QString::number ignores the locale: the rate always has a full stop.
-  const QString legacy =
-      QStringList{QStringLiteral("v1"), QString::number(mode.Width), QString::number(mode.Height),
-                  QString::number(mode.WidthPixels), QString::number(mode.HeightPixels),
-                  QString::number(mode.RefreshRate, 'f', 3), QString::number(mode.IOFlags)}
-          .join(u':');
+  const QString legacy = QStringList{QStringLiteral("v1"),
+                                     QString::number(mode.Width),
+                                     QString::number(mode.Height),
+                                     QString::number(mode.WidthPixels),
+                                     QString::number(mode.HeightPixels),
+                                     QString::number(mode.RefreshRate, 'f', 3),
+                                     QString::number(mode.IOFlags)}
+                             .join(u':');
   const QString signature = QStringLiteral("v2") + legacy.mid(2) + u':' +
                             QString::fromLatin1(mode.New_PixelEncoding.toUtf8().toHex().toUpper());
   return {legacy, signature, signature.toCaseFolded()};
 }
 
 const Signatures& SignaturesOf(const CGDisplayModeTQR& mode) {
-  return signatureMemo.Get(mode,
-                           {mode.Width, mode.Height, mode.WidthPixels, mode.HeightPixels,
-                            std::bit_cast<quint64>(mode.RefreshRate), mode.IOFlags, mode.New_PixelEncoding},
-                           MakeSignatures);
+  return signatureMemo.Get(
+      mode,
+      {mode.Width, mode.Height, mode.WidthPixels, mode.HeightPixels,
+       std::bit_cast<quint64>(mode.RefreshRate), mode.IOFlags, mode.New_PixelEncoding},
+      MakeSignatures);
 }
 
 }  // namespace
@@ -106,8 +110,8 @@ const Signatures& SignaturesOf(const CGDisplayModeTQR& mode) {
 QString StableDisplayKey(const CGDisplayRef& display) {
   if (!display) return QString();
   return keyMemo.Get(*display,
-                     {display->SerialNumber, display->VendorNumber, display->ModelNumber, display->IsBuiltin,
-                      display->IODisplayPrefsKey},
+                     {display->SerialNumber, display->VendorNumber, display->ModelNumber,
+                      display->IsBuiltin, display->IODisplayPrefsKey},
                      MakeStableDisplayKey);
 }
 
@@ -169,7 +173,8 @@ QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup
   QList<CGDisplayModeRef> result;
   if (!display) return result;
   QHash<QString, qsizetype> positions;
-  const bool showUnsafe = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), QString(), false);
+  const bool showUnsafe =
+      CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), QString(), false);
   for (const CGDisplayModeRef& mode : display->AvailableModes) {
     if (!mode || (!mode->Safe && !showUnsafe)) continue;
     if (!stored.IsFavorite(mode)) continue;
@@ -291,7 +296,8 @@ Lookup::Lookup(const CGDisplayRef& display) {
     for (qsizetype i = 0; i < names->KeyCount(); ++i) {
       const QVariant key = names->Key(i);
       const QVariant name = names->ValueAt(i);
-      if (IsText(key) && IsText(name)) mNames.insert(key.toString().toCaseFolded(), NormalizedName(name.toString()));
+      if (IsText(key) && IsText(name))
+        mNames.insert(key.toString().toCaseFolded(), NormalizedName(name.toString()));
     }
   }
 }

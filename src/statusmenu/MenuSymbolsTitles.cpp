@@ -49,7 +49,8 @@ struct TitleTexts {
   } styled[2];
 };
 
-TitleTexts MakeTitleTexts(const QString& resolution, const QString& badgeText, const QString& prefix) {
+TitleTexts MakeTitleTexts(const QString& resolution, const QString& badgeText,
+                          const QString& prefix) {
   bool retina = false;
   QString plain = resolution;
   if (resolution.contains(QLatin1String("Retina"), Qt::CaseInsensitive)) {
@@ -81,7 +82,8 @@ size_t qHash(const TitleKey& key, size_t seed) {
 }
 QHash<TitleKey, TitleTexts> titles;
 
-TitleTexts& TitleTextsFor(const QString& resolution, const QString& badgeText, const QString& prefix) {
+TitleTexts& TitleTextsFor(const QString& resolution, const QString& badgeText,
+                          const QString& prefix) {
   TitleKey key{resolution, badgeText, prefix};
   if (const auto known = titles.find(key); known != titles.end()) return *known;
   if (titles.size() >= 4096) titles.clear();
@@ -89,7 +91,8 @@ TitleTexts& TitleTextsFor(const QString& resolution, const QString& badgeText, c
 }
 
 // The styled title, or null when one of its runs cannot be made.
-StyledTextRef MakeStyledTitle(MenuServices& system, const QString& base, const QStringList& badgeTexts, bool bold,
+StyledTextRef MakeStyledTitle(MenuServices& system, const QString& base,
+                              const QStringList& badgeTexts, bool bold,
                               const std::optional<QFont>& font) {
   TextAttributes attributes;
   if (font) attributes.font = bold ? system.BoldFont(*font) : *font;

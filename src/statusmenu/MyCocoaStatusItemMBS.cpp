@@ -76,7 +76,8 @@ void MyCocoaStatusItemMBS::ShowMenu() {
       popUpStatusItemMenu(menu);
     }
   } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra could not open its menu: ") + FailureMessage(e));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra could not open its menu: ") +
+                             FailureMessage(e));
   }
   IsTracking = false;
 }

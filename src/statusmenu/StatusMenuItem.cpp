@@ -144,26 +144,29 @@ ObjectMemo<CGDisplayModeTQR, TextInputs, ModeTexts> textMemo;
 
 const ModeTexts& TextsOf(const CGDisplayModeRef& mode) {
   const CGDisplayModeTQR& m = *mode;
-  return textMemo.Get(m,
-                      {m.Width, m.Height, m.WidthPixels, m.HeightPixels, std::bit_cast<quint64>(m.RefreshRate),
-                       m.Safe, m.Flag_Stretched, m.New_PixelEncoding},
-                      [&](const CGDisplayModeTQR&) { 
-                        const QString resolution = m.DisplayResolution();
-                        const QString caption = ModeCaption(mode);
-                        return ModeTexts{resolution, caption,
-                                         resolution + QStringLiteral(" · ") + caption,
-                                         qHash(resolution)};
-                      });
+  return textMemo.Get(
+      m,
+      {m.Width, m.Height, m.WidthPixels, m.HeightPixels, std::bit_cast<quint64>(m.RefreshRate),
+       m.Safe, m.Flag_Stretched, m.New_PixelEncoding},
+      [&](const CGDisplayModeTQR&) {
+        const QString resolution = m.DisplayResolution();
+        const QString caption = ModeCaption(mode);
+        return ModeTexts{resolution, caption, resolution + QStringLiteral(" · ") + caption,
+                         qHash(resolution)};
+      });
 }
 
-QString CaptionOf(const CGDisplayModeRef& mode) { return mode ? TextsOf(mode).caption : ModeCaption(mode); }
+QString CaptionOf(const CGDisplayModeRef& mode) {
+  return mode ? TextsOf(mode).caption : ModeCaption(mode);
+}
 QString ResolutionOf(const CGDisplayModeRef& mode) { return TextsOf(mode).resolution; }
 
 // "<resolution> · <variant caption>".
 QString VariantTitle(const CGDisplayModeRef& mode, const QList<CGDisplayModeRef>& modes) {
   const ModeTexts& texts = TextsOf(mode);
   const QString caption = VariantCaption(mode, modes);
-  return caption == texts.caption ? texts.titled : texts.resolution + QStringLiteral(" · ") + caption;
+  return caption == texts.caption ? texts.titled
+                                  : texts.resolution + QStringLiteral(" · ") + caption;
 }
 
 void Log(const QString& line) { CoreBasicUI::DebugLogTQR(line); }
@@ -252,12 +255,15 @@ void MakeResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& displa
   static const QString kRemoveCaption = QStringLiteral("Remove Favorite");
   static const QString kAddCaption = QStringLiteral("Add Favorite");
   AppendDisplayItem(menu, display, DisplayAction::kApply, kApplyCaption, kApply, mode, first, keep);
-  AppendDisplayItem(menu, display, DisplayAction::kModeDetails, kDetailsCaption, kDetails, mode, first + 1, keep);
+  AppendDisplayItem(menu, display, DisplayAction::kModeDetails, kDetailsCaption, kDetails, mode,
+                    first + 1, keep);
   if (!favoriteToggle) return;
   if (favorite)
-    AppendDisplayItem(menu, display, DisplayAction::kToggleFavorite, kRemoveCaption, kRemove, mode, first + 2, keep);
+    AppendDisplayItem(menu, display, DisplayAction::kToggleFavorite, kRemoveCaption, kRemove, mode,
+                      first + 2, keep);
   else
-    AppendDisplayItem(menu, display, DisplayAction::kToggleFavorite, kAddCaption, kAdd, mode, first + 2, keep);
+    AppendDisplayItem(menu, display, DisplayAction::kToggleFavorite, kAddCaption, kAdd, mode,
+                      first + 2, keep);
 }
 
 // A mode's actions are made when its submenu is first read, most never
@@ -306,7 +312,8 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
   QList<std::pair<qint64, qint64>> sizes;
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
   positions.reserve(modes.size());
-  const bool showUnsafe = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
+  const bool showUnsafe =
+      CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
   for (qsizetype k = 0; k < modes.size(); ++k) {
     const CGDisplayModeRef& mode = modes[k];
     if (!mode || mode->Width < 1 || mode->Height < 1) continue;
@@ -330,7 +337,8 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
     const auto [wa, ha] = sizes[a];
     const auto [wb, hb] = sizes[b];
     if (std::max({wa, ha, wb, hb}) > 9999999999)
-      return TextCompare(Padded(wa) + Padded(ha) + u'|' + order[a], Padded(wb) + Padded(hb) + u'|' + order[b]) < 0;
+      return TextCompare(Padded(wa) + Padded(ha) + u'|' + order[a],
+                         Padded(wb) + Padded(hb) + u'|' + order[b]) < 0;
     if (wa != wb) return wa < wb;
     if (ha != hb) return ha < hb;
     return TextCompare(order[a], order[b]) < 0;
@@ -343,7 +351,8 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
     if (variants.isEmpty()) continue;
     const CGDisplayModeRef& first = variants.first();
     if (variants.size() == 1) {
-      AppendResolutionMenu(menu, display, first, text, AspectRatio(first->Width, first->Height), {});
+      AppendResolutionMenu(menu, display, first, text, AspectRatio(first->Width, first->Height),
+                           {});
       continue;
     }
     CocoaAppMenuItemRef group = NewItem(text);
@@ -357,13 +366,11 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
         break;
       }
     }
-    MenuSymbols::ApplyResolutionTitle(group.get(), text, AspectRatio(first->Width, first->Height), checked,
-                                      shared);
+    MenuSymbols::ApplyResolutionTitle(group.get(), text, AspectRatio(first->Width, first->Height),
+                                      checked, shared);
     NativeMenuRef submenu = NewMenu(text);
     for (const CGDisplayModeRef& variant : variants)
-      AppendResolutionMenu(submenu, display, variant,
-                           VariantTitle(variant, variants),
-                           {}, {});
+      AppendResolutionMenu(submenu, display, variant, VariantTitle(variant, variants), {}, {});
     group->submenu = submenu;
     AddItem(menu, group);
   }
@@ -380,8 +387,7 @@ void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
       DisplayFavorites::AvailableModes(display, *StoredOf(display), CurrentModeOf(display));
   for (const CGDisplayModeRef& mode : favorites) {
     if (!mode) continue;
-    AppendResolutionMenu(submenu, display, mode,
-                         VariantTitle(mode, favorites),
+    AppendResolutionMenu(submenu, display, mode, VariantTitle(mode, favorites),
                          AspectRatio(mode->Width, mode->Height), QStringLiteral("star"));
   }
   if (!favorites.isEmpty()) AddSeparatorTQR(submenu);
@@ -401,15 +407,18 @@ void AppendDisplayEntry(const NativeMenuRef& root, const CGDisplayRef& display, 
   if (count > 1) caption += QStringLiteral(" (") + QString::number(position + 1) + u')';
 
   CocoaAppMenuItemRef item = NewItem(caption);
-  if (current) MenuSymbols::ApplyResolutionTitle(item.get(), ResolutionOf(current), {}, false, caption);
-  MenuSymbols::Apply(item.get(), display->IsBuiltin ? QStringLiteral("laptopcomputer") : QStringLiteral("display"));
+  if (current)
+    MenuSymbols::ApplyResolutionTitle(item.get(), ResolutionOf(current), {}, false, caption);
+  MenuSymbols::Apply(item.get(), display->IsBuiltin ? QStringLiteral("laptopcomputer")
+                                                    : QStringLiteral("display"));
 
   NativeMenuRef submenu = NewMenu(caption);
   AppendFavorites(submenu, display);
   sSpecificResMenuTags.append(TagEntry(display->UniqueUD, DisplayAction::kDetailedInformation));
   AppendTQR(submenu, QStringLiteral("Detailed Information…"), sSpecificResMenuTags.size(), true, 0);
   sSpecificResMenuTags.append(TagEntry(display->UniqueUD, DisplayAction::kCopyDisplayInformation));
-  AppendTQR(submenu, QStringLiteral("Copy Display Information"), sSpecificResMenuTags.size(), true, 0);
+  AppendTQR(submenu, QStringLiteral("Copy Display Information"), sSpecificResMenuTags.size(), true,
+            0);
   AddSeparatorTQR(submenu);
   AppendResolutionGroups(submenu, display, current);
 
@@ -486,7 +495,8 @@ QString CreateMenu() {
     if (!Platform::statusBar().IsAvailable()) {
       failure = QStringLiteral("The menu bar is unavailable. Please restart Lumetra.");
     } else if (!eStatusItem->CreateMenu()) {
-      failure = QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
+      failure =
+          QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
     } else {
       DefaultIcon = MenuSymbols::Glyph(QStringLiteral("display"), kProduct, 18.0);
       if (!DefaultIcon) DefaultIcon = BuiltInPicture();
@@ -510,7 +520,8 @@ void RemoveMenu() {
       try {
         Platform::statusBar().CancelTracking();
       } catch (const std::exception& e) {
-        Log(QStringLiteral("Lumetra could not dismiss its menu during cleanup: ") + FailureMessage(e));
+        Log(QStringLiteral("Lumetra could not dismiss its menu during cleanup: ") +
+            FailureMessage(e));
       }
     }
     try {
@@ -554,7 +565,8 @@ NativeMenuRef CreateCocoaVersion() {
     return root;
   } catch (const std::exception& e) {
     sBuild = nullptr;
-    Log(QStringLiteral("Lumetra kept its previous menu after a rebuild failed: ") + FailureMessage(e));
+    Log(QStringLiteral("Lumetra kept its previous menu after a rebuild failed: ") +
+        FailureMessage(e));
     mSavedMenuRefs = std::move(savedRefs);
     sSpecificResMenuTags = std::move(savedTags);
     sBuildNumber = savedBuild;
@@ -569,7 +581,8 @@ NativeMenuRef NewMenu(const QString& title) {
   return menu;
 }
 
-void AppendTQR(const NativeMenuRef& menu, const QString& caption, qint64 tag, bool enabled, qint64 indentation) {
+void AppendTQR(const NativeMenuRef& menu, const QString& caption, qint64 tag, bool enabled,
+               qint64 indentation) {
   CocoaAppMenuItemRef item = NewItem(caption);
   item->enabled = enabled;
   item->tag = tag;
@@ -594,7 +607,8 @@ void AddSeparatorTQR(const NativeMenuRef& menu) {
 }
 
 void AppendDisplayTQR(const NativeMenuRef& menu, const CGDisplayRef& display, qint64 action,
-                      const QString& caption, const QString& symbol, const CGDisplayModeRef& mode, bool marked) {
+                      const QString& caption, const QString& symbol, const CGDisplayModeRef& mode,
+                      bool marked) {
   if (!menu || !display) return;
   CocoaAppMenuItemRef item = NewItem(caption);
   sSpecificResMenuTags.append(TagEntry(display->UniqueUD, action));
@@ -631,13 +645,15 @@ QString SymbolForTag(qint64 tag) {
         return QStringLiteral("info.circle");
       case DisplayAction::kCopyDisplayInformation:
         return QStringLiteral("doc.on.doc");
-      default: break;
+      default:
+        break;
     }
   }
   return {};
 }
 
-QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display, const QList<qint64>& indices,
+QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display,
+                                              const QList<qint64>& indices,
                                               const CGDisplayModeRef& current) {
   QList<CGDisplayModeRef> result;
   if (!display) return result;
@@ -674,11 +690,13 @@ QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display, const
 QString ModeCaption(const CGDisplayModeRef& mode) {
   if (!mode) return QStringLiteral("Display mode");
   QStringList parts;
-  if (CGDisplayModeTQR::PixelEncoding2BitDepth(mode->New_PixelEncoding) > 0) parts.append(mode->DisplayBitDepth());
+  if (CGDisplayModeTQR::PixelEncoding2BitDepth(mode->New_PixelEncoding) > 0)
+    parts.append(mode->DisplayBitDepth());
   // "0.##" with a dot whatever the user's locale.
-  parts.append(mode->RefreshRate > 0 ? UniversalExtension::Double2StrTQR(mode->RefreshRate, false, -1) +
-                                           QStringLiteral(" Hz")
-                                     : QStringLiteral("Automatic refresh rate"));
+  parts.append(mode->RefreshRate > 0
+                   ? UniversalExtension::Double2StrTQR(mode->RefreshRate, false, -1) +
+                         QStringLiteral(" Hz")
+                   : QStringLiteral("Automatic refresh rate"));
   if (!mode->Safe) parts.append(QStringLiteral("Additional mode"));
   return parts.join(QStringLiteral(" · "));
 }
@@ -691,12 +709,14 @@ QString VariantCaption(const CGDisplayModeRef& mode, const QList<CGDisplayModeRe
   for (const CGDisplayModeRef& other : modes) {
     if (!other || !TextEquals(CaptionOf(other), caption)) continue;
     ++sameCaption;
-    if (other->WidthPixels == mode->WidthPixels && other->HeightPixels == mode->HeightPixels) ++samePixels;
+    if (other->WidthPixels == mode->WidthPixels && other->HeightPixels == mode->HeightPixels)
+      ++samePixels;
   }
   if (sameCaption > 1)
-    caption = QString::number(mode->WidthPixels) + QStringLiteral(" × ") + QString::number(mode->HeightPixels) +
-              QStringLiteral(" pixels · ") + caption;
-  if (samePixels > 1) caption += QStringLiteral(" · Mode ") + QString::number(mode->IODisplayModeID);
+    caption = QString::number(mode->WidthPixels) + QStringLiteral(" × ") +
+              QString::number(mode->HeightPixels) + QStringLiteral(" pixels · ") + caption;
+  if (samePixels > 1)
+    caption += QStringLiteral(" · Mode ") + QString::number(mode->IODisplayModeID);
   return caption;
 }
 
@@ -704,8 +724,8 @@ QString AspectRatio(qint64 width, qint64 height) {
   if (width < 1 || height < 1) return {};
   const double r = double(width) / double(height);
   static const std::pair<double, const char*> kNamed[] = {
-      {1.0, "1:1"},         {4.0 / 3.0, "4:3"},  {1.25, "5:4"}, {16.0 / 9.0, "16:9"}, {1.6, "16:10"},
-      {7.0 / 3.0, "21:9"}, {1.5, "3:2"},        {2.0, "2:1"},  {3.0, "3:1"}};
+      {1.0, "1:1"},        {4.0 / 3.0, "4:3"}, {1.25, "5:4"}, {16.0 / 9.0, "16:9"}, {1.6, "16:10"},
+      {7.0 / 3.0, "21:9"}, {1.5, "3:2"},       {2.0, "2:1"},  {3.0, "3:1"}};
   // Few ratios occur and every mode item asks: each text is made once.
   static QHash<double, QString> made;
   if (const auto known = made.constFind(r); known != made.cend()) return *known;
@@ -715,8 +735,9 @@ QString AspectRatio(qint64 width, qint64 height) {
   return *made.insert(r, UniversalExtension::Double2StrTQR(r, false, -1) + QStringLiteral(":1"));
 }
 
-void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display, const CGDisplayModeRef& mode,
-                          const QString& caption, const QString& badge, const QString& symbol) {
+void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display,
+                          const CGDisplayModeRef& mode, const QString& caption,
+                          const QString& badge, const QString& symbol) {
   if (!menu || !display || !mode) return;
   CocoaAppMenuItemRef item = NewItem(caption);
   const CGDisplayModeRef current = CurrentModeOf(display);
@@ -734,7 +755,8 @@ void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display
   AddItem(menu, item);
 }
 
-void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display, const CGDisplayModeRef& mode) {
+void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display,
+                             const CGDisplayModeRef& mode) {
   if (!menu || !display || !mode) return;
   const qint64 first = sSpecificResMenuTags.size() + 1;
   const bool favoriteToggle = HasStableKey(display);

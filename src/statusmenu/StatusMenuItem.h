@@ -58,7 +58,8 @@ QString SymbolForTag(qint64 tag);
 
 // Resolution entries and their captions.
 // The distinct variants among the modes at `indices`, the current mode first.
-QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display, const QList<qint64>& indices,
+QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display,
+                                              const QList<qint64>& indices,
                                               const CGDisplayModeRef& current);
 // "Millions (32 bit) · 59.94 Hz", with " · Additional mode" for an unsafe mode.
 QString ModeCaption(const CGDisplayModeRef& mode);
@@ -67,8 +68,8 @@ QString VariantCaption(const CGDisplayModeRef& mode, const QList<CGDisplayModeRe
 // "16:9", "1.78:1"; empty for sizes below 1.
 QString AspectRatio(qint64 width, qint64 height);
 void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display,
-                          const CGDisplayModeRef& mode, const QString& caption, const QString& badge,
-                          const QString& symbol);
+                          const CGDisplayModeRef& mode, const QString& caption,
+                          const QString& badge, const QString& symbol);
 // "Apply", "Details…" and, for a display with a stable key, the favourite toggle.
 void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display,
                              const CGDisplayModeRef& mode);

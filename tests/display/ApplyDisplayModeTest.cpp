@@ -37,23 +37,57 @@ TEST_F(ApplyDisplayModeTest, OutcomeTable) {
     bool modeChanged;
   };
   const Case cases[] = {
-      {"applied", [](SimulatedDisplayServices&) {}, 0, {}, {"Begin", "Configure", "Complete"}, true, true},
-      {"beginning failed", [](SimulatedDisplayServices& s) { s.FailStep("Begin", 1004); }, 1004, {},
-       {"Begin", "Cancel"}, false, false},
-      {"configuring failed", [](SimulatedDisplayServices& s) { s.FailStep("Configure", 1001); }, 1001,
-       {"Lumetra: display mode request failed with error 1001"}, {"Begin", "Configure", "Cancel"}, false, false},
-      {"completing failed", [](SimulatedDisplayServices& s) { s.FailStep("Complete", 1003); }, 1003,
-       {"Lumetra: display configuration failed with error 1003"}, {"Begin", "Configure", "Complete"}, true, false},
+      {"applied",
+       [](SimulatedDisplayServices&) {},
+       0,
+       {},
+       {"Begin", "Configure", "Complete"},
+       true,
+       true},
+      {"beginning failed",
+       [](SimulatedDisplayServices& s) { s.FailStep("Begin", 1004); },
+       1004,
+       {},
+       {"Begin", "Cancel"},
+       false,
+       false},
+      {"configuring failed",
+       [](SimulatedDisplayServices& s) { s.FailStep("Configure", 1001); },
+       1001,
+       {"Lumetra: display mode request failed with error 1001"},
+       {"Begin", "Configure", "Cancel"},
+       false,
+       false},
+      {"completing failed",
+       [](SimulatedDisplayServices& s) { s.FailStep("Complete", 1003); },
+       1003,
+       {"Lumetra: display configuration failed with error 1003"},
+       {"Begin", "Configure", "Complete"},
+       true,
+       false},
       {"failure raised before completion",
-       [](SimulatedDisplayServices& s) { s.RaiseAtStep("Configure", "the display is busy"); }, -1,
-       {"Lumetra: unable to apply display mode: the display is busy"}, {"Begin", "Configure", "Cancel"}, false,
+       [](SimulatedDisplayServices& s) { s.RaiseAtStep("Configure", "the display is busy"); },
+       -1,
+       {"Lumetra: unable to apply display mode: the display is busy"},
+       {"Begin", "Configure", "Cancel"},
+       false,
        false},
       {"failure raised while beginning",
-       [](SimulatedDisplayServices& s) { s.RaiseAtStep("Begin", "no transactions today"); }, -1,
-       {"Lumetra: unable to apply display mode: no transactions today"}, {"Begin"}, false, false},
+       [](SimulatedDisplayServices& s) { s.RaiseAtStep("Begin", "no transactions today"); },
+       -1,
+       {"Lumetra: unable to apply display mode: no transactions today"},
+       {"Begin"},
+       false,
+       false},
       {"failure raised after completion",
-       [](SimulatedDisplayServices& s) { s.ScriptStep("LastError", {1001, "lost the answer", true, -1}); }, -1,
-       {"Lumetra: unable to apply display mode: lost the answer"}, {"Begin", "Configure", "Complete"}, false, true},
+       [](SimulatedDisplayServices& s) {
+         s.ScriptStep("LastError", {1001, "lost the answer", true, -1});
+       },
+       -1,
+       {"Lumetra: unable to apply display mode: lost the answer"},
+       {"Begin", "Configure", "Complete"},
+       false,
+       true},
       {"cancel failed",
        [](SimulatedDisplayServices& s) {
          s.FailStep("Configure", 1001);
@@ -62,7 +96,9 @@ TEST_F(ApplyDisplayModeTest, OutcomeTable) {
        1001,
        {"Lumetra: display mode request failed with error 1001",
         "Lumetra: failed to cancel an incomplete display transaction: cannot cancel"},
-       {"Begin", "Configure", "Cancel"}, false, false},
+       {"Begin", "Configure", "Cancel"},
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outcome);
@@ -89,14 +125,27 @@ TEST_F(ApplyDisplayModeTest, RefusalsBeginNothing) {
   const Case cases[] = {
       {"no display", [this] { return target; }, false},
       {"no mode", [] { return CGDisplayModeRef(); }, true},
-      {"zero width", [this] { auto m = std::make_shared<CGDisplayModeTQR>(*target); m->Width = 0; return m; }, true},
-      {"negative height", [this] { auto m = std::make_shared<CGDisplayModeTQR>(*target); m->Height = -1; return m; },
+      {"zero width",
+       [this] {
+         auto m = std::make_shared<CGDisplayModeTQR>(*target);
+         m->Width = 0;
+         return m;
+       },
+       true},
+      {"negative height",
+       [this] {
+         auto m = std::make_shared<CGDisplayModeTQR>(*target);
+         m->Height = -1;
+         return m;
+       },
        true},
       {"no system handle", [] { return std::make_shared<CGDisplayModeTQR>(nullptr); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CoreEngine::ApplyDisplayMode(c.withDisplay ? monitor->xSourceDisplay : nullptr, c.mode(), true), -1);
+    EXPECT_EQ(CoreEngine::ApplyDisplayMode(c.withDisplay ? monitor->xSourceDisplay : nullptr,
+                                           c.mode(), true),
+              -1);
   }
   sim->Unplug(kMonitor);
   EXPECT_EQ(CoreEngine::ApplyDisplayMode(monitor->xSourceDisplay, target, true), -1);

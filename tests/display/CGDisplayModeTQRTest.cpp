@@ -7,7 +7,8 @@
 
 namespace {
 
-DisplayModeData Data(qint64 width, qint64 height, qint64 pixelWidth, qint64 pixelHeight, quint32 flags = 0x3) {
+DisplayModeData Data(qint64 width, qint64 height, qint64 pixelWidth, qint64 pixelHeight,
+                     quint32 flags = 0x3) {
   DisplayModeData data;
   data.width = width;
   data.height = height;
@@ -71,12 +72,26 @@ TEST(CGDisplayModeTQR, FlagsDecodeFromIOFlags) {
        {"AllowMirroring", "AcceleratorBacked", "AirPlayCapable", "Native", "HiResolutionCapable"}},
       {0xFFFFFFFF, TrueFlags([] {
          CGDisplayModeTQR all;
-         for (bool* flag : {&all.Flag_Safety, &all.Flag_AlwaysShow, &all.Flag_NeverShow, &all.Flag_RequiresPan,
-                            &all.Flag_Interlaced, &all.Flag_Simulscan, &all.Flag_BuiltIn, &all.Flag_NotPresent,
-                            &all.Flag_Stretched, &all.Flag_NotGraphicsQuality, &all.Flag_ValidateAgainstDisplay,
-                            &all.Flag_Television, &all.Flag_AllowMirroring, &all.Flag_AcceleratorBacked,
-                            &all.Flag_AirPlayCapable, &all.Flag_Native, &all.Flag_Valid, &all.Safe,
-                            &all.Flag_Default, &all.Flag_HiResolutionCapable})
+         for (bool* flag : {&all.Flag_Safety,
+                            &all.Flag_AlwaysShow,
+                            &all.Flag_NeverShow,
+                            &all.Flag_RequiresPan,
+                            &all.Flag_Interlaced,
+                            &all.Flag_Simulscan,
+                            &all.Flag_BuiltIn,
+                            &all.Flag_NotPresent,
+                            &all.Flag_Stretched,
+                            &all.Flag_NotGraphicsQuality,
+                            &all.Flag_ValidateAgainstDisplay,
+                            &all.Flag_Television,
+                            &all.Flag_AllowMirroring,
+                            &all.Flag_AcceleratorBacked,
+                            &all.Flag_AirPlayCapable,
+                            &all.Flag_Native,
+                            &all.Flag_Valid,
+                            &all.Safe,
+                            &all.Flag_Default,
+                            &all.Flag_HiResolutionCapable})
            *flag = true;
          return all;
        }())},
@@ -115,7 +130,8 @@ TEST(CGDisplayModeTQR, CaptionsAndRetina) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
-    const CGDisplayModeRef mode = Mode(Data(c.width, c.height, c.pixelWidth, c.pixelHeight, c.flags));
+    const CGDisplayModeRef mode =
+        Mode(Data(c.width, c.height, c.pixelWidth, c.pixelHeight, c.flags));
     EXPECT_EQ(mode->IsRetina(), c.retina);
     EXPECT_EQ(mode->DisplayResolution(), QString::fromUtf8(c.caption));
   }
@@ -150,7 +166,8 @@ TEST(CGDisplayModeTQR, BitDepthsOfPixelEncodings) {
     data.pixelEncoding = QString::fromLatin1(c.encoding);
     EXPECT_EQ(Mode(data)->DisplayBitDepth(), QString::fromLatin1(c.words));
   }
-  for (qint64 other : {0LL, 24LL, -1LL, 128LL}) EXPECT_EQ(CGDisplayModeTQR::BitDepth2English(other), "Unknown");
+  for (qint64 other : {0LL, 24LL, -1LL, 128LL})
+    EXPECT_EQ(CGDisplayModeTQR::BitDepth2English(other), "Unknown");
 }
 
 TEST(CGDisplayModeTQR, EqualToComparesWhatNamesAMode) {
@@ -165,7 +182,8 @@ TEST(CGDisplayModeTQR, EqualToComparesWhatNamesAMode) {
       {"rate within 0.001", [](DisplayModeData& d) { d.refreshRate = 60.0005; }, true},
       {"59.94 Hz", [](DisplayModeData& d) { d.refreshRate = 59.94; }, false},
       {"usable for the desktop", [](DisplayModeData& d) { d.usableForDesktopGUI = false; }, true},
-      {"encoding letter case", [](DisplayModeData& d) { d.pixelEncoding = d.pixelEncoding.toLower(); }, false},
+      {"encoding letter case",
+       [](DisplayModeData& d) { d.pixelEncoding = d.pixelEncoding.toLower(); }, false},
       {"mode ID", [](DisplayModeData& d) { d.ioDisplayModeID = 8; }, false},
       {"a flag bit without a Boolean", [](DisplayModeData& d) { d.ioFlags |= 0x10; }, false},
       {"width", [](DisplayModeData& d) { d.width = 1441; }, false},
@@ -209,8 +227,8 @@ TEST(CGDisplayModeTQR, UnreadablePixelEncodingIsLoggedAndLeftEmpty) {
 }
 
 TEST(CGDisplayModeTQR, OtherUnreadableValuesReachTheCaller) {
-  for (const char* read : {"Width", "Height", "PixelWidth", "PixelHeight", "RefreshRate", "IOFlags", "IODisplayModeID",
-                           "UsableForDesktopGUI"}) {
+  for (const char* read : {"Width", "Height", "PixelWidth", "PixelHeight", "RefreshRate", "IOFlags",
+                           "IODisplayModeID", "UsableForDesktopGUI"}) {
     SCOPED_TRACE(read);
     auto source = std::make_shared<SimulatedDisplayMode>(Data(1920, 1080, 1920, 1080));
     source->Fail(QString::fromLatin1(read), {});

@@ -61,10 +61,13 @@ TEST_F(CGDisplayTQRTest, ProductNameComesFromTheScreenThenTheInformationThenTheI
   noNumber->SetValue("NSScreenName", "Elsewhere");
   const Case cases[] = {
       {"screen wins", {screen(3, "Studio")}, true, "Studio"},
-      {"first matching screen", {screen(1, "Other"), screen(3, "First"), screen(3, "Second")}, true, "First"},
+      {"first matching screen",
+       {screen(1, "Other"), screen(3, "First"), screen(3, "Second")},
+       true,
+       "First"},
       {"absent and unnumbered screens are passed over",
-       {nullptr, std::make_shared<PlainScreen>(noNumber, "No number"), std::make_shared<PlainScreen>(DictionaryRef(), "x"),
-        screen(3, "Found")},
+       {nullptr, std::make_shared<PlainScreen>(noNumber, "No number"),
+        std::make_shared<PlainScreen>(DictionaryRef(), "x"), screen(3, "Found")},
        true,
        "Found"},
       {"empty localized name", {screen(3, "")}, true, "Info Name"},
@@ -85,9 +88,12 @@ TEST_F(CGDisplayTQRTest, UnreadableScreensCostOnlyThemselves) {
   InstallJson(kOneDisplay);
   DictionaryRef odd = NewDictionary();
   odd->SetValue(kScreenNumberKey, "three");
-  sim->SetScreens(QList<ScreenRef>{std::make_shared<PlainScreen>(odd, "Odd"), std::make_shared<PlainScreen>(3, "Next")});
+  sim->SetScreens(QList<ScreenRef>{std::make_shared<PlainScreen>(odd, "Odd"),
+                                   std::make_shared<PlainScreen>(3, "Next")});
   EXPECT_EQ(Snapshot(3)->DisplayProductName, "Next");
-  EXPECT_EQ(Log(), QStringList{"Lumetra: ignored optional screen metadata: expected an integer, found QString"});
+  EXPECT_EQ(
+      Log(),
+      QStringList{"Lumetra: ignored optional screen metadata: expected an integer, found QString"});
 
   GlobalMethods::ClearDebugLog();
   sim->FailServiceCall("Screens", {1001, "no screens"});
@@ -181,10 +187,22 @@ TEST_F(CGDisplayTQRTest, CustomNamesByUniqueIDThenNumberKey) {
   };
   const Case cases[] = {
       {"by unique ID", 9, "key", {{"610x412x9", "Desk"}, {"key", "Wrong"}}, "Desk"},
-      {"unique ID in another letter case", 0, "IOService:/Dsp", {{"ioservice:/dsp", "Cased"}}, "Cased"},
-      {"number key when the unique ID is the preferences key", 0, "key", {{"610x412", "By numbers"}}, "By numbers"},
+      {"unique ID in another letter case",
+       0,
+       "IOService:/Dsp",
+       {{"ioservice:/dsp", "Cased"}},
+       "Cased"},
+      {"number key when the unique ID is the preferences key",
+       0,
+       "key",
+       {{"610x412", "By numbers"}},
+       "By numbers"},
       {"unique ID before number key", 0, "key", {{"610x412", "Numbers"}, {"key", "Key"}}, "Key"},
-      {"invalid serial still ends the number key", 4294967295, "key", {{"610x412x4294967295", "Big"}}, "Big"},
+      {"invalid serial still ends the number key",
+       4294967295,
+       "key",
+       {{"610x412x4294967295", "Big"}},
+       "Big"},
       {"no unique ID, no lookup", 0, "", {{"610x412", "Never"}}, ""},
       {"number value as its text", 9, "", {{"610x412x9", 42}}, "42"},
       {"no entry", 9, "", {{"1x2x3", "Other"}}, ""},
@@ -199,7 +217,8 @@ TEST_F(CGDisplayTQRTest, CustomNamesByUniqueIDThenNumberKey) {
     DisplayModelSettings::CustomDisplayNames = [names] { return names; };
     const CGDisplayRef display = Snapshot(3);
     EXPECT_EQ(display->CustomDisplayName, QString::fromLatin1(c.expected));
-    EXPECT_EQ(display->DisplayName(), *c.expected ? QString::fromLatin1(c.expected) : QString("Info Name"));
+    EXPECT_EQ(display->DisplayName(),
+              *c.expected ? QString::fromLatin1(c.expected) : QString("Info Name"));
   }
 }
 

@@ -53,9 +53,11 @@ TEST_F(CoreEngineTest, DisplayVanishingBetweenTheListAndItsReadsIsLeftOut) {
   });
   CoreEngine::UpdateInternalDisplayDB(false);
   EXPECT_EQ(Handles(), (QList<qint64>{11, 12}));
-  EXPECT_EQ(Log(), (QStringList{"Lumetra: unable to read optional display metadata: display 13 is not connected",
-                                "Lumetra: display mode enumeration unavailable: display 13 is not connected",
-                                "Lumetra: unable to read display 13: display 13 is not connected"}));
+  EXPECT_EQ(
+      Log(),
+      (QStringList{"Lumetra: unable to read optional display metadata: display 13 is not connected",
+                   "Lumetra: display mode enumeration unavailable: display 13 is not connected",
+                   "Lumetra: unable to read display 13: display 13 is not connected"}));
 }
 
 TEST_F(CoreEngineTest, NoOnlineListEmptiesTheListAndStillRebuildsTheMenu) {
@@ -183,14 +185,31 @@ TEST_F(CoreEngineTest, SameDisplayRules) {
     bool same;
   };
   const Case cases[] = {
-      {"same unique ID, other handles", {1, false, 610, 412, 9, ""}, {2, true, 610, 412, 9, ""}, true},
-      {"unique ID on one side only", {5, false, 610, 412, 9, ""}, {5, false, 610, 412, 0, ""}, false},
-      {"preferences keys differing in case", {5, false, 0, 0, 0, "IOService:/A"}, {6, false, 0, 0, 0, "ioservice:/a"},
+      {"same unique ID, other handles",
+       {1, false, 610, 412, 9, ""},
+       {2, true, 610, 412, 9, ""},
        true},
-      {"different preferences keys", {5, false, 0, 0, 0, "IOService:/A"}, {5, false, 0, 0, 0, "IOService:/B"}, false},
+      {"unique ID on one side only",
+       {5, false, 610, 412, 9, ""},
+       {5, false, 610, 412, 0, ""},
+       false},
+      {"preferences keys differing in case",
+       {5, false, 0, 0, 0, "IOService:/A"},
+       {6, false, 0, 0, 0, "ioservice:/a"},
+       true},
+      {"different preferences keys",
+       {5, false, 0, 0, 0, "IOService:/A"},
+       {5, false, 0, 0, 0, "IOService:/B"},
+       false},
       {"no IDs, same fields", {5, false, 610, 412, 0, ""}, {5, false, 610, 412, 0, ""}, true},
-      {"no IDs, invalid vendor not compared", {5, false, 610, 412, 0, ""}, {5, false, 4294967295, 412, 0, ""}, true},
-      {"no IDs, zero model not compared", {5, false, 610, 0, 0, ""}, {5, false, 610, 413, 0, ""}, true},
+      {"no IDs, invalid vendor not compared",
+       {5, false, 610, 412, 0, ""},
+       {5, false, 4294967295, 412, 0, ""},
+       true},
+      {"no IDs, zero model not compared",
+       {5, false, 610, 0, 0, ""},
+       {5, false, 610, 413, 0, ""},
+       true},
       {"no IDs, vendors differ", {5, false, 610, 412, 0, ""}, {5, false, 611, 412, 0, ""}, false},
       {"no IDs, models differ", {5, false, 610, 412, 0, ""}, {5, false, 610, 413, 0, ""}, false},
       {"no IDs, handles differ", {5, false, 610, 412, 0, ""}, {6, false, 610, 412, 0, ""}, false},
@@ -247,7 +266,8 @@ TEST_F(CoreEngineTest, ResolveLogsFailuresAndGoesOn) {
   CoreEngine::UpdateInternalDisplayDB(false);
   sim->FailRead(11, "Vendor", {1001, "flaky cable", true, 1});
   EXPECT_TRUE(CoreEngine::ResolveDisplay(CoreEngine::xConnectedDisplays[2]));
-  EXPECT_EQ(Log(), QStringList{"Lumetra: unable to verify a display during confirmation: flaky cable"});
+  EXPECT_EQ(Log(),
+            QStringList{"Lumetra: unable to verify a display during confirmation: flaky cable"});
 
   GlobalMethods::ClearDebugLog();
   sim->FailRead(11, "Online", {1001, "no answer", true, 1});
@@ -259,7 +279,8 @@ TEST_F(CoreEngineTest, WindowsFollowTheirDisplayAwayAndBack) {
   InstallJson(kThreeDisplays);
   CoreEngine::UpdateInternalDisplayDB(false);
   wndDetailedInformation information(CoreEngine::xConnectedDisplays[1]);
-  wndResolutionDetails details(CoreEngine::xConnectedDisplays[1], CoreEngine::xConnectedDisplays[1]->AvailableModes[0]);
+  wndResolutionDetails details(CoreEngine::xConnectedDisplays[1],
+                               CoreEngine::xConnectedDisplays[1]->AvailableModes[0]);
   wndDetailedInformation empty;
 
   sim->Unplug(12);
@@ -282,15 +303,18 @@ TEST_F(CoreEngineTest, TwinMonitorsKeepNumbersOfTheirOwn) {
   Install("twin-monitors.json");
   CoreEngine::UpdateInternalDisplayDB(false);
   ASSERT_EQ(Handles(), (QList<qint64>{3, 4}));
-  ASSERT_EQ(CoreEngine::xConnectedDisplays[0]->GetUniqueID(), CoreEngine::xConnectedDisplays[1]->GetUniqueID());
+  ASSERT_EQ(CoreEngine::xConnectedDisplays[0]->GetUniqueID(),
+            CoreEngine::xConnectedDisplays[1]->GetUniqueID());
   EXPECT_EQ(SessionNumbers(), (QList<qint64>{1, 2}));
   wndDetailedInformation second(CoreEngine::xConnectedDisplays[1]);
 
   for (int round = 0; round < 3; ++round) {
     sim->SetOrder(round % 2 ? QList<DisplayID>{3, 4} : QList<DisplayID>{4, 3});
     CoreEngine::UpdateInternalDisplayDB(false);
-    const CGDisplayRef three = CoreEngine::xConnectedDisplays[CoreEngine::ReturnArrayPosForDisplayUID(1)];
-    const CGDisplayRef four = CoreEngine::xConnectedDisplays[CoreEngine::ReturnArrayPosForDisplayUID(2)];
+    const CGDisplayRef three =
+        CoreEngine::xConnectedDisplays[CoreEngine::ReturnArrayPosForDisplayUID(1)];
+    const CGDisplayRef four =
+        CoreEngine::xConnectedDisplays[CoreEngine::ReturnArrayPosForDisplayUID(2)];
     EXPECT_EQ(three->Handle, 3);
     EXPECT_EQ(four->Handle, 4);
     // The menu action and the window reach the monitor they name.
@@ -307,8 +331,10 @@ TEST_F(CoreEngineTest, ShutdownRevertsConfirmationsFromTheLastWindowToTheFirst) 
   const CGDisplayRef monitor = CoreEngine::xConnectedDisplays[1];
   const CGDisplayModeRef laptopBefore = laptop->CurrentMode();
   const CGDisplayModeRef monitorBefore = monitor->CurrentMode();
-  ASSERT_EQ(CoreEngine::ApplyDisplayMode(laptop->xSourceDisplay, laptop->AvailableModes[1], false), 0);
-  ASSERT_EQ(CoreEngine::ApplyDisplayMode(monitor->xSourceDisplay, monitor->AvailableModes[9], false), 0);
+  ASSERT_EQ(CoreEngine::ApplyDisplayMode(laptop->xSourceDisplay, laptop->AvailableModes[1], false),
+            0);
+  ASSERT_EQ(
+      CoreEngine::ApplyDisplayMode(monitor->xSourceDisplay, monitor->AvailableModes[9], false), 0);
   wndUnsafeResolution first(laptop, laptopBefore, laptop->AvailableModes[1]);
   wndDetailedInformation unrelated(laptop);
   wndUnsafeResolution second(monitor, monitorBefore, monitor->AvailableModes[9]);

@@ -21,39 +21,65 @@ TEST_F(DisplayMetadataTest, KnownEntriesFillTheirProperties) {
   };
   const Case cases[] = {
       {"DisplayBlueGamma", 2.1, [](const CGDisplayTQR& d) { return QVariant(d.DisplayBlueGamma); }},
-      {"DisplayBluePointX", 0.15, [](const CGDisplayTQR& d) { return QVariant(d.DisplayBluePointX); }},
-      {"DisplayBluePointY", 0.06, [](const CGDisplayTQR& d) { return QVariant(d.DisplayBluePointY); }},
-      {"DisplayFixedPixelFormat", true, [](const CGDisplayTQR& d) { return QVariant(d.DisplayFixedPixelFormat); }},
-      {"DisplayGammaChannels", 3LL, [](const CGDisplayTQR& d) { return QVariant(d.DisplayGammaChannels); }},
-      {"DisplayGammaEntryCount", 256LL, [](const CGDisplayTQR& d) { return QVariant(d.DisplayGammaEntryCount); }},
-      {"DisplayGammaEntrySize", 2LL, [](const CGDisplayTQR& d) { return QVariant(d.DisplayGammaEntrySize); }},
-      {"DisplayGreenGamma", 2.3, [](const CGDisplayTQR& d) { return QVariant(d.DisplayGreenGamma); }},
-      {"DisplayGreenPointX", 0.3, [](const CGDisplayTQR& d) { return QVariant(d.DisplayGreenPointX); }},
-      {"DisplayGreenPointY", 0.6, [](const CGDisplayTQR& d) { return QVariant(d.DisplayGreenPointY); }},
+      {"DisplayBluePointX", 0.15,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayBluePointX); }},
+      {"DisplayBluePointY", 0.06,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayBluePointY); }},
+      {"DisplayFixedPixelFormat", true,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayFixedPixelFormat); }},
+      {"DisplayGammaChannels", 3LL,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayGammaChannels); }},
+      {"DisplayGammaEntryCount", 256LL,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayGammaEntryCount); }},
+      {"DisplayGammaEntrySize", 2LL,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayGammaEntrySize); }},
+      {"DisplayGreenGamma", 2.3,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayGreenGamma); }},
+      {"DisplayGreenPointX", 0.3,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayGreenPointX); }},
+      {"DisplayGreenPointY", 0.6,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayGreenPointY); }},
       {"DisplayHorizontalImageSize", 597LL,
        [](const CGDisplayTQR& d) { return QVariant(d.DisplayHorizontalImageSize); }},
-      {"DisplayProductID", 16620LL, [](const CGDisplayTQR& d) { return QVariant(d.DisplayProductID); }},
-      {"DisplayProductName", "Plain Name", [](const CGDisplayTQR& d) { return QVariant(d.DisplayProductName); }},
+      {"DisplayProductID", 16620LL,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayProductID); }},
+      {"DisplayProductName", "Plain Name",
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayProductName); }},
       {"DisplayRedGamma", 2.4, [](const CGDisplayTQR& d) { return QVariant(d.DisplayRedGamma); }},
-      {"DisplayRedPointX", 0.64, [](const CGDisplayTQR& d) { return QVariant(d.DisplayRedPointX); }},
-      {"DisplayRedPointY", 0.33, [](const CGDisplayTQR& d) { return QVariant(d.DisplayRedPointY); }},
-      {"DisplaySubPixelLayout", 1LL, [](const CGDisplayTQR& d) { return QVariant(d.DisplaySubPixelLayout); }},
-      {"DisplayVendorID", 4268LL, [](const CGDisplayTQR& d) { return QVariant(d.DisplayVendorID); }},
-      {"DisplayVerticalImageSize", 336LL, [](const CGDisplayTQR& d) { return QVariant(d.DisplayVerticalImageSize); }},
+      {"DisplayRedPointX", 0.64,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayRedPointX); }},
+      {"DisplayRedPointY", 0.33,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayRedPointY); }},
+      {"DisplaySubPixelLayout", 1LL,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplaySubPixelLayout); }},
+      {"DisplayVendorID", 4268LL,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayVendorID); }},
+      {"DisplayVerticalImageSize", 336LL,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayVerticalImageSize); }},
       {"DisplayViewAngleAffectsGamma", true,
        [](const CGDisplayTQR& d) { return QVariant(d.DisplayViewAngleAffectsGamma); }},
-      {"DisplayWeekManufacture", 14LL, [](const CGDisplayTQR& d) { return QVariant(d.DisplayWeekManufacture); }},
-      {"DisplayWhiteGamma", 2.2, [](const CGDisplayTQR& d) { return QVariant(d.DisplayWhiteGamma); }},
-      {"DisplayWhitePointX", 0.3127, [](const CGDisplayTQR& d) { return QVariant(d.DisplayWhitePointX); }},
-      {"DisplayWhitePointY", 0.329, [](const CGDisplayTQR& d) { return QVariant(d.DisplayWhitePointY); }},
-      {"DisplayYearManufacture", 2021LL, [](const CGDisplayTQR& d) { return QVariant(d.DisplayYearManufacture); }},
-      {"graphic-options", 0x400LL, [](const CGDisplayTQR& d) { return QVariant(d.GraphicOptions); }},
-      {"IODisplayHasBacklight", true, [](const CGDisplayTQR& d) { return QVariant(d.IODisplayHasBacklight); }},
-      {"IODisplayIsDigital", true, [](const CGDisplayTQR& d) { return QVariant(d.IODisplayIsDigital); }},
-      {"IODisplayLocation", "/pci/display@0", [](const CGDisplayTQR& d) { return QVariant(d.IODisplayLocation); }},
+      {"DisplayWeekManufacture", 14LL,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayWeekManufacture); }},
+      {"DisplayWhiteGamma", 2.2,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayWhiteGamma); }},
+      {"DisplayWhitePointX", 0.3127,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayWhitePointX); }},
+      {"DisplayWhitePointY", 0.329,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayWhitePointY); }},
+      {"DisplayYearManufacture", 2021LL,
+       [](const CGDisplayTQR& d) { return QVariant(d.DisplayYearManufacture); }},
+      {"graphic-options", 0x400LL,
+       [](const CGDisplayTQR& d) { return QVariant(d.GraphicOptions); }},
+      {"IODisplayHasBacklight", true,
+       [](const CGDisplayTQR& d) { return QVariant(d.IODisplayHasBacklight); }},
+      {"IODisplayIsDigital", true,
+       [](const CGDisplayTQR& d) { return QVariant(d.IODisplayIsDigital); }},
+      {"IODisplayLocation", "/pci/display@0",
+       [](const CGDisplayTQR& d) { return QVariant(d.IODisplayLocation); }},
       {"display-resolution-preview-icon", "/icons/monitor.icns",
        [](const CGDisplayTQR& d) { return QVariant(d.DisplayIconPath); }},
-      {"IODisplayPrefsKey", "IOService:/dp2", [](const CGDisplayTQR& d) { return QVariant(d.IODisplayPrefsKey); }},
+      {"IODisplayPrefsKey", "IOService:/dp2",
+       [](const CGDisplayTQR& d) { return QVariant(d.IODisplayPrefsKey); }},
       {"IOFBTransform", 4LL, [](const CGDisplayTQR& d) { return QVariant(d.IOFBTransform); }},
       {"IOGFlags", 0x11LL, [](const CGDisplayTQR& d) { return QVariant(d.IOGFlags); }},
   };
@@ -106,12 +132,17 @@ TEST_F(DisplayMetadataTest, EntriesOfUnexpectedTypesAreLoggedAndSkipped) {
   EXPECT_EQ(display->DisplayYearManufacture, 2019);
   EXPECT_TRUE(display->AdditionalValues->IsEmpty());
   const QStringList expected = {
-      "Lumetra: ignored unsupported display metadata DisplayVendorID: expected an integer, found QString",
+      "Lumetra: ignored unsupported display metadata DisplayVendorID: expected an integer, found "
+      "QString",
       "Lumetra: ignored unsupported display metadata unknown: expected a text, found QByteArray",
-      "Lumetra: ignored unsupported display metadata DisplayWhiteGamma: expected a number, found QVariantList",
-      "Lumetra: ignored unsupported display metadata DisplayBundle: expected the display's bundle, found QString",
-      "Lumetra: ignored unsupported display metadata IODisplayIsDigital: expected a Boolean, found qlonglong",
-      "Lumetra: ignored unsupported display metadata DisplayProductID: expected a whole number, found double",
+      "Lumetra: ignored unsupported display metadata DisplayWhiteGamma: expected a number, found "
+      "QVariantList",
+      "Lumetra: ignored unsupported display metadata DisplayBundle: expected the display's bundle, "
+      "found QString",
+      "Lumetra: ignored unsupported display metadata IODisplayIsDigital: expected a Boolean, found "
+      "qlonglong",
+      "Lumetra: ignored unsupported display metadata DisplayProductID: expected a whole number, "
+      "found double",
   };
   EXPECT_EQ(Log(), expected);
 }
@@ -128,9 +159,10 @@ TEST_F(DisplayMetadataTest, NullEntriesAreSkippedSilently) {
 
 TEST_F(DisplayMetadataTest, DroppedEntriesLeaveNoTraceAndOthersBecomeText) {
   DictionaryRef info = NewDictionary();
-  for (const char* dropped : {"AppleDisplayType", "AppleSense", "trng", "drng", "DisplaySerialNumber",
-                              "DisplayBrightnessAffectsGamma", "DisplayGammaTable", "dmdg", "IODisplayConnectFlags",
-                              "IODisplayEDID", "scale-resolutions"})
+  for (const char* dropped :
+       {"AppleDisplayType", "AppleSense", "trng", "drng", "DisplaySerialNumber",
+        "DisplayBrightnessAffectsGamma", "DisplayGammaTable", "dmdg", "IODisplayConnectFlags",
+        "IODisplayEDID", "scale-resolutions"})
     info->SetValue(QString::fromLatin1(dropped), QByteArray("\x00\xff", 2));
   DictionaryRef nested = NewDictionary();
   nested->SetValue("MinFrameRate", 24LL);
@@ -166,7 +198,8 @@ TEST_F(DisplayMetadataTest, DroppedEntriesLeaveNoTraceAndOthersBecomeText) {
                                 "Unknown CGDisplayTQR key: DisplayFirmwareRevision",
                                 "Unknown CGDisplayTQR key: DisplayMaxLuminance",
                                 "Unknown CGDisplayTQR key: DisplayCalibrated",
-                                "Unknown CGDisplayTQR key: DisplayPanelID", "Unknown CGDisplayTQR key: DisplayInputs"}));
+                                "Unknown CGDisplayTQR key: DisplayPanelID",
+                                "Unknown CGDisplayTQR key: DisplayInputs"}));
 }
 
 TEST_F(DisplayMetadataTest, DroppedEntriesMakeNoDifference) {
@@ -201,8 +234,10 @@ TEST_F(DisplayMetadataTest, ProductNameRule) {
   };
   const Case cases[] = {
       {"en_US entry", byLocale({{"de_DE", "Bildschirm"}, {"en_US", "Monitor"}}), "", "Monitor"},
-      {"first entry without en_US", byLocale({{"fr_FR", "Moniteur"}, {"de_DE", "Bildschirm"}}), "", "Moniteur"},
-      {"first entry when en_US is empty", byLocale({{"ja_JP", "Monitor JP"}, {"en_US", ""}}), "", "Monitor JP"},
+      {"first entry without en_US", byLocale({{"fr_FR", "Moniteur"}, {"de_DE", "Bildschirm"}}), "",
+       "Moniteur"},
+      {"first entry when en_US is empty", byLocale({{"ja_JP", "Monitor JP"}, {"en_US", ""}}), "",
+       "Monitor JP"},
       {"empty dictionary: the default name", byLocale({}), "", "Display 5"},
       {"plain text", "Text Name", "", "Text Name"},
       {"number as text", 2720LL, "", "2720"},

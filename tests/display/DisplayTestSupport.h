@@ -32,8 +32,8 @@ class SimulatedMachineTest : public ::testing::Test {
 
   // Installs a shipped machine from tests/data/displays.
   SimulatedDisplayServices& Install(const char* fixture) {
-    return Install(SimulatedDisplayServices::FromFixtureFile(QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/") +
-                                                            QString::fromLatin1(fixture)));
+    return Install(SimulatedDisplayServices::FromFixtureFile(
+        QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/") + QString::fromLatin1(fixture)));
   }
   SimulatedDisplayServices& InstallJson(const char* json) {
     return Install(SimulatedDisplayServices::FromFixture(json, "inline"));
@@ -54,12 +54,14 @@ class SimulatedMachineTest : public ::testing::Test {
 
   static QList<qint64> SessionNumbers() {
     QList<qint64> numbers;
-    for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays) numbers.append(display->UniqueUD);
+    for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays)
+      numbers.append(display->UniqueUD);
     return numbers;
   }
   static QList<qint64> Handles() {
     QList<qint64> handles;
-    for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays) handles.append(display->Handle);
+    for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays)
+      handles.append(display->Handle);
     return handles;
   }
 

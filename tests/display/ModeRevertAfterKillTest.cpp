@@ -1,12 +1,13 @@
 // A mode applied for the running application only must not outlive a run
 // that is killed while the confirmation counts down.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "display/DisplayTestSupport.h"
 #include "platform/display/PendingModeRevert.h"
@@ -42,7 +43,9 @@ class ModeRevertAfterKillTest : public SimulatedMachineTest {
     confirmation->ShowCountdown();
   }
 
-  QString Record() const { return QDir(support.path()).filePath(PendingModeRevert::kRecordFileName); }
+  QString Record() const {
+    return QDir(support.path()).filePath(PendingModeRevert::kRecordFileName);
+  }
 
   QTemporaryDir support;
   std::unique_ptr<wndUnsafeResolution> confirmation;

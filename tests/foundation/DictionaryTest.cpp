@@ -13,7 +13,7 @@ TEST(DictionaryTest, KeepsInsertionOrderAndMatchesTextKeysWithoutCase) {
   EXPECT_EQ(d.Key(0).toString(), "Zeta");
   EXPECT_EQ(d.ValueAt(0).toInt(), 3);
   EXPECT_EQ(d.Value(QVariant(int(7))).toString(), "seven");  // int and int64 are one key
-  EXPECT_FALSE(d.HasKey("7"));                              // a text is not a number
+  EXPECT_FALSE(d.HasKey("7"));                               // a text is not a number
   d.Remove("ALPHA");
   EXPECT_EQ(d.Keys(), (QList<QVariant>{"Zeta", QVariant(qint64(7))}));
   EXPECT_EQ(d.Value(QVariant(qint64(7))).toString(), "seven");  // index survives removal

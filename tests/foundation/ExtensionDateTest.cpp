@@ -3,9 +3,9 @@
 #include <QLocale>
 
 #include "foundation/ExtensionDate.h"
-#include "foundation/RuntimeException.h"
 #include "foundation/LocaleScope.h"
 #include "foundation/QtPrinters.h"
+#include "foundation/RuntimeException.h"
 
 using namespace ExtensionDate;
 

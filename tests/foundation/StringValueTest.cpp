@@ -7,10 +7,10 @@
 #include <QTimeZone>
 
 #include "foundation/Dictionary.h"
-#include "platform/preferences/PlistValue.h"
 #include "foundation/LocaleScope.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/UniversalExtension.h"
+#include "platform/preferences/PlistValue.h"
 
 using namespace UniversalExtension;
 
@@ -58,8 +58,8 @@ TEST(StringValueTest, EachKindHasItsReadableText) {
        R"({"7" => "{"in" => "2.5"}"})"},
   };
   // Numbers never take the user's separators.
-  for (const QLocale& locale :
-       {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+  for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::German, QLocale::Germany)}) {
     LocaleScope scope(locale);
     for (const Row& row : rows)
       EXPECT_EQ(StringValueTQR(row.value), row.text)

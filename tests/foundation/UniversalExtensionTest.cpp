@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QLocale>
+#include <QTimeZone>
 #include <limits>
 
 #include "foundation/Dictionary.h"
 #include "foundation/GlobalLocalization.h"
-#include "foundation/NumericText.h"
 #include "foundation/LocaleScope.h"
+#include "foundation/NumericText.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/UniversalExtension.h"
@@ -48,7 +48,10 @@ TEST(UniversalExtensionTest, ReceivedTextsBecomeUtf8WithoutNuls) {
       {QByteArray("\0h\0\xE9", 4), TextEncoding::None, "h\xC3\xA9"},
       {QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6), TextEncoding::None, "\xF0\x9F\x98\x80"},
       {QByteArray("\xFE\xFF\x4E\x2D", 4), TextEncoding::None, "\xE4\xB8\xAD"},
-      {QByteArray("\xFF\xFE" "a\0\0\0", 6), TextEncoding::None, "a"},
+      {QByteArray("\xFF\xFE"
+                  "a\0\0\0",
+                  6),
+       TextEncoding::None, "a"},
   };
   for (const Row& row : rows) {
     const EncodedText result = EnsureUTF8EncodingTQR({row.bytes, row.label});
@@ -103,11 +106,10 @@ TEST(UniversalExtensionTest, DoublesUseFixedSeparatorsInEveryLocale) {
       {123, true, -1, "123"},
       {1e20, true, -1, "100,000,000,000,000,000,000"},
   };
-  const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates),
-                             QLocale(QLocale::German, QLocale::Germany),
-                             QLocale(QLocale::French, QLocale::France),
-                             QLocale(QLocale::Swedish, QLocale::Sweden),
-                             QLocale(QLocale::Arabic, QLocale::Egypt)};
+  const QLocale locales[] = {
+      QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+      QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Swedish, QLocale::Sweden),
+      QLocale(QLocale::Arabic, QLocale::Egypt)};
   for (const QLocale& locale : locales) {
     LocaleScope scope(locale);
     for (const Row& row : rows)

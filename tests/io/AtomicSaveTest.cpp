@@ -17,7 +17,9 @@ class AtomicSaveTest : public IoTest {
   // What another program does to a file: writes a new one and renames it in.
   void ReplaceBehindOurBack(const QString& path, const QByteArray& bytes) {
     Write(path + ".other", bytes);
-    ASSERT_EQ(::rename(QFile::encodeName(path + ".other").constData(), QFile::encodeName(path).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(path + ".other").constData(),
+                       QFile::encodeName(path).constData()),
+              0);
   }
   // A finished source file in the temporary folder.
   FolderItem Source(const QByteArray& bytes) {
@@ -28,7 +30,8 @@ class AtomicSaveTest : public IoTest {
 
 TEST_F(AtomicSaveTest, NewAndExistingFilesGetExactlyTheBytes) {
   const QByteArray text = "Line one\r\nline two \xC3\xA9\n";
-  ASSERT_TRUE(SaveInfoToFileTQR(Item("work/new.txt"), EncodedText(text, TextEncoding::UTF8), true, false));
+  ASSERT_TRUE(
+      SaveInfoToFileTQR(Item("work/new.txt"), EncodedText(text, TextEncoding::UTF8), true, false));
   EXPECT_EQ(Read(Path("work/new.txt")), text);
 
   Write(Path("work/old.txt"), "old content that is longer");
@@ -73,7 +76,8 @@ TEST_F(AtomicSaveTest, AFolderInTheWayIsNeverTouched) {
     Box->Clear();
     GlobalMethods::ClearDebugLog();
     EXPECT_FALSE(SaveInfoToFileTQR(Item("work/folder"), QStringLiteral("text"), show, false));
-    const QString message = kNotSaved + "\n" + Path("work/folder") + "\n\nA file cannot replace a folder.";
+    const QString message =
+        kNotSaved + "\n" + Path("work/folder") + "\n\nA file cannot replace a folder.";
     EXPECT_EQ(Box->Shown(), show ? QStringList{message} : QStringList{});
     if (!show) {
       EXPECT_EQ(DebugLines(), QStringList{message});
@@ -86,7 +90,8 @@ TEST_F(AtomicSaveTest, AFolderInTheWayIsNeverTouched) {
 
 TEST_F(AtomicSaveTest, MissingPiecesAreReported) {
   EXPECT_FALSE(SaveInfoToFileTQR(FolderItem(), QStringLiteral("text"), true, false));
-  EXPECT_EQ(Box->Shown(), QStringList{kNotSaved + "\n\nThe source or destination location could not be found."});
+  EXPECT_EQ(Box->Shown(),
+            QStringList{kNotSaved + "\n\nThe source or destination location could not be found."});
   EXPECT_EQ(Entries(Path("tmp")).size(), 1);
 
   Box->Clear();
@@ -102,13 +107,15 @@ TEST_F(AtomicSaveTest, MissingPiecesAreReported) {
   // A source that fails while it is copied: the error's message and number.
   Box->Clear();
   EXPECT_FALSE(ApplyTempFile(FolderItem("/proc/self/mem"), Item("work/x"), false));
-  EXPECT_EQ(Box->Shown(), QStringList{kNotSaved + "\n" + Path("work/x") + "\n\nInput/output error (5)"});
+  EXPECT_EQ(Box->Shown(),
+            QStringList{kNotSaved + "\n" + Path("work/x") + "\n\nInput/output error (5)"});
   EXPECT_TRUE(Entries(Path("work")).isEmpty()) << "the work folder is removed";
 
   // The destination's folder does not exist: no work folder, the system says why.
   Box->Clear();
   EXPECT_FALSE(ApplyTempFile(Source("x"), Item("work/nofolder/x"), false));
-  EXPECT_EQ(Box->Shown(), QStringList{kNotSaved + "\n" + Path("work/nofolder/x") + "\n\nNo such file or directory"});
+  EXPECT_EQ(Box->Shown(), QStringList{kNotSaved + "\n" + Path("work/nofolder/x") +
+                                      "\n\nNo such file or directory"});
   EXPECT_TRUE(Item("tmp/source").Exists());
 }
 
@@ -118,8 +125,9 @@ TEST_F(AtomicSaveTest, NoTemporaryFolder) {
   EXPECT_TRUE(Box->Shown().isEmpty());
   EXPECT_TRUE(DebugLines().isEmpty());
   EXPECT_FALSE(SaveInfoToFileTQR(Item("work/x"), QStringLiteral("text"), true, false));
-  EXPECT_EQ(Box->Shown(), QStringList{"Failed to save out file content as the temporary folder could not be "
-                                      "found.\n\nPlease report this error to us."});
+  EXPECT_EQ(Box->Shown(),
+            QStringList{"Failed to save out file content as the temporary folder could not be "
+                        "found.\n\nPlease report this error to us."});
   EXPECT_FALSE(Item("work/x").Exists());
 }
 
@@ -135,8 +143,9 @@ TEST_F(AtomicSaveTest, WriteErrorRemovesTheTemporaryFileAndKeepsTheDestination) 
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(saved);
-  EXPECT_EQ(DebugLines(), QStringList{"There was en error writing to the destination file.\n\nError Number: 27\n"
-                                      "Error Message: File too large"});
+  EXPECT_EQ(DebugLines(),
+            QStringList{"There was en error writing to the destination file.\n\nError Number: 27\n"
+                        "Error Message: File too large"});
   EXPECT_TRUE(Box->Shown().isEmpty());
   EXPECT_TRUE(Entries(Path("tmp")).isEmpty());
   EXPECT_EQ(Read(Path("work/keep.txt")), "precious");
@@ -147,7 +156,8 @@ TEST_F(AtomicSaveTest, SameFileIsLeftAlone) {
   EXPECT_TRUE(ApplyTempFile(source, source, false));
   EXPECT_TRUE(ApplyTempFile(source, Item("tmp/./source"), false));
   ASSERT_EQ(::link(QFile::encodeName(Path("tmp/source")).constData(),
-                   QFile::encodeName(Path("work/hardlink")).constData()), 0);
+                   QFile::encodeName(Path("work/hardlink")).constData()),
+            0);
   EXPECT_TRUE(ApplyTempFile(source, Item("work/hardlink"), false));
   EXPECT_EQ(Read(Path("tmp/source")), "same");
   EXPECT_TRUE(Box->Shown().isEmpty());
@@ -182,9 +192,11 @@ TEST_F(AtomicSaveTest, ADestinationChangedDuringTheSaveIsNeverOverwritten) {
         ReplaceBehindOurBack(target, "theirs");
     };
     EXPECT_FALSE(SaveInfoToFileTQR(FolderItem(target), QStringLiteral("ours"), true, false));
-    EXPECT_EQ(Box->Shown(), QStringList{kNotSaved + "\n" + target + "\n\n" + kChanged + row.reasonTail});
+    EXPECT_EQ(Box->Shown(),
+              QStringList{kNotSaved + "\n" + target + "\n\n" + kChanged + row.reasonTail});
     EXPECT_EQ(Read(target), row.vanish ? QByteArray() : QByteArray("theirs"));
-    EXPECT_EQ(Entries(Path("work")), row.vanish ? QStringList{} : QStringList{"doc.txt"}) << "work folder removed";
+    EXPECT_EQ(Entries(Path("work")), row.vanish ? QStringList{} : QStringList{"doc.txt"})
+        << "work folder removed";
   }
 }
 
@@ -208,22 +220,52 @@ TEST_F(AtomicSaveTest, FailedReplacementKeepsWhatMayBeTheOnlyCopy) {
   struct Row {
     const char* label;
     FileOperationError error;
-    bool moveAside;     // the system moved the former file out before failing
-    bool theyReplace;   // another program's file is at the destination afterwards
+    bool moveAside;    // the system moved the former file out before failing
+    bool theyReplace;  // another program's file is at the destination afterwards
     bool noErrorObject;
     QByteArray destination;
     bool workFolderKept;
     QString reason;  // {work} stands for the work folder's path
   } rows[] = {
-      {"former file moved back", {5, "Input/output error", aside}, true, false, false, "original", false,
+      {"former file moved back",
+       {5, "Input/output error", aside},
+       true,
+       false,
+       false,
+       "original",
+       false,
        "Input/output error\n"},
-      {"moving back failed", {5, "Input/output error", Path("nowhere")}, false, false, false, "original", true,
+      {"moving back failed",
+       {5, "Input/output error", Path("nowhere")},
+       false,
+       false,
+       false,
+       "original",
+       true,
        "Input/output error\nThe original file was retained at " + Path("nowhere")},
-      {"no location, former file in place", {5, "Input/output error", {}}, false, false, false, "original", false,
+      {"no location, former file in place",
+       {5, "Input/output error", {}},
+       false,
+       false,
+       false,
+       "original",
+       false,
        "Input/output error\n"},
-      {"no location, identity changed", {5, "Input/output error", {}}, false, true, false, "theirs", true,
+      {"no location, identity changed",
+       {5, "Input/output error", {}},
+       false,
+       true,
+       false,
+       "theirs",
+       true,
        "Input/output error\nThe replacement work directory was retained at {work}"},
-      {"no error object", {}, false, false, true, "original", true,
+      {"no error object",
+       {},
+       false,
+       false,
+       true,
+       "original",
+       true,
        "The replacement work directory was retained at {work}"},
   };
   for (const Row& row : rows) {
@@ -250,7 +292,8 @@ TEST_F(AtomicSaveTest, FailedReplacementKeepsWhatMayBeTheOnlyCopy) {
     QString reason = row.reason;
     if (!work.isEmpty()) {
       reason.replace("{work}", Path("work/") + work.first());
-      EXPECT_EQ(Read(Path("work/") + work.first() + "/payload"), "ours") << "our copy is kept with it";
+      EXPECT_EQ(Read(Path("work/") + work.first() + "/payload"), "ours")
+          << "our copy is kept with it";
     }
     EXPECT_EQ(Box->Shown(), QStringList{kNotSaved + "\n" + target + "\n\n" + reason});
   }
@@ -264,14 +307,16 @@ TEST_F(AtomicSaveTest, CleanUpNotesGoToTheSystemLogOnly) {
   EXPECT_TRUE(ApplyTempFile(source, Item("work/doc.txt"), false));
   EXPECT_EQ(Read(Path("work/doc.txt")), "ours");
   EXPECT_EQ(Read(Path("tmp/source")), "someone else's");
-  EXPECT_EQ(SystemLines->Lines(), QStringList{"The save succeeded. The source file was retained: " + Path("tmp/source")});
+  EXPECT_EQ(SystemLines->Lines(),
+            QStringList{"The save succeeded. The source file was retained: " + Path("tmp/source")});
 
   // A folder that is not empty is never removed.
   SystemLines->Clear();
   QDir(root.path()).mkpath("work/full/inside");
   DiscardSaveItem(Item("work/full"));
   EXPECT_TRUE(Item("work/full/inside").IsFolder());
-  EXPECT_EQ(SystemLines->Lines(), QStringList{"Could not remove a temporary save item: Directory not empty"});
+  EXPECT_EQ(SystemLines->Lines(),
+            QStringList{"Could not remove a temporary save item: Directory not empty"});
   EXPECT_TRUE(DebugLines().isEmpty());
   EXPECT_TRUE(Box->Shown().isEmpty());
 }

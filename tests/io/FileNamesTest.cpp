@@ -176,8 +176,10 @@ TEST(FormatFileSizeTest, UnitsAndTrimming) {
       {1536, -2, "", ""},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(FormatFileSize(row.bytes, row.unit, true), row.kept) << row.bytes << " unit " << row.unit;
-    EXPECT_EQ(FormatFileSize(row.bytes, row.unit, false), row.cut) << row.bytes << " unit " << row.unit;
+    EXPECT_EQ(FormatFileSize(row.bytes, row.unit, true), row.kept)
+        << row.bytes << " unit " << row.unit;
+    EXPECT_EQ(FormatFileSize(row.bytes, row.unit, false), row.cut)
+        << row.bytes << " unit " << row.unit;
   }
   QLocale::setDefault(QLocale::system());
 }

@@ -33,9 +33,11 @@ TEST_F(FilePanelsTest, SuggestedNameIsCutAndCleanedWithOrWithoutAStartFolder) {
   for (const Row& row : rows) {
     for (const FolderItem& start : {FolderItem(), Item("start")}) {
       Panels->lastSave.reset();
-      EXPECT_TRUE(GetSaveFileTQR("Save Debug Log", "", row.suggested, start).IsNone()) << "cancelled";
+      EXPECT_TRUE(GetSaveFileTQR("Save Debug Log", "", row.suggested, start).IsNone())
+          << "cancelled";
       ASSERT_TRUE(Panels->lastSave);
-      EXPECT_EQ(Panels->lastSave->nameFieldValue, row.nameField) << row.suggested.left(20).toStdString();
+      EXPECT_EQ(Panels->lastSave->nameFieldValue, row.nameField)
+          << row.suggested.left(20).toStdString();
       EXPECT_EQ(Panels->lastSave->directory, start.IsNone() ? QString() : Path("start"));
     }
   }
@@ -43,8 +45,9 @@ TEST_F(FilePanelsTest, SuggestedNameIsCutAndCleanedWithOrWithoutAStartFolder) {
 
 TEST_F(FilePanelsTest, SavePanelSettings) {
   Panels->saveAnswer = Path("work/chosen.txt");
-  FolderItem chosen = GetSaveFileTQR("", "Where should it go?", "Debug Log for Lumetra 6.txt", Item("missing"),
-                                     {FileType{"Text", " .txt ; log;;.md "}, FileType{"Any", "csv"}});
+  FolderItem chosen =
+      GetSaveFileTQR("", "Where should it go?", "Debug Log for Lumetra 6.txt", Item("missing"),
+                     {FileType{"Text", " .txt ; log;;.md "}, FileType{"Any", "csv"}});
   EXPECT_EQ(chosen, Item("work/chosen.txt"));
   const SavePanelSettings& s = *Panels->lastSave;
   EXPECT_FALSE(s.title.has_value()) << "an empty title keeps the panel's own";
@@ -65,7 +68,8 @@ TEST_F(FilePanelsTest, OpenPanels) {
   FolderDialogOptionsTQR defaults;
   EXPECT_TRUE(GetOpenMasterDialogTQR(defaults).isEmpty()) << "cancelled";
   const OpenPanelSettings& s = *Panels->lastOpen;
-  EXPECT_TRUE(s.canChooseFiles && s.canChooseDirectories && s.resolvesAliases && s.canCreateDirectories);
+  EXPECT_TRUE(s.canChooseFiles && s.canChooseDirectories && s.resolvesAliases &&
+              s.canCreateDirectories);
   EXPECT_FALSE(s.allowsMultipleSelection || s.showsHiddenFiles);
   EXPECT_EQ(s.title, "Open");
   EXPECT_EQ(s.prompt, "Choose");

@@ -68,7 +68,8 @@ class IoTest : public ::testing::Test {
   }
   // Names in a folder, hidden ones included.
   static QStringList Entries(const QString& path) {
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
   }
 
   // Debug-log lines, oldest first.

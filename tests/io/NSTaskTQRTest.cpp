@@ -42,9 +42,11 @@ TEST_F(NSTaskTQRTest, ResultCodesAndOutput) {
   };
   for (const Row& row : rows) {
     EncodedText output("stale", TextEncoding::UTF8);
-    EXPECT_EQ(NSTaskTQR::Run(Tool("tool", row.script), {}, output, row.normalize), row.code) << row.label;
+    EXPECT_EQ(NSTaskTQR::Run(Tool("tool", row.script), {}, output, row.normalize), row.code)
+        << row.label;
     EXPECT_EQ(output.bytes, row.output) << row.label;
-    EXPECT_EQ(output.encoding, row.normalize ? TextEncoding::UTF8 : TextEncoding::None) << row.label;
+    EXPECT_EQ(output.encoding, row.normalize ? TextEncoding::UTF8 : TextEncoding::None)
+        << row.label;
   }
 }
 
@@ -107,7 +109,8 @@ TEST_F(NSTaskTQRTest, ToolThatOverrunsItsLimitIsEnded) {
     ++advances;
   });
   tick.start(0);
-  const QByteArray script = "echo started >&2; : > '" + QFile::encodeName(ready) + "'; exec sleep 60";
+  const QByteArray script =
+      "echo started >&2; : > '" + QFile::encodeName(ready) + "'; exec sleep 60";
   runner.RunTool(Tool("hang", script), {}, true);
   EXPECT_EQ(advances, 2) << "still running one millisecond before the limit";
   EXPECT_EQ(runner.ErrorCode, 128 + 15);

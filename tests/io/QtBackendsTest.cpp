@@ -41,7 +41,8 @@ TEST(QtBackendsTest, SavePanelShowsTheSettingsAndReturnsTheChoice) {
     EXPECT_EQ(dialog->nameFilters(), (QStringList{"Files (*.txt)", "All Files (*)"}));
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Save");
     auto labels = dialog->findChildren<QLabel*>();
-    auto message = std::find_if(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "<b>not markup</b>"; });
+    auto message = std::find_if(labels.begin(), labels.end(),
+                                [](QLabel* l) { return l->text() == "<b>not markup</b>"; });
     ASSERT_NE(message, labels.end());
     EXPECT_EQ((*message)->textFormat(), Qt::PlainText);
     static_cast<QDialog*>(dialog)->accept();
@@ -98,8 +99,9 @@ TEST(QtBackendsTest, MessageBoxSplitsHeaderFromExplanationAsPlainText) {
     EXPECT_EQ(box->text(), "The file could not be saved.\n/tmp/<x>");
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     auto labels = box->findChildren<QLabel*>();
-    bool shown = std::any_of(labels.begin(), labels.end(),
-                             [](QLabel* l) { return l->text().contains("&lt;i&gt;why&lt;/i&gt;"); });
+    bool shown = std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+      return l->text().contains("&lt;i&gt;why&lt;/i&gt;");
+    });
     EXPECT_TRUE(shown) << "the explanation is escaped, never read as markup";
     box->accept();
   });

@@ -1,6 +1,6 @@
+#include "foundation/RuntimeException.h"
 #include "io/FolderItemExtension.h"
 #include "io/IoTestSupport.h"
-#include "foundation/RuntimeException.h"
 
 using namespace FolderItemExtension;
 
@@ -13,7 +13,8 @@ class SupportFolderTest : public IoTest {
 
 TEST(FolderItemTest, ChildNeverLeavesItsFolder) {
   FolderItem folder("/srv/data");
-  for (const char* bad : {"", ".", "..", "a/b", "/etc"}) EXPECT_TRUE(folder.Child(bad).IsNone()) << bad;
+  for (const char* bad : {"", ".", "..", "a/b", "/etc"})
+    EXPECT_TRUE(folder.Child(bad).IsNone()) << bad;
   EXPECT_EQ(folder.Child("..x").NativePath(), "/srv/data/..x");
   EXPECT_EQ(FolderItem("/").Child("etc").NativePath(), "/etc");
   EXPECT_TRUE(FolderItem("/").Parent().IsNone());
@@ -34,7 +35,8 @@ TEST_F(SupportFolderTest, LookingOnlyWalkNeedsTheParentOfTheLastItem) {
       {{"a", "..", "b"}, ""},  // a name that would leave the folder
   };
   for (const Row& row : rows)
-    EXPECT_EQ(GetSubFolderItemTQR(base, row.names).NativePath(), row.expected) << row.names.join("/").toStdString();
+    EXPECT_EQ(GetSubFolderItemTQR(base, row.names).NativePath(), row.expected)
+        << row.names.join("/").toStdString();
   EXPECT_TRUE(GetSubFolderItemTQR(FolderItem("/"), QStringList{}).IsNone());
   EXPECT_TRUE(GetSubFolderItemTQR(FolderItem(), "a").IsNone());
   // The list form takes its arguments as the array.
@@ -56,7 +58,9 @@ TEST_F(SupportFolderTest, CreatingWalkMakesEveryFolderButTheLast) {
 TEST_F(SupportFolderTest, CreatingWalkStopsAtAFileAndLogsItsPath) {
   Write(Path("work/x"), "file");
   EXPECT_TRUE(GetSubFolderItemTQR(true, Item("work"), "x", "y").IsNone());
-  EXPECT_EQ(DebugLines(), QStringList{Path("work/x") + " is a file not a folder and there is more traversing to do."});
+  EXPECT_EQ(
+      DebugLines(),
+      QStringList{Path("work/x") + " is a file not a folder and there is more traversing to do."});
   // As the last name the file is simply the answer.
   EXPECT_EQ(GetSubFolderItemTQR(true, Item("work"), "x"), Item("work/x"));
 }
@@ -66,8 +70,8 @@ TEST_F(SupportFolderTest, CreatingWalkLogsAFolderItCannotMake) {
   Write(Path("plain"), "file");
   EXPECT_TRUE(GetSubFolderItemTQR(true, Item("plain"), "a", "b").IsNone());
   // The path is that of the folder that could not be made.
-  EXPECT_EQ(DebugLines(), QStringList{"Failed to create required sub folder a in: " + Path("plain/a") +
-                                      "; Error: Not a directory"});
+  EXPECT_EQ(DebugLines(), QStringList{"Failed to create required sub folder a in: " +
+                                      Path("plain/a") + "; Error: Not a directory"});
 }
 
 TEST_F(SupportFolderTest, SupportFolderLookups) {
@@ -91,11 +95,14 @@ TEST_F(SupportFolderTest, ResourcesAreFoundInstalledThenBesideTheExecutable) {
   Folders->resources = Path("share");
   Folders->besideExecutable = Path("bin");
   // Neither has it: the missing item beside the executable.
-  EXPECT_EQ(GetLocalSupportFileTQR(false, false, "versionhistory.html"), Item("bin/versionhistory.html"));
+  EXPECT_EQ(GetLocalSupportFileTQR(false, false, "versionhistory.html"),
+            Item("bin/versionhistory.html"));
   Write(Path("bin/versionhistory.html"), "beside");
-  EXPECT_EQ(GetLocalSupportFileTQR(false, false, "versionhistory.html"), Item("bin/versionhistory.html"));
+  EXPECT_EQ(GetLocalSupportFileTQR(false, false, "versionhistory.html"),
+            Item("bin/versionhistory.html"));
   Write(Path("share/versionhistory.html"), "installed");
-  EXPECT_EQ(GetLocalSupportFileTQR(false, false, "versionhistory.html"), Item("share/versionhistory.html"));
+  EXPECT_EQ(GetLocalSupportFileTQR(false, false, "versionhistory.html"),
+            Item("share/versionhistory.html"));
 }
 
 TEST_F(SupportFolderTest, CreatingAmongTheResourcesIsRefused) {
@@ -104,7 +111,8 @@ TEST_F(SupportFolderTest, CreatingAmongTheResourcesIsRefused) {
     FAIL() << "no error";
   } catch (const UnsupportedOperationException& e) {
     EXPECT_EQ(e.Message(),
-              "It is not possible to create missing folders within the App Bundle. Remind the develoepr they "
+              "It is not possible to create missing folders within the App Bundle. Remind the "
+              "develoepr they "
               "need to update their code.");
   }
 }

@@ -1,6 +1,5 @@
-#include "statusmenu/StatusMenuTestSupport.h"
-
 #include "foundation/LocaleScope.h"
+#include "statusmenu/StatusMenuTestSupport.h"
 
 namespace {
 
@@ -24,22 +23,27 @@ TEST(StatusMenuCaptionsTest, AspectRatios) {
   const struct {
     qint64 width, height;
     const char* text;
-  } rows[] = {{1920, 1080, "16:9"}, {1440, 900, "16:10"}, {1280, 1024, "5:4"},  {1024, 768, "4:3"},
-              {1000, 1000, "1:1"},  {2100, 900, "21:9"},  {1500, 1000, "3:2"},  {2000, 1000, "2:1"},
-              {3000, 1000, "3:1"},  {1366, 768, "1.78:1"}, {2560, 1080, "2.37:1"}, {3440, 1440, "2.39:1"},
-              {3840, 1600, "2.4:1"}, {768, 1024, "0.75:1"}, {0, 768, ""}, {1920, -1, ""}};
+  } rows[] = {
+      {1920, 1080, "16:9"},  {1440, 900, "16:10"},  {1280, 1024, "5:4"},    {1024, 768, "4:3"},
+      {1000, 1000, "1:1"},   {2100, 900, "21:9"},   {1500, 1000, "3:2"},    {2000, 1000, "2:1"},
+      {3000, 1000, "3:1"},   {1366, 768, "1.78:1"}, {2560, 1080, "2.37:1"}, {3440, 1440, "2.39:1"},
+      {3840, 1600, "2.4:1"}, {768, 1024, "0.75:1"}, {0, 768, ""},           {1920, -1, ""}};
   // A dot in every locale.
   LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
   for (const auto& row : rows)
-    EXPECT_EQ(StatusMenuItem::AspectRatio(row.width, row.height), row.text) << row.width << "x" << row.height;
+    EXPECT_EQ(StatusMenuItem::AspectRatio(row.width, row.height), row.text)
+        << row.width << "x" << row.height;
 }
 
 TEST(StatusMenuCaptionsTest, ModeCaptions) {
   LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ(StatusMenuItem::ModeCaption(nullptr), "Display mode");
-  EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(1920, 1080, 59.94, true)), "Millions (32 bit) · 59.94 Hz");
-  EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(1920, 1080, 60, true)), "Millions (32 bit) · 60 Hz");
-  EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(1920, 1080, 74.976, true)), "Millions (32 bit) · 74.98 Hz");
+  EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(1920, 1080, 59.94, true)),
+            "Millions (32 bit) · 59.94 Hz");
+  EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(1920, 1080, 60, true)),
+            "Millions (32 bit) · 60 Hz");
+  EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(1920, 1080, 74.976, true)),
+            "Millions (32 bit) · 74.98 Hz");
   EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(640, 480, 0, false, 1, 0, 0, "weird")),
             "Automatic refresh rate · Additional mode");
   EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(640, 480, -1, true, 1, 0, 0, "-RRRRRGGGGGBBBBB")),
@@ -57,7 +61,8 @@ TEST(StatusMenuCaptionsTest, VariantCaptionsAddPixelsThenModeNumbersOnlyWhenNeed
   EXPECT_EQ(StatusMenuItem::VariantCaption(at60, {at60, at50}), "Millions (32 bit) · 60 Hz");
   EXPECT_EQ(StatusMenuItem::VariantCaption(at60, {at60, at50, small, nullptr}),
             "2880 × 1800 pixels · Millions (32 bit) · 60 Hz");
-  EXPECT_EQ(StatusMenuItem::VariantCaption(small, {at60, small}), "1440 × 900 pixels · Millions (32 bit) · 60 Hz");
+  EXPECT_EQ(StatusMenuItem::VariantCaption(small, {at60, small}),
+            "1440 × 900 pixels · Millions (32 bit) · 60 Hz");
   EXPECT_EQ(StatusMenuItem::VariantCaption(twin, {at60, small, twin}),
             "2880 × 1800 pixels · Millions (32 bit) · 60 Hz · Mode 13");
 }
@@ -70,13 +75,16 @@ TEST_F(UniqueResolutionModesTest, OneModePerVariantWithTheCurrentModeFirst) {
   const CGDisplayModeRef aAgain = NewMode(1920, 1080, 60, true, 2);  // differs only in its number
   const CGDisplayModeRef b = NewMode(1920, 1080, 50, true, 3);
   const CGDisplayModeRef c = NewMode(1920, 1080, 30, true, 4);
-  const CGDisplayModeRef deep = NewMode(1920, 1080, 60, true, 5, 0, 0, "--RRRRRRRRRRGGGGGGGGGGBBBBBBBBBB");
+  const CGDisplayModeRef deep =
+      NewMode(1920, 1080, 60, true, 5, 0, 0, "--RRRRRRRRRRGGGGGGGGGGBBBBBBBBBB");
   display->AvailableModes = {a, aAgain, b, nullptr, c, deep};
   using StatusMenuItem::UniqueResolutionModes;
 
-  EXPECT_EQ(UniqueResolutionModes(display, {0, 1, 2, 4, 5}, nullptr), (QList<CGDisplayModeRef>{a, b, c, deep}));
+  EXPECT_EQ(UniqueResolutionModes(display, {0, 1, 2, 4, 5}, nullptr),
+            (QList<CGDisplayModeRef>{a, b, c, deep}));
   // The current mode stands in for its variant and leads; the rest keep order.
-  EXPECT_EQ(UniqueResolutionModes(display, {0, 1, 2, 4}, aAgain), (QList<CGDisplayModeRef>{aAgain, b, c}));
+  EXPECT_EQ(UniqueResolutionModes(display, {0, 1, 2, 4}, aAgain),
+            (QList<CGDisplayModeRef>{aAgain, b, c}));
   EXPECT_EQ(UniqueResolutionModes(display, {0, 2, 4}, c), (QList<CGDisplayModeRef>{c, a, b}));
   // A current mode outside the group changes nothing.
   EXPECT_EQ(UniqueResolutionModes(display, {2, 0}, deep), (QList<CGDisplayModeRef>{b, a}));
@@ -102,9 +110,10 @@ TEST_F(ItemHelpersTest, TagsTargetsAndSymbolsOfItems) {
   AppendDisplayTQR(menu, nullptr, -5, "No display", "trash", nullptr, false);
   AddSeparatorTQR(menu);
 
-  EXPECT_EQ(Outline(menu), (QStringList{"Detailed Information… #1 {info.circle}", "Beyond the table #5",
-                                        "Settings… #-7 {gearshape} ^,", "About Lumetra… #-1 {info.circle} (off)",
-                                        "Clear Favorite Resolutions #2 {trash} ✓", "---"}));
+  EXPECT_EQ(Outline(menu),
+            (QStringList{"Detailed Information… #1 {info.circle}", "Beyond the table #5",
+                         "Settings… #-7 {gearshape} ^,", "About Lumetra… #-1 {info.circle} (off)",
+                         "Clear Favorite Resolutions #2 {trash} ✓", "---"}));
   EXPECT_EQ(sSpecificResMenuTags, (QStringList{"3/-2", "4/-5"}));
   EXPECT_EQ(Item(menu->items[0])->TargetDisplayUID, 3);
   EXPECT_EQ(Item(menu->items[0])->TargetAction, -2);

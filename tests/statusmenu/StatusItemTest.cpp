@@ -47,14 +47,16 @@ TEST_F(StatusItemTest, CreationFailuresGiveTheMessageAndLeaveNothing) {
 
   statusBar->available = true;
   statusBar->refuseItem = true;
-  EXPECT_EQ(StatusMenuItem::CreateMenu(), "Lumetra could not create its menu bar icon. Please restart the app.");
+  EXPECT_EQ(StatusMenuItem::CreateMenu(),
+            "Lumetra could not create its menu bar icon. Please restart the app.");
   EXPECT_FALSE(StatusMenuItem::eStatusItem);
   EXPECT_TRUE(Log().isEmpty());
 
   // An error on the way is logged, and the item made is taken away again.
   statusBar->refuseItem = false;
   statusBar->failConfigure = "tray busy";
-  EXPECT_EQ(StatusMenuItem::CreateMenu(), "Lumetra could not create its menu bar icon. Please restart the app.");
+  EXPECT_EQ(StatusMenuItem::CreateMenu(),
+            "Lumetra could not create its menu bar icon. Please restart the app.");
   EXPECT_EQ(Log(), QStringList{"Lumetra menu creation failed: tray busy"});
   EXPECT_FALSE(StatusMenuItem::eStatusItem);
   EXPECT_FALSE(statusBar->hasItem);

@@ -21,66 +21,67 @@ constexpr const char* kTwins = R"({"displays": [
   {"id": 12, "vendor": 610, "model": 1, "serial": 102, "screenName": "Office Monitor",
    "modes": [{"width": 2560, "height": 1440, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1}]}]})";
 
-const QStringList kGlobalEntries = {
-    "Display Tools {slider.horizontal.3}",
-    "  Displays Settings… #-14 {display}",
-    "  ColorSync Utility… #-15 {paintpalette}",
-    "  System Information… #-16 {info.circle}",
-    "  ---",
-    "  Copy All Display Information #-17 {doc.on.doc}",
-    "  Export All Display Information… #-18 {square.and.arrow.up}",
-    "  ---",
-    "  Rescan Displays #-8 {arrow.clockwise}",
-    "  Restore ColorSync Settings #-9 {paintpalette}",
-    "Settings… #-7 {gearshape} ^,",
-    "---",
-    "Help and Support {questionmark.circle}",
-    "  Lumetra Help… #-3 {book}",
-    "  Contact Support… #-11 {envelope}",
-    "  Release Notes… #-13 {doc.text}",
-    "  Check for Updates… #-2 {arrow.down.circle}",
-    "  ---",
-    "  Debug Log… #-12 {terminal}",
-    "About Lumetra… #-1 {info.circle}",
-    "---",
-    "Quit Lumetra #-4 {power}"};
+const QStringList kGlobalEntries = {"Display Tools {slider.horizontal.3}",
+                                    "  Displays Settings… #-14 {display}",
+                                    "  ColorSync Utility… #-15 {paintpalette}",
+                                    "  System Information… #-16 {info.circle}",
+                                    "  ---",
+                                    "  Copy All Display Information #-17 {doc.on.doc}",
+                                    "  Export All Display Information… #-18 {square.and.arrow.up}",
+                                    "  ---",
+                                    "  Rescan Displays #-8 {arrow.clockwise}",
+                                    "  Restore ColorSync Settings #-9 {paintpalette}",
+                                    "Settings… #-7 {gearshape} ^,",
+                                    "---",
+                                    "Help and Support {questionmark.circle}",
+                                    "  Lumetra Help… #-3 {book}",
+                                    "  Contact Support… #-11 {envelope}",
+                                    "  Release Notes… #-13 {doc.text}",
+                                    "  Check for Updates… #-2 {arrow.down.circle}",
+                                    "  ---",
+                                    "  Debug Log… #-12 {terminal}",
+                                    "About Lumetra… #-1 {info.circle}",
+                                    "---",
+                                    "Quit Lumetra #-4 {power}"};
 
 class StatusMenuBuilderTest : public StatusMenuTest {
  protected:
   CGDisplayRef Display(int position = 0) { return CoreEngine::xConnectedDisplays.at(position); }
-  CGDisplayModeRef Mode(int index, int position = 0) { return Display(position)->AvailableModes.at(index); }
+  CGDisplayModeRef Mode(int index, int position = 0) {
+    return Display(position)->AvailableModes.at(index);
+  }
 };
 
 TEST_F(StatusMenuBuilderTest, OneDisplayWithItsGroupsActionsAndTags) {
   Machine(kOffice);
   CreateStatusItem();
-  const QStringList expected = QStringList{
-      "Office Monitor · 1920 × 1080 {display}",
-      "  Detailed Information… #1 {info.circle}",
-      "  Copy Display Information #2 {doc.on.doc}",
-      "  ---",
-      "  640 × 480 · 4:3 {exclamationmark.triangle}",
-      "    Apply #3 {checkmark}",
-      "    Details… #4 {info.circle}",
-      "    Add Favorite #5 {star}",
-      "  1280 × 800 · 16:10",
-      "    Apply #6 {checkmark}",
-      "    Details… #7 {info.circle}",
-      "    Add Favorite #8 {star}",
-      "  1280 × 800 · Retina · 16:10",
-      "    Apply #9 {checkmark}",
-      "    Details… #10 {info.circle}",
-      "    Add Favorite #11 {star}",
-      "  1920 × 1080 · 16:9 ✓",
-      "    1920 × 1080 · Millions (32 bit) · 50 Hz ✓",
-      "      Apply #12 {checkmark}",
-      "      Details… #13 {info.circle}",
-      "      Add Favorite #14 {star}",
-      "    1920 × 1080 · Millions (32 bit) · 60 Hz",
-      "      Apply #15 {checkmark}",
-      "      Details… #16 {info.circle}",
-      "      Add Favorite #17 {star}",
-      "---"} + kGlobalEntries;
+  const QStringList expected = QStringList{"Office Monitor · 1920 × 1080 {display}",
+                                           "  Detailed Information… #1 {info.circle}",
+                                           "  Copy Display Information #2 {doc.on.doc}",
+                                           "  ---",
+                                           "  640 × 480 · 4:3 {exclamationmark.triangle}",
+                                           "    Apply #3 {checkmark}",
+                                           "    Details… #4 {info.circle}",
+                                           "    Add Favorite #5 {star}",
+                                           "  1280 × 800 · 16:10",
+                                           "    Apply #6 {checkmark}",
+                                           "    Details… #7 {info.circle}",
+                                           "    Add Favorite #8 {star}",
+                                           "  1280 × 800 · Retina · 16:10",
+                                           "    Apply #9 {checkmark}",
+                                           "    Details… #10 {info.circle}",
+                                           "    Add Favorite #11 {star}",
+                                           "  1920 × 1080 · 16:9 ✓",
+                                           "    1920 × 1080 · Millions (32 bit) · 50 Hz ✓",
+                                           "      Apply #12 {checkmark}",
+                                           "      Details… #13 {info.circle}",
+                                           "      Add Favorite #14 {star}",
+                                           "    1920 × 1080 · Millions (32 bit) · 60 Hz",
+                                           "      Apply #15 {checkmark}",
+                                           "      Details… #16 {info.circle}",
+                                           "      Add Favorite #17 {star}",
+                                           "---"} +
+                               kGlobalEntries;
   EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu), expected);
 
   const qint64 uid = Display()->UniqueUD;
@@ -97,7 +98,8 @@ TEST_F(StatusMenuBuilderTest, OneDisplayWithItsGroupsActionsAndTags) {
   EXPECT_EQ(apply->TargetDisplayUID, uid);
   EXPECT_EQ(apply->TargetAction, -7);
   EXPECT_TRUE(apply->ChosenDisplayMode->EqualTo(Mode(0)));
-  CocoaAppMenuItemRef copy = Find(StatusMenuItem::mCurrentMenu, {"Office Monitor · 1920 × 1080", "Copy Display Information"});
+  CocoaAppMenuItemRef copy = Find(StatusMenuItem::mCurrentMenu,
+                                  {"Office Monitor · 1920 × 1080", "Copy Display Information"});
   EXPECT_EQ(copy->TargetDisplayUID, uid);
   EXPECT_EQ(copy->TargetAction, -3);
 
@@ -125,8 +127,9 @@ TEST_F(StatusMenuBuilderTest, CurrentGroupIsBoldAndModesCarryBadges) {
   auto styled = [](const CocoaAppMenuItemRef& item) {
     QStringList runs;
     for (const StyledText::Run& run : item->attributedTitle->runs) {
-      QString text = run.attributes.attachment ? "[" + run.attributes.attachment->accessibilityDescription + "]"
-                                               : run.text;
+      QString text = run.attributes.attachment
+                         ? "[" + run.attributes.attachment->accessibilityDescription + "]"
+                         : run.text;
       if (run.attributes.font && run.attributes.font->bold()) text = "*" + text + "*";
       runs.append(text);
     }
@@ -136,8 +139,10 @@ TEST_F(StatusMenuBuilderTest, CurrentGroupIsBoldAndModesCarryBadges) {
   const QString display = "Office Monitor · 1920 × 1080";
   EXPECT_EQ(styled(Find(root, {display})), "Office Monitor · 1920 × 1080");
   EXPECT_EQ(styled(Find(root, {display, "1920 × 1080 · 16:9"})), "*1920 × 1080**  *[16:9]");
-  EXPECT_EQ(styled(Find(root, {display, "1280 × 800 · Retina · 16:10"})), "1280 × 800  [Retina]  [16:10]");
-  EXPECT_EQ(styled(Find(root, {display, "1920 × 1080 · 16:9", "1920 × 1080 · Millions (32 bit) · 50 Hz"})),
+  EXPECT_EQ(styled(Find(root, {display, "1280 × 800 · Retina · 16:10"})),
+            "1280 × 800  [Retina]  [16:10]");
+  EXPECT_EQ(styled(Find(
+                root, {display, "1920 × 1080 · 16:9", "1920 × 1080 · Millions (32 bit) · 50 Hz"})),
             "*1920 × 1080 · Millions (32 bit) · 50 Hz*");
 }
 
@@ -145,14 +150,18 @@ TEST_F(StatusMenuBuilderTest, SeveralDisplaysAreNumberedAndTaggedInMenuOrder) {
   Machine(kTwins);
   CreateStatusItem();
   EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu, 0).mid(0, 3),
-            (QStringList{"Office Monitor (1) · 1920 × 1080 {display}", "Office Monitor (2) · 2560 × 1440 {display}",
-                         "---"}));
+            (QStringList{"Office Monitor (1) · 1920 × 1080 {display}",
+                         "Office Monitor (2) · 2560 × 1440 {display}", "---"}));
   const QString first = QString::number(Display(0)->UniqueUD);
   const QString second = QString::number(Display(1)->UniqueUD);
   EXPECT_EQ(StatusMenuItem::sSpecificResMenuTags,
             (QStringList{first + "/-2", first + "/-3", first + "/-7", first + "/-6", first + "/-4",
-                         second + "/-2", second + "/-3", second + "/-7", second + "/-6", second + "/-4"}));
-  EXPECT_EQ(Find(StatusMenuItem::mCurrentMenu, {"Office Monitor (2) · 2560 × 1440", "Detailed Information…"})->tag, 6);
+                         second + "/-2", second + "/-3", second + "/-7", second + "/-6",
+                         second + "/-4"}));
+  EXPECT_EQ(Find(StatusMenuItem::mCurrentMenu,
+                 {"Office Monitor (2) · 2560 × 1440", "Detailed Information…"})
+                ->tag,
+            6);
 }
 
 TEST_F(StatusMenuBuilderTest, NoDisplayStartsWithTheToolsAndDisablesTheReports) {
@@ -174,17 +183,19 @@ TEST_F(StatusMenuBuilderTest, WithShowUnsafeOffNoUnsafeModeIsListed) {
       {"width": 0, "height": 480, "refreshRate": 60, "ioFlags": "0x3", "modeId": 4}]}]})");
   CorePreferences::SetPrefsValue("ShowUnsafe", false, false, {});
   CreateStatusItem();
-  EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu->items[0]->submenu, 0),
-            (QStringList{"Detailed Information… #1 {info.circle}", "Copy Display Information #2 {doc.on.doc}", "---",
-                         "1920 × 1080 · 16:9 ✓"}));
+  EXPECT_EQ(
+      Outline(StatusMenuItem::mCurrentMenu->items[0]->submenu, 0),
+      (QStringList{"Detailed Information… #1 {info.circle}",
+                   "Copy Display Information #2 {doc.on.doc}", "---", "1920 × 1080 · 16:9 ✓"}));
 
   CorePreferences::SetPrefsValue("ShowUnsafe", true, false, {});
   ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
   EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu->items[0]->submenu, 1).mid(3),
             (QStringList{"640 × 480 · 4:3 {exclamationmark.triangle}", "  Apply #3 {checkmark}",
-                         "  Details… #4 {info.circle}", "  Add Favorite #5 {star}", "1920 × 1080 · 16:9 ✓",
-                         "  1920 × 1080 · Millions (32 bit) · 60 Hz ✓",
-                         "  1920 × 1080 · Millions (32 bit) · 75 Hz · Additional mode {exclamationmark.triangle}"}));
+                         "  Details… #4 {info.circle}", "  Add Favorite #5 {star}",
+                         "1920 × 1080 · 16:9 ✓", "  1920 × 1080 · Millions (32 bit) · 60 Hz ✓",
+                         "  1920 × 1080 · Millions (32 bit) · 75 Hz · Additional mode "
+                         "{exclamationmark.triangle}"}));
 }
 
 TEST_F(StatusMenuBuilderTest, FavouritesComeFirstWithTheirOwnTags) {
@@ -195,20 +206,17 @@ TEST_F(StatusMenuBuilderTest, FavouritesComeFirstWithTheirOwnTags) {
   const QString display = "Office Monitor · 1920 × 1080";
   EXPECT_EQ(Outline(Find(StatusMenuItem::mCurrentMenu, {display})->submenu, 1).mid(0, 14),
             (QStringList{"Favorite Resolutions {star}",
-                         "  640 × 480 · Millions (32 bit) · 60 Hz · Additional mode · 4:3 {exclamationmark.triangle}",
-                         "  1280 × 800 · Millions (32 bit) · 60 Hz · 16:10 {star}",
-                         "  ---",
-                         "  Clear Favorite Resolutions #7 {trash}",
-                         "---",
+                         "  640 × 480 · Millions (32 bit) · 60 Hz · Additional mode · 4:3 "
+                         "{exclamationmark.triangle}",
+                         "  1280 × 800 · Millions (32 bit) · 60 Hz · 16:10 {star}", "  ---",
+                         "  Clear Favorite Resolutions #7 {trash}", "---",
                          "Detailed Information… #8 {info.circle}",
-                         "Copy Display Information #9 {doc.on.doc}",
-                         "---",
-                         "640 × 480 · 4:3 {exclamationmark.triangle}",
-                         "  Apply #10 {checkmark}",
-                         "  Details… #11 {info.circle}",
-                         "  Remove Favorite #12 {star.slash}",
+                         "Copy Display Information #9 {doc.on.doc}", "---",
+                         "640 × 480 · 4:3 {exclamationmark.triangle}", "  Apply #10 {checkmark}",
+                         "  Details… #11 {info.circle}", "  Remove Favorite #12 {star.slash}",
                          "1280 × 800 · 16:10"}));
-  CocoaAppMenuItemRef clear = Find(StatusMenuItem::mCurrentMenu, {display, "Favorite Resolutions", "Clear Favorite Resolutions"});
+  CocoaAppMenuItemRef clear = Find(StatusMenuItem::mCurrentMenu,
+                                   {display, "Favorite Resolutions", "Clear Favorite Resolutions"});
   EXPECT_EQ(clear->TargetAction, -5);
   EXPECT_FALSE(clear->ChosenDisplayMode);
 }
@@ -219,7 +227,8 @@ TEST_F(StatusMenuBuilderTest, HiddenFavouritesLeaveOnlyTheClearItem) {
   CorePreferences::SetPrefsValue("ShowUnsafe", false, false, {});
   CreateStatusItem();
   EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu->items[0]->submenu, 1).mid(0, 3),
-            (QStringList{"Favorite Resolutions {star}", "  Clear Favorite Resolutions #1 {trash}", "---"}));
+            (QStringList{"Favorite Resolutions {star}", "  Clear Favorite Resolutions #1 {trash}",
+                         "---"}));
 }
 
 TEST_F(StatusMenuBuilderTest, GroupShowsANameOnlyWhenEveryVariantHasIt) {
@@ -227,7 +236,8 @@ TEST_F(StatusMenuBuilderTest, GroupShowsANameOnlyWhenEveryVariantHasIt) {
   DisplayFavorites::SetModeName(Display(), Mode(0), "Work");
   DisplayFavorites::SetModeName(Display(), Mode(2), "work");
   CreateStatusItem();
-  EXPECT_TRUE(Find(StatusMenuItem::mCurrentMenu, {"Office Monitor · 1920 × 1080", "1920 × 1080 · 16:9"}));
+  EXPECT_TRUE(
+      Find(StatusMenuItem::mCurrentMenu, {"Office Monitor · 1920 × 1080", "1920 × 1080 · 16:9"}));
 
   DisplayFavorites::SetModeName(Display(), Mode(2), "Work");
   ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
@@ -248,16 +258,19 @@ TEST_F(StatusMenuBuilderTest, FailedRebuildKeepsThePreviousMenuAndBothTables) {
   EXPECT_EQ(StatusMenuItem::mCurrentMenu, previous);
   EXPECT_EQ(StatusMenuItem::sSpecificResMenuTags, tags);
   EXPECT_EQ(StatusMenuItem::mSavedMenuRefs, refs);
-  EXPECT_EQ(Log(), QStringList{"Lumetra kept its previous menu after a rebuild failed: title refused"});
+  EXPECT_EQ(Log(),
+            QStringList{"Lumetra kept its previous menu after a rebuild failed: title refused"});
 }
 
 TEST_F(StatusMenuBuilderTest, FirstBuildThatFailsLeavesNoMenuAndCreationFails) {
   Machine(kTwins);
   menuServices->FailCall("SetItemTitle Office Monitor (1)", "title refused");
-  EXPECT_EQ(StatusMenuItem::CreateMenu(), "Lumetra could not prepare its menu. Please restart the app.");
+  EXPECT_EQ(StatusMenuItem::CreateMenu(),
+            "Lumetra could not prepare its menu. Please restart the app.");
   EXPECT_FALSE(StatusMenuItem::eStatusItem);
   EXPECT_FALSE(StatusMenuItem::mCurrentMenu);
-  EXPECT_EQ(Log(), QStringList{"Lumetra kept its previous menu after a rebuild failed: title refused"});
+  EXPECT_EQ(Log(),
+            QStringList{"Lumetra kept its previous menu after a rebuild failed: title refused"});
 }
 
 TEST_F(StatusMenuBuilderTest, NothingIsBuiltWhileTheMenuIsOpen) {
@@ -292,22 +305,26 @@ TEST_F(StatusMenuBuilderTest, UnusualDisplaysStillGiveACorrectMenu) {
       {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1}]}]})");
   CreateStatusItem();
   EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu, 1).mid(0, 9),
-            (QStringList{"<b>A&amp;B</b> & Co (1) {display}", "  Detailed Information… #1 {info.circle}",
-                         "  Copy Display Information #2 {doc.on.doc}", "  ---", "Twin (2) · 1920 × 1080 {display}",
-                         "  Detailed Information… #3 {info.circle}", "  Copy Display Information #4 {doc.on.doc}",
-                         "  ---", "  1920 × 1080 · 16:9 ✓"}));
+            (QStringList{
+                "<b>A&amp;B</b> & Co (1) {display}", "  Detailed Information… #1 {info.circle}",
+                "  Copy Display Information #2 {doc.on.doc}", "  ---",
+                "Twin (2) · 1920 × 1080 {display}", "  Detailed Information… #3 {info.circle}",
+                "  Copy Display Information #4 {doc.on.doc}", "  ---", "  1920 × 1080 · 16:9 ✓"}));
   EXPECT_FALSE(StatusMenuItem::mCurrentMenu->items[0]->attributedTitle);
 }
 
 TEST_F(StatusMenuBuilderTest, HundredsOfModesAreAllListedInOrder) {
   QString modes;
   for (int i = 0; i < 300; ++i)
-    modes += QString(R"(%1{"width": %2, "height": %3, "refreshRate": 60, "ioFlags": "0x3", "modeId": %4})")
-                 .arg(i ? "," : "")
-                 .arg(4000 - i * 10)
-                 .arg(3000 - i * 5)
-                 .arg(i + 1);
-  const QByteArray json = QString(R"({"displays": [{"id": 11, "serial": 101, "modes": [%1]}]})").arg(modes).toUtf8();
+    modes +=
+        QString(
+            R"(%1{"width": %2, "height": %3, "refreshRate": 60, "ioFlags": "0x3", "modeId": %4})")
+            .arg(i ? "," : "")
+            .arg(4000 - i * 10)
+            .arg(3000 - i * 5)
+            .arg(i + 1);
+  const QByteArray json =
+      QString(R"({"displays": [{"id": 11, "serial": 101, "modes": [%1]}]})").arg(modes).toUtf8();
   Machine(json.constData());
   CreateStatusItem();
   const NativeMenuRef submenu = StatusMenuItem::mCurrentMenu->items[0]->submenu;
@@ -326,7 +343,8 @@ TEST_F(StatusMenuBuilderTest, GroupsSortByPaddedWidthThenHeightThenText) {
     {"width": 1024, "height": 640, "ioFlags": "0x3", "modeId": 6}]}]})");
   CreateStatusItem();
   QStringList titles;
-  for (const NativeMenuItemRef& item : StatusMenuItem::mCurrentMenu->items[0]->submenu->items.mid(3))
+  for (const NativeMenuItemRef& item :
+       StatusMenuItem::mCurrentMenu->items[0]->submenu->items.mid(3))
     titles.append(item->title);
   EXPECT_EQ(titles, (QStringList{"800 × 600 · 4:3", "1024 × 640 · 16:10", "1024 × 768 · 4:3",
                                  "1440 × 900 · 16:10", "1440 × 900 · Retina · 16:10",

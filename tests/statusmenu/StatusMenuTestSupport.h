@@ -87,7 +87,8 @@ class StatusMenuTest : public PreferencesFixture {
 
   // One line per item: title, #tag, symbol, ✓ for the on state, "(off)" when
   // disabled, "^," for a key equivalent; submenus indented below their item.
-  static QStringList Outline(const NativeMenuRef& menu, int depth = 99, const QString& indent = {}) {
+  static QStringList Outline(const NativeMenuRef& menu, int depth = 99,
+                             const QString& indent = {}) {
     QStringList lines;
     if (!menu) return lines;
     for (const NativeMenuItemRef& item : menu->items) {

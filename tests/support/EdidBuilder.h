@@ -68,7 +68,8 @@ struct EdidBuilder {
   }
 
   // A CTA extension with the given data blocks and detailed timings.
-  static QByteArray CtaExtension(const QByteArray& dataBlocks, const QList<EdidDetailedTiming>& dtds) {
+  static QByteArray CtaExtension(const QByteArray& dataBlocks,
+                                 const QList<EdidDetailedTiming>& dtds) {
     QByteArray b(128, '\0');
     b[0] = 0x02;
     b[1] = 0x03;
@@ -86,8 +87,8 @@ struct EdidBuilder {
   QByteArray Build() const {
     QByteArray b(128, '\0');
     b.replace(0, 8, QByteArray("\x00\xFF\xFF\xFF\xFF\xFF\xFF\x00", 8));
-    const int packed = ((vendor[0].unicode() - 'A' + 1) << 10) | ((vendor[1].unicode() - 'A' + 1) << 5) |
-                       (vendor[2].unicode() - 'A' + 1);
+    const int packed = ((vendor[0].unicode() - 'A' + 1) << 10) |
+                       ((vendor[1].unicode() - 'A' + 1) << 5) | (vendor[2].unicode() - 'A' + 1);
     b[8] = char(packed >> 8);
     b[9] = char(packed & 0xFF);
     b[10] = char(product & 0xFF);
@@ -102,8 +103,10 @@ struct EdidBuilder {
     b[22] = char(heightCm);
     b[23] = char(gammaByte);
     b[24] = 0x0A;
-    b[25] = char(((chroma[0] & 3) << 6) | ((chroma[1] & 3) << 4) | ((chroma[2] & 3) << 2) | (chroma[3] & 3));
-    b[26] = char(((chroma[4] & 3) << 6) | ((chroma[5] & 3) << 4) | ((chroma[6] & 3) << 2) | (chroma[7] & 3));
+    b[25] = char(((chroma[0] & 3) << 6) | ((chroma[1] & 3) << 4) | ((chroma[2] & 3) << 2) |
+                 (chroma[3] & 3));
+    b[26] = char(((chroma[4] & 3) << 6) | ((chroma[5] & 3) << 4) | ((chroma[6] & 3) << 2) |
+                 (chroma[7] & 3));
     for (int i = 0; i < 8; ++i) b[27 + i] = char(chroma[i] >> 2);
     for (int i = 0; i < 3; ++i) b[35 + i] = char(established[i]);
     for (int i = 0; i < 8; ++i) {

@@ -57,14 +57,17 @@ bool XorgDummyServer::Start(QString* why) {
   Stop();
   const QString xorg = QStandardPaths::findExecutable("Xorg");
   if (xorg.isEmpty()) return Failed(why, "Xorg is not installed (xserver-xorg-core)");
-  if (!DummyDriverInstalled()) return Failed(why, "the dummy driver is not installed (xserver-xorg-video-dummy)");
+  if (!DummyDriverInstalled())
+    return Failed(why, "the dummy driver is not installed (xserver-xorg-video-dummy)");
   if (geteuid() != 0) return Failed(why, "Xorg with a private configuration needs root");
   if (!QFile::exists(kConfig)) return Failed(why, QString::fromUtf8(kConfig) + " is missing");
   mDir = std::make_unique<QTemporaryDir>();
-  if (!mDir->isValid() || !QDir(mDir->path()).mkdir("conf.d")) return Failed(why, "no temporary folder");
+  if (!mDir->isValid() || !QDir(mDir->path()).mkdir("conf.d"))
+    return Failed(why, "no temporary folder");
   return Spawn({QFile::encodeName(xorg), "-config", kConfig, "-configdir",
-                QFile::encodeName(mDir->filePath("conf.d")), "-logfile", QFile::encodeName(mDir->filePath("Xorg.log")),
-                "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "-displayfd", "3"},
+                QFile::encodeName(mDir->filePath("conf.d")), "-logfile",
+                QFile::encodeName(mDir->filePath("Xorg.log")), "-noreset", "-nolisten", "tcp",
+                "-novtswitch", "-sharevts", "-displayfd", "3"},
                why);
 }
 
@@ -74,8 +77,8 @@ bool XorgDummyServer::StartWithoutRandR(QString* why) {
   if (xvfb.isEmpty()) return Failed(why, "Xvfb is not installed (xvfb)");
   mDir = std::make_unique<QTemporaryDir>();
   if (!mDir->isValid()) return Failed(why, "no temporary folder");
-  return Spawn({QFile::encodeName(xvfb), "-extension", "RANDR", "-noreset", "-nolisten", "tcp", "-screen", "0",
-                "1024x768x24", "-displayfd", "3"},
+  return Spawn({QFile::encodeName(xvfb), "-extension", "RANDR", "-noreset", "-nolisten", "tcp",
+                "-screen", "0", "1024x768x24", "-displayfd", "3"},
                why);
 }
 
@@ -181,7 +184,8 @@ int XorgDummyServer::Xrandr(const QStringList& arguments, QString* output) const
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-bool XorgDummyServer::EnableOutput(const QString& output, const QString& mode, int x, int y, double rate) const {
+bool XorgDummyServer::EnableOutput(const QString& output, const QString& mode, int x, int y,
+                                   double rate) const {
   Xrandr({"--addmode", output, mode});  // fails harmlessly when the output already has it
   QStringList args = {"--output", output, "--mode", mode, "--pos", QString("%1x%2").arg(x).arg(y)};
   if (Xrandr(args) != 0) return false;
@@ -204,7 +208,8 @@ bool XorgDummyServer::SetEdid(const QString& output, const QByteArray& edid) con
           XRRDeleteOutputProperty(dpy, res->outputs[i], atom);
         else
           XRRChangeOutputProperty(dpy, res->outputs[i], atom, XA_INTEGER, 8, PropModeReplace,
-                                  reinterpret_cast<const unsigned char*>(edid.constData()), int(edid.size()));
+                                  reinterpret_cast<const unsigned char*>(edid.constData()),
+                                  int(edid.size()));
         found = true;
       }
       if (info) XRRFreeOutputInfo(info);

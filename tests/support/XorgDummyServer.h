@@ -32,7 +32,8 @@ class XorgDummyServer {
   // Turns on a dummy output with a mode of the screen's mode pool, at the
   // given rate when it is not 0 (a dummy output is disconnected until it
   // first gets a mode).
-  bool EnableOutput(const QString& output, const QString& mode, int x, int y, double rate = 0) const;
+  bool EnableOutput(const QString& output, const QString& mode, int x, int y,
+                    double rate = 0) const;
   // Sets the EDID property of an output, as a monitor's driver would; an
   // empty EDID removes the property.
   bool SetEdid(const QString& output, const QByteArray& edid) const;
@@ -52,7 +53,8 @@ class XorgDummyServer {
 // In a fixture's SetUp or a test: starts the server or skips the test with
 // the reason.
 #define START_XORG_OR_SKIP(server) START_OR_SKIP_((server).Start(&whyNot_))
-#define START_XVFB_WITHOUT_RANDR_OR_SKIP(server) START_OR_SKIP_((server).StartWithoutRandR(&whyNot_))
+#define START_XVFB_WITHOUT_RANDR_OR_SKIP(server) \
+  START_OR_SKIP_((server).StartWithoutRandR(&whyNot_))
 #define START_OR_SKIP_(started)                            \
   do {                                                     \
     QString whyNot_;                                       \

@@ -16,16 +16,21 @@ namespace {
   throw InvalidArgumentException(place + QStringLiteral(": ") + fault);
 }
 
-QString Member(const QString& place, const QString& key) { return place.isEmpty() ? key : place + '.' + key; }
-QString Item(const QString& place, qsizetype index) { return place + '[' + QString::number(index) + ']'; }
+QString Member(const QString& place, const QString& key) {
+  return place.isEmpty() ? key : place + '.' + key;
+}
+QString Item(const QString& place, qsizetype index) {
+  return place + '[' + QString::number(index) + ']';
+}
 
 // An integer written as a JSON integer or as a "0x…" or decimal text.
 qint64 Integer(const QJsonValue& value, const QString& place) {
   if (value.isString()) {
     const QString text = value.toString().trimmed();
     bool ok = false;
-    const qint64 number = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16)
-                                                                                    : text.toLongLong(&ok, 10);
+    const qint64 number = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                              ? text.mid(2).toLongLong(&ok, 16)
+                              : text.toLongLong(&ok, 10);
     if (!ok) Fault(place, QStringLiteral("expected an integer, found \"%1\"").arg(text));
     return number;
   }
@@ -142,25 +147,40 @@ SimulatedDisplayModeRef Mode(const QJsonObject& object, const QString& place, qs
 }
 
 SimulatedDisplay Display(const QJsonObject& object, const QString& place) {
-  static const QSet<QString> kBooleans = {"online",        "main",      "active",        "asleep",
-                                          "builtin",       "captured",  "inMirrorSet",   "inHWMirrorSet",
-                                          "alwaysInMirrorSet", "stereo", "canSetPalette", "usesOpenGLAcceleration"};
-  QSet<QString> known = {"id",           "vendor",        "model",          "serial",     "unit",
-                         "rotation",     "widthMillimeters", "heightMillimeters", "origin", "stableIdentity",
-                         "screenName",   "currentMode",   "modes",          "information"};
+  static const QSet<QString> kBooleans = {"online",      "main",          "active",
+                                          "asleep",      "builtin",       "captured",
+                                          "inMirrorSet", "inHWMirrorSet", "alwaysInMirrorSet",
+                                          "stereo",      "canSetPalette", "usesOpenGLAcceleration"};
+  QSet<QString> known = {"id",
+                         "vendor",
+                         "model",
+                         "serial",
+                         "unit",
+                         "rotation",
+                         "widthMillimeters",
+                         "heightMillimeters",
+                         "origin",
+                         "stableIdentity",
+                         "screenName",
+                         "currentMode",
+                         "modes",
+                         "information"};
   known.unite(kBooleans);
   OnlyKeys(object, place, known);
 
   SimulatedDisplay display;
   if (!object.contains(QLatin1String("id"))) Fault(place, QStringLiteral("a display needs an id"));
-  display.id = static_cast<DisplayID>(IntegerIn(object.value(QLatin1String("id")), Member(place, "id"), 1, 0xFFFFFFFFLL));
+  display.id = static_cast<DisplayID>(
+      IntegerIn(object.value(QLatin1String("id")), Member(place, "id"), 1, 0xFFFFFFFFLL));
 
-  bool* flags[] = {&display.online,   &display.main,        &display.active,         &display.asleep,
-                   &display.builtin,  &display.captured,    &display.inMirrorSet,    &display.inHWMirrorSet,
-                   &display.alwaysInMirrorSet, &display.stereo, &display.canSetPalette, &display.usesOpenGLAcceleration};
-  const char* flagNames[] = {"online",  "main",     "active",      "asleep",        "builtin",           "captured",
-                             "inMirrorSet", "inHWMirrorSet", "alwaysInMirrorSet", "stereo", "canSetPalette",
-                             "usesOpenGLAcceleration"};
+  bool* flags[] = {&display.online,      &display.main,          &display.active,
+                   &display.asleep,      &display.builtin,       &display.captured,
+                   &display.inMirrorSet, &display.inHWMirrorSet, &display.alwaysInMirrorSet,
+                   &display.stereo,      &display.canSetPalette, &display.usesOpenGLAcceleration};
+  const char* flagNames[] = {"online",      "main",          "active",
+                             "asleep",      "builtin",       "captured",
+                             "inMirrorSet", "inHWMirrorSet", "alwaysInMirrorSet",
+                             "stereo",      "canSetPalette", "usesOpenGLAcceleration"};
   for (size_t i = 0; i < std::size(flags); ++i) {
     const QString key = QLatin1String(flagNames[i]);
     if (object.contains(key)) *flags[i] = Boolean(object.value(key), Member(place, key));
@@ -188,13 +208,16 @@ SimulatedDisplay Display(const QJsonObject& object, const QString& place) {
     display.top = Real(origin[1], Item(originPlace, 1));
   }
   if (object.contains(QLatin1String("stableIdentity")))
-    display.stableIdentity = Text(object.value(QLatin1String("stableIdentity")), Member(place, "stableIdentity"));
+    display.stableIdentity =
+        Text(object.value(QLatin1String("stableIdentity")), Member(place, "stableIdentity"));
   if (object.contains(QLatin1String("screenName")))
-    display.screenName = Text(object.value(QLatin1String("screenName")), Member(place, "screenName"));
+    display.screenName =
+        Text(object.value(QLatin1String("screenName")), Member(place, "screenName"));
 
   const QString modesPlace = Member(place, "modes");
-  const QJsonArray modes =
-      object.contains(QLatin1String("modes")) ? Array(object.value(QLatin1String("modes")), modesPlace) : QJsonArray();
+  const QJsonArray modes = object.contains(QLatin1String("modes"))
+                               ? Array(object.value(QLatin1String("modes")), modesPlace)
+                               : QJsonArray();
   for (qsizetype i = 0; i < modes.size(); ++i) {
     const QString modePlace = Item(modesPlace, i);
     display.modes.append(Mode(Object(modes[i], modePlace), modePlace, i));
@@ -202,9 +225,10 @@ SimulatedDisplay Display(const QJsonObject& object, const QString& place) {
 
   if (object.contains(QLatin1String("currentMode"))) {
     const QJsonValue current = object.value(QLatin1String("currentMode"));
-    display.currentMode = current.isNull() ? -1
-                                           : static_cast<int>(IntegerIn(current, Member(place, "currentMode"), 0,
-                                                                        display.modes.size() - 1));
+    display.currentMode = current.isNull()
+                              ? -1
+                              : static_cast<int>(IntegerIn(current, Member(place, "currentMode"), 0,
+                                                           display.modes.size() - 1));
   } else if (!display.modes.isEmpty()) {
     display.currentMode = 0;
   }
@@ -213,7 +237,8 @@ SimulatedDisplay Display(const QJsonObject& object, const QString& place) {
     const QString infoPlace = Member(place, "information");
     const QJsonValue information = object.value(QLatin1String("information"));
     if (!information.isNull()) {
-      display.information = DictionaryFrom(InformationValue(Object(information, infoPlace), infoPlace));
+      display.information =
+          DictionaryFrom(InformationValue(Object(information, infoPlace), infoPlace));
     }
   }
   return display;
@@ -237,7 +262,8 @@ std::optional<QList<ScreenRef>> Screens(const QJsonObject& root) {
     const DictionaryRef dictionary =
         description.isNull() || description.isUndefined()
             ? DictionaryRef()
-            : DictionaryFrom(InformationValue(Object(description, Member(place, "description")), Member(place, "description")));
+            : DictionaryFrom(InformationValue(Object(description, Member(place, "description")),
+                                              Member(place, "description")));
     const QString name = object.contains(QLatin1String("name"))
                              ? Text(object.value(QLatin1String("name")), Member(place, "name"))
                              : QString();
@@ -265,7 +291,8 @@ QVariant InformationValue(const QJsonValue& value, const QString& place) {
     case QJsonValue::Array: {
       QVariantList list;
       const QJsonArray array = value.toArray();
-      for (qsizetype i = 0; i < array.size(); ++i) list.append(InformationValue(array[i], Item(place, i)));
+      for (qsizetype i = 0; i < array.size(); ++i)
+        list.append(InformationValue(array[i], Item(place, i)));
       return list;
     }
     case QJsonValue::Object: {
@@ -274,14 +301,15 @@ QVariant InformationValue(const QJsonValue& value, const QString& place) {
         const QString key = object.begin().key();
         const QJsonValue inner = object.begin().value();
         if (key == QLatin1String("$data")) {
-          const auto decoded = QByteArray::fromBase64Encoding(Text(inner, Member(place, key)).toLatin1(),
-                                                              QByteArray::AbortOnBase64DecodingErrors);
+          const auto decoded = QByteArray::fromBase64Encoding(
+              Text(inner, Member(place, key)).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
           if (!decoded) Fault(Member(place, key), QStringLiteral("not valid Base64"));
           return *decoded;
         }
         if (key == QLatin1String("$double")) return Real(inner, Member(place, key));
         if (key == QLatin1String("$bundle"))
-          return QVariant::fromValue(DisplayBundleRef(std::make_shared<DisplayBundle>(Text(inner, Member(place, key)))));
+          return QVariant::fromValue(
+              DisplayBundleRef(std::make_shared<DisplayBundle>(Text(inner, Member(place, key)))));
       }
       DictionaryRef dictionary = NewDictionary();
       for (auto it = object.begin(); it != object.end(); ++it)
@@ -301,10 +329,9 @@ Machine Parse(const QByteArray& json, const QString& fixtureName) {
     const QByteArray before = json.left(error.offset);
     const qsizetype line = before.count('\n') + 1;
     const qsizetype column = error.offset - (before.lastIndexOf('\n') + 1) + 1;
-    throw InvalidArgumentException(prefix + QStringLiteral("line %1, column %2: %3")
-                                                .arg(line)
-                                                .arg(column)
-                                                .arg(error.errorString()));
+    throw InvalidArgumentException(
+        prefix +
+        QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(error.errorString()));
   }
   if (!document.isObject())
     throw InvalidArgumentException(prefix + QStringLiteral("top level: expected an object"));
@@ -316,12 +343,14 @@ Machine FromObject(const QJsonObject& root, const QString& fixtureName) {
   try {
     OnlyKeys(root, QString(), {"machine", "displays", "screens"});
     Machine machine;
-    const QJsonArray displays = Array(root.value(QLatin1String("displays")), QStringLiteral("displays"));
+    const QJsonArray displays =
+        Array(root.value(QLatin1String("displays")), QStringLiteral("displays"));
     QSet<DisplayID> ids;
     for (qsizetype i = 0; i < displays.size(); ++i) {
       const QString place = Item(QStringLiteral("displays"), i);
       SimulatedDisplay display = Display(Object(displays[i], place), place);
-      if (ids.contains(display.id)) Fault(Member(place, "id"), QStringLiteral("%1 is used twice").arg(display.id));
+      if (ids.contains(display.id))
+        Fault(Member(place, "id"), QStringLiteral("%1 is used twice").arg(display.id));
       ids.insert(display.id);
       machine.displays.append(std::move(display));
     }

@@ -1,8 +1,8 @@
 #include "platform/display/DisplayServices.h"
 
+#include "platform/ServiceSlot.h"
 #include "platform/display/PendingModeRevert.h"
 #include "platform/display/SimulatedDisplayServices.h"
-#include "platform/ServiceSlot.h"
 
 PlainScreen::PlainScreen(DisplayID display, QString localizedName)
     : mDescription(NewDictionary()), mName(std::move(localizedName)) {
@@ -11,37 +11,56 @@ PlainScreen::PlainScreen(DisplayID display, QString localizedName)
 
 QString DisplayReadName(DisplayFlag flag) {
   switch (flag) {
-    case DisplayFlag::Online: return QStringLiteral("Online");
-    case DisplayFlag::Active: return QStringLiteral("Active");
-    case DisplayFlag::Asleep: return QStringLiteral("Asleep");
-    case DisplayFlag::Builtin: return QStringLiteral("Builtin");
-    case DisplayFlag::Main: return QStringLiteral("Main");
-    case DisplayFlag::Captured: return QStringLiteral("Captured");
-    case DisplayFlag::InMirrorSet: return QStringLiteral("InMirrorSet");
-    case DisplayFlag::InHWMirrorSet: return QStringLiteral("InHWMirrorSet");
-    case DisplayFlag::AlwaysInMirrorSet: return QStringLiteral("AlwaysInMirrorSet");
-    case DisplayFlag::Stereo: return QStringLiteral("Stereo");
-    case DisplayFlag::CanSetPalette: return QStringLiteral("CanSetPalette");
-    case DisplayFlag::UsesOpenGLAcceleration: return QStringLiteral("UsesOpenGLAcceleration");
+    case DisplayFlag::Online:
+      return QStringLiteral("Online");
+    case DisplayFlag::Active:
+      return QStringLiteral("Active");
+    case DisplayFlag::Asleep:
+      return QStringLiteral("Asleep");
+    case DisplayFlag::Builtin:
+      return QStringLiteral("Builtin");
+    case DisplayFlag::Main:
+      return QStringLiteral("Main");
+    case DisplayFlag::Captured:
+      return QStringLiteral("Captured");
+    case DisplayFlag::InMirrorSet:
+      return QStringLiteral("InMirrorSet");
+    case DisplayFlag::InHWMirrorSet:
+      return QStringLiteral("InHWMirrorSet");
+    case DisplayFlag::AlwaysInMirrorSet:
+      return QStringLiteral("AlwaysInMirrorSet");
+    case DisplayFlag::Stereo:
+      return QStringLiteral("Stereo");
+    case DisplayFlag::CanSetPalette:
+      return QStringLiteral("CanSetPalette");
+    case DisplayFlag::UsesOpenGLAcceleration:
+      return QStringLiteral("UsesOpenGLAcceleration");
   }
   return {};
 }
 
 QString DisplayReadName(DisplayNumber number) {
   switch (number) {
-    case DisplayNumber::Vendor: return QStringLiteral("Vendor");
-    case DisplayNumber::Model: return QStringLiteral("Model");
-    case DisplayNumber::Serial: return QStringLiteral("Serial");
-    case DisplayNumber::Unit: return QStringLiteral("Unit");
+    case DisplayNumber::Vendor:
+      return QStringLiteral("Vendor");
+    case DisplayNumber::Model:
+      return QStringLiteral("Model");
+    case DisplayNumber::Serial:
+      return QStringLiteral("Serial");
+    case DisplayNumber::Unit:
+      return QStringLiteral("Unit");
   }
   return {};
 }
 
 QString DisplayReadName(DisplayMeasure measure) {
   switch (measure) {
-    case DisplayMeasure::Rotation: return QStringLiteral("Rotation");
-    case DisplayMeasure::PhysicalWidth: return QStringLiteral("PhysicalWidth");
-    case DisplayMeasure::PhysicalHeight: return QStringLiteral("PhysicalHeight");
+    case DisplayMeasure::Rotation:
+      return QStringLiteral("Rotation");
+    case DisplayMeasure::PhysicalWidth:
+      return QStringLiteral("PhysicalWidth");
+    case DisplayMeasure::PhysicalHeight:
+      return QStringLiteral("PhysicalHeight");
   }
   return {};
 }
@@ -96,7 +115,9 @@ std::unique_ptr<DisplayTransaction> DisplayServices::BeginConfiguration() {
   return std::make_unique<RecordingTransaction>(CreateTransaction(), *mPendingRevert);
 }
 
-void DisplayServices::SetPendingRevertFolder(const QString& folder) { mPendingRevert->SetFolder(folder); }
+void DisplayServices::SetPendingRevertFolder(const QString& folder) {
+  mPendingRevert->SetFolder(folder);
+}
 QString DisplayServices::PendingRevertFolder() const { return mPendingRevert->Folder(); }
 void DisplayServices::ReplayPendingRevert() { mPendingRevert->Replay(); }
 void DisplayServices::RevertSessionModes() { mPendingRevert->RevertAll(); }
@@ -118,7 +139,8 @@ void DisplayServices::NotifyReconfiguration(DisplayID display, qint64 flags) {
   // A copy: a listener may go away while the notice is delivered.
   const QList<DisplayReconfigurationListener*> listeners = mListeners;
   for (DisplayReconfigurationListener* listener : listeners) {
-    if (mListeners.contains(listener)) listener->DisplayReconfiguration(static_cast<qint64>(display), flags);
+    if (mListeners.contains(listener))
+      listener->DisplayReconfiguration(static_cast<qint64>(display), flags);
   }
 }
 

@@ -237,7 +237,8 @@ class DisplayServices {
   virtual DictionaryRef InformationDictionary(DisplayID display) = 0;
   // Every mode of the display, HiDPI modes included; nullopt when the system
   // gives no list. The options are passed through as the caller built them.
-  virtual std::optional<QList<DisplayModeRef>> AllModes(DisplayID display, const DictionaryRef& options) = 0;
+  virtual std::optional<QList<DisplayModeRef>> AllModes(DisplayID display,
+                                                        const DictionaryRef& options) = 0;
   // An identity that survives reconnection and restarts of the program, for
   // the pending-revert record. Never shown; never parsed.
   virtual QString StableIdentity(DisplayID display) = 0;

@@ -19,70 +19,93 @@ struct KnownTiming {
 // Bytes 35 to 37, most significant bit first; the VESA rates, not the
 // rounded ones, so that they compare with the modes the server lists.
 constexpr std::array<KnownTiming, 17> kEstablished = {{
-    {720, 400, 70.082, false},  {720, 400, 87.849, false},  {640, 480, 59.940, false},
-    {640, 480, 66.667, false},  {640, 480, 72.809, false},  {640, 480, 75.000, false},
-    {800, 600, 56.250, false},  {800, 600, 60.317, false},  {800, 600, 72.188, false},
-    {800, 600, 75.000, false},  {832, 624, 74.551, false},  {1024, 768, 86.957, true},
-    {1024, 768, 60.004, false}, {1024, 768, 70.069, false}, {1024, 768, 75.029, false},
-    {1280, 1024, 75.025, false}, {1152, 870, 75.062, false},
+    {720, 400, 70.082, false},
+    {720, 400, 87.849, false},
+    {640, 480, 59.940, false},
+    {640, 480, 66.667, false},
+    {640, 480, 72.809, false},
+    {640, 480, 75.000, false},
+    {800, 600, 56.250, false},
+    {800, 600, 60.317, false},
+    {800, 600, 72.188, false},
+    {800, 600, 75.000, false},
+    {832, 624, 74.551, false},
+    {1024, 768, 86.957, true},
+    {1024, 768, 60.004, false},
+    {1024, 768, 70.069, false},
+    {1024, 768, 75.029, false},
+    {1280, 1024, 75.025, false},
+    {1152, 870, 75.062, false},
 }};
 
 // The established-timings-III descriptor, byte 6 bit 7 onwards.
 constexpr std::array<KnownTiming, 44> kEstablished3 = {{
-    {640, 350, 85, false},    {640, 400, 85, false},    {720, 400, 85, false},
-    {640, 480, 85, false},    {848, 480, 60, false},    {800, 600, 85, false},
-    {1024, 768, 85, false},   {1152, 864, 75, false},   {1280, 768, 60, false},
-    {1280, 768, 60, false},   {1280, 768, 75, false},   {1280, 768, 85, false},
-    {1280, 960, 60, false},   {1280, 960, 85, false},   {1280, 1024, 60, false},
-    {1280, 1024, 85, false},  {1360, 768, 60, false},   {1440, 900, 60, false},
-    {1440, 900, 60, false},   {1440, 900, 75, false},   {1440, 900, 85, false},
-    {1400, 1050, 60, false},  {1400, 1050, 60, false},  {1400, 1050, 75, false},
-    {1400, 1050, 85, false},  {1680, 1050, 60, false},  {1680, 1050, 60, false},
-    {1680, 1050, 75, false},  {1680, 1050, 85, false},  {1600, 1200, 60, false},
-    {1600, 1200, 65, false},  {1600, 1200, 70, false},  {1600, 1200, 75, false},
-    {1600, 1200, 85, false},  {1792, 1344, 60, false},  {1792, 1344, 75, false},
-    {1856, 1392, 60, false},  {1856, 1392, 75, false},  {1920, 1200, 60, false},
-    {1920, 1200, 60, false},  {1920, 1200, 75, false},  {1920, 1200, 85, false},
-    {1920, 1440, 60, false},  {1920, 1440, 75, false},
+    {640, 350, 85, false},   {640, 400, 85, false},   {720, 400, 85, false},
+    {640, 480, 85, false},   {848, 480, 60, false},   {800, 600, 85, false},
+    {1024, 768, 85, false},  {1152, 864, 75, false},  {1280, 768, 60, false},
+    {1280, 768, 60, false},  {1280, 768, 75, false},  {1280, 768, 85, false},
+    {1280, 960, 60, false},  {1280, 960, 85, false},  {1280, 1024, 60, false},
+    {1280, 1024, 85, false}, {1360, 768, 60, false},  {1440, 900, 60, false},
+    {1440, 900, 60, false},  {1440, 900, 75, false},  {1440, 900, 85, false},
+    {1400, 1050, 60, false}, {1400, 1050, 60, false}, {1400, 1050, 75, false},
+    {1400, 1050, 85, false}, {1680, 1050, 60, false}, {1680, 1050, 60, false},
+    {1680, 1050, 75, false}, {1680, 1050, 85, false}, {1600, 1200, 60, false},
+    {1600, 1200, 65, false}, {1600, 1200, 70, false}, {1600, 1200, 75, false},
+    {1600, 1200, 85, false}, {1792, 1344, 60, false}, {1792, 1344, 75, false},
+    {1856, 1392, 60, false}, {1856, 1392, 75, false}, {1920, 1200, 60, false},
+    {1920, 1200, 60, false}, {1920, 1200, 75, false}, {1920, 1200, 85, false},
+    {1920, 1440, 60, false}, {1920, 1440, 75, false},
 }};
 
 // Video identification codes 1 to 64 of the short video descriptors.
 constexpr std::array<KnownTiming, 64> kVideoCodes = {{
-    {640, 480, 60, false},    {720, 480, 60, false},    {720, 480, 60, false},
-    {1280, 720, 60, false},   {1920, 1080, 60, true},   {720, 480, 60, true},
-    {720, 480, 60, true},     {720, 240, 60, false},    {720, 240, 60, false},
-    {2880, 480, 60, true},    {2880, 480, 60, true},    {2880, 240, 60, false},
-    {2880, 240, 60, false},   {1440, 480, 60, false},   {1440, 480, 60, false},
-    {1920, 1080, 60, false},  {720, 576, 50, false},    {720, 576, 50, false},
-    {1280, 720, 50, false},   {1920, 1080, 50, true},   {720, 576, 50, true},
-    {720, 576, 50, true},     {720, 288, 50, false},    {720, 288, 50, false},
-    {2880, 576, 50, true},    {2880, 576, 50, true},    {2880, 288, 50, false},
-    {2880, 288, 50, false},   {1440, 576, 50, false},   {1440, 576, 50, false},
-    {1920, 1080, 50, false},  {1920, 1080, 24, false},  {1920, 1080, 25, false},
-    {1920, 1080, 30, false},  {2880, 480, 60, false},   {2880, 480, 60, false},
-    {2880, 576, 50, false},   {2880, 576, 50, false},   {1920, 1080, 50, true},
-    {1920, 1080, 100, true},  {1280, 720, 100, false},  {720, 576, 100, false},
-    {720, 576, 100, false},   {720, 576, 100, true},    {720, 576, 100, true},
-    {1920, 1080, 120, true},  {1280, 720, 120, false},  {720, 480, 120, false},
-    {720, 480, 120, false},   {720, 480, 120, true},    {720, 480, 120, true},
-    {720, 576, 200, false},   {720, 576, 200, false},   {720, 576, 200, true},
-    {720, 576, 200, true},    {720, 480, 240, false},   {720, 480, 240, false},
-    {720, 480, 240, true},    {720, 480, 240, true},    {1280, 720, 24, false},
-    {1280, 720, 25, false},   {1280, 720, 30, false},   {1920, 1080, 120, false},
+    {640, 480, 60, false},    {720, 480, 60, false},   {720, 480, 60, false},
+    {1280, 720, 60, false},   {1920, 1080, 60, true},  {720, 480, 60, true},
+    {720, 480, 60, true},     {720, 240, 60, false},   {720, 240, 60, false},
+    {2880, 480, 60, true},    {2880, 480, 60, true},   {2880, 240, 60, false},
+    {2880, 240, 60, false},   {1440, 480, 60, false},  {1440, 480, 60, false},
+    {1920, 1080, 60, false},  {720, 576, 50, false},   {720, 576, 50, false},
+    {1280, 720, 50, false},   {1920, 1080, 50, true},  {720, 576, 50, true},
+    {720, 576, 50, true},     {720, 288, 50, false},   {720, 288, 50, false},
+    {2880, 576, 50, true},    {2880, 576, 50, true},   {2880, 288, 50, false},
+    {2880, 288, 50, false},   {1440, 576, 50, false},  {1440, 576, 50, false},
+    {1920, 1080, 50, false},  {1920, 1080, 24, false}, {1920, 1080, 25, false},
+    {1920, 1080, 30, false},  {2880, 480, 60, false},  {2880, 480, 60, false},
+    {2880, 576, 50, false},   {2880, 576, 50, false},  {1920, 1080, 50, true},
+    {1920, 1080, 100, true},  {1280, 720, 100, false}, {720, 576, 100, false},
+    {720, 576, 100, false},   {720, 576, 100, true},   {720, 576, 100, true},
+    {1920, 1080, 120, true},  {1280, 720, 120, false}, {720, 480, 120, false},
+    {720, 480, 120, false},   {720, 480, 120, true},   {720, 480, 120, true},
+    {720, 576, 200, false},   {720, 576, 200, false},  {720, 576, 200, true},
+    {720, 576, 200, true},    {720, 480, 240, false},  {720, 480, 240, false},
+    {720, 480, 240, true},    {720, 480, 240, true},   {1280, 720, 24, false},
+    {1280, 720, 25, false},   {1280, 720, 30, false},  {1920, 1080, 120, false},
     {1920, 1080, 100, false},
 }};
 
 // Codes 93 to 107: the 4K modes of television sets.
 constexpr int kFirstUhdCode = 93;
 constexpr std::array<KnownTiming, 15> kUhdVideoCodes = {{
-    {3840, 2160, 24, false}, {3840, 2160, 25, false}, {3840, 2160, 30, false},
-    {3840, 2160, 50, false}, {3840, 2160, 60, false}, {4096, 2160, 24, false},
-    {4096, 2160, 25, false}, {4096, 2160, 30, false}, {4096, 2160, 50, false},
-    {4096, 2160, 60, false}, {3840, 2160, 24, false}, {3840, 2160, 25, false},
-    {3840, 2160, 30, false}, {3840, 2160, 50, false}, {3840, 2160, 60, false},
+    {3840, 2160, 24, false},
+    {3840, 2160, 25, false},
+    {3840, 2160, 30, false},
+    {3840, 2160, 50, false},
+    {3840, 2160, 60, false},
+    {4096, 2160, 24, false},
+    {4096, 2160, 25, false},
+    {4096, 2160, 30, false},
+    {4096, 2160, 50, false},
+    {4096, 2160, 60, false},
+    {3840, 2160, 24, false},
+    {3840, 2160, 25, false},
+    {3840, 2160, 30, false},
+    {3840, 2160, 50, false},
+    {3840, 2160, 60, false},
 }};
 
-Edid::Timing FromKnown(const KnownTiming& k) { return {k.width, k.height, k.refreshHz, k.interlaced}; }
+Edid::Timing FromKnown(const KnownTiming& k) {
+  return {k.width, k.height, k.refreshHz, k.interlaced};
+}
 
 quint8 At(const QByteArray& b, int i) { return static_cast<quint8>(b.at(i)); }
 
@@ -112,17 +135,25 @@ void AddStandardTiming(Edid::Info& info, quint8 first, quint8 second, int revisi
   const int width = (first + 31) * 8;
   int height = 0;
   switch (second >> 6) {
-    case 0: height = revision < 3 ? width : width * 10 / 16; break;
-    case 1: height = width * 3 / 4; break;
-    case 2: height = width * 4 / 5; break;
-    default: height = width * 9 / 16; break;
+    case 0:
+      height = revision < 3 ? width : width * 10 / 16;
+      break;
+    case 1:
+      height = width * 3 / 4;
+      break;
+    case 2:
+      height = width * 4 / 5;
+      break;
+    default:
+      height = width * 9 / 16;
+      break;
   }
   info.timings.append({width, height, double((second & 0x3F) + 60), false});
 }
 
 // An 18-byte detailed timing; false when the bytes describe none.
-bool DetailedTiming(const QByteArray& blob, int offset, Edid::Timing& timing, int* widthMm = nullptr,
-                    int* heightMm = nullptr) {
+bool DetailedTiming(const QByteArray& blob, int offset, Edid::Timing& timing,
+                    int* widthMm = nullptr, int* heightMm = nullptr) {
   const int clock10kHz = At(blob, offset) | (At(blob, offset + 1) << 8);
   if (clock10kHz == 0) return false;
   const int hActive = At(blob, offset + 2) | ((At(blob, offset + 4) & 0xF0) << 4);
@@ -158,8 +189,12 @@ void ReadBaseDescriptor(Edid::Info& info, const QByteArray& blob, int offset, in
   }
   if (At(blob, offset + 2) != 0) return;  // neither a timing nor a display descriptor
   switch (At(blob, offset + 3)) {
-    case 0xFC: info.productName = DescriptorText(blob, offset); break;
-    case 0xFF: info.serialText = DescriptorText(blob, offset); break;
+    case 0xFC:
+      info.productName = DescriptorText(blob, offset);
+      break;
+    case 0xFF:
+      info.serialText = DescriptorText(blob, offset);
+      break;
     case 0xFA:  // six more standard timings
       for (int i = 5; i + 1 < 17; i += 2)
         AddStandardTiming(info, At(blob, offset + i), At(blob, offset + i + 1), revision);
@@ -172,7 +207,8 @@ void ReadBaseDescriptor(Edid::Info& info, const QByteArray& blob, int offset, in
             info.timings.append(FromKnown(kEstablished3[index]));
         }
       break;
-    default: break;  // range limits, colour points and vendor data carry no timing we use
+    default:
+      break;  // range limits, colour points and vendor data carry no timing we use
   }
 }
 
@@ -199,7 +235,8 @@ void ReadCtaExtension(Edid::Info& info, const QByteArray& blob, int offset) {
     const quint8 header = At(blob, offset + pos);
     const int tag = header >> 5, length = header & 0x1F;
     if (pos + 1 + length > dtdStart) {
-      info.skippedExtensions << QStringLiteral("data block at byte %1 overruns its collection").arg(pos);
+      info.skippedExtensions
+          << QStringLiteral("data block at byte %1 overruns its collection").arg(pos);
       break;
     }
     if (tag == 2)
@@ -217,7 +254,9 @@ void ReadCtaExtension(Edid::Info& info, const QByteArray& blob, int offset) {
 
 namespace Edid {
 
-bool SameRate(double a, double b) { return std::abs(a - b) <= std::max(0.5, std::max(a, b) * 0.01); }
+bool SameRate(double a, double b) {
+  return std::abs(a - b) <= std::max(0.5, std::max(a, b) * 0.01);
+}
 
 Info Parse(const QByteArray& blob) {
   static const QByteArray kHeader("\x00\xFF\xFF\xFF\xFF\xFF\xFF\x00", 8);
@@ -281,7 +320,9 @@ Info Parse(const QByteArray& blob) {
   const int announced = At(blob, 126);
   const int present = int(blob.size() / kBlock) - 1;
   if (present < announced)
-    info.skippedExtensions << QStringLiteral("%1 of %2 extension blocks are missing").arg(announced - present).arg(announced);
+    info.skippedExtensions << QStringLiteral("%1 of %2 extension blocks are missing")
+                                  .arg(announced - present)
+                                  .arg(announced);
   const int usable = std::min(announced, present);
   info.blob = blob.left(kBlock * (1 + usable));
   for (int n = 1; n <= usable; ++n) {
@@ -297,7 +338,8 @@ Info Parse(const QByteArray& blob) {
 
 bool Advertises(const Info& info, int width, int height, double refreshHz, bool interlaced) {
   for (const Timing& t : info.timings)
-    if (t.width == width && t.height == height && t.interlaced == interlaced && SameRate(t.refreshHz, refreshHz))
+    if (t.width == width && t.height == height && t.interlaced == interlaced &&
+        SameRate(t.refreshHz, refreshHz))
       return true;
   return false;
 }

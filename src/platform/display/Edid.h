@@ -24,7 +24,7 @@ struct Timing {
 };
 
 struct Info {
-  QByteArray blob;  // the blocks that were read, base block first
+  QByteArray blob;       // the blocks that were read, base block first
   quint16 vendorId = 0;  // manufacturer ID, the packed three-letter code
   QString vendorCode;    // its letters, "DEL"
   quint16 productId = 0;
@@ -38,9 +38,9 @@ struct Info {
   std::optional<double> whiteGamma;  // absent when defined elsewhere
   double redX = 0, redY = 0, greenX = 0, greenY = 0, blueX = 0, blueY = 0, whiteX = 0, whiteY = 0;
   bool digital = false;
-  QList<Timing> timings;              // established, standard, detailed and short video timings
-  std::optional<Timing> preferred;    // the first detailed timing
-  QStringList skippedExtensions;      // why an extension block was not used
+  QList<Timing> timings;            // established, standard, detailed and short video timings
+  std::optional<Timing> preferred;  // the first detailed timing
+  QStringList skippedExtensions;    // why an extension block was not used
 };
 
 // Refresh rates closer than this share one advertised timing (59.94 and 60).

@@ -44,7 +44,8 @@ QJsonObject PendingModeRevert::DescribeMode(const DisplayModeHandle& mode) {
   return description;
 }
 
-DisplayModeRef PendingModeRevert::FindMode(const QList<DisplayModeRef>& modes, const QJsonObject& description) {
+DisplayModeRef PendingModeRevert::FindMode(const QList<DisplayModeRef>& modes,
+                                           const QJsonObject& description) {
   DisplayModeRef first;
   for (const DisplayModeRef& mode : modes) {
     if (!mode) continue;
@@ -52,14 +53,17 @@ DisplayModeRef PendingModeRevert::FindMode(const QList<DisplayModeRef>& modes, c
       const QJsonObject candidate = DescribeMode(*mode);
       bool same = true;
       for (const char* key : {"width", "height", "pixelWidth", "pixelHeight"})
-        same = same && candidate[QLatin1String(key)].toInteger() == description[QLatin1String(key)].toInteger();
+        same = same && candidate[QLatin1String(key)].toInteger() ==
+                           description[QLatin1String(key)].toInteger();
       same = same &&
              std::fabs(candidate[QStringLiteral("refreshRate")].toDouble() -
                        description[QStringLiteral("refreshRate")].toDouble()) <= kRateTolerance;
-      same = same && candidate[QStringLiteral("encoding")].toString() == description[QStringLiteral("encoding")].toString();
+      same = same && candidate[QStringLiteral("encoding")].toString() ==
+                         description[QStringLiteral("encoding")].toString();
       if (!same) continue;
       // Mode IDs may be renumbered between runs; they only break ties.
-      if (candidate[QStringLiteral("modeID")].toInteger() == description[QStringLiteral("modeID")].toInteger())
+      if (candidate[QStringLiteral("modeID")].toInteger() ==
+          description[QStringLiteral("modeID")].toInteger())
         return mode;
       if (!first) first = mode;
     } catch (const std::exception&) {
@@ -95,7 +99,8 @@ void PendingModeRevert::BeforeCompletion(const QList<DisplayID>& displays, int o
   }
 }
 
-void PendingModeRevert::AfterCompletion(const QList<DisplayID>& displays, int option, bool succeeded) {
+void PendingModeRevert::AfterCompletion(const QList<DisplayID>& displays, int option,
+                                        bool succeeded) {
   if (option != DisplayTransaction::kPermanently || !succeeded || mEntries.isEmpty()) return;
   bool changed = false;
   for (DisplayID display : displays) {
@@ -141,7 +146,8 @@ bool PendingModeRevert::Revert(const Entry& entry, std::optional<DisplayID> disp
   const std::optional<QList<DisplayModeRef>> modes = mServices.AllModes(*display, DictionaryRef());
   const DisplayModeRef mode = modes ? FindMode(*modes, entry.mode) : DisplayModeRef();
   if (!mode) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: the display mode to restore is no longer offered."));
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Lumetra: the display mode to restore is no longer offered."));
     return true;
   }
   std::unique_ptr<DisplayTransaction> transaction = mServices.CreateTransaction();
@@ -153,15 +159,16 @@ bool PendingModeRevert::Revert(const Entry& entry, std::optional<DisplayID> disp
       transaction->Complete(DisplayTransaction::kPermanently);
       error = transaction->LastError();
       if (error == 0) {
-        CoreBasicUI::DebugLogTQR(
-            QStringLiteral("Lumetra: restored a display mode that was applied for the running application only."));
+        CoreBasicUI::DebugLogTQR(QStringLiteral(
+            "Lumetra: restored a display mode that was applied for the running application only."));
         return true;
       }
     } else {
       transaction->Cancel();
     }
   }
-  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to restore a display mode, error ") + QString::number(error));
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to restore a display mode, error ") +
+                           QString::number(error));
   return false;
 }
 
@@ -251,7 +258,8 @@ PendingModeRevert::Loaded PendingModeRevert::Load() {
   }
   if (!regular || bytes.size() > kLargestRecord || error.error != QJsonParseError::NoError ||
       !document.isObject()) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: ignored an unreadable pending display-mode record: ") + path);
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Lumetra: ignored an unreadable pending display-mode record: ") + path);
     // Unreadable now is unreadable next time too. unlink removes a link, not
     // what it points to.
     ::unlink(QFile::encodeName(path).constData());
@@ -286,7 +294,8 @@ void PendingModeRevert::Save() {
                       OwnFiles::SystemError(error));
   QJsonArray array;
   for (const Entry& entry : std::as_const(mEntries))
-    array.append(QJsonObject{{QStringLiteral("display"), entry.display}, {QStringLiteral("mode"), entry.mode}});
+    array.append(QJsonObject{{QStringLiteral("display"), entry.display},
+                             {QStringLiteral("mode"), entry.mode}});
   const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("displays"), array}}).toJson();
   // Replaces a link at the record's name rather than the file it points to.
   if (const int error = OwnFiles::ReplaceFile(path, bytes, 0600))

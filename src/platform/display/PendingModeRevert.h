@@ -57,7 +57,8 @@ class PendingModeRevert {
   static QJsonObject DescribeMode(const DisplayModeHandle& mode);
   // The mode of the list that the description names (an equal mode ID
   // preferred), or null.
-  static DisplayModeRef FindMode(const QList<DisplayModeRef>& modes, const QJsonObject& description);
+  static DisplayModeRef FindMode(const QList<DisplayModeRef>& modes,
+                                 const QJsonObject& description);
 
  private:
   struct Loaded {

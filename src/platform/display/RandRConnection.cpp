@@ -9,8 +9,8 @@
 
 // Xlib last: its macros (None, Status, Bool) collide with Qt's names.
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <xcb/randr.h>
 
@@ -59,7 +59,9 @@ int OnXIOError(Display* dpy) {
 }
 
 // Xlib would end the process here; returning makes the pending call fail.
-void OnXIOErrorExit(Display*, void* data) { static_cast<RandRConnection::Impl*>(data)->dead = true; }
+void OnXIOErrorExit(Display*, void* data) {
+  static_cast<RandRConnection::Impl*>(data)->dead = true;
+}
 
 void InstallHandlers() {
   static bool installed = false;
@@ -89,7 +91,8 @@ int ErrorNumber(const RandRConnection::Impl& impl, int xError) {
   if (xError == BadMatch) return RandR::Error::kIllegalArgument;
   if (xError == BadValue) return RandR::Error::kRangeCheck;
   if (xError == BadAlloc) return RandR::Error::kCannotComplete;
-  if (xError >= impl.errorBase && xError < impl.errorBase + RRNumberErrors) return RandR::Error::kIllegalArgument;
+  if (xError >= impl.errorBase && xError < impl.errorBase + RRNumberErrors)
+    return RandR::Error::kIllegalArgument;
   return RandR::Error::kFailure;
 }
 
@@ -115,7 +118,8 @@ const Output* ScreenState::FindOutput(quint32 id) const {
   return nullptr;
 }
 
-double RefreshRate(quint64 dotClock, quint32 hTotal, quint32 vTotal, bool interlaced, bool doubleScan) {
+double RefreshRate(quint64 dotClock, quint32 hTotal, quint32 vTotal, bool interlaced,
+                   bool doubleScan) {
   double lines = vTotal;
   if (doubleScan) lines *= 2;
   if (interlaced) lines /= 2;
@@ -134,13 +138,15 @@ bool SwapsAxes(quint16 rotation) { return (rotation & (RR_Rotate_90 | RR_Rotate_
 
 }  // namespace RandR
 
-std::unique_ptr<RandRConnection> RandRConnection::Open(const QByteArray& displayName, QString* why) {
+std::unique_ptr<RandRConnection> RandRConnection::Open(const QByteArray& displayName,
+                                                       QString* why) {
   auto fail = [&](const QString& reason) {
     if (why) *why = reason;
     return std::unique_ptr<RandRConnection>();
   };
   Display* dpy = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
-  const QString shown = QString::fromLocal8Bit(XDisplayName(displayName.isEmpty() ? nullptr : displayName.constData()));
+  const QString shown = QString::fromLocal8Bit(
+      XDisplayName(displayName.isEmpty() ? nullptr : displayName.constData()));
   if (!dpy) return fail("cannot open X display \"" + shown + "\"");
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XRRQueryExtension(dpy, &eventBase, &errorBase) || !XRRQueryVersion(dpy, &major, &minor)) {
@@ -149,7 +155,10 @@ std::unique_ptr<RandRConnection> RandRConnection::Open(const QByteArray& display
   }
   if (major < 1 || (major == 1 && minor < 2)) {
     XCloseDisplay(dpy);
-    return fail(QStringLiteral("X display \"%1\" has RandR %2.%3, older than 1.2").arg(shown).arg(major).arg(minor));
+    return fail(QStringLiteral("X display \"%1\" has RandR %2.%3, older than 1.2")
+                    .arg(shown)
+                    .arg(major)
+                    .arg(minor));
   }
 
   std::unique_ptr<RandRConnection> connection(new RandRConnection);
@@ -179,7 +188,9 @@ RandRConnection::~RandRConnection() {
 
 bool RandRConnection::IsAlive() const { return !d->dead; }
 
-QString RandRConnection::DisplayName() const { return QString::fromLocal8Bit(DisplayString(d->dpy)); }
+QString RandRConnection::DisplayName() const {
+  return QString::fromLocal8Bit(DisplayString(d->dpy));
+}
 
 int RandRConnection::FileDescriptor() const { return ConnectionNumber(d->dpy); }
 
@@ -187,7 +198,9 @@ int RandRConnection::RandRMinorVersion() const { return d->minor; }
 
 int RandRConnection::ProbeCount() { return gProbeCount.load(); }
 
-QByteArray RandRConnection::NameOf(struct _XDisplay* display) { return display ? QByteArray(DisplayString(display)) : QByteArray(); }
+QByteArray RandRConnection::NameOf(struct _XDisplay* display) {
+  return display ? QByteArray(DisplayString(display)) : QByteArray();
+}
 
 namespace {
 
@@ -234,8 +247,8 @@ double FixedToDouble(xcb_render_fixed_t f) { return f / 65536.0; }
 // The scale of a transform that only scales; 1 x 1 for any other.
 void PlainScale(const xcb_render_transform_t& t, double& sx, double& sy) {
   sx = sy = 1;
-  const bool plain = t.matrix12 == 0 && t.matrix13 == 0 && t.matrix21 == 0 && t.matrix23 == 0 && t.matrix31 == 0 &&
-                     t.matrix32 == 0 && t.matrix33 == (1 << 16);
+  const bool plain = t.matrix12 == 0 && t.matrix13 == 0 && t.matrix21 == 0 && t.matrix23 == 0 &&
+                     t.matrix31 == 0 && t.matrix32 == 0 && t.matrix33 == (1 << 16);
   if (plain && t.matrix11 > 0 && t.matrix22 > 0) {
     sx = FixedToDouble(t.matrix11);
     sy = FixedToDouble(t.matrix22);
@@ -247,7 +260,8 @@ QList<quint32> Ids(const quint32* ids, int count) { return QList<quint32>(ids, i
 }  // namespace
 
 RandR::ScreenState RandRConnection::ReadState() {
-  if (d->dead) throw PlatformException("the X server connection is closed", RandR::Error::kInvalidConnection);
+  if (d->dead)
+    throw PlatformException("the X server connection is closed", RandR::Error::kInvalidConnection);
   Display* dpy = d->dpy;
   xcb_connection_t* c = XGetXCBConnection(dpy);
   const xcb_window_t root = xcb_window_t(d->root);
@@ -272,19 +286,22 @@ RandR::ScreenState RandRConnection::ReadState() {
   }
   const auto geometryCookie = xcb_get_geometry(c, root);
   const auto rangeCookie = xcb_randr_get_screen_size_range(c, root);
-  const auto primaryCookie = d->minor >= 3 ? xcb_randr_get_output_primary(c, root) : xcb_randr_get_output_primary_cookie_t{};
+  const auto primaryCookie = d->minor >= 3 ? xcb_randr_get_output_primary(c, root)
+                                           : xcb_randr_get_output_primary_cookie_t{};
 
   Resources res;
   if (probe) {
     if (auto r = Answer(c, probing, xcb_randr_get_screen_resources_reply))
-      res = CopyResources(r.get(), xcb_randr_get_screen_resources_crtcs, xcb_randr_get_screen_resources_outputs,
-                          xcb_randr_get_screen_resources_modes, xcb_randr_get_screen_resources_names);
+      res = CopyResources(
+          r.get(), xcb_randr_get_screen_resources_crtcs, xcb_randr_get_screen_resources_outputs,
+          xcb_randr_get_screen_resources_modes, xcb_randr_get_screen_resources_names);
     else
       res.configTimestamp = ~quint64(0);
   } else {
     if (auto r = Answer(c, current, xcb_randr_get_screen_resources_current_reply))
       res = CopyResources(r.get(), xcb_randr_get_screen_resources_current_crtcs,
-                          xcb_randr_get_screen_resources_current_outputs, xcb_randr_get_screen_resources_current_modes,
+                          xcb_randr_get_screen_resources_current_outputs,
+                          xcb_randr_get_screen_resources_current_modes,
                           xcb_randr_get_screen_resources_current_names);
     else
       res.configTimestamp = ~quint64(0);
@@ -301,7 +318,8 @@ RandR::ScreenState RandRConnection::ReadState() {
     state.maxHeight = r->max_height;
   }
   if (d->minor >= 3)
-    if (auto r = Answer(c, primaryCookie, xcb_randr_get_output_primary_reply)) state.primary = r->output;
+    if (auto r = Answer(c, primaryCookie, xcb_randr_get_output_primary_reply))
+      state.primary = r->output;
   if (lost()) throw PlatformException("the X server went away", RandR::Error::kInvalidConnection);
   if (res.configTimestamp == ~quint64(0))
     throw PlatformException("RandR screen resources are unavailable", RandR::Error::kFailure);
@@ -322,7 +340,8 @@ RandR::ScreenState RandRConnection::ReadState() {
     mode.height = m.height;
     mode.interlaced = (m.mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE) != 0;
     mode.doubleScan = (m.mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0;
-    mode.refreshHz = RandR::RefreshRate(m.dot_clock, m.htotal, m.vtotal, mode.interlaced, mode.doubleScan);
+    mode.refreshHz =
+        RandR::RefreshRate(m.dot_clock, m.htotal, m.vtotal, mode.interlaced, mode.doubleScan);
     state.modes.append(mode);
   }
 
@@ -335,18 +354,20 @@ RandR::ScreenState RandRConnection::ReadState() {
   std::vector<xcb_randr_get_output_info_cookie_t> outputCookies;
   std::vector<xcb_randr_get_output_property_cookie_t> edidCookies;
   for (xcb_randr_output_t output : res.outputs) {
-    outputCookies.push_back(xcb_randr_get_output_info(c, output, xcb_timestamp_t(res.configTimestamp)));
+    outputCookies.push_back(
+        xcb_randr_get_output_info(c, output, xcb_timestamp_t(res.configTimestamp)));
     // 32 KB: the most an EDID with all its extension blocks can take.
-    edidCookies.push_back(xcb_randr_get_output_property(c, output, xcb_atom_t(d->edidAtom), XCB_GET_PROPERTY_TYPE_ANY,
-                                                        0, 8192, 0, 0));
+    edidCookies.push_back(xcb_randr_get_output_property(c, output, xcb_atom_t(d->edidAtom),
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 8192, 0, 0));
   }
 
   // An output or CRTC that vanished while we read answers with an error,
   // which xcb hands back here: it is left out.
   for (size_t i = 0; i < res.crtcs.size(); ++i) {
     auto info = Answer(c, crtcCookies[i], xcb_randr_get_crtc_info_reply);
-    auto transform = d->minor >= 3 ? Answer(c, transformCookies[i], xcb_randr_get_crtc_transform_reply)
-                                   : Take<xcb_randr_get_crtc_transform_reply_t>(nullptr);
+    auto transform = d->minor >= 3
+                         ? Answer(c, transformCookies[i], xcb_randr_get_crtc_transform_reply)
+                         : Take<xcb_randr_get_crtc_transform_reply_t>(nullptr);
     if (!info) continue;
     RandR::Crtc crtc;
     crtc.id = res.crtcs[i];
@@ -357,7 +378,8 @@ RandR::ScreenState RandRConnection::ReadState() {
     crtc.mode = info->mode;
     crtc.rotation = info->rotation;
     crtc.outputs = Ids(xcb_randr_get_crtc_info_outputs(info.get()), info->num_outputs);
-    crtc.possibleOutputs = Ids(xcb_randr_get_crtc_info_possible(info.get()), info->num_possible_outputs);
+    crtc.possibleOutputs =
+        Ids(xcb_randr_get_crtc_info_possible(info.get()), info->num_possible_outputs);
     if (crtc.mode && transform) PlainScale(transform->current_transform, crtc.scaleX, crtc.scaleY);
     state.crtcs.append(crtc);
   }
@@ -367,8 +389,9 @@ RandR::ScreenState RandRConnection::ReadState() {
     if (!info) continue;
     RandR::Output output;
     output.id = res.outputs[i];
-    output.name = QString::fromLocal8Bit(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
-                                         xcb_randr_get_output_info_name_length(info.get()));
+    output.name = QString::fromLocal8Bit(
+        reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+        xcb_randr_get_output_info_name_length(info.get()));
     output.crtc = info->crtc;
     output.connected = info->connection == XCB_RANDR_CONNECTION_CONNECTED ||
                        (info->connection == XCB_RANDR_CONNECTION_UNKNOWN && info->crtc != 0);
@@ -378,8 +401,9 @@ RandR::ScreenState RandRConnection::ReadState() {
     output.modes = Ids(xcb_randr_get_output_info_modes(info.get()), info->num_modes);
     output.preferredCount = info->num_preferred;
     if (output.connected && edid && edid->type == XCB_ATOM_INTEGER && edid->format == 8)
-      output.edid = QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(edid.get())),
-                               xcb_randr_get_output_property_data_length(edid.get()));
+      output.edid =
+          QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(edid.get())),
+                     xcb_randr_get_output_property_data_length(edid.get()));
     state.outputs.append(output);
   }
   if (lost()) throw PlatformException("the X server went away", RandR::Error::kInvalidConnection);
@@ -388,7 +412,9 @@ RandR::ScreenState RandRConnection::ReadState() {
 
 // Also takes over what xcb read while it waited for our replies, without
 // flushing or blocking.
-bool RandRConnection::HasQueuedNotices() { return !d->dead && XEventsQueued(d->dpy, QueuedAfterReading) > 0; }
+bool RandRConnection::HasQueuedNotices() {
+  return !d->dead && XEventsQueued(d->dpy, QueuedAfterReading) > 0;
+}
 
 bool RandRConnection::DrainNotices() {
   bool randr = false;
@@ -397,7 +423,8 @@ bool RandRConnection::DrainNotices() {
     XNextEvent(d->dpy, &event);
     // Keeps Xlib's idea of the screen size current.
     XRRUpdateConfiguration(&event);
-    if (event.type == d->eventBase + RRScreenChangeNotify || event.type == d->eventBase + RRNotify) randr = true;
+    if (event.type == d->eventBase + RRScreenChangeNotify || event.type == d->eventBase + RRNotify)
+      randr = true;
   }
   return randr;
 }
@@ -430,16 +457,19 @@ int RandRConnection::SetCrtc(const RandR::CrtcSetting& setting, quint64 configTi
   resources.configTimestamp = Time(configTimestamp);
   std::vector<RROutput> outputs(setting.outputs.begin(), setting.outputs.end());
   ErrorTrap trap(*d);
-  const Status status =
-      XRRSetCrtcConfig(d->dpy, &resources, setting.crtc, CurrentTime, setting.x, setting.y, setting.mode,
-                       Rotation(setting.rotation), outputs.empty() ? nullptr : outputs.data(), int(outputs.size()));
+  const Status status = XRRSetCrtcConfig(
+      d->dpy, &resources, setting.crtc, CurrentTime, setting.x, setting.y, setting.mode,
+      Rotation(setting.rotation), outputs.empty() ? nullptr : outputs.data(), int(outputs.size()));
   const int error = ErrorNumber(*d, trap.Finish());
   if (error) return error;
   switch (status) {
-    case RRSetConfigSuccess: return RandR::Error::kNone;
+    case RRSetConfigSuccess:
+      return RandR::Error::kNone;
     case RRSetConfigInvalidConfigTime:
-    case RRSetConfigInvalidTime: return RandR::Error::kCannotComplete;
-    default: return RandR::Error::kFailure;
+    case RRSetConfigInvalidTime:
+      return RandR::Error::kCannotComplete;
+    default:
+      return RandR::Error::kFailure;
   }
 }
 

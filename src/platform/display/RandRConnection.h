@@ -30,7 +30,7 @@ struct Crtc {
   int y = 0;
   int width = 0;  // on the screen: rotated and transformed
   int height = 0;
-  quint32 mode = 0;  // 0: disabled
+  quint32 mode = 0;      // 0: disabled
   quint16 rotation = 1;  // RandR rotation and reflection bits
   QList<quint32> outputs;
   QList<quint32> possibleOutputs;
@@ -76,7 +76,8 @@ struct ScreenState {
 
 // Vertical rate of a mode line; 0 when a total is 0. An interlaced frame
 // shows two fields, a double-scanned line is drawn twice.
-double RefreshRate(quint64 dotClock, quint32 hTotal, quint32 vTotal, bool interlaced, bool doubleScan);
+double RefreshRate(quint64 dotClock, quint32 hTotal, quint32 vTotal, bool interlaced,
+                   bool doubleScan);
 
 // Rotation bits to degrees clockwise (RandR counts counter-clockwise).
 double RotationDegrees(quint16 rotation);

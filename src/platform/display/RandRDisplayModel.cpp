@@ -13,12 +13,17 @@ namespace {
 QString PixelEncoding(int depth) {
   switch (depth) {
     case 24:
-    case 32: return QStringLiteral("--------RRRRRRRRGGGGGGGGBBBBBBBB");
-    case 30: return QStringLiteral("--RRRRRRRRRRGGGGGGGGGGBBBBBBBBBB");
+    case 32:
+      return QStringLiteral("--------RRRRRRRRGGGGGGGGBBBBBBBB");
+    case 30:
+      return QStringLiteral("--RRRRRRRRRRGGGGGGGGGGBBBBBBBBBB");
     case 15:
-    case 16: return QStringLiteral("-RRRRRGGGGGBBBBB");
-    case 8: return QStringLiteral("PPPPPPPP");
-    default: return {};
+    case 16:
+      return QStringLiteral("-RRRRRGGGGGBBBBB");
+    case 8:
+      return QStringLiteral("PPPPPPPP");
+    default:
+      return {};
   }
 }
 
@@ -35,8 +40,9 @@ struct Pending {
   QString key;
 };
 
-RandRModeRef MakeMode(const RandR::Mode& mode, quint32 output, double scaleX, double scaleY, const QString& encoding,
-                      bool preferred, const std::optional<Edid::Info>& edid) {
+RandRModeRef MakeMode(const RandR::Mode& mode, quint32 output, double scaleX, double scaleY,
+                      const QString& encoding, bool preferred,
+                      const std::optional<Edid::Info>& edid) {
   DisplayModeData data;
   data.pixelWidth = mode.width;
   data.pixelHeight = mode.height;
@@ -45,8 +51,9 @@ RandRModeRef MakeMode(const RandR::Mode& mode, quint32 output, double scaleX, do
   data.width = std::lround(mode.width * scaleX);
   data.height = std::lround(mode.height * scaleY);
   data.refreshRate = mode.refreshHz;
-  data.ioFlags = RandRModeFlags(preferred, mode.interlaced, edid.has_value(),
-                                edid && Edid::Advertises(*edid, mode.width, mode.height, mode.refreshHz, mode.interlaced));
+  data.ioFlags = RandRModeFlags(
+      preferred, mode.interlaced, edid.has_value(),
+      edid && Edid::Advertises(*edid, mode.width, mode.height, mode.refreshHz, mode.interlaced));
   data.ioDisplayModeID = qint32(mode.id);
   data.usableForDesktopGUI = true;
   data.pixelEncoding = encoding;
@@ -75,7 +82,8 @@ Pending ReadOutput(const RandR::ScreenState& s, int index) {
     try {
       p.edid = Edid::Parse(o.edid);
     } catch (const RuntimeException& e) {
-      d.informationError = QStringLiteral("the EDID of %1 is unusable: %2").arg(o.name, e.Message());
+      d.informationError =
+          QStringLiteral("the EDID of %1 is unusable: %2").arg(o.name, e.Message());
     }
   }
   if (p.edid) {
@@ -99,7 +107,8 @@ Pending ReadOutput(const RandR::ScreenState& s, int index) {
   }
   // A CRTC may run a mode the output does not list.
   if (d.active && !d.current)
-    if (const RandR::Mode* mode = s.FindMode(crtc->mode)) d.current = MakeMode(*mode, o.id, sx, sy, encoding, false, p.edid);
+    if (const RandR::Mode* mode = s.FindMode(crtc->mode))
+      d.current = MakeMode(*mode, o.id, sx, sy, encoding, false, p.edid);
   return p;
 }
 
@@ -201,20 +210,23 @@ namespace {
 bool SameModeList(const RandRDisplay& a, const RandRDisplay& b) {
   if (a.modes.size() != b.modes.size()) return false;
   for (int i = 0; i < a.modes.size(); ++i)
-    if (a.modes[i]->Xid() != b.modes[i]->Xid() || a.modes[i]->IOFlags() != b.modes[i]->IOFlags()) return false;
+    if (a.modes[i]->Xid() != b.modes[i]->Xid() || a.modes[i]->IOFlags() != b.modes[i]->IOFlags())
+      return false;
   return true;
 }
 
 qint64 ChangeFlags(const RandRDisplay& before, const RandRDisplay& after) {
   using namespace DisplayChangeFlags;
   qint64 flags = 0;
-  if (!TextEquals(before.stableIdentity, after.stableIdentity)) flags |= kRemoved | kAdded;  // another monitor
+  if (!TextEquals(before.stableIdentity, after.stableIdentity))
+    flags |= kRemoved | kAdded;  // another monitor
   if (before.active != after.active) flags |= after.active ? kEnabled : kDisabled;
   if (before.active && after.active) {
     const quint32 wasMode = before.current ? before.current->Xid() : 0;
     const quint32 isMode = after.current ? after.current->Xid() : 0;
     if (wasMode != isMode) flags |= kSetMode;
-    if (before.bounds.left != after.bounds.left || before.bounds.top != after.bounds.top) flags |= kMoved;
+    if (before.bounds.left != after.bounds.left || before.bounds.top != after.bounds.top)
+      flags |= kMoved;
     if (wasMode == isMode &&
         (before.bounds.width != after.bounds.width || before.bounds.height != after.bounds.height ||
          before.rotation != after.rotation))
@@ -228,7 +240,8 @@ qint64 ChangeFlags(const RandRDisplay& before, const RandRDisplay& after) {
 
 }  // namespace
 
-QList<std::pair<DisplayID, qint64>> RandRChanges(const RandRDisplayModel& before, const RandRDisplayModel& after) {
+QList<std::pair<DisplayID, qint64>> RandRChanges(const RandRDisplayModel& before,
+                                                 const RandRDisplayModel& after) {
   using namespace DisplayChangeFlags;
   QList<std::pair<DisplayID, qint64>> changes;
   for (const RandRDisplay& d : after.displays) {

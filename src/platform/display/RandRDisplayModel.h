@@ -73,4 +73,5 @@ quint32 RandRModeFlags(bool preferred, bool interlaced, bool usableEdid, bool ad
 
 // The notices that turn one model into the next: one per display that
 // changed, with DisplayChangeFlags bits.
-QList<std::pair<DisplayID, qint64>> RandRChanges(const RandRDisplayModel& before, const RandRDisplayModel& after);
+QList<std::pair<DisplayID, qint64>> RandRChanges(const RandRDisplayModel& before,
+                                                 const RandRDisplayModel& after);

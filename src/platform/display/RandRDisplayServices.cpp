@@ -18,7 +18,8 @@ constexpr quint16 kNoRotation = 1;
 
 // Millimetres for a new screen size at the screen's present density.
 int Millimetres(int pixels, int currentPixels, int currentMm) {
-  if (currentPixels > 0 && currentMm > 0) return int(std::lround(double(pixels) * currentMm / currentPixels));
+  if (currentPixels > 0 && currentMm > 0)
+    return int(std::lround(double(pixels) * currentMm / currentPixels));
   return int(std::lround(pixels * 25.4 / 96));
 }
 
@@ -31,7 +32,8 @@ struct Extent {
 Extent Cover(const RandR::ScreenState& state, const QList<RandR::CrtcSetting>& staged) {
   Extent e;
   for (const RandR::Crtc& crtc : state.crtcs) {
-    auto it = std::find_if(staged.begin(), staged.end(), [&](const auto& s) { return s.crtc == crtc.id; });
+    auto it = std::find_if(staged.begin(), staged.end(),
+                           [&](const auto& s) { return s.crtc == crtc.id; });
     int x = crtc.x, y = crtc.y, w = crtc.width, h = crtc.height;
     if (it != staged.end()) {
       const RandR::Mode* mode = state.FindMode(it->mode);
@@ -86,7 +88,8 @@ class RandRTransaction : public DisplayTransaction {
     }
     // Both options apply the change; the record of a change for the
     // running application only is kept by DisplayServices.
-    mLastError = (option == kPermanently || option == kForAppOnly) ? Apply() : RandR::Error::kIllegalArgument;
+    mLastError = (option == kPermanently || option == kForAppOnly) ? Apply()
+                                                                   : RandR::Error::kIllegalArgument;
     End();
   }
 
@@ -149,14 +152,16 @@ class RandRTransaction : public DisplayTransaction {
       if (!free) return RandR::Error::kNoneAvailable;
       setting = {free->id, Cover(State(), mStaged).width, 0, mode->Xid(), kNoRotation, {display}};
     }
-    mStaged.erase(std::remove_if(mStaged.begin(), mStaged.end(), [&](const auto& s) { return s.crtc == setting.crtc; }),
+    mStaged.erase(std::remove_if(mStaged.begin(), mStaged.end(),
+                                 [&](const auto& s) { return s.crtc == setting.crtc; }),
                   mStaged.end());
     mStaged.append(setting);
     return RandR::Error::kNone;
   }
 
   bool IsStaged(quint32 crtc) const {
-    return std::any_of(mStaged.begin(), mStaged.end(), [&](const auto& s) { return s.crtc == crtc; });
+    return std::any_of(mStaged.begin(), mStaged.end(),
+                       [&](const auto& s) { return s.crtc == crtc; });
   }
 
   int SetSize(const Extent& e) {
@@ -173,7 +178,8 @@ class RandRTransaction : public DisplayTransaction {
     const RandR::ScreenState& s = State();
     const Extent before{s.width, s.height};
     const Extent needed = ScreenFor(s, mStaged);
-    const Extent grown{std::max(before.width, needed.width), std::max(before.height, needed.height)};
+    const Extent grown{std::max(before.width, needed.width),
+                       std::max(before.height, needed.height)};
     const bool grow = grown.width != before.width || grown.height != before.height;
     if (grow)
       if (const int error = SetSize(grown)) return error;
@@ -183,7 +189,8 @@ class RandRTransaction : public DisplayTransaction {
       if (error) {
         for (auto it = applied.rbegin(); it != applied.rend(); ++it)
           if (const RandR::Crtc* old = s.FindCrtc(it->crtc))
-            Connection().SetCrtc({old->id, old->x, old->y, old->mode, old->rotation, old->outputs}, s.configTimestamp);
+            Connection().SetCrtc({old->id, old->x, old->y, old->mode, old->rotation, old->outputs},
+                                 s.configTimestamp);
         if (grow) SetSize(before);
         return error;
       }
@@ -196,7 +203,8 @@ class RandRTransaction : public DisplayTransaction {
       if (fit.width != now.width || fit.height != now.height) SetSize(fit);
     } catch (const PlatformException& e) {
       // The modes are set; a screen left larger than needed is harmless.
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to fit the screen to the displays: ") + e.Message());
+      CoreBasicUI::DebugLogTQR(
+          QStringLiteral("Lumetra: unable to fit the screen to the displays: ") + e.Message());
     }
     return Connection().IsAlive() ? RandR::Error::kNone : RandR::Error::kInvalidConnection;
   }
@@ -208,7 +216,8 @@ class RandRTransaction : public DisplayTransaction {
   bool mEnded = false;
 };
 
-std::unique_ptr<RandRDisplayServices> RandRDisplayServices::Open(const QByteArray& displayName, QString* why) {
+std::unique_ptr<RandRDisplayServices> RandRDisplayServices::Open(const QByteArray& displayName,
+                                                                 QString* why) {
   std::unique_ptr<RandRConnection> connection = RandRConnection::Open(displayName, why);
   if (!connection) return nullptr;
   std::unique_ptr<RandRDisplayServices> services(new RandRDisplayServices(std::move(connection)));
@@ -232,8 +241,10 @@ void RandRDisplayServices::KeepStartGamma() {
 RandRDisplayServices::RandRDisplayServices(std::unique_ptr<RandRConnection> connection)
     : mConnection(std::move(connection)), mContext(std::make_unique<QObject>()) {
   if (!QCoreApplication::instance()) return;
-  mNotifier = new QSocketNotifier(mConnection->FileDescriptor(), QSocketNotifier::Read, mContext.get());
-  QObject::connect(mNotifier, &QSocketNotifier::activated, mContext.get(), [this] { PollNotices(); });
+  mNotifier =
+      new QSocketNotifier(mConnection->FileDescriptor(), QSocketNotifier::Read, mContext.get());
+  QObject::connect(mNotifier, &QSocketNotifier::activated, mContext.get(),
+                   [this] { PollNotices(); });
   // Our own requests can leave notices in Xlib's queue with nothing left
   // on the socket to wake the notifier.
   if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
@@ -245,7 +256,9 @@ RandRDisplayServices::RandRDisplayServices(std::unique_ptr<RandRConnection> conn
 RandRDisplayServices::~RandRDisplayServices() = default;
 
 QString RandRDisplayServices::Description() const {
-  return QStringLiteral("X11 RandR 1.%1 on %2").arg(mConnection->RandRMinorVersion()).arg(mConnection->DisplayName());
+  return QStringLiteral("X11 RandR 1.%1 on %2")
+      .arg(mConnection->RandRMinorVersion())
+      .arg(mConnection->DisplayName());
 }
 
 bool RandRDisplayServices::Reload() {
@@ -276,7 +289,8 @@ void RandRDisplayServices::PollNotices() {
 void RandRDisplayServices::QueueDelivery() {
   if (mDeliveryQueued || !mContext) return;
   mDeliveryQueued = true;
-  QMetaObject::invokeMethod(mContext.get(), [this] { DeliverNotices(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      mContext.get(), [this] { DeliverNotices(); }, Qt::QueuedConnection);
 }
 
 void RandRDisplayServices::DeliverNotices() {
@@ -300,8 +314,9 @@ void RandRDisplayServices::LoseConnection() {
   mModel = RandRDisplayModel();
   mState = RandR::ScreenState();
   if (mNotifier) mNotifier->setEnabled(false);
-  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: the connection to X display %1 was lost; no displays can be read.")
-                               .arg(mConnection->DisplayName()));
+  CoreBasicUI::DebugLogTQR(
+      QStringLiteral("Lumetra: the connection to X display %1 was lost; no displays can be read.")
+          .arg(mConnection->DisplayName()));
   QueueDelivery();  // the listeners hear that every display is gone
 }
 
@@ -312,7 +327,9 @@ void RandRDisplayServices::CatchUp() {
 const RandRDisplay& RandRDisplayServices::Read(DisplayID id) {
   CatchUp();
   const RandRDisplay* display = mModel.Find(id);
-  if (!display) throw PlatformException(QStringLiteral("display %1 is not connected").arg(id), RandR::Error::kIllegalArgument);
+  if (!display)
+    throw PlatformException(QStringLiteral("display %1 is not connected").arg(id),
+                            RandR::Error::kIllegalArgument);
   return *display;
 }
 
@@ -336,23 +353,33 @@ bool RandRDisplayServices::Flag(DisplayID id, DisplayFlag flag) {
   }
   const RandRDisplay& d = Read(id);
   switch (flag) {
-    case DisplayFlag::Active: return d.active;
-    case DisplayFlag::Builtin: return d.builtin;
-    case DisplayFlag::Main: return d.main;
+    case DisplayFlag::Active:
+      return d.active;
+    case DisplayFlag::Builtin:
+      return d.builtin;
+    case DisplayFlag::Main:
+      return d.main;
     case DisplayFlag::InMirrorSet:
-    case DisplayFlag::InHWMirrorSet: return d.mirrored;  // one CRTC scans out both: mirroring in hardware
-    case DisplayFlag::CanSetPalette: return d.canSetPalette;
-    default: return false;  // X11 has no sleep, capture, fixed mirror sets or stereo modes to report
+    case DisplayFlag::InHWMirrorSet:
+      return d.mirrored;  // one CRTC scans out both: mirroring in hardware
+    case DisplayFlag::CanSetPalette:
+      return d.canSetPalette;
+    default:
+      return false;  // X11 has no sleep, capture, fixed mirror sets or stereo modes to report
   }
 }
 
 qint64 RandRDisplayServices::Number(DisplayID id, DisplayNumber number) {
   const RandRDisplay& d = Read(id);
   switch (number) {
-    case DisplayNumber::Vendor: return d.vendor;
-    case DisplayNumber::Model: return d.model;
-    case DisplayNumber::Serial: return d.serial;
-    case DisplayNumber::Unit: return d.unit;
+    case DisplayNumber::Vendor:
+      return d.vendor;
+    case DisplayNumber::Model:
+      return d.model;
+    case DisplayNumber::Serial:
+      return d.serial;
+    case DisplayNumber::Unit:
+      return d.unit;
   }
   return 0;
 }
@@ -360,9 +387,12 @@ qint64 RandRDisplayServices::Number(DisplayID id, DisplayNumber number) {
 double RandRDisplayServices::Measure(DisplayID id, DisplayMeasure measure) {
   const RandRDisplay& d = Read(id);
   switch (measure) {
-    case DisplayMeasure::Rotation: return d.rotation;
-    case DisplayMeasure::PhysicalWidth: return d.widthMm;
-    case DisplayMeasure::PhysicalHeight: return d.heightMm;
+    case DisplayMeasure::Rotation:
+      return d.rotation;
+    case DisplayMeasure::PhysicalWidth:
+      return d.widthMm;
+    case DisplayMeasure::PhysicalHeight:
+      return d.heightMm;
   }
   return 0;
 }
@@ -380,7 +410,8 @@ DictionaryRef RandRDisplayServices::InformationDictionary(DisplayID id) {
   return std::make_shared<Dictionary>(*d.information);
 }
 
-std::optional<QList<DisplayModeRef>> RandRDisplayServices::AllModes(DisplayID id, const DictionaryRef&) {
+std::optional<QList<DisplayModeRef>> RandRDisplayServices::AllModes(DisplayID id,
+                                                                    const DictionaryRef&) {
   const RandRDisplay& d = Read(id);
   return QList<DisplayModeRef>(d.modes.begin(), d.modes.end());
 }
@@ -393,18 +424,22 @@ std::optional<QList<ScreenRef>> RandRDisplayServices::Screens() {
   QList<ScreenRef> screens;
   for (const RandRDisplay& d : mModel.displays)
     if (d.active)
-      screens.append(std::make_shared<PlainScreen>(d.id, d.productName.isEmpty() ? d.connector : d.productName));
+      screens.append(std::make_shared<PlainScreen>(
+          d.id, d.productName.isEmpty() ? d.connector : d.productName));
   return screens;
 }
 
 void RandRDisplayServices::RestoreColorSyncSettings() {
   CatchUp();
-  if (mLost) throw PlatformException(QStringLiteral("the X display is gone"), RandR::Error::kInvalidConnection);
+  if (mLost)
+    throw PlatformException(QStringLiteral("the X display is gone"),
+                            RandR::Error::kInvalidConnection);
   for (const RandR::Crtc& crtc : mState.crtcs) {
     if (!crtc.mode) continue;
     // The desktop's own ramp (a calibration, a night light), else linear.
     if (const int error = mConnection->SetGamma(crtc.id, mStartGamma.value(crtc.id)))
-      throw PlatformException(QStringLiteral("the gamma ramp of CRTC %1 could not be reset").arg(crtc.id), error);
+      throw PlatformException(
+          QStringLiteral("the gamma ramp of CRTC %1 could not be reset").arg(crtc.id), error);
   }
 }
 
@@ -413,8 +448,11 @@ std::unique_ptr<DisplayTransaction> RandRDisplayServices::CreateTransaction() {
 }
 
 void RandRDisplayServices::StartMonitoring() {
-  if (!mContext || !mNotifier) throw PlatformException(QStringLiteral("display notices need a running application"));
-  if (!Reload()) throw PlatformException(QStringLiteral("the X server connection is closed"), RandR::Error::kInvalidConnection);
+  if (!mContext || !mNotifier)
+    throw PlatformException(QStringLiteral("display notices need a running application"));
+  if (!Reload())
+    throw PlatformException(QStringLiteral("the X server connection is closed"),
+                            RandR::Error::kInvalidConnection);
   mNotified = mModel;
   mMonitoring = true;
 }
@@ -430,7 +468,8 @@ std::unique_ptr<DisplayServices> CreateDisplayServices(const QByteArray& display
   }
   if (!name.isEmpty()) {
     if (std::unique_ptr<RandRDisplayServices> randr = RandRDisplayServices::Open(name, &why)) {
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display services: ") + randr->Description());
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display services: ") +
+                               randr->Description());
       return randr;
     }
   }

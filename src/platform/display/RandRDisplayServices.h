@@ -38,7 +38,8 @@ class RandRDisplayServices : public DisplayServices {
   DisplayBounds Bounds(DisplayID display) override;
   DisplayModeRef CurrentMode(DisplayID display) override;
   DictionaryRef InformationDictionary(DisplayID display) override;
-  std::optional<QList<DisplayModeRef>> AllModes(DisplayID display, const DictionaryRef& options) override;
+  std::optional<QList<DisplayModeRef>> AllModes(DisplayID display,
+                                                const DictionaryRef& options) override;
   QString StableIdentity(DisplayID display) override;
   std::optional<QList<ScreenRef>> Screens() override;
   void RestoreColorSyncSettings() override;

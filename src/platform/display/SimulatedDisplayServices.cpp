@@ -1,8 +1,8 @@
 #include "platform/display/SimulatedDisplayServices.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "foundation/RuntimeException.h"
 #include "platform/display/DisplayFixture.h"
@@ -10,7 +10,8 @@
 namespace {
 
 // Counts down a failure and raises it when it is due.
-bool Due(QHash<QString, SimulatedFailure>& failures, const QString& key, SimulatedFailure* taken = nullptr) {
+bool Due(QHash<QString, SimulatedFailure>& failures, const QString& key,
+         SimulatedFailure* taken = nullptr) {
   auto it = failures.find(key);
   if (it == failures.end()) return false;
   if (taken) *taken = *it;
@@ -19,8 +20,9 @@ bool Due(QHash<QString, SimulatedFailure>& failures, const QString& key, Simulat
 }
 
 [[noreturn]] void Raise(const SimulatedFailure& failure, const QString& what) {
-  throw PlatformException(failure.message.isEmpty() ? QStringLiteral("%1 failed").arg(what) : failure.message,
-                          static_cast<int>(failure.errorNumber));
+  throw PlatformException(
+      failure.message.isEmpty() ? QStringLiteral("%1 failed").arg(what) : failure.message,
+      static_cast<int>(failure.errorNumber));
 }
 
 }  // namespace
@@ -33,11 +35,21 @@ void SimulatedDisplayMode::Check(const QString& read) const {
 }
 
 qint64 SimulatedDisplayMode::Width() const { return Check(QStringLiteral("Width")), mData.width; }
-qint64 SimulatedDisplayMode::Height() const { return Check(QStringLiteral("Height")), mData.height; }
-qint64 SimulatedDisplayMode::PixelWidth() const { return Check(QStringLiteral("PixelWidth")), mData.pixelWidth; }
-qint64 SimulatedDisplayMode::PixelHeight() const { return Check(QStringLiteral("PixelHeight")), mData.pixelHeight; }
-double SimulatedDisplayMode::RefreshRate() const { return Check(QStringLiteral("RefreshRate")), mData.refreshRate; }
-quint32 SimulatedDisplayMode::IOFlags() const { return Check(QStringLiteral("IOFlags")), mData.ioFlags; }
+qint64 SimulatedDisplayMode::Height() const {
+  return Check(QStringLiteral("Height")), mData.height;
+}
+qint64 SimulatedDisplayMode::PixelWidth() const {
+  return Check(QStringLiteral("PixelWidth")), mData.pixelWidth;
+}
+qint64 SimulatedDisplayMode::PixelHeight() const {
+  return Check(QStringLiteral("PixelHeight")), mData.pixelHeight;
+}
+double SimulatedDisplayMode::RefreshRate() const {
+  return Check(QStringLiteral("RefreshRate")), mData.refreshRate;
+}
+quint32 SimulatedDisplayMode::IOFlags() const {
+  return Check(QStringLiteral("IOFlags")), mData.ioFlags;
+}
 qint32 SimulatedDisplayMode::IODisplayModeID() const {
   return Check(QStringLiteral("IODisplayModeID")), mData.ioDisplayModeID;
 }
@@ -46,7 +58,8 @@ bool SimulatedDisplayMode::IsUsableForDesktopGUI() const {
 }
 QString SimulatedDisplayMode::PixelEncoding() const {
   Check(QStringLiteral("PixelEncoding"));
-  if (!mHasPixelEncoding) throw PlatformException(QStringLiteral("the mode has no pixel encoding"), 1001);
+  if (!mHasPixelEncoding)
+    throw PlatformException(QStringLiteral("the mode has no pixel encoding"), 1001);
   return mData.pixelEncoding;
 }
 
@@ -63,7 +76,8 @@ class SimulatedTransaction : public DisplayTransaction {
 
   qint64 LastError() const override {
     if (mCompleted) {
-      if (const std::optional<SimulatedFailure> failure = mServices.TakeStepFailure(QStringLiteral("LastError")))
+      if (const std::optional<SimulatedFailure> failure =
+              mServices.TakeStepFailure(QStringLiteral("LastError")))
         Raise(*failure, QStringLiteral("LastError"));
     }
     return mLastError;
@@ -131,7 +145,8 @@ std::unique_ptr<SimulatedDisplayServices> FromMachine(DisplayFixture::Machine ma
 }
 }  // namespace
 
-std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixtureFile(const QString& path) {
+std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixtureFile(
+    const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     throw InvalidArgumentException(
@@ -139,8 +154,8 @@ std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixtureF
   return FromFixture(file.readAll(), QFileInfo(path).fileName());
 }
 
-std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixture(const QByteArray& json,
-                                                                               const QString& fixtureName) {
+std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixture(
+    const QByteArray& json, const QString& fixtureName) {
   return FromMachine(DisplayFixture::Parse(json, fixtureName));
 }
 
@@ -151,7 +166,8 @@ std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixture(
 
 void SimulatedDisplayServices::AddDisplay(SimulatedDisplay display) {
   if (Find(display.id))
-    throw InvalidArgumentException(QStringLiteral("display %1 is already part of the machine").arg(display.id));
+    throw InvalidArgumentException(
+        QStringLiteral("display %1 is already part of the machine").arg(display.id));
   mDisplays.append(std::move(display));
 }
 
@@ -163,7 +179,8 @@ SimulatedDisplay* SimulatedDisplayServices::Find(DisplayID id) {
 
 SimulatedDisplay& SimulatedDisplayServices::Display(DisplayID id) {
   SimulatedDisplay* display = Find(id);
-  if (!display) throw InvalidArgumentException(QStringLiteral("the machine has no display %1").arg(id));
+  if (!display)
+    throw InvalidArgumentException(QStringLiteral("the machine has no display %1").arg(id));
   return *display;
 }
 
@@ -174,11 +191,12 @@ QList<DisplayID> SimulatedDisplayServices::AllDisplayIDs() const {
 }
 
 void SimulatedDisplayServices::SetOrder(const QList<DisplayID>& ids) {
-  std::stable_sort(mDisplays.begin(), mDisplays.end(), [&ids](const SimulatedDisplay& a, const SimulatedDisplay& b) {
-    const qsizetype ia = ids.contains(a.id) ? ids.indexOf(a.id) : ids.size();
-    const qsizetype ib = ids.contains(b.id) ? ids.indexOf(b.id) : ids.size();
-    return ia < ib;
-  });
+  std::stable_sort(mDisplays.begin(), mDisplays.end(),
+                   [&ids](const SimulatedDisplay& a, const SimulatedDisplay& b) {
+                     const qsizetype ia = ids.contains(a.id) ? ids.indexOf(a.id) : ids.size();
+                     const qsizetype ib = ids.contains(b.id) ? ids.indexOf(b.id) : ids.size();
+                     return ia < ib;
+                   });
 }
 
 void SimulatedDisplayServices::Plug(DisplayID id) {
@@ -200,7 +218,8 @@ void SimulatedDisplayServices::Unplug(DisplayID id) {
 void SimulatedDisplayServices::SetCurrentMode(DisplayID id, int modeIndex) {
   SimulatedDisplay& display = Display(id);
   if (modeIndex < -1 || modeIndex >= display.modes.size())
-    throw InvalidArgumentException(QStringLiteral("display %1 has no mode %2").arg(id).arg(modeIndex));
+    throw InvalidArgumentException(
+        QStringLiteral("display %1 has no mode %2").arg(id).arg(modeIndex));
   ApplyModes({{id, modeIndex}});
 }
 
@@ -230,7 +249,8 @@ void SimulatedDisplayServices::SetScreens(std::optional<QList<ScreenRef>> screen
 
 // --- Scripting -----------------------------------------------------------------
 
-void SimulatedDisplayServices::FailRead(DisplayID id, const QString& read, SimulatedFailure failure) {
+void SimulatedDisplayServices::FailRead(DisplayID id, const QString& read,
+                                        SimulatedFailure failure) {
   mReadFailures.insert(QString::number(id) + '/' + read, std::move(failure));
 }
 
@@ -309,18 +329,30 @@ bool SimulatedDisplayServices::Flag(DisplayID id, DisplayFlag flag) {
   }
   SimulatedDisplay& display = Read(id, DisplayReadName(flag));
   switch (flag) {
-    case DisplayFlag::Online: return display.online;
-    case DisplayFlag::Active: return display.active;
-    case DisplayFlag::Asleep: return display.asleep;
-    case DisplayFlag::Builtin: return display.builtin;
-    case DisplayFlag::Main: return MainDisplay() == id;
-    case DisplayFlag::Captured: return display.captured;
-    case DisplayFlag::InMirrorSet: return display.inMirrorSet;
-    case DisplayFlag::InHWMirrorSet: return display.inHWMirrorSet;
-    case DisplayFlag::AlwaysInMirrorSet: return display.alwaysInMirrorSet;
-    case DisplayFlag::Stereo: return display.stereo;
-    case DisplayFlag::CanSetPalette: return display.canSetPalette;
-    case DisplayFlag::UsesOpenGLAcceleration: return display.usesOpenGLAcceleration;
+    case DisplayFlag::Online:
+      return display.online;
+    case DisplayFlag::Active:
+      return display.active;
+    case DisplayFlag::Asleep:
+      return display.asleep;
+    case DisplayFlag::Builtin:
+      return display.builtin;
+    case DisplayFlag::Main:
+      return MainDisplay() == id;
+    case DisplayFlag::Captured:
+      return display.captured;
+    case DisplayFlag::InMirrorSet:
+      return display.inMirrorSet;
+    case DisplayFlag::InHWMirrorSet:
+      return display.inHWMirrorSet;
+    case DisplayFlag::AlwaysInMirrorSet:
+      return display.alwaysInMirrorSet;
+    case DisplayFlag::Stereo:
+      return display.stereo;
+    case DisplayFlag::CanSetPalette:
+      return display.canSetPalette;
+    case DisplayFlag::UsesOpenGLAcceleration:
+      return display.usesOpenGLAcceleration;
   }
   return false;
 }
@@ -328,10 +360,14 @@ bool SimulatedDisplayServices::Flag(DisplayID id, DisplayFlag flag) {
 qint64 SimulatedDisplayServices::Number(DisplayID id, DisplayNumber number) {
   SimulatedDisplay& display = Read(id, DisplayReadName(number));
   switch (number) {
-    case DisplayNumber::Vendor: return display.vendor;
-    case DisplayNumber::Model: return display.model;
-    case DisplayNumber::Serial: return display.serial;
-    case DisplayNumber::Unit: return display.unit;
+    case DisplayNumber::Vendor:
+      return display.vendor;
+    case DisplayNumber::Model:
+      return display.model;
+    case DisplayNumber::Serial:
+      return display.serial;
+    case DisplayNumber::Unit:
+      return display.unit;
   }
   return 0;
 }
@@ -339,9 +375,12 @@ qint64 SimulatedDisplayServices::Number(DisplayID id, DisplayNumber number) {
 double SimulatedDisplayServices::Measure(DisplayID id, DisplayMeasure measure) {
   SimulatedDisplay& display = Read(id, DisplayReadName(measure));
   switch (measure) {
-    case DisplayMeasure::Rotation: return display.rotation;
-    case DisplayMeasure::PhysicalWidth: return display.widthMillimeters;
-    case DisplayMeasure::PhysicalHeight: return display.heightMillimeters;
+    case DisplayMeasure::Rotation:
+      return display.rotation;
+    case DisplayMeasure::PhysicalWidth:
+      return display.widthMillimeters;
+    case DisplayMeasure::PhysicalHeight:
+      return display.heightMillimeters;
   }
   return 0;
 }
@@ -367,7 +406,8 @@ DictionaryRef SimulatedDisplayServices::InformationDictionary(DisplayID id) {
   return Read(id, QStringLiteral("InformationDictionary")).information;
 }
 
-std::optional<QList<DisplayModeRef>> SimulatedDisplayServices::AllModes(DisplayID id, const DictionaryRef&) {
+std::optional<QList<DisplayModeRef>> SimulatedDisplayServices::AllModes(DisplayID id,
+                                                                        const DictionaryRef&) {
   SimulatedDisplay& display = Read(id, QStringLiteral("AllModes"));
   QList<DisplayModeRef> modes;
   modes.reserve(display.modes.size());
@@ -377,7 +417,8 @@ std::optional<QList<DisplayModeRef>> SimulatedDisplayServices::AllModes(DisplayI
 
 QString SimulatedDisplayServices::StableIdentity(DisplayID id) {
   SimulatedDisplay& display = Read(id, QStringLiteral("StableIdentity"));
-  return display.stableIdentity.isEmpty() ? QStringLiteral("sim:%1").arg(id) : display.stableIdentity;
+  return display.stableIdentity.isEmpty() ? QStringLiteral("sim:%1").arg(id)
+                                          : display.stableIdentity;
 }
 
 std::optional<QList<ScreenRef>> SimulatedDisplayServices::Screens() {

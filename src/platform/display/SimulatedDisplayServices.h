@@ -39,7 +39,9 @@ class SimulatedDisplayMode : public PlainDisplayMode {
   bool IsUsableForDesktopGUI() const override;
   QString PixelEncoding() const override;
 
-  void Fail(const QString& read, SimulatedFailure failure) { mFailures.insert(read, std::move(failure)); }
+  void Fail(const QString& read, SimulatedFailure failure) {
+    mFailures.insert(read, std::move(failure));
+  }
   void ClearFailures() { mFailures.clear(); }
 
  private:
@@ -103,7 +105,8 @@ class SimulatedDisplayServices : public DisplayServices {
   // Raises InvalidArgumentException naming the fixture and the place of the
   // fault for a file that is missing, malformed or holds wrong values.
   static std::unique_ptr<SimulatedDisplayServices> FromFixtureFile(const QString& path);
-  static std::unique_ptr<SimulatedDisplayServices> FromFixture(const QByteArray& json, const QString& fixtureName);
+  static std::unique_ptr<SimulatedDisplayServices> FromFixture(const QByteArray& json,
+                                                               const QString& fixtureName);
   // The same from a document read already, so a file is parsed once.
   static std::unique_ptr<SimulatedDisplayServices> FromFixture(const QJsonObject& root,
                                                                const QString& fixtureName);
@@ -126,7 +129,10 @@ class SimulatedDisplayServices : public DisplayServices {
   int ModeIndex(DisplayID id, const DisplayModeRef& mode);
   // Replaces the screen list derived from the displays; nullopt: no list.
   void SetScreens(std::optional<QList<ScreenRef>> screens);
-  void UseDerivedScreens() { mScreenOverride.reset(); mScreensOverridden = false; }
+  void UseDerivedScreens() {
+    mScreenOverride.reset();
+    mScreensOverridden = false;
+  }
   void SetOnlineListAbsent(bool absent) { mOnlineListAbsent = absent; }
   // Completions, plugging and SetCurrentMode send notices (default on).
   void SetAutoNotify(bool on) { mAutoNotify = on; }
@@ -146,11 +152,15 @@ class SimulatedDisplayServices : public DisplayServices {
   void RaiseAtStep(const QString& step, const QString& message);
   // Any failure for a step; "LastError" fails the reads of the last error
   // made after a completion.
-  void ScriptStep(const QString& step, SimulatedFailure failure) { mStepFailures.insert(step, std::move(failure)); }
+  void ScriptStep(const QString& step, SimulatedFailure failure) {
+    mStepFailures.insert(step, std::move(failure));
+  }
   void ClearFailures();
   // Called before every read of a display, with the read's name: lets a test
   // unplug a display between the list and its reads.
-  void SetBeforeRead(std::function<void(DisplayID, const QString&)> hook) { mBeforeRead = std::move(hook); }
+  void SetBeforeRead(std::function<void(DisplayID, const QString&)> hook) {
+    mBeforeRead = std::move(hook);
+  }
 
   const QList<SimulatedStep>& Steps() const { return mSteps; }
   void ClearSteps() { mSteps.clear(); }
@@ -164,7 +174,8 @@ class SimulatedDisplayServices : public DisplayServices {
   DisplayBounds Bounds(DisplayID display) override;
   DisplayModeRef CurrentMode(DisplayID display) override;
   DictionaryRef InformationDictionary(DisplayID display) override;
-  std::optional<QList<DisplayModeRef>> AllModes(DisplayID display, const DictionaryRef& options) override;
+  std::optional<QList<DisplayModeRef>> AllModes(DisplayID display,
+                                                const DictionaryRef& options) override;
   QString StableIdentity(DisplayID display) override;
   std::optional<QList<ScreenRef>> Screens() override;
   void RestoreColorSyncSettings() override;

@@ -14,11 +14,17 @@ class SystemDisplay {
 
   bool Flag(DisplayFlag flag) const { return Platform::displayServices().Flag(mID, flag); }
   bool IsOnline() const { return Flag(DisplayFlag::Online); }
-  qint64 Number(DisplayNumber number) const { return Platform::displayServices().Number(mID, number); }
-  double Measure(DisplayMeasure measure) const { return Platform::displayServices().Measure(mID, measure); }
+  qint64 Number(DisplayNumber number) const {
+    return Platform::displayServices().Number(mID, number);
+  }
+  double Measure(DisplayMeasure measure) const {
+    return Platform::displayServices().Measure(mID, measure);
+  }
   DisplayBounds Bounds() const { return Platform::displayServices().Bounds(mID); }
   DisplayModeRef CurrentMode() const { return Platform::displayServices().CurrentMode(mID); }
-  DictionaryRef InformationDictionary() const { return Platform::displayServices().InformationDictionary(mID); }
+  DictionaryRef InformationDictionary() const {
+    return Platform::displayServices().InformationDictionary(mID);
+  }
   std::optional<QList<DisplayModeRef>> AllModes(const DictionaryRef& options) const {
     return Platform::displayServices().AllModes(mID, options);
   }

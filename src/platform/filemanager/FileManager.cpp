@@ -22,8 +22,7 @@ FileOperationError ErrorFor(int code) {
 }
 
 int RenameWith(const QString& from, const QString& to, unsigned flags) {
-  return ::renameat2(AT_FDCWD, Encoded(from).constData(), AT_FDCWD, Encoded(to).constData(),
-                     flags);
+  return ::renameat2(AT_FDCWD, Encoded(from).constData(), AT_FDCWD, Encoded(to).constData(), flags);
 }
 
 // A renamed file survives a power loss only once its folder is flushed; the
@@ -122,7 +121,8 @@ QString LinuxFileManager::FileIdentity(const QString& path) {
   if (::statx(AT_FDCWD, Encoded(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME,
               &stx) != 0)
     return {};
-  QString identity = QStringLiteral("%1:%2:%3").arg(stx.stx_dev_major).arg(stx.stx_dev_minor).arg(stx.stx_ino);
+  QString identity =
+      QStringLiteral("%1:%2:%3").arg(stx.stx_dev_major).arg(stx.stx_dev_minor).arg(stx.stx_ino);
   if (stx.stx_mask & STATX_BTIME)
     identity += QStringLiteral(":%1.%2").arg(stx.stx_btime.tv_sec).arg(stx.stx_btime.tv_nsec);
   return identity;

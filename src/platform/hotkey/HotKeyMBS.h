@@ -9,7 +9,7 @@ class HotKeyMBS {
   // Modifier bits of the constructor, as the shortcut tables write them.
   static constexpr int kCommandKey = 0x100;  // Ctrl on this desktop
   static constexpr int kShiftKey = 0x200;
-  static constexpr int kOptionKey = 0x800;   // Alt
+  static constexpr int kOptionKey = 0x800;    // Alt
   static constexpr int kControlKey = 0x1000;  // Super
 
   // Registers the key (a code from KeyCodeForText) with the modifier bits

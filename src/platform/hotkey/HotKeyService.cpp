@@ -12,7 +12,9 @@ void SimulatedHotKeyService::Unregister(int id) {
   registrations.removeIf([id](const Registration& r) { return r.id == id; });
 }
 
-bool SimulatedHotKeyService::Press(quint32 keysym, int modifiers) { return Play(keysym, modifiers, true); }
+bool SimulatedHotKeyService::Press(quint32 keysym, int modifiers) {
+  return Play(keysym, modifiers, true);
+}
 bool SimulatedHotKeyService::Release(quint32 keysym, int modifiers) {
   return Play(keysym, modifiers, false);
 }

@@ -31,7 +31,8 @@ X11HotKeyService::X11HotKeyService(const QByteArray& displayName) {
   mRoot = DefaultRootWindow(mDisplay);
   mSymbols = xcb_key_symbols_alloc(Conn(mConnection));
   ReadModifierMasks();
-  mNotifier = new QSocketNotifier(xcb_get_file_descriptor(Conn(mConnection)), QSocketNotifier::Read, this);
+  mNotifier =
+      new QSocketNotifier(xcb_get_file_descriptor(Conn(mConnection)), QSocketNotifier::Read, this);
   connect(mNotifier, &QSocketNotifier::activated, this, [this] { ProcessEvents(); });
 }
 
@@ -67,7 +68,8 @@ void X11HotKeyService::ReadModifierMasks() {
       for (int column = 0; column < 4; ++column) {
         xcb_keysym_t sym = xcb_key_symbols_get_keysym(Syms(mSymbols), code, column);
         const quint16 mask = quint16(1u << modifier);
-        if (!alt && (sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L)) mAltMask = mask, alt = true;
+        if (!alt && (sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L))
+          mAltMask = mask, alt = true;
         if (!numLock && sym == XK_Num_Lock) mNumLockMask = mask, numLock = true;
         if (!super && (sym == XK_Super_L || sym == XK_Super_R)) mSuperMask = mask, super = true;
       }
@@ -98,7 +100,8 @@ int X11HotKeyService::Register(quint32 keysym, int modifiers, Handler handler) {
     for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code) grab.keycodes.append(*code);
     free(codes);
   }
-  if (grab.keycodes.isEmpty()) throw PlatformException(QStringLiteral("the keyboard has no such key"));
+  if (grab.keycodes.isEmpty())
+    throw PlatformException(QStringLiteral("the keyboard has no such key"));
 
   QList<xcb_void_cookie_t> cookies;
   for (quint8 code : grab.keycodes)
@@ -114,9 +117,10 @@ int X11HotKeyService::Register(quint32 keysym, int modifiers, Handler handler) {
   }
   if (failure) {
     Ungrab(grab);
-    throw PlatformException(failure == kBadAccess
-                                ? QStringLiteral("the shortcut is already taken by another program")
-                                : QStringLiteral("the X server refused the shortcut (error %1)").arg(failure));
+    throw PlatformException(
+        failure == kBadAccess
+            ? QStringLiteral("the shortcut is already taken by another program")
+            : QStringLiteral("the X server refused the shortcut (error %1)").arg(failure));
   }
   grab.id = mNextId++;
   mGrabs.append(std::move(grab));
@@ -155,7 +159,8 @@ void X11HotKeyService::ProcessEvents() {
       auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
       HandleKey(key->detail, key->state, type == XCB_KEY_PRESS);
     } else if (type == XCB_MAPPING_NOTIFY) {
-      xcb_refresh_keyboard_mapping(Syms(mSymbols), reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+      xcb_refresh_keyboard_mapping(Syms(mSymbols),
+                                   reinterpret_cast<xcb_mapping_notify_event_t*>(event));
     }
     free(event);
   }

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "foundation/RuntimeException.h"
-#include "platform/menus/SimulatedMenuServices.h"
 #include "platform/ServiceSlot.h"
+#include "platform/menus/SimulatedMenuServices.h"
 
 namespace {
 

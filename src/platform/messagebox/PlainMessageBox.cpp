@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTextDocument>
 #include <QThread>
+
 #include "platform/ServiceSlot.h"
 
 void QtPlainMessageBox::Show(const QString& text) {

@@ -56,7 +56,8 @@ QString FilePreferences::UserFolder() {
 
 QStringList FilePreferences::ApplicationList() {
   QStringList domains;
-  const QStringList files = QDir(mFolder).entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name);
+  const QStringList files =
+      QDir(mFolder).entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name);
   // Hidden files (the global domain, temporary files) are not listed.
   for (const QString& file : files) domains << file.chopped(6);
   return domains;

@@ -66,8 +66,8 @@ class FilePreferences : public PreferencesService {
     PlistRef values;      // what this process sees: the file plus its changes
     QStringList changed;  // keys changed since the last synchronise, in order
     QSet<QString> changedSet;
-    FileStamp stamp;          // the file version that values was built on
-    bool unreadable = false;  // an unreadable file that could not be moved aside
+    FileStamp stamp;            // the file version that values was built on
+    bool unreadable = false;    // an unreadable file that could not be moved aside
     bool writePending = false;  // SynchronizeSoon left the changes for a later write
     bool writeFailed = false;   // the last write failed; the changes wait
   };

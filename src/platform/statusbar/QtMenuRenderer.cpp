@@ -49,7 +49,8 @@ class StyledMenuStyle : public QProxyStyle {
     QProxyStyle::drawControl(element, &copy, painter, widget);
     // Badges sit right-aligned, clear of a submenu's arrow.
     const QRect rect = item->rect;
-    const int arrow = item->menuItemType == QStyleOptionMenuItem::SubMenu ? rect.height() : kBadgeGap;
+    const int arrow =
+        item->menuItemType == QStyleOptionMenuItem::SubMenu ? rect.height() : kBadgeGap;
     int x = rect.right() - arrow - row->badgesWidth;
     const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
     for (const NativeImageRef& badge : row->badges) {
@@ -80,14 +81,15 @@ QIcon IconFor(const NativeImageRef& image, const QPalette& palette) {
   const QRgb normal = palette.color(QPalette::Text).rgba();
   const QRgb selected = palette.color(QPalette::HighlightedText).rgba();
   auto found = cache.find(image.get());
-  if (found != cache.end() && found->second.image.lock() == image && found->second.normal == normal &&
-      found->second.selected == selected)
+  if (found != cache.end() && found->second.image.lock() == image &&
+      found->second.normal == normal && found->second.selected == selected)
     return found->second.icon;
 
   QIcon icon;
   for (int scale : {1, 2}) {
     const QSize pixels = (image->size * scale).toSize();
-    for (auto [mode, colour] : {std::pair{QIcon::Normal, normal}, std::pair{QIcon::Active, selected}}) {
+    for (auto [mode, colour] :
+         {std::pair{QIcon::Normal, normal}, std::pair{QIcon::Active, selected}}) {
       NativeImage drawn = *image;
       if (drawn.isTemplate && !drawn.tint.isValid()) drawn.tint = QColor::fromRgba(colour);
       QImage pixelsDrawn = drawn.Render(pixels);
@@ -96,7 +98,8 @@ QIcon IconFor(const NativeImageRef& image, const QPalette& palette) {
       icon.addPixmap(QPixmap::fromImage(pixelsDrawn), mode);
     }
   }
-  if (cache.size() > 512) std::erase_if(cache, [](const auto& e) { return e.second.image.expired(); });
+  if (cache.size() > 512)
+    std::erase_if(cache, [](const auto& e) { return e.second.image.expired(); });
   cache[image.get()] = {image, normal, selected, icon};
   return icon;
 }
@@ -152,7 +155,8 @@ QAction* ActionFor(QMenu* target, const NativeMenuItemRef& item, const ContextRe
     action = new QAction(target);
     std::weak_ptr<NativeMenuItem> weak = item;
     QObject::connect(action, &QAction::triggered, target, [weak, context] {
-      if (NativeMenuItemRef chosen = weak.lock(); chosen && context->chosen) context->chosen(chosen);
+      if (NativeMenuItemRef chosen = weak.lock(); chosen && context->chosen)
+        context->chosen(chosen);
     });
   }
   const QString text = ActionText(item->title);

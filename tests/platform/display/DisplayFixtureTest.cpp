@@ -9,7 +9,8 @@
 namespace {
 
 QString FixturePath(const char* name) {
-  return QDir(QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays")).filePath(QString::fromLatin1(name));
+  return QDir(QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays"))
+      .filePath(QString::fromLatin1(name));
 }
 
 TEST(DisplayFixture, ShippedMachinesLoad) {
@@ -79,7 +80,8 @@ TEST(DisplayFixture, MalformedFixturesNameTheFixtureAndThePlace) {
     const char* message;
   };
   const Case cases[] = {
-      {"{\n  \"displays\": [\n    {\"id\": 1,}\n  ]\n}", "Display fixture bad.json: line 3, column"},
+      {"{\n  \"displays\": [\n    {\"id\": 1,}\n  ]\n}",
+       "Display fixture bad.json: line 3, column"},
       {"[]", "Display fixture bad.json: top level: expected an object"},
       {"{}", "Display fixture bad.json: displays: expected an array"},
       {R"({"displays": [{"id": 1, "modes": [{"width": "wide", "height": 600}]}]})",
@@ -88,16 +90,20 @@ TEST(DisplayFixture, MalformedFixturesNameTheFixtureAndThePlace) {
        "Display fixture bad.json: displays[0].modes[0]: a mode needs a width and a height"},
       {R"({"displays": [{"id": 1, "modes": [{"width": 800, "height": 600, "refreshRate": "60"}]}]})",
        "Display fixture bad.json: displays[0].modes[0].refreshRate: expected a number"},
-      {R"({"displays": [{"id": 1}, {"id": 1}]})", "Display fixture bad.json: displays[1].id: 1 is used twice"},
-      {R"({"displays": [{"id": 0}]})", "Display fixture bad.json: displays[0].id: 0 is out of range"},
-      {R"({"displays": [{"id": 1, "widht": 3}]})", "Display fixture bad.json: displays[0].widht: unknown key"},
+      {R"({"displays": [{"id": 1}, {"id": 1}]})",
+       "Display fixture bad.json: displays[1].id: 1 is used twice"},
+      {R"({"displays": [{"id": 0}]})",
+       "Display fixture bad.json: displays[0].id: 0 is out of range"},
+      {R"({"displays": [{"id": 1, "widht": 3}]})",
+       "Display fixture bad.json: displays[0].widht: unknown key"},
       {R"({"displays": [{"id": 1, "currentMode": 1, "modes": [{"width": 8, "height": 6}]}]})",
        "Display fixture bad.json: displays[0].currentMode: 1 is out of range"},
       {R"({"displays": [{"id": 1, "information": {"IODisplayEDID": {"$data": "!!"}}}]})",
        "Display fixture bad.json: displays[0].information.IODisplayEDID.$data: not valid Base64"},
       {R"({"displays": [{"id": 1, "builtin": "yes"}]})",
        "Display fixture bad.json: displays[0].builtin: expected true or false"},
-      {R"({"displays": [], "screens": [{"name": 3}]})", "Display fixture bad.json: screens[0].name: expected a text"},
+      {R"({"displays": [], "screens": [{"name": 3}]})",
+       "Display fixture bad.json: screens[0].name: expected a text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -105,7 +111,8 @@ TEST(DisplayFixture, MalformedFixturesNameTheFixtureAndThePlace) {
       SimulatedDisplayServices::FromFixture(c.json, "bad.json");
       ADD_FAILURE() << "no error";
     } catch (const InvalidArgumentException& e) {
-      EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.message))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.message)))
+          << e.Message().toStdString();
     }
   }
 }

@@ -93,7 +93,9 @@ const ParseCase kParseCases[] = {
     {"name with control characters and no line feed",
      [] {
        EdidBuilder b;
-       b.name = QString::fromLatin1("AB\tC\x01" "DEFGHIJKLMNOP");
+       b.name = QString::fromLatin1(
+           "AB\tC\x01"
+           "DEFGHIJKLMNOP");
        return b.Build();
      },
      [](const Edid::Info& i) { EXPECT_EQ(i.productName, "ABCDEFGHIJK"); }},
@@ -163,8 +165,8 @@ TEST(EdidTest, RefusesUnusableBaseBlocks) {
   const QByteArray good = EdidBuilder{}.Build();
   const QByteArray bad[] = {
       QByteArray(),
-      good.left(100),                         // short
-      Corrupt(good, 1, 0x00),                 // header
+      good.left(100),                           // short
+      Corrupt(good, 1, 0x00),                   // header
       Corrupt(good, 60, quint8(good[60]) ^ 1),  // checksum
   };
   for (const QByteArray& blob : bad) EXPECT_THROW(Edid::Parse(blob), InvalidArgumentException);
@@ -172,7 +174,8 @@ TEST(EdidTest, RefusesUnusableBaseBlocks) {
 
 TEST(EdidTest, AdvertisesEveryKindOfTiming) {
   EdidBuilder b;
-  b.standard = {{(1280 / 8) - 31, 0x80}, {(1920 / 8) - 31, 0xC0 | 15}};  // 1280x1024@60, 1920x1080@75
+  b.standard = {{(1280 / 8) - 31, 0x80},
+                {(1920 / 8) - 31, 0xC0 | 15}};  // 1280x1024@60, 1920x1080@75
   EdidDetailedTiming interlaced{7425, 1920, 280, 540, 22, 0, 0, true};
   b.extensions << EdidBuilder::CtaExtension(QByteArray("\x42\x05\x84", 3), {interlaced});
   const Edid::Info info = Edid::Parse(b.Build());
@@ -182,15 +185,15 @@ TEST(EdidTest, AdvertisesEveryKindOfTiming) {
     double hz;
     bool interlaced, advertised;
   } rows[] = {
-      {640, 480, 59.94, false, true},     // established
-      {640, 480, 60.0, false, true},      // 59.94 and 60 are one rate
-      {640, 480, 75.0, false, false},     // bit not set
-      {1280, 1024, 60.02, false, true},   // standard, 5:4
-      {1920, 1080, 74.9, false, true},    // standard, 16:9
-      {1920, 1080, 60.0, false, true},    // detailed
-      {1920, 1080, 50.0, false, false},   // wrong rate
-      {1920, 1080, 60.0, true, true},     // detailed interlaced in the extension
-      {1280, 720, 60.0, false, true},     // short video code 4, marked native
+      {640, 480, 59.94, false, true},    // established
+      {640, 480, 60.0, false, true},     // 59.94 and 60 are one rate
+      {640, 480, 75.0, false, false},    // bit not set
+      {1280, 1024, 60.02, false, true},  // standard, 5:4
+      {1920, 1080, 74.9, false, true},   // standard, 16:9
+      {1920, 1080, 60.0, false, true},   // detailed
+      {1920, 1080, 50.0, false, false},  // wrong rate
+      {1920, 1080, 60.0, true, true},    // detailed interlaced in the extension
+      {1280, 720, 60.0, false, true},    // short video code 4, marked native
       {1366, 768, 60.0, false, false},
   };
   for (const Row& r : rows)

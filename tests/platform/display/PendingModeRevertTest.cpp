@@ -23,7 +23,8 @@ constexpr int kStartMode = 2;   // 1920 × 1080 HiDPI at 60 Hz
 constexpr int kUnsafeMode = 9;  // 3840 × 2160 at 30 Hz, valid but not safe
 
 std::unique_ptr<SimulatedDisplayServices> Machine() {
-  return SimulatedDisplayServices::FromFixtureFile(QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/laptop-4k-monitor.json"));
+  return SimulatedDisplayServices::FromFixtureFile(
+      QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/laptop-4k-monitor.json"));
 }
 
 void Apply(SimulatedDisplayServices& sim, int modeIndex, int option) {
@@ -126,7 +127,8 @@ TEST_F(PendingModeRevertTest, FailedRevertStaysInTheRecord) {
   sim->RevertSessionModes();
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafeMode);
   EXPECT_EQ(RecordedDisplays(record).size(), 1);
-  EXPECT_TRUE(GlobalMethods::DebugLog().contains("Lumetra: unable to restore a display mode, error 1003"));
+  EXPECT_TRUE(
+      GlobalMethods::DebugLog().contains("Lumetra: unable to restore a display mode, error 1003"));
 }
 
 TEST_F(PendingModeRevertTest, UnreadableRecordIsDroppedWithALogLine) {
@@ -136,8 +138,8 @@ TEST_F(PendingModeRevertTest, UnreadableRecordIsDroppedWithALogLine) {
   file.close();
   sim->ReplayPendingRevert();
   EXPECT_FALSE(QFile::exists(record));
-  EXPECT_TRUE(GlobalMethods::DebugLog().contains("Lumetra: ignored an unreadable pending display-mode record: " +
-                                                 record));
+  EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+      "Lumetra: ignored an unreadable pending display-mode record: " + record));
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kStartMode);
 }
 
@@ -290,7 +292,8 @@ TEST(PendingModeRevertFindMode, PrefersTheSameModeIDAmongEqualModes) {
   // Modes 0 and 12 differ only in encoding; 5 and 11 only in ID and flags.
   for (int index : {0, 2, 3, 5, 11, 12}) {
     SCOPED_TRACE(index);
-    EXPECT_EQ(PendingModeRevert::FindMode(modes, PendingModeRevert::DescribeMode(*modes[index])), modes[index]);
+    EXPECT_EQ(PendingModeRevert::FindMode(modes, PendingModeRevert::DescribeMode(*modes[index])),
+              modes[index]);
   }
   QJsonObject renumbered = PendingModeRevert::DescribeMode(*modes[3]);
   renumbered["modeID"] = 9999;

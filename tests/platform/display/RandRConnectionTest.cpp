@@ -21,14 +21,15 @@ TEST(RandRRefreshRateTest, FollowsTheScanRules) {
     double hz;
   } rows[] = {
       {148500000, 2200, 1125, false, false, 60.0},
-      {74250000, 2200, 1125, true, false, 60.0},   // two fields per frame
-      {25175000, 800, 525, false, true, 29.97},    // each line drawn twice
-      {25175000, 0, 525, false, false, 0},         // zero totals never divide
+      {74250000, 2200, 1125, true, false, 60.0},  // two fields per frame
+      {25175000, 800, 525, false, true, 29.97},   // each line drawn twice
+      {25175000, 0, 525, false, false, 0},        // zero totals never divide
       {25175000, 800, 0, false, false, 0},
       {0, 800, 525, false, false, 0},
   };
   for (const Row& r : rows)
-    EXPECT_NEAR(RandR::RefreshRate(r.clock, r.hTotal, r.vTotal, r.interlaced, r.doubleScan), r.hz, 0.01)
+    EXPECT_NEAR(RandR::RefreshRate(r.clock, r.hTotal, r.vTotal, r.interlaced, r.doubleScan), r.hz,
+                0.01)
         << r.clock << " " << r.hTotal << " " << r.vTotal;
 }
 
@@ -95,7 +96,8 @@ TEST(RandRConnectionTest, ReportsRefusedRequestsAsErrorNumbers) {
   auto connection = RandRConnection::Open(server.DisplayName().toLatin1(), &why);
   ASSERT_TRUE(connection) << why.toStdString();
   const RandR::ScreenState state = connection->ReadState();
-  EXPECT_EQ(connection->SetScreenSize(state.maxWidth + 1, 768, 300, 200), RandR::Error::kRangeCheck);
+  EXPECT_EQ(connection->SetScreenSize(state.maxWidth + 1, 768, 300, 200),
+            RandR::Error::kRangeCheck);
   const RandR::Output* primary = OutputNamed(state, "DUMMY0");
   ASSERT_TRUE(primary);
   const RandR::Crtc* crtc = state.FindCrtc(primary->crtc);

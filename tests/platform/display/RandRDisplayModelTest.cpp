@@ -31,7 +31,8 @@ struct Machine {
     for (quint32 id : {0x40u, 0x41u, 0x42u}) s.crtcs.append(Off(id));
   }
 
-  RandR::Output& AddOutput(quint32 id, const QString& name, quint32 crtc = 0, QByteArray edid = {}) {
+  RandR::Output& AddOutput(quint32 id, const QString& name, quint32 crtc = 0,
+                           QByteArray edid = {}) {
     RandR::Output o;
     o.id = id;
     o.name = name;
@@ -173,7 +174,8 @@ TEST(RandRDisplayModelTest, ModeFlagsFollowTheEdid) {
   const RandRDisplayModel model = m.Build();
 
   const RandRDisplay& withEdid = *model.Find(0x60);
-  EXPECT_EQ(FlagsOf(withEdid, 0x50), Flags::kValid | Flags::kSafe | Flags::kDefault | Flags::kNative);
+  EXPECT_EQ(FlagsOf(withEdid, 0x50),
+            Flags::kValid | Flags::kSafe | Flags::kDefault | Flags::kNative);
   EXPECT_EQ(FlagsOf(withEdid, 0x51), Flags::kValid);
   EXPECT_EQ(FlagsOf(withEdid, 0x52), Flags::kValid);
   EXPECT_EQ(FlagsOf(withEdid, 0x53), Flags::kValid | Flags::kInterlaced);
@@ -326,12 +328,10 @@ TEST(RandRChangesTest, OneNoticePerChangedDisplay) {
          m.Drive(0x40, {0x60, 0x61}, 0x50, 0, 0);
        },
        {{0x60, kMirror}, {0x61, kMirror | kSetMode | kMoved}}},
-      {"mode removed", [](Machine& m) { m.s.outputs[0].modes.removeLast(); }, {{0x60, kDesktopShapeChanged}}},
-      {"screen only",
-       [](Machine& m) {
-         m.s.width = 5000;
-       },
+      {"mode removed",
+       [](Machine& m) { m.s.outputs[0].modes.removeLast(); },
        {{0x60, kDesktopShapeChanged}}},
+      {"screen only", [](Machine& m) { m.s.width = 5000; }, {{0x60, kDesktopShapeChanged}}},
   };
   const RandRDisplayModel before = base.Build();
   for (const Row& row : rows) {

@@ -54,19 +54,23 @@ void Settle() {
 
 class Recorder : public DisplayReconfigurationListener {
  public:
-  void DisplayReconfiguration(qint64 display, qint64 flags) override { notices.append({display, flags}); }
+  void DisplayReconfiguration(qint64 display, qint64 flags) override {
+    notices.append({display, flags});
+  }
   QList<std::pair<qint64, qint64>> notices;
 };
 
 DisplayModeRef FindMode(DisplayServices& s, DisplayID id, int width, int height, double hz = 0) {
   const QList<DisplayModeRef> modes = s.AllModes(id, {}).value_or(QList<DisplayModeRef>());
   for (const DisplayModeRef& m : modes)
-    if (m->PixelWidth() == width && m->PixelHeight() == height && (hz == 0 || std::abs(m->RefreshRate() - hz) < 0.6))
+    if (m->PixelWidth() == width && m->PixelHeight() == height &&
+        (hz == 0 || std::abs(m->RefreshRate() - hz) < 0.6))
       return m;
   return nullptr;
 }
 
-DisplayModeRef FindModeWithFlags(RandRDisplayServices& s, DisplayID id, int width, int height, quint32 flags) {
+DisplayModeRef FindModeWithFlags(RandRDisplayServices& s, DisplayID id, int width, int height,
+                                 quint32 flags) {
   const QList<DisplayModeRef> modes = s.AllModes(id, {}).value_or(QList<DisplayModeRef>());
   for (const DisplayModeRef& m : modes)
     if (m->PixelWidth() == width && m->PixelHeight() == height && m->IOFlags() == flags) return m;
@@ -92,8 +96,8 @@ class RandRServicesTest : public ::testing::Test {
     START_XORG_OR_SKIP(server);
     ASSERT_TRUE(server.EnableOutput("DUMMY1", "1024x768", 2048, 0, 60));
     ASSERT_TRUE(server.SetEdid("DUMMY1", EdidBuilder{}.Build()));
-    ASSERT_EQ(server.Xrandr({"--newmode", kUserMode, "64.25", "1100", "1160", "1272", "1444", "700", "703", "713",
-                             "742", "-hsync", "+vsync"}),
+    ASSERT_EQ(server.Xrandr({"--newmode", kUserMode, "64.25", "1100", "1160", "1272", "1444", "700",
+                             "703", "713", "742", "-hsync", "+vsync"}),
               0);
     ASSERT_EQ(server.Xrandr({"--addmode", "DUMMY1", kUserMode}), 0);
     QString why;
@@ -104,11 +108,14 @@ class RandRServicesTest : public ::testing::Test {
     const auto online = services->OnlineDisplays();
     ASSERT_TRUE(online);
     for (DisplayID id : *online) ids.insert(services->ConnectorName(id), id);
-    ASSERT_TRUE(ids.contains("DUMMY0") && ids.contains("DUMMY1")) << QStringList(ids.keys()).join(",").toStdString();
+    ASSERT_TRUE(ids.contains("DUMMY0") && ids.contains("DUMMY1"))
+        << QStringList(ids.keys()).join(",").toStdString();
     GlobalMethods::ClearDebugLog();
   }
 
-  void TearDown() override { Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>()); }
+  void TearDown() override {
+    Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
+  }
 
   XorgDummyServer server;
   RandRDisplayServices* services = nullptr;
@@ -138,7 +145,7 @@ TEST_F(RandRServicesTest, ListsOutputsWithGeometryModesAndFlags) {
     int w, h;
     double hz;
     bool safe;
-  } rows[] = {{1024, 768, 60, true}, {800, 600, 60.3, true}, {1920, 1080, 60, true},
+  } rows[] = {{1024, 768, 60, true},  {800, 600, 60.3, true},  {1920, 1080, 60, true},
               {1024, 768, 75, false}, {2048, 1536, 60, false}, {1100, 700, 0, false}};
   for (const Row& r : rows) {
     const DisplayModeRef m = FindMode(*services, other, r.w, r.h, r.hz);
@@ -157,7 +164,8 @@ TEST_F(RandRServicesTest, DecodesTheEdidOfTheOutput) {
   const DictionaryRef info = services->InformationDictionary(other);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->Value("DisplayVendorID").toLongLong(), 0x10AC);
-  EXPECT_EQ(DictionaryFrom(info->Value("DisplayProductName"))->Value("en_US").toString(), "DELL U2419H");
+  EXPECT_EQ(DictionaryFrom(info->Value("DisplayProductName"))->Value("en_US").toString(),
+            "DELL U2419H");
   EXPECT_EQ(info->Value("DisplayYearManufacture").toLongLong(), 2019);
   EXPECT_EQ(services->Number(other, DisplayNumber::Serial), 0x12345678);
   EXPECT_EQ(services->Number(other, DisplayNumber::Model), 0xA0C4);
@@ -199,7 +207,9 @@ TEST_F(RandRServicesTest, AppliesASafeModePermanentlyAndSendsOneNotice) {
   EXPECT_EQ(services->CurrentMode(other)->Width(), 800);
 
   // Growing: the screen widens before the CRTC needs the room.
-  EXPECT_EQ(Apply(*services, other, FindMode(*services, other, 1920, 1080), DisplayTransaction::kPermanently), 0);
+  EXPECT_EQ(Apply(*services, other, FindMode(*services, other, 1920, 1080),
+                  DisplayTransaction::kPermanently),
+            0);
   EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1920x1080+2048+0");
 }
 
@@ -220,7 +230,9 @@ TEST_F(RandRServicesTest, TurningAnOutputOffAndOnKeepsItsIdentity) {
 
   // Back on through a transaction: a free CRTC right of what is shown.
   recorder.notices.clear();
-  EXPECT_EQ(Apply(*services, other, FindMode(*services, other, 1024, 768, 60), DisplayTransaction::kPermanently), 0);
+  EXPECT_EQ(Apply(*services, other, FindMode(*services, other, 1024, 768, 60),
+                  DisplayTransaction::kPermanently),
+            0);
   EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1024x768+2048+0");
   ASSERT_TRUE(WaitUntil([&] { return !recorder.notices.isEmpty(); }));
   Settle();
@@ -243,7 +255,9 @@ TEST_F(RandRServicesTest, TurningAnOutputOffAndOnKeepsItsIdentity) {
 TEST_F(RandRServicesTest, RefusedConfigurationsComeBackAsErrorNumbers) {
   const DisplayID primary = ids["DUMMY0"], other = ids["DUMMY1"];
   // A mode handle of another display.
-  EXPECT_EQ(Apply(*services, other, services->CurrentMode(primary), DisplayTransaction::kPermanently), 1001);
+  EXPECT_EQ(
+      Apply(*services, other, services->CurrentMode(primary), DisplayTransaction::kPermanently),
+      1001);
 
   // Steps after the end, and an option that does not exist.
   auto transaction = services->BeginConfiguration();
@@ -258,9 +272,12 @@ TEST_F(RandRServicesTest, RefusedConfigurationsComeBackAsErrorNumbers) {
 
   // The server refuses a screen wider than it can be; nothing changes.
   ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--pos", "31000x0"}), 0);
-  EXPECT_EQ(Apply(*services, other, FindMode(*services, other, 2048, 1536), DisplayTransaction::kPermanently), 1007);
+  EXPECT_EQ(Apply(*services, other, FindMode(*services, other, 2048, 1536),
+                  DisplayTransaction::kPermanently),
+            1007);
   EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1024x768+31000+0");
-  EXPECT_EQ(server.Xrandr({"--output", "DUMMY0", "--mode", "800x600"}), 0);  // the grab was released
+  EXPECT_EQ(server.Xrandr({"--output", "DUMMY0", "--mode", "800x600"}),
+            0);  // the grab was released
 }
 
 // What xrandr reads back from each output's ramp, e.g. "1.0:1.0:1.0".
@@ -409,7 +426,8 @@ TEST_F(RandRServicesTest, UnsafeModeIsRevertedAfterTheApplicationIsKilled) {
   QByteArray out;
   QElapsedTimer elapsed;
   elapsed.start();
-  while (!out.contains("applied") && elapsed.elapsed() < 20000 && child.state() == QProcess::Running) {
+  while (!out.contains("applied") && elapsed.elapsed() < 20000 &&
+         child.state() == QProcess::Running) {
     child.waitForReadyRead(1000);
     out += child.readAllStandardOutput();
   }
@@ -438,7 +456,8 @@ TEST(RandRChoiceTest, TakesRandRWhereTheServerHasItElseTheSimulatedServices) {
   const QStringList log = GlobalMethods::DebugLog();  // newest first
   ASSERT_EQ(log.size(), 2);
   EXPECT_TRUE(log[1].startsWith("Lumetra: display services: X11 RandR 1.")) << log[1].toStdString();
-  EXPECT_TRUE(log[0].startsWith("Lumetra: display services: simulated, because")) << log[0].toStdString();
+  EXPECT_TRUE(log[0].startsWith("Lumetra: display services: simulated, because"))
+      << log[0].toStdString();
   EXPECT_TRUE(log[0].contains("RandR")) << log[0].toStdString();
 }
 

@@ -14,7 +14,9 @@ std::unique_ptr<SimulatedDisplayServices> Machine(const char* file) {
 
 class RecordingListener : public DisplayReconfigurationListener {
  public:
-  void DisplayReconfiguration(qint64 display, qint64 flags) override { notices.append({display, flags}); }
+  void DisplayReconfiguration(qint64 display, qint64 flags) override {
+    notices.append({display, flags});
+  }
   QList<std::pair<qint64, qint64>> notices;
 };
 
@@ -24,7 +26,9 @@ class SimulatedDisplayServicesTest : public ::testing::Test {
     Platform::SetDisplayServices(Machine("laptop-4k-monitor.json"));
     sim = static_cast<SimulatedDisplayServices*>(&Platform::displayServices());
   }
-  void TearDown() override { Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>()); }
+  void TearDown() override {
+    Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
+  }
   SimulatedDisplayServices* sim = nullptr;
 };
 
@@ -39,8 +43,8 @@ TEST_F(SimulatedDisplayServicesTest, CompletedTransactionSwitchesTheModeAndSends
   transaction->Complete(DisplayTransaction::kPermanently);
   EXPECT_EQ(transaction->LastError(), 0);
   EXPECT_EQ(sim->CurrentMode(2), target);
-  const QList<std::pair<qint64, qint64>> expectedNotices = {{2, DisplayChangeFlags::kBeginConfiguration},
-                                                            {2, DisplayChangeFlags::kSetMode}};
+  const QList<std::pair<qint64, qint64>> expectedNotices = {
+      {2, DisplayChangeFlags::kBeginConfiguration}, {2, DisplayChangeFlags::kSetMode}};
   EXPECT_EQ(listener.notices, expectedNotices);
   const QList<SimulatedStep> expectedSteps = {
       {"Begin"}, {"Configure", 2, 0}, {"Complete", 0, -1, DisplayTransaction::kPermanently}};

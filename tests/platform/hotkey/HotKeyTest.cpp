@@ -3,11 +3,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
 #include "platform/hotkey/HotKeyMBS.h"
 #include "platform/hotkey/HotKeyService.h"
 #include "platform/hotkey/X11HotKeyService.h"
-#include "foundation/QtPrinters.h"
 #include "support/XorgDummyServer.h"
 
 namespace {
@@ -41,8 +41,10 @@ TEST(HotKeyMBSTest, KeyCodesAreTheKeysymsOfLettersAndDigits) {
   const struct {
     const char* text;
     qint64 code;
-  } rows[] = {{"K", 0x6b}, {"k", 0x6b}, {"a", 0x61}, {"7", 0x37}, {"", 0}, {"KK", 0}, {",", 0}, {"é", 0}};
-  for (const auto& row : rows) EXPECT_EQ(HotKeyMBS::KeyCodeForText(QString::fromUtf8(row.text)), row.code) << row.text;
+  } rows[] = {{"K", 0x6b}, {"k", 0x6b}, {"a", 0x61}, {"7", 0x37},
+              {"", 0},     {"KK", 0},   {",", 0},    {"é", 0}};
+  for (const auto& row : rows)
+    EXPECT_EQ(HotKeyMBS::KeyCodeForText(QString::fromUtf8(row.text)), row.code) << row.text;
 }
 
 TEST_F(SimulatedHotKeyTest, CommandOptionShiftIsCtrlAltShiftAndEventsFollowTheKeys) {
@@ -99,7 +101,8 @@ class X11HotKeyTest : public ::testing::Test {
 TEST_F(X11HotKeyTest, GrabReportsPressAndReleaseWithAndWithoutLocks) {
   X11HotKeyService service(server.DisplayName().toUtf8());
   QStringList events;
-  service.Register(kKeysymK, kCtrlAltShift, [&](bool pressed) { events.append(pressed ? "down" : "up"); });
+  service.Register(kKeysymK, kCtrlAltShift,
+                   [&](bool pressed) { events.append(pressed ? "down" : "up"); });
 
   Type({QStringLiteral("ctrl+alt+shift+k")});
   service.ProcessEventsNow();
@@ -112,7 +115,8 @@ TEST_F(X11HotKeyTest, GrabReportsPressAndReleaseWithAndWithoutLocks) {
   EXPECT_TRUE(events.isEmpty());
 
   // NumLock and CapsLock on.
-  Type({QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock"), QStringLiteral("ctrl+alt+shift+k")});
+  Type({QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock"),
+        QStringLiteral("ctrl+alt+shift+k")});
   service.ProcessEventsNow();
   EXPECT_EQ(events, (QStringList{"down", "up"}));
 }

@@ -57,7 +57,8 @@ TEST(QtMenuRendererTest, SubmenusFillWhenShownAndChoicesReachTheHandler) {
   model->items = {display};
 
   QList<NativeMenuItemRef> chosen;
-  std::unique_ptr<QMenu> menu(QtMenuRenderer::Render(model, [&](const NativeMenuItemRef& item) { chosen.append(item); }));
+  std::unique_ptr<QMenu> menu(
+      QtMenuRenderer::Render(model, [&](const NativeMenuItemRef& item) { chosen.append(item); }));
   QMenu* sub = menu->actions()[0]->menu();
   ASSERT_TRUE(sub);
   EXPECT_TRUE(sub->actions().isEmpty());
