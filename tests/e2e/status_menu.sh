@@ -10,15 +10,13 @@ e2e_start_xvfb
 e2e_start_tray_host
 e2e_skip_welcome
 
-e2e_start_program "$E2E_TMP/lumetra.log" "$program"
+e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 pid=$E2E_LAST_PID
-class=$(basename "$program")
-e2e_wait_for "e2e_tray_icon_window $class" 15 || e2e_fail "no tray icon: $(tail -5 "$E2E_TMP/lumetra.log")"
-icon=$(e2e_tray_icon_window "$class")
+icon=$E2E_ICON
 e2e_log "tray icon window $icon"
 
 # A shown menu: a visible window of the program, taller than the icon.
-menu_window() { e2e_menu_window "$class" "$icon"; }
+menu_window() { e2e_menu_window "$(basename "$program")" "$icon"; }
 no_menu() { ! menu_window >/dev/null; }
 
 xdotool mousemove --window "$icon" 4 4 click 1

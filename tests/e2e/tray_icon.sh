@@ -10,11 +10,9 @@ e2e_start_xvfb
 e2e_start_tray_host --transparent true --alpha 0 --tint 0x1F1F1F
 e2e_skip_welcome
 
-e2e_start_program "$E2E_TMP/lumetra.log" "$program"
+e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 pid=$E2E_LAST_PID
-class=$(basename "$program")
-e2e_wait_for "e2e_tray_icon_window $class" 15 || e2e_fail "no tray icon: $(tail -5 "$E2E_TMP/lumetra.log")"
-icon=$(e2e_tray_icon_window "$class")
+icon=$E2E_ICON
 sleep 1
 
 import -window root "$E2E_TMP/screen.png"
@@ -27,7 +25,7 @@ e2e_log "panel intensity $panel, symbol's lightest $symbol"
 awk -v p="$panel" 'BEGIN { exit !(p < 0.2) }' || e2e_fail "the panel is not dark ($panel)"
 awk -v s="$symbol" 'BEGIN { exit !(s > 0.7) }' || e2e_fail "the symbol does not stand out on the dark panel ($symbol)"
 
-menu_window() { e2e_menu_window "$class" "$icon"; }
+menu_window() { e2e_menu_window "$(basename "$program")" "$icon"; }
 no_menu() { ! menu_window >/dev/null; }
 
 xdotool mousemove --window "$icon" 4 4 click 3
