@@ -25,15 +25,13 @@ e2e_log "panel intensity $panel, symbol's lightest $symbol"
 awk -v p="$panel" 'BEGIN { exit !(p < 0.2) }' || e2e_fail "the panel is not dark ($panel)"
 awk -v s="$symbol" 'BEGIN { exit !(s > 0.7) }' || e2e_fail "the symbol does not stand out on the dark panel ($symbol)"
 
-menu_window() { e2e_menu_window "$(basename "$program")" "$icon"; }
-no_menu() { ! menu_window >/dev/null; }
 
 xdotool mousemove --window "$icon" 4 4 click 3
-e2e_wait_for menu_window 10 || e2e_fail "a right click opened no menu"
+e2e_wait_for e2e_shown_menu 10 || e2e_fail "a right click opened no menu"
 text=$(e2e_screen_text menu.png)
 grep -q 'Quit' <<<"$text" || e2e_fail "the right click's menu does not show its entries: $text"
 xdotool key Escape
-e2e_wait_for no_menu 10 || e2e_fail "Escape did not close the menu"
+e2e_wait_for e2e_no_menu 10 || e2e_fail "Escape did not close the menu"
 
 kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")"
 e2e_log "PASS"

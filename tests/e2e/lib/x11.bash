@@ -135,4 +135,9 @@ e2e_start_in_tray() {
   e2e_start_program "$log" "$program"
   e2e_wait_for "e2e_tray_icon_window $class" 20 || e2e_fail "no tray icon: $(tail -5 "$log")"
   E2E_ICON=$(e2e_tray_icon_window "$class")
+  E2E_CLASS=$class
 }
+
+# The menu of the program started by e2e_start_in_tray, while it is shown.
+e2e_shown_menu() { e2e_menu_window "$E2E_CLASS" "$E2E_ICON"; }
+e2e_no_menu() { ! e2e_shown_menu >/dev/null; }
