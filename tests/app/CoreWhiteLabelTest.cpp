@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/BusinessNSStatusMenuItemTQR.h"
-#include "app/CoreBasicUI.h"
 #include "app/CoreWhiteLabel.h"
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
+#include "foundation/DebugLog.h"
 #include "foundation/PreferencesFixture.h"
 #include "foundation/QtPrinters.h"
 #include "platform/bundle/ApplicationBundle.h"

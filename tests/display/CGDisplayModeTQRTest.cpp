@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/CoreBasicUI.h"
 #include "display/CGDisplayModeTQR.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "platform/display/SimulatedDisplayServices.h"
 

@@ -7,9 +7,9 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
 #include "display/DisplayModelSettings.h"
+#include "foundation/DebugLog.h"
 #include "foundation/ResetRegistry.h"
 #include "foundation/Scheduler.h"
 #include "platform/display/SimulatedDisplayServices.h"

@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QFileInfo>
 
-#include "app/CoreBasicUI.h"
 #include "foundation/CoreFoundationExtension.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Dictionary.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/QtPrinters.h"

@@ -6,9 +6,9 @@
 
 #include <QTemporaryDir>
 
-#include "app/CoreBasicUI.h"
 #include "display/DesktopLayoutManager.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Scheduler.h"
 #include "platform/preferences/FilePreferences.h"
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "app/CoreBasicUI.h"
 #include "app/CoreWhiteLabel.h"
 #include "app/StartupHooks.h"
 #include "foundation/GlobalMethods.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/App.h"
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"

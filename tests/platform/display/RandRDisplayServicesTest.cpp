@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
 #include "display/DisplayModelSettings.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "platform/display/RandRDisplayServices.h"

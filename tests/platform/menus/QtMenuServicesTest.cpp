@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
 #include "foundation/QtPrinters.h"
 #include "platform/menus/QtMenuServices.h"
 #include "platform/menus/SimulatedMenuServices.h"
