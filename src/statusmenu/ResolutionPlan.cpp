@@ -26,9 +26,15 @@ struct ModeFields {
   bool operator==(const ModeFields&) const = default;
 };
 ModeFields FieldsOf(const CGDisplayModeTQR& m) {
-  return {m.Width,  m.Height,         m.WidthPixels,
-          m.HeightPixels, m.IOFlags, m.IODisplayModeID,
-          std::bit_cast<quint64>(m.RefreshRate), m.Safe, m.Flag_Stretched,
+  return {m.Width,
+          m.Height,
+          m.WidthPixels,
+          m.HeightPixels,
+          m.IOFlags,
+          m.IODisplayModeID,
+          std::bit_cast<quint64>(m.RefreshRate),
+          m.Safe,
+          m.Flag_Stretched,
           m.New_PixelEncoding};
 }
 

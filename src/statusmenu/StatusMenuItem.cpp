@@ -17,6 +17,7 @@
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
+#include "platform/FreedMemory.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionCodes.h"
@@ -525,7 +526,11 @@ NativeMenuRef CreateCocoaVersion() {
         {std::exchange(mCurrentMenu, root), std::move(savedRefs), std::move(savedTags)});
     // Runs in the event loop of the menu about to show, once it shows.
     Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
-    Scheduler::CallLater(0, {&kReleaseOwner, "ReleaseRetiredMenus"}, [] { sRetired.clear(); });
+    Scheduler::CallLater(0, {&kReleaseOwner, "ReleaseRetiredMenus"}, [] {
+      sRetired.clear();
+      // The model was most of what the program holds: give its pages back.
+      Platform::ReturnFreedMemory();
+    });
     return root;
   } catch (const std::exception& e) {
     sBuild = nullptr;

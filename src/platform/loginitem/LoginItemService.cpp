@@ -74,7 +74,7 @@ int XdgAutostartLoginItem::Status() {
     Note(QStringLiteral("%1 cannot be read; it counts as off").arg(path));
     return LoginItemStatus::kNotRegistered;
   }
-  const QByteArray content = file.read(kLargestEntry + 1);
+  const QByteArray content = OwnFiles::ReadAtMost(file, kLargestEntry);
   const auto group = content.size() > kLargestEntry
                          ? std::nullopt
                          : DesktopEntry::ReadGroup(content, QStringLiteral("Desktop Entry"));
