@@ -123,6 +123,10 @@ QString ModeSignature(const CGDisplayModeRef& mode) {
   return mode ? SignaturesOf(*mode).signature : QString();
 }
 
+QString FoldedModeSignature(const CGDisplayModeRef& mode) {
+  return mode ? SignaturesOf(*mode).folded : QString();
+}
+
 void Load() {
   mFavorites.reset();
   mNames.reset();

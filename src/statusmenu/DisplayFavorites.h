@@ -37,6 +37,8 @@ QString LegacyModeSignature(const CGDisplayModeRef& mode);
 // The version-1 signature with "v2" and the pixel encoding's UTF-8 bytes in
 // upper-case hexadecimal as an eighth field.
 QString ModeSignature(const CGDisplayModeRef& mode);
+// The signature with its case folded, as the stored favourites are matched.
+QString FoldedModeSignature(const CGDisplayModeRef& mode);
 
 // Reads both preferences afresh (a value that is not a dictionary is kept
 // aside under a backup key and the list starts empty), then converts text

@@ -105,8 +105,8 @@ ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
 
   ResolutionPlan plan;
   for (qsizetype k = 0; k < modes.size(); ++k) {
-    const QString signature = DisplayFavorites::ModeSignature(modes[k]);
-    if (!signature.isEmpty()) plan.bySignature[signature.toCaseFolded()].append(k);
+    const QString folded = DisplayFavorites::FoldedModeSignature(modes[k]);
+    if (!folded.isEmpty()) plan.bySignature[folded].append(k);
   }
   plan.groups.reserve(found.size());
   for (qsizetype index : order) {
