@@ -7,6 +7,8 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/ThreadTQR.h"
+#include "io/NSTaskTQR.h"
+#include "platform/crashreports/CrashReportSource.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/TimerUpdateDebugLog.h"
@@ -33,6 +35,16 @@ void InstallHooks() {
   };
   unhandledThreadFailure() = [](const std::exception_ptr& failure) {
     App::Current().UnhandledException(failure);
+  };
+  // The platform's tools (the system's crash records, its log) run through
+  // the program's tool runner: an argument list and a time limit.
+  platformToolRunner() = [](const QString& tool, const QStringList& arguments,
+                            int timeLimitMs) -> std::optional<QByteArray> {
+    NSTaskTQR runner;
+    runner.TimeLimitMs = timeLimitMs;
+    runner.RunTool(tool, arguments, false);
+    if (runner.HadError || runner.ErrorCode != 0) return std::nullopt;
+    return runner.Result.bytes;
   };
   CorePreferences::productHooks() = {&LocalPreferences::SetupLocalDefaults,
                                      &LocalPreferences::LoadLocalPreferences,
