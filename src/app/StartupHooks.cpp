@@ -24,6 +24,15 @@
 
 namespace Startup {
 
+std::optional<QByteArray> RunPlatformTool(const QString& tool, const QStringList& arguments,
+                                          int timeLimitMs) {
+  NSTaskTQR runner;
+  runner.TimeLimitMs = timeLimitMs;
+  runner.RunTool(tool, arguments, false);
+  if (runner.HadError || runner.ErrorCode != 0) return std::nullopt;
+  return runner.Result.bytes;
+}
+
 void InstallHooks() {
   GlobalMethods::InstallQuitHooks({[] { CorePreferences::Save(); },
                                    [] { BugReporter::MarkCleanShutdown(); },
@@ -36,16 +45,7 @@ void InstallHooks() {
   unhandledThreadFailure() = [](const std::exception_ptr& failure) {
     App::Current().UnhandledException(failure);
   };
-  // The platform's tools (the system's crash records, its log) run through
-  // the program's tool runner: an argument list and a time limit.
-  platformToolRunner() = [](const QString& tool, const QStringList& arguments,
-                            int timeLimitMs) -> std::optional<QByteArray> {
-    NSTaskTQR runner;
-    runner.TimeLimitMs = timeLimitMs;
-    runner.RunTool(tool, arguments, false);
-    if (runner.HadError || runner.ErrorCode != 0) return std::nullopt;
-    return runner.Result.bytes;
-  };
+  platformToolRunner() = &RunPlatformTool;
   CorePreferences::productHooks() = {&LocalPreferences::SetupLocalDefaults,
                                      &LocalPreferences::LoadLocalPreferences,
                                      &LocalPreferences::SaveLocalPreferences};

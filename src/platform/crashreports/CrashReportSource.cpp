@@ -30,8 +30,8 @@ double Seconds(const struct statx_timestamp& time) {
 
 bool FolderCrashReports::Available() const {
   struct stat st {};
-  return !folder.isEmpty() &&
-         ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
 }
 
 QList<CrashReportEntry> FolderCrashReports::Entries(double) const {
@@ -88,7 +88,8 @@ std::optional<QByteArray> FolderCrashReports::Read(const QString& path, qint64 l
       ::close(fd);
     }
   }
-  if (std::function<void()> once = std::exchange(const_cast<FolderCrashReports*>(this)->afterRead, {}))
+  if (std::function<void()> once =
+          std::exchange(const_cast<FolderCrashReports*>(this)->afterRead, {}))
     once();
   return result;
 }
@@ -128,7 +129,10 @@ QList<CoredumpCrashReports::Record> CoredumpCrashReports::ParseRecords(const QBy
 }
 
 QString CoredumpCrashReports::NameOf(const QString& application, const Record& record) {
-  return QStringLiteral("%1-%2-%3.crash").arg(application).arg(record.timeMicroseconds).arg(record.pid);
+  return QStringLiteral("%1-%2-%3.crash")
+      .arg(application)
+      .arg(record.timeMicroseconds)
+      .arg(record.pid);
 }
 
 QList<CrashReportEntry> CoredumpCrashReports::Entries(double sinceSeconds) const {
@@ -138,14 +142,16 @@ QList<CrashReportEntry> CoredumpCrashReports::Entries(double sinceSeconds) const
   if (sinceSeconds > 0)
     arguments << QStringLiteral("--since=@%1").arg(static_cast<qint64>(std::floor(sinceSeconds)));
   arguments << QStringLiteral("list") << mExecutable;
-  const std::optional<QByteArray> listing = platformToolRunner()(mTool, arguments, kToolTimeLimitMs);
+  const std::optional<QByteArray> listing =
+      platformToolRunner()(mTool, arguments, kToolTimeLimitMs);
   // coredumpctl ends with a failure when there is nothing to list.
   if (!listing) return {};
   mRecords = ParseRecords(*listing, mExecutable);
   QList<CrashReportEntry> entries;
   for (const Record& record : mRecords) {
     const QString name = NameOf(ApplicationName(), record);
-    entries << CrashReportEntry{name, QStringLiteral("%1:%2").arg(record.timeMicroseconds).arg(record.pid)};
+    entries << CrashReportEntry{
+        name, QStringLiteral("%1:%2").arg(record.timeMicroseconds).arg(record.pid)};
   }
   return entries;
 }
@@ -160,12 +166,12 @@ std::optional<QByteArray> CoredumpCrashReports::Info(const Record& record) const
   const QString key = QStringLiteral("%1:%2").arg(record.timeMicroseconds).arg(record.pid);
   if (auto known = mTexts.find(key); known != mTexts.end()) return known->second;
   const qint64 second = record.timeMicroseconds / 1000000;
-  const std::optional<QByteArray> text = platformToolRunner()(
-      mTool,
-      {QStringLiteral("--no-pager"), QStringLiteral("--since=@%1").arg(second),
-       QStringLiteral("--until=@%1").arg(second + 1), QStringLiteral("info"),
-       QString::number(record.pid)},
-      kToolTimeLimitMs);
+  const std::optional<QByteArray> text =
+      platformToolRunner()(mTool,
+                           {QStringLiteral("--no-pager"), QStringLiteral("--since=@%1").arg(second),
+                            QStringLiteral("--until=@%1").arg(second + 1), QStringLiteral("info"),
+                            QString::number(record.pid)},
+                           kToolTimeLimitMs);
   if (text) mTexts[key] = *text;
   return text;
 }

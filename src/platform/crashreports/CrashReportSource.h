@@ -55,7 +55,8 @@ class CrashReportSource {
 // Every entry of one folder: the simulated twin.
 class FolderCrashReports : public CrashReportSource {
  public:
-  explicit FolderCrashReports(QString folder = {}, QString applicationName = QStringLiteral("lumetra"))
+  explicit FolderCrashReports(QString folder = {},
+                              QString applicationName = QStringLiteral("lumetra"))
       : folder(std::move(folder)), applicationName(std::move(applicationName)) {}
   QString ApplicationName() const override { return applicationName; }
   bool Available() const override;

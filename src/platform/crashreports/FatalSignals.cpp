@@ -101,8 +101,10 @@ void Install(int fd, const QByteArray& head) {
   gFd = fd;
   gHeadLength = static_cast<size_t>(head.size());
   gHead = static_cast<char*>(std::malloc(gHeadLength + 1));
-  if (gHead) std::memcpy(gHead, head.constData(), gHeadLength + 1);
-  else gHeadLength = 0;
+  if (gHead)
+    std::memcpy(gHead, head.constData(), gHeadLength + 1);
+  else
+    gHeadLength = 0;
 
   stack_t stack{};
   stack.ss_sp = gAlternateStack;

@@ -32,8 +32,7 @@ bool WriteAll(int fd, const char* bytes, size_t length) {
 }  // namespace PrivateFiles
 
 std::unique_ptr<PrivateFolder> PrivateFolder::Open(const QString& path) {
-  const int fd =
-      ::open(Encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(Encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
@@ -112,8 +111,9 @@ std::optional<QByteArray> PrivateFolder::Read(const QString& name, qint64 limit)
 
 int PrivateFolder::OpenForWriting(const QString& name) const {
   if (!IsPlainName(name)) return -1;
-  const int fd = ::openat(mFd, Encoded(name).constData(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+  const int fd =
+      ::openat(mFd, Encoded(name).constData(),
+               O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
@@ -129,7 +129,8 @@ int PrivateFolder::OpenForWriting(const QString& name) const {
 bool PrivateFolder::Write(const QString& name, const QByteArray& bytes) const {
   const int fd = OpenForWriting(name);
   if (fd < 0) return false;
-  const bool written = PrivateFiles::WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+  const bool written =
+      PrivateFiles::WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
   const bool closed = ::close(fd) == 0;
   return written && closed;
 }

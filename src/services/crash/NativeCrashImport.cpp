@@ -43,7 +43,8 @@ double TimeStamp(const CrashReportAttributes& attributes) {
 
 // The report is still the file that was chosen: a regular file with the same
 // file and volume numbers (a number not known never matches).
-bool SameFile(const std::optional<CrashReportAttributes>& fresh, const CrashReportAttributes& chosen) {
+bool SameFile(const std::optional<CrashReportAttributes>& fresh,
+              const CrashReportAttributes& chosen) {
   if (!fresh || !fresh->isRegular) return false;
   const qint64 chosenFile = chosen.fileNumber < 0 ? -2 : chosen.fileNumber;
   const qint64 chosenVolume = chosen.volumeNumber < 0 ? -2 : chosen.volumeNumber;
@@ -71,10 +72,10 @@ void Copy(const CrashReportSource& source, const CrashReportEntry& report,
     return;
   }
 
-  const QString identity = QStringList{report.name, Seconds(chosen.creationSeconds),
-                                       Seconds(chosen.modificationSeconds),
-                                       QString::number(chosen.size), Sha256(text.toUtf8())}
-                               .join(QChar(0));
+  const QString identity =
+      QStringList{report.name, Seconds(chosen.creationSeconds), Seconds(chosen.modificationSeconds),
+                  QString::number(chosen.size), Sha256(text.toUtf8())}
+          .join(QChar(0));
   const QString digest = Sha256(identity.toUtf8());
   const FolderItem receipt =
       CrashFolder().Child(QStringLiteral("NativeImport_") + digest + QStringLiteral(".receipt"));

@@ -104,6 +104,7 @@ void ResetPending() {
   mPendingText.clear();
   mPendingFiles.clear();
 }
-const bool kPendingResetRegistered = ResetRegistry::Register("BugReporter pending reports", &ResetPending);
+const bool kPendingResetRegistered =
+    ResetRegistry::Register("BugReporter pending reports", &ResetPending);
 }  // namespace
 }  // namespace BugReporter

@@ -117,7 +117,7 @@ QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>&
   const MachineFacts machine = system.Machine();
   const QString home = system.HomeFolder();
   const QList<NetworkInterfaceFacts> interfaces = facts.NetworkInterfaces();
-  QStringList secrets{machine.computerName, machine.hostName,      machine.machineId,
+  QStringList secrets{machine.computerName,   machine.hostName,      machine.machineId,
                       system.UserShortName(), system.UserFullName(), home};
   for (const NetworkInterfaceFacts& interface : interfaces)
     secrets << interface.ipAddress << interface.macAddress;
@@ -135,7 +135,8 @@ QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>&
                     version.value(2, QStringLiteral("0")))
         << QStringLiteral("Retail Build: ") + UniversalExtension::ToEnglishTQR(true)
         << QStringLiteral("Orbisto Build: ") + UniversalExtension::ToEnglishTQR(false)
-        << QStringLiteral("Sandboxed: ") + UniversalExtension::ToEnglishTQR(GlobalMethods::IsSandboxed())
+        << QStringLiteral("Sandboxed: ") +
+               UniversalExtension::ToEnglishTQR(GlobalMethods::IsSandboxed())
         << QStringLiteral("Cocoa Build: ") + UniversalExtension::ToEnglishTQR(true)
         << QStringLiteral("Available HDD: ") + Size(static_cast<double>(volume.freeBytes))
         << QStringLiteral("Available RAM: ") + Size(static_cast<double>(host.availableBytes))
@@ -194,7 +195,8 @@ QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>&
   const double page = static_cast<double>(host.pageSize);
   lines << QStringLiteral("Application Resident Size: ") + Size(process.residentBytes)
         << QStringLiteral("Application Virtual Size: ") + Size(process.virtualBytes)
-        << QStringLiteral("Application Integral Max Resident Size: ") + Size(process.maxResidentBytes)
+        << QStringLiteral("Application Integral Max Resident Size: ") +
+               Size(process.maxResidentBytes)
         << QStringLiteral("Application Page Ins: ") + QString::number(process.pageIns)
         << QStringLiteral("Computer Free Memory: ") + Size(host.freePages * page)
         << QStringLiteral("Computer Inactive Memory: ") + Size(host.inactivePages * page)

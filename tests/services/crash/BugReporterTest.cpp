@@ -66,10 +66,10 @@ TEST_F(CrashTest, PreviousRunIsClassifiedFromItsMarkerAndCrashFile) {
       {"time not a number", id.toUtf8() + "\nsoon", false, "", "", true, false, 0},
       {"no crash file", id.toUtf8() + "\n1700000000.250000", false, "", "", true, false,
        1700000000.25},
-      {"empty crash file", id.toUtf8() + "\n12.5", false, "RuntimeCrash_" + id + ".txt", "",
-       true, false, 12.5},
-      {"crash file", id.toUtf8() + "\n12.5", false, "RuntimeCrash_" + id + ".txt", "x", true,
-       true, 12.5},
+      {"empty crash file", id.toUtf8() + "\n12.5", false, "RuntimeCrash_" + id + ".txt", "", true,
+       false, 12.5},
+      {"crash file", id.toUtf8() + "\n12.5", false, "RuntimeCrash_" + id + ".txt", "x", true, true,
+       12.5},
       {"upper-case identifier", upper.toUtf8() + "\n7", false, "RuntimeCrash_" + upper + ".txt",
        "x", true, true, 7},
   };
@@ -218,7 +218,8 @@ TEST(CrashTextTest, ExceptionsAreNamedByTheirFullClassName) {
   EXPECT_EQ(GetExceptionName(std::make_exception_ptr(std::out_of_range("x"))), "std::out_of_range");
   EXPECT_EQ(GetExceptionName(std::make_exception_ptr(42)), "int");
   EXPECT_THROW(GetExceptionName({}), NilObjectException);
-  const std::optional<ExceptionFacts> facts = FactsOf(std::make_exception_ptr(IOException("gone", 28)));
+  const std::optional<ExceptionFacts> facts =
+      FactsOf(std::make_exception_ptr(IOException("gone", 28)));
   ASSERT_TRUE(facts);
   EXPECT_EQ(facts->message, "gone");
   EXPECT_EQ(facts->errorNumber, 28);
@@ -245,12 +246,13 @@ class CrashHandlingTest : public CrashTest {
 
 TEST_F(CrashHandlingTest, AnUnhandledExceptionWritesTheCrashFileAndEndsWithStatusOne) {
   Initialize();
-  EXPECT_EXIT(HandleCrash("RuntimeException", std::make_exception_ptr(IOException("No room", 28)),
-                          {}, {}),
-              ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      HandleCrash("RuntimeException", std::make_exception_ptr(IOException("No room", 28)), {}, {}),
+      ::testing::ExitedWithCode(1), "");
   const QString id = CurrentSessionID();
   EXPECT_TRUE(QRegularExpression("^Tesmer handled crash\nApplication: Lumetra 6\nVersion: 6.0.2\n"
-                                 "Session: " + id +
+                                 "Session: " +
+                                 id +
                                  "\nSession started: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n$")
                   .match(Head())
                   .hasMatch())
@@ -332,8 +334,12 @@ TEST_F(CrashHandlingTest, TheMarkerTellsHowTheLastProcessEnded) {
     bool dirty, handled;
   };
   const Row rows[] = {
-      {"orderly quit", [] { MarkCleanShutdown(); std::_Exit(0); }, ::testing::ExitedWithCode(0), 0,
-       false, false},
+      {"orderly quit",
+       [] {
+         MarkCleanShutdown();
+         std::_Exit(0);
+       },
+       ::testing::ExitedWithCode(0), 0, false, false},
       {"killed", [] { ::raise(SIGKILL); }, ::testing::ExitedWithCode(0), SIGKILL, true, false},
       {"crashed", [] { ::raise(SIGILL); }, ::testing::ExitedWithCode(1), 0, true, true},
       {"failed exception", [] { HandleCrash("RuntimeException", {}, {}, {}); },

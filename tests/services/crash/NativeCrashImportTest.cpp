@@ -2,11 +2,11 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include <QStandardPaths>
-
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
+#include "app/StartupHooks.h"
 #include "foundation/CorePreferences.h"
 #include "platform/crashreports/CrashReportSource.h"
 #include "platform/sandbox/Sandbox.h"
@@ -35,6 +35,7 @@ class NativeCrashImportTest : public CrashTest {
     Platform::SetSandbox(std::make_unique<SimulatedSandbox>());
     CrashTest::TearDown();
   }
+
  public:
   // The previous run started at kPreviousStart and left its marker only.
   void DirtyPreviousRun() {
@@ -45,14 +46,17 @@ class NativeCrashImportTest : public CrashTest {
   }
   // A system report with its modification time (and, on most file systems,
   // a creation time of now, after kPreviousStart).
-  void SystemReport(const QString& name, const QByteArray& text, double modified = kPreviousStart + 60) {
+  void SystemReport(const QString& name, const QByteArray& text,
+                    double modified = kPreviousStart + 60) {
     Write(Path("reports/" + name), text);
     const struct timeval times[2] = {{static_cast<time_t>(modified), 0},
                                      {static_cast<time_t>(modified), 0}};
     ::utimes(QFile::encodeName(Path("reports/" + name)).constData(), times);
   }
   QStringList Copies() const { return QDir(Crash()).entryList({"CrashReport_*.txt"}, QDir::Files); }
-  QStringList Receipts() const { return QDir(Crash()).entryList({"NativeImport_*.receipt"}, QDir::Files); }
+  QStringList Receipts() const {
+    return QDir(Crash()).entryList({"NativeImport_*.receipt"}, QDir::Files);
+  }
   FolderCrashReports* Source = nullptr;
 };
 
@@ -82,7 +86,8 @@ TEST_F(NativeCrashImportTest, TheNewestReportIsCopiedOnceWithAReceipt) {
                   seconds(st.stx_mtime), "13",
                   QCryptographicHash::hash("newest report", QCryptographicHash::Sha256).toHex()}
           .join(QChar(0));
-  EXPECT_EQ(digest, QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex());
+  EXPECT_EQ(digest,
+            QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex());
 
   // The same report again at the next launch: the receipt stops it.
   DirtyPreviousRun();
@@ -147,8 +152,8 @@ TEST_F(NativeCrashImportTest, ImportRules) {
          Platform::SetSandbox(std::move(sandbox));
        },
        10, false, false},
-      {"preferences not loaded", [](NativeCrashImportTest&) { CorePreferences::HasInitialized = false; },
-       10, false, false},
+      {"preferences not loaded",
+       [](NativeCrashImportTest&) { CorePreferences::HasInitialized = false; }, 10, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -181,7 +186,9 @@ TEST_F(NativeCrashImportTest, AReportOlderThanThePreviousSessionIsIgnored) {
 
 TEST_F(NativeCrashImportTest, AReportThatChangesWhileReadIsLeftForTheNextLaunch) {
   SystemReport("Foo-2024-05-01-101010.crash", "growing");
-  Source->afterRead = [this] { Write(Path("reports/Foo-2024-05-01-101010.crash"), "grown longer"); };
+  Source->afterRead = [this] {
+    Write(Path("reports/Foo-2024-05-01-101010.crash"), "grown longer");
+  };
   ImportNativeCrashReport();
   EXPECT_TRUE(Copies().isEmpty());
   EXPECT_EQ(DebugLines(), QStringList{"The native crash report is still changing; its original was "
@@ -215,7 +222,8 @@ TEST(CoredumpCrashReportsTest, RecordsOfOtherProgramsAndHostileNamesAreLeftOut) 
       CoredumpCrashReports::ParseRecords(json, "/usr/bin/lumetra");
   ASSERT_EQ(records.size(), 1);
   EXPECT_EQ(records[0].pid, 4242);
-  EXPECT_EQ(CoredumpCrashReports::NameOf("lumetra", records[0]), "lumetra-1700000000123456-4242.crash");
+  EXPECT_EQ(CoredumpCrashReports::NameOf("lumetra", records[0]),
+            "lumetra-1700000000123456-4242.crash");
   EXPECT_TRUE(CoredumpCrashReports::ParseRecords("not json", "/usr/bin/lumetra").isEmpty());
 }
 
@@ -246,6 +254,39 @@ TEST(CoredumpCrashReportsTest, RunsTheToolWithArgumentsAndReadsTheRecordOnce) {
                                    "--until=@1700000001", "info", "12"}));
   EXPECT_FALSE(CoredumpCrashReports("/opt/lumetra", "").Available() &&
                QStandardPaths::findExecutable("coredumpctl").isEmpty());
+  platformToolRunner() = saved;
+}
+
+// The real backend through the program's tool runner, with a stand-in for
+// coredumpctl that answers like it and notes how it was called.
+TEST_F(NativeCrashImportTest, SystemdCoredumpRecordsAreImportedThroughTheToolRunner) {
+  const QString tool = Path("work/coredumpctl");
+  Write(tool,
+        "#!/bin/sh\n"
+        "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n"
+        "case \" $* \" in\n"
+        "  *' list '*) echo '[{\"time\": 1700000100000000, \"pid\": 12, \"exe\": "
+        "\"/opt/lumetra\"}]' ;;\n"
+        "  *' info '*) printf 'PID: 12 (lumetra)\\nSignal: 11 (SEGV)\\n' ;;\n"
+        "  *) exit 1 ;;\n"
+        "esac\n");
+  ::chmod(QFile::encodeName(tool).constData(), 0700);
+  const PlatformToolRunner saved = platformToolRunner();
+  platformToolRunner() = &Startup::RunPlatformTool;
+  Platform::SetCrashReports(std::make_unique<CoredumpCrashReports>("/opt/lumetra", tool));
+
+  ImportNativeCrashReport();
+  ASSERT_EQ(Copies().size(), 1);
+  EXPECT_EQ(Read(Crash(Copies().first())), "PID: 12 (lumetra)\nSignal: 11 (SEGV)\n");
+  EXPECT_EQ(Receipts().size(), 1);
+  EXPECT_EQ(QString::fromUtf8(Read(Path("work/calls"))).split('\n', Qt::SkipEmptyParts),
+            (QStringList{"--no-pager --json=short --since=@1700000000 list /opt/lumetra",
+                         "--no-pager --since=@1700000100 --until=@1700000101 info 12"}));
+  // The next launch after another unclean end: the receipt holds.
+  DirtyPreviousRun();
+  Platform::SetCrashReports(std::make_unique<CoredumpCrashReports>("/opt/lumetra", tool));
+  ImportNativeCrashReport();
+  EXPECT_EQ(Copies().size(), 1);
   platformToolRunner() = saved;
 }
 

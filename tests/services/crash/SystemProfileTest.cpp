@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include "app/StartupHooks.h"
 #include "platform/crashreports/CrashReportSource.h"
 #include "platform/crashreports/ProfileFacts.h"
 #include "platform/sandbox/Sandbox.h"
@@ -35,8 +36,7 @@ class SystemProfileTest : public ::testing::Test {
     auto facts = std::make_unique<SimulatedProfileFacts>();
     facts->host = {4096, 1000, 2000, 3000, 4000, 999};
     facts->process = {1000, 2000000, 1, 12};
-    facts->interfaces = {{"192.168.1.20", "AA:BB:CC:DD:EE:FF", "255.255.255.0"},
-                         {"", "", ""}};
+    facts->interfaces = {{"192.168.1.20", "AA:BB:CC:DD:EE:FF", "255.255.255.0"}, {"", "", ""}};
     facts->userLibrary = "/home/jdoe/.local/share";
     Facts = facts.get();
     Platform::SetProfileFacts(std::move(facts));
@@ -53,25 +53,65 @@ class SystemProfileTest : public ::testing::Test {
 // fixes them.
 TEST_F(SystemProfileTest, SectionsAndLabelsComeInTheirOrder) {
   const QStringList lines = GetSystemProfile(false, false).split('\n');
-  const QStringList expected = {
-      "==> Basic Information <==", "Current date: *", "Version: 6.0.2.0", "Retail Build: Yes",
-      "Orbisto Build: No", "Sandboxed: No", "Cocoa Build: Yes", "Available HDD: 2 GB",
-      "Available RAM: 999 bytes", "Runtime.MemoryUsed: *", "Runtime.ObjectCount: *",
-      "Compiler Version: *", "User Library: (removed)/.local/share", "",
-      "==> Version Information <==", "Description: Lumetra 6", "Version: 6.0.2", "Copyright: *",
-      "Build Date: *", "", "==> Host Information <==", "Computer name: (removed)",
-      "Short Username: (removed)", "User Name: (removed)", "Command Line: *", "OS Name: Linux",
-      "OS Version: *", "Mac Model: Box 9", "Mac UUID: (removed)", "",
-      "==> Executable Information <==", "", "==> Hardware Information <==", "CPU Brand: Fast CPU",
-      "MAC Address: (removed)", "Machine ID: (removed)", "Processor Count: 8", "",
-      "==> Memory Information <==", "RAM: 17.2 GB", "Application Resident Size: 1 KB",
-      "Application Virtual Size: 2 MB", "Application Integral Max Resident Size: 1 byte",
-      "Application Page Ins: 12", "Computer Free Memory: 4.1 MB",
-      "Computer Inactive Memory: 8.2 MB", "Computer Active Memory: 12.3 MB",
-      "Computer Wired Memory: 16.4 MB", "Computer Total Free Memory: 12.3 MB",
-      "Computer Total Used Memory: 28.7 MB", "", "==> Network Information <==",
-      "Network Interface count: 2", "0> IPAddress: (removed)", "0> MACAddress: (removed)",
-      "0> SubnetMask: 255.255.255.0", "1> IPAddress: ", "1> MACAddress: ", "1> SubnetMask: "};
+  const QStringList expected = {"==> Basic Information <==",
+                                "Current date: *",
+                                "Version: 6.0.2.0",
+                                "Retail Build: Yes",
+                                "Orbisto Build: No",
+                                "Sandboxed: No",
+                                "Cocoa Build: Yes",
+                                "Available HDD: 2 GB",
+                                "Available RAM: 999 bytes",
+                                "Runtime.MemoryUsed: *",
+                                "Runtime.ObjectCount: *",
+                                "Compiler Version: *",
+                                "User Library: (removed)/.local/share",
+                                "",
+                                "==> Version Information <==",
+                                "Description: Lumetra 6",
+                                "Version: 6.0.2",
+                                "Copyright: *",
+                                "Build Date: *",
+                                "",
+                                "==> Host Information <==",
+                                "Computer name: (removed)",
+                                "Short Username: (removed)",
+                                "User Name: (removed)",
+                                "Command Line: *",
+                                "OS Name: Linux",
+                                "OS Version: *",
+                                "Mac Model: Box 9",
+                                "Mac UUID: (removed)",
+                                "",
+                                "==> Executable Information <==",
+                                "",
+                                "==> Hardware Information <==",
+                                "CPU Brand: Fast CPU",
+                                "MAC Address: (removed)",
+                                "Machine ID: (removed)",
+                                "Processor Count: 8",
+                                "",
+                                "==> Memory Information <==",
+                                "RAM: 17.2 GB",
+                                "Application Resident Size: 1 KB",
+                                "Application Virtual Size: 2 MB",
+                                "Application Integral Max Resident Size: 1 byte",
+                                "Application Page Ins: 12",
+                                "Computer Free Memory: 4.1 MB",
+                                "Computer Inactive Memory: 8.2 MB",
+                                "Computer Active Memory: 12.3 MB",
+                                "Computer Wired Memory: 16.4 MB",
+                                "Computer Total Free Memory: 12.3 MB",
+                                "Computer Total Used Memory: 28.7 MB",
+                                "",
+                                "==> Network Information <==",
+                                "Network Interface count: 2",
+                                "0> IPAddress: (removed)",
+                                "0> MACAddress: (removed)",
+                                "0> SubnetMask: 255.255.255.0",
+                                "1> IPAddress: ",
+                                "1> MACAddress: ",
+                                "1> SubnetMask: "};
   ASSERT_EQ(lines.size(), expected.size()) << lines.join('\n').toStdString();
   for (qsizetype i = 0; i < lines.size(); ++i) {
     if (expected[i].endsWith('*'))
@@ -93,8 +133,9 @@ TEST_F(SystemProfileTest, TheDetailedSectionHoldsTheOwnLogTailAndTheHardwareRepo
   EXPECT_TRUE(GetSystemProfile(true, true).contains("\n..." + QString(10000, 'z') + "\n"));
   // A log line naming the user, the machine or an address.
   Facts->logLines = "studio jdoe: sent to 10.0.0.7 from fe80::1 via 11:22:33:44:55:66";
-  EXPECT_TRUE(GetSystemProfile(true, true).contains(
-      "...(removed) (removed): sent to (removed) from (removed) via (removed)\n"));
+  EXPECT_TRUE(
+      GetSystemProfile(true, true)
+          .contains("...(removed) (removed): sent to (removed) from (removed) via (removed)\n"));
 
   auto sandbox = std::make_unique<SimulatedSandbox>();
   sandbox->entitlement = true;
@@ -107,7 +148,11 @@ TEST_F(SystemProfileTest, TheDetailedSectionHoldsTheOwnLogTailAndTheHardwareRepo
 TEST_F(SystemProfileTest, TheRealMachinesNamesNeverAppear) {
   Platform::SetSystemInfo(std::make_unique<LinuxSystemInfo>());
   Platform::SetProfileFacts(std::make_unique<LinuxProfileFacts>());
+  // With the system's own tools for the log and the hardware report.
+  const PlatformToolRunner saved = platformToolRunner();
+  platformToolRunner() = &Startup::RunPlatformTool;
   const QString profile = GetSystemProfile(true, true);
+  platformToolRunner() = saved;
   LinuxSystemInfo real;
   QStringList names{real.Machine().hostName, real.UserShortName(), real.UserFullName(),
                     real.Machine().machineId, real.HomeFolder()};
