@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QSysInfo>
 
 #include "app/StartupHooks.h"
+#include "platform/bundle/ApplicationBundle.h"
 #include "platform/crashreports/CrashReportSource.h"
 #include "platform/crashreports/ProfileFacts.h"
 #include "platform/sandbox/Sandbox.h"
@@ -40,13 +43,18 @@ class SystemProfileTest : public ::testing::Test {
     facts->userLibrary = "/home/jdoe/.local/share";
     Facts = facts.get();
     Platform::SetProfileFacts(std::move(facts));
+    auto bundle = std::make_unique<SimulatedApplicationBundle>();
+    Bundle = bundle.get();
+    Platform::SetApplicationBundle(std::move(bundle));
   }
   void TearDown() override {
     Platform::SetSystemInfo(std::make_unique<SimulatedSystemInfo>());
     Platform::SetProfileFacts(std::make_unique<SimulatedProfileFacts>());
     Platform::SetSandbox(std::make_unique<SimulatedSandbox>());
+    Platform::SetApplicationBundle(std::make_unique<SimulatedApplicationBundle>());
   }
   SimulatedProfileFacts* Facts = nullptr;
+  SimulatedApplicationBundle* Bundle = nullptr;
 };
 
 // Each section's lines, labels in order; values where the simulated service
@@ -119,6 +127,20 @@ TEST_F(SystemProfileTest, SectionsAndLabelsComeInTheirOrder) {
     else
       EXPECT_EQ(lines[i], expected[i]);
   }
+}
+
+TEST_F(SystemProfileTest, AnExecutableGetsItsFiveLines) {
+  Bundle->executablePath = QCoreApplication::applicationFilePath();
+  const QStringList lines = GetSystemProfile(false, false)
+                                .section("==> Executable Information <==\n", 1)
+                                .section("\n\n", 0, 0)
+                                .split('\n');
+  ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines[0], "Executable Name: " + QFileInfo(Bundle->executablePath).fileName());
+  EXPECT_EQ(lines[1], "Executable Path: " + QFileInfo(Bundle->executablePath).absoluteFilePath());
+  EXPECT_TRUE(QRegularExpression("^Executable Size: [0-9,.]+ bytes$").match(lines[2]).hasMatch());
+  EXPECT_TRUE(lines[3].startsWith("Executable Modification Date: 20"));
+  EXPECT_TRUE(lines[4].startsWith("Executable Creation Date: 20"));
 }
 
 TEST_F(SystemProfileTest, TheDetailedSectionHoldsTheOwnLogTailAndTheHardwareReport) {
