@@ -1,6 +1,7 @@
 #include "services/BugReporter.h"
 
 #include <cxxabi.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QRegularExpression>
@@ -253,6 +254,9 @@ void HandleCrash(const QString& context, const std::exception_ptr& error, const 
   if (!mRuntimeCrashFile.IsNone() && mFolder) {
     try {
       int fd = FatalSignals::CrashFile();
+      // The file opened ahead is gone once a clean quit removed it unused.
+      struct stat st {};
+      if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_nlink == 0)) fd = -1;
       if (fd < 0) fd = mFolder->OpenForWriting(mRuntimeCrashFile.Name());
       if (fd >= 0 && ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
         const QByteArray bytes = text.toUtf8();

@@ -266,6 +266,14 @@ TEST_F(CrashHandlingTest, AnUnhandledExceptionWritesTheCrashFileAndEndsWithStatu
   EXPECT_TRUE(PreviousHandled());
 }
 
+TEST_F(CrashHandlingTest, AFailureAfterTheCleanQuitStillGetsItsCrashFile) {
+  Initialize();
+  MarkCleanShutdown();  // removes the unused file opened ahead
+  EXPECT_EXIT(HandleCrash("RuntimeException", std::make_exception_ptr(IOException("late")), {}, {}),
+              ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(CrashFileText().contains("\nMessage: late\n")) << CrashFileText().toStdString();
+}
+
 TEST_F(CrashHandlingTest, AFatalSignalWritesItsCrashFileWithOnlyWhatWasPreparedAhead) {
   Initialize();
   EXPECT_EXIT(
