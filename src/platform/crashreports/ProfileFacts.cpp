@@ -6,13 +6,12 @@
 #include <QNetworkInterface>
 #include <QStandardPaths>
 
+#include "BuildInfo.h"
 #include "platform/ServiceSlot.h"
 #include "platform/crashreports/CrashReportSource.h"
 
 namespace {
 constexpr int kToolTimeLimitMs = 15000;
-// The identifier the program's lines go to the system log under.
-constexpr const char* kLogIdentifier = "com.tesmer.lumetra";
 
 QByteArray ReadProcFile(const char* path) {
   QFile file(QString::fromLatin1(path));
@@ -84,11 +83,12 @@ QString LinuxProfileFacts::UserLibraryFolder() const {
 }
 
 QString LinuxProfileFacts::OwnLogLines() const {
-  // Only the lines the program itself wrote, by its identifier.
+  // Only the lines the program itself wrote, by its identifier, as this user.
   return RunTool(QStringLiteral("journalctl"),
                  {QStringLiteral("--no-pager"), QStringLiteral("--quiet"),
                   QStringLiteral("--output=short-iso"), QStringLiteral("--lines=500"),
-                  QStringLiteral("--identifier=") + QLatin1String(kLogIdentifier)});
+                  QStringLiteral("--identifier=") + QLatin1String(BuildInfo::kBundleIdentifier),
+                  QStringLiteral("_UID=%1").arg(::getuid())});
 }
 
 QString LinuxProfileFacts::HardwareReport() const { return RunTool(QStringLiteral("lscpu"), {}); }
