@@ -278,8 +278,8 @@ TEST_F(CrashHandlingTest, AFatalSignalWritesItsCrashFileWithOnlyWhatWasPreparedA
   Initialize();
   EXPECT_EXIT(
       {
-        volatile int* nowhere = reinterpret_cast<volatile int*>(0x10);
-        *nowhere = 1;
+        volatile std::uintptr_t nowhere = 0x10;  // a real fault at a known address
+        *reinterpret_cast<volatile int*>(nowhere) = 1;
       },
       ::testing::ExitedWithCode(1), "");
   EXPECT_EQ(CrashFileText(), Head() +
