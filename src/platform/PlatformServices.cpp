@@ -7,6 +7,8 @@
 #include "platform/automation/FileManagerAutomation.h"
 #include "platform/bookmarks/HomeBookmarks.h"
 #include "platform/bundle/ApplicationBundle.h"
+#include "platform/crashreports/CrashReportSource.h"
+#include "platform/crashreports/ProfileFacts.h"
 #include "platform/dialogs/MessageDialogs.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
@@ -82,6 +84,14 @@ QList<ServiceEntry> MakeServices() {
        Make<SimulatedFileManagerAutomation>(SetFileManagerAutomation)},
       {Service::SystemLog, "system log", Make<LinuxSystemLog>(SetSystemLog),
        Make<SimulatedSystemLog>(SetSystemLog)},
+      {Service::CrashReports, "system crash reports",
+       [] {
+         SetCrashReports(
+             std::make_unique<CoredumpCrashReports>(QCoreApplication::applicationFilePath()));
+       },
+       Make<FolderCrashReports>(SetCrashReports)},
+      {Service::ProfileFacts, "system profile facts", Make<LinuxProfileFacts>(SetProfileFacts),
+       Make<SimulatedProfileFacts>(SetProfileFacts)},
       {Service::SpecialFolders, "special folders", Make<LinuxSpecialFolders>(SetSpecialFolders),
        Make<SimulatedSpecialFolders>(SetSpecialFolders)},
       {Service::Preferences, "preferences",

@@ -18,6 +18,8 @@ enum class Service {
   MessageDialogs,
   FileManagerAutomation,
   SystemLog,
+  CrashReports,
+  ProfileFacts,
   SpecialFolders,
   Preferences,
   PlainMessageBox,
