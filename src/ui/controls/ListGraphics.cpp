@@ -97,9 +97,9 @@ void PainterListGraphics::DrawRoundRect(double x, double y, double width, double
   if (width <= 0 || height <= 0) return;
   Begin(true, false);
   const double inset = mPenSize / 2;
-  mPainter.drawRoundedRect(QRectF(mCell.x() + x + inset, mCell.y() + y + inset,
-                                  width - mPenSize, height - mPenSize),
-                           arcWidth / 2, arcHeight / 2);
+  mPainter.drawRoundedRect(
+      QRectF(mCell.x() + x + inset, mCell.y() + y + inset, width - mPenSize, height - mPenSize),
+      arcWidth / 2, arcHeight / 2);
 }
 
 void PainterListGraphics::FillOval(double x, double y, double width, double height) {
@@ -112,13 +112,13 @@ void PainterListGraphics::DrawLine(double x1, double y1, double x2, double y2) {
   Begin(true, false);
   // Lines cover the pixels from one end to the other, as the framework's do.
   if (y1 == y2) {
-    mPainter.fillRect(QRectF(mCell.x() + std::min(x1, x2), mCell.y() + y1,
-                             std::abs(x2 - x1) + 1, mPenSize),
-                      mColor);
+    mPainter.fillRect(
+        QRectF(mCell.x() + std::min(x1, x2), mCell.y() + y1, std::abs(x2 - x1) + 1, mPenSize),
+        mColor);
   } else if (x1 == x2) {
-    mPainter.fillRect(QRectF(mCell.x() + x1, mCell.y() + std::min(y1, y2), mPenSize,
-                             std::abs(y2 - y1) + 1),
-                      mColor);
+    mPainter.fillRect(
+        QRectF(mCell.x() + x1, mCell.y() + std::min(y1, y2), mPenSize, std::abs(y2 - y1) + 1),
+        mColor);
   } else {
     mPainter.drawLine(QPointF(mCell.x() + x1 + 0.5, mCell.y() + y1 + 0.5),
                       QPointF(mCell.x() + x2 + 0.5, mCell.y() + y2 + 0.5));
@@ -136,8 +136,7 @@ double PainterListGraphics::TextHeight() {
 double PainterListGraphics::TextHeight(const QString& text, double wrapWidth) {
   const QFontMetricsF metrics(CurrentFont(), mPainter.device());
   if (text.isEmpty()) return metrics.height();
-  return metrics
-      .boundingRect(QRectF(0, 0, wrapWidth, 1e9), Qt::TextWordWrap | Qt::AlignLeft, text)
+  return metrics.boundingRect(QRectF(0, 0, wrapWidth, 1e9), Qt::TextWordWrap | Qt::AlignLeft, text)
       .height();
 }
 

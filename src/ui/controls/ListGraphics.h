@@ -64,8 +64,7 @@ class ListGraphics {
   virtual void DrawText(const QString& text, double x, double y, double maxWidth,
                         bool condense) = 0;
   // An image drawn into the destination rectangle, scaled to fit it.
-  virtual void DrawImage(const QImage& image, double x, double y, double width,
-                         double height) = 0;
+  virtual void DrawImage(const QImage& image, double x, double y, double width, double height) = 0;
   // A new surface with its origin at (x, y) that draws only inside the
   // rectangle; it starts with this surface's colour and font.
   virtual std::unique_ptr<ListGraphics> Clip(double x, double y, double width, double height) = 0;

@@ -143,7 +143,9 @@ bool SidebarListbox::ListFocused() const {
   return WindowActive() && ControlEnabled() && HasFocus && EnclosingControlsEnabled();
 }
 
-bool SidebarListbox::SelectedInList(int row) const { return RowInBounds(row) && RowSelectedAt(row); }
+bool SidebarListbox::SelectedInList(int row) const {
+  return RowInBounds(row) && RowSelectedAt(row);
+}
 
 QColor SidebarListbox::FocusHighlightColor() const {
   return System(ListFocused() ? SystemColor::SelectionHighlight
@@ -223,7 +225,8 @@ bool SidebarListbox::Event_CellBackgroundPaint(ListGraphics& g, int row, int col
   }
   if (CellInBounds(row, column)) {
     PictureTQRRef pic = RowPictureRetina(row);
-    if (pic && ((CustomRowPictureColumn == -1 && column == 0) || CustomRowPictureColumn == column)) {
+    if (pic &&
+        ((CustomRowPictureColumn == -1 && column == 0) || CustomRowPictureColumn == column)) {
       if (Dark() && InvertRowPicturesInDarkMode) pic = pic->InvertTQR();
       DrawPicture(g, pic, x, Whole((D - pic->HeightTQR()) / 2.0), scale);
     }
@@ -346,8 +349,8 @@ void SidebarListbox::SetProperListTextStyle(ListGraphics& g, int row, int column
           if (!dark)
             g.SetDrawingColor(Hex(0x2F3134));
           else
-            g.SetDrawingColor(System(live ? SystemColor::Text
-                                          : SystemColor::UnemphasizedSelectedText));
+            g.SetDrawingColor(
+                System(live ? SystemColor::Text : SystemColor::UnemphasizedSelectedText));
         }
         break;
       case 7: {
