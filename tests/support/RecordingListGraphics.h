@@ -23,13 +23,7 @@ class RecordingListGraphics : public ListGraphics {
     Add(QStringLiteral("round %1 %2 %3 %4 %5 %6").arg(x).arg(y).arg(w).arg(h).arg(aw).arg(ah));
   }
   void DrawRoundRect(double x, double y, double w, double h, double aw, double ah) override {
-    Add(QStringLiteral("outline %1 %2 %3 %4 %5 %6")
-            .arg(x)
-            .arg(y)
-            .arg(w)
-            .arg(h)
-            .arg(aw)
-            .arg(ah));
+    Add(QStringLiteral("outline %1 %2 %3 %4 %5 %6").arg(x).arg(y).arg(w).arg(h).arg(aw).arg(ah));
   }
   void FillOval(double x, double y, double w, double h) override {
     Add(QStringLiteral("oval %1 %2 %3 %4").arg(x).arg(y).arg(w).arg(h));

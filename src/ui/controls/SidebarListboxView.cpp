@@ -22,6 +22,8 @@ ListBoxView::ListBoxView(ListBoxModel& model, QWidget* parent)
     : QAbstractScrollArea(parent), mModel(model) {
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
+  // Every pixel is painted by the cells, which lets scrolling move pixels.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   mModel.SetListener(this);
   LayoutChanged();
 }

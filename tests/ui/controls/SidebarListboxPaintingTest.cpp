@@ -66,22 +66,18 @@ TEST_F(ListPainting, StripedRowsInLightAndDarkReadAtTheirPixels) {
   // The simulated tables: even rows #ffffff / #1e1e1e, odd rows #f4f5f5 /
   // #2a2a2a, grid #1a1a1a in dark, selection #0063e1 / #0058d0.
   const Probe probes[] = {
-      {0, 50, 11, "#ffffff", "#1e1e1e"},
-      {0, 50, 0, "#fefefe", "#1a1a1a"},   // top line
-      {0, 50, 21, "#e8e9e8", "#1e1e1e"},  // bottom line, light only
-      {0, 99, 11, "#fefefe", "#1a1a1a"},  // column edge
-      {0, 98, 11, "#e8e9e8", "#1e1e1e"},  // inner column edge, light only
+      {0, 50, 11, "#ffffff", "#1e1e1e"},  {0, 50, 0, "#fefefe", "#1a1a1a"},  // top line
+      {0, 50, 21, "#e8e9e8", "#1e1e1e"},   // bottom line, light only
+      {0, 99, 11, "#fefefe", "#1a1a1a"},   // column edge
+      {0, 98, 11, "#e8e9e8", "#1e1e1e"},   // inner column edge, light only
       {0, 299, 11, "#ffffff", "#1e1e1e"},  // the last column has no edge
-      {1, 50, 0, "#0063e1", "#0058d0"},   // selected: no grid lines
-      {1, 99, 11, "#0063e1", "#0058d0"},
-      {2, 50, 11, "#ffffff", "#1e1e1e"},
+      {1, 50, 0, "#0063e1", "#0058d0"},    // selected: no grid lines
+      {1, 99, 11, "#0063e1", "#0058d0"},  {2, 50, 11, "#ffffff", "#1e1e1e"},
       {3, 50, 11, "#999999", "#444444"},  // header band
-      {3, 150, 0, "#666666", "#666666"},
-      {3, 150, 21, "#666666", "#666666"},
+      {3, 150, 0, "#666666", "#666666"},  {3, 150, 21, "#666666", "#666666"},
       {3, 99, 11, "#999999", "#444444"},  // no column edge on a header
       {5, 50, 11, "#f4f5f5", "#2a2a2a"},  // below the rows, still striped
-      {5, 50, 0, "#f5f7fb", "#1a1a1a"},
-      {5, 50, 21, "#e2e5e9", "#2a2a2a"},
+      {5, 50, 0, "#f5f7fb", "#1a1a1a"},   {5, 50, 21, "#e2e5e9", "#2a2a2a"},
       {5, 98, 11, "#e2e5e9", "#2a2a2a"},
   };
   for (const bool dark : {false, true}) {
@@ -400,8 +396,7 @@ TEST_F(ListPainting, TextIsPlacedByAlignmentAndDrawnWithItsShadow) {
   RecordingListGraphics glossy(100, 22);
   list.PaintCellText(glossy, 1, 0, false);
   ASSERT_EQ(glossy.Log().size(), 2);
-  EXPECT_TRUE(glossy.Log()[0].startsWith("text 'beta' 36 16 64"))
-      << glossy.Log()[0].toStdString();
+  EXPECT_TRUE(glossy.Log()[0].startsWith("text 'beta' 36 16 64")) << glossy.Log()[0].toStdString();
   EXPECT_TRUE(glossy.Log()[0].endsWith("#1c1f24"));
   EXPECT_TRUE(glossy.Log()[1].startsWith("text 'beta' 36 15 64"));
   EXPECT_TRUE(glossy.Log()[1].endsWith("#d6e6ff"));
