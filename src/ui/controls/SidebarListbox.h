@@ -133,11 +133,11 @@ class SidebarListbox : public ListBoxModel {
   // The text style's shadow, read by the text painter, and the small-text
   // settings of the messages style, for the owner's own drawing.
   bool TextShadowEnabled = false;
-  QColor TextShadowColor;
+  QColor TextShadowColor = QColor(0, 0, 0);
   QString SmallTextFontFont;
   double SmallTextFontSize = 0;
-  QColor SmallTextColor;
-  QColor SmallTextShadowColor;
+  QColor SmallTextColor = QColor(0, 0, 0);
+  QColor SmallTextShadowColor = QColor(0, 0, 0);
   bool SmallTextShadowEnabled = false;
 
   // State the list writes.
@@ -258,8 +258,6 @@ class SidebarListbox : public ListBoxModel {
   void PaintBackground_MinimalRounded(ListGraphics& g, int row, int column);
   // A vertical gradient over the whole surface with the line colour on top.
   void PaintGradient(ListGraphics& g, const QColor& line, const QColor& top, const QColor& bottom);
-  void SetOddRowColor(const QColor& color);
-  void SetEvenRowColor(const QColor& color);
 
   // Handlers of the list box's events.
   bool Event_MouseDown(int x, int y) override;

@@ -125,16 +125,6 @@ PictureTQRRef SidebarListbox::GetCheckboxImage(bool checked) const {
                                       CachedCheckbox(dark, checked, 2));
 }
 
-void SidebarListbox::SetOddRowColor(const QColor& color) {
-  OddRowColor = color;
-  RepaintCell(-1, -1);
-}
-
-void SidebarListbox::SetEvenRowColor(const QColor& color) {
-  EvenRowColor = color;
-  RepaintCell(-1, -1);
-}
-
 bool SidebarListbox::ListActive() const {
   return WindowActive() && ControlEnabled() && EnclosingControlsEnabled();
 }

@@ -274,8 +274,6 @@ TEST_F(ListPainting, GradientSelectionsRunOneLinePerPoint) {
 
 TEST_F(ListPainting, RoundedMinimalSelectionHasRoundEndsInsideTheRow) {
   list.SetColumnCount(1);
-  list.SetEvenRowColor(QColor("#f2f2f2"));
-  list.SetOddRowColor(QColor("#ffffff"));
   RecordingListGraphics g(200, 30);
   list.PaintBackground_MinimalRounded(g, 1, 0);
   EXPECT_EQ(g.Log(), QStringList({"rect 0 0 200 22 #ffffff", "oval 4 0 22 22 #0063e1",
