@@ -168,7 +168,8 @@ void ListBoxView::paintEvent(QPaintEvent* event) {
       painter.fillRect(area, EmptyAreaColor());
       return;
     }
-    const int right = mModel.ColumnLeft(columns - 1) + mModel.ColumnWidthActual(columns - 1);
+    const int right =
+        columns > 0 ? mModel.ColumnLeft(columns - 1) + mModel.ColumnWidthActual(columns - 1) : 0;
     if (right < area.right() + 1)
       painter.fillRect(QRect(right, area.top(), area.right() + 1 - right, area.height()),
                        EmptyAreaColor());
@@ -285,6 +286,12 @@ SidebarListboxView::SidebarListboxView(SidebarListbox& list, QWidget* parent)
 }
 
 SidebarListboxView::~SidebarListboxView() {
+  // An open editor goes without keeping its text: the view it reports to is
+  // going away.
+  if (mEditor) {
+    mEditor->removeEventFilter(this);
+    delete mEditor.data();
+  }
   mList.EditCell = [](int, int) {};
   mList.EnableEditSelectAll = [] {};
   mList.WindowActive = [] { return true; };

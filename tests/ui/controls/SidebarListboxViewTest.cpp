@@ -226,6 +226,10 @@ TEST(SidebarListboxViewTest, EditableCellsEditInPlaceOnADoublePress) {
   doublePress(4);
   EXPECT_EQ(s.view.CellEditor(), nullptr);
   EXPECT_EQ(actions, QStringList({"2,1", "3,1"}));
+
+  // The view may go while an editor is open.
+  doublePress(2);
+  EXPECT_NE(s.view.CellEditor(), nullptr);
   Scheduler::UseSystemClock();
 }
 
