@@ -150,6 +150,27 @@ TEST(SidebarListboxViewTest, RedrawsAskedForWhilePaintingDoNotRepaintForever) {
   EXPECT_GE(refreshes, 1);
 }
 
+TEST(SidebarListboxViewTest, OddSizesAndStylesPaintAndThenRest) {
+  ShownList s;
+  s.list.SetColumnWidths("0,*");
+  GlobalMethods::ClearDebugLog();
+  PaintCounter counter(s.view.viewport());
+  for (const int style : {1, 5, 9, 123}) {
+    for (const int height : {0, 1, 5000}) {
+      s.list.SetBackgroundStyle(style);
+      s.list.SetDefaultRowHeight(height);
+      s.list.SetCellFontSize(0);
+      counter.paints = 0;
+      s.view.viewport()->update();
+      ProcessEvents(30);
+      EXPECT_GE(counter.paints, 1) << style << " " << height;
+      EXPECT_LT(counter.paints, 10) << style << " " << height;
+    }
+  }
+  // No paint failed on the way (failures are logged at the widget).
+  EXPECT_EQ(GlobalMethods::DebugLog(), QStringList());
+}
+
 TEST(SidebarListboxViewTest, ScrollingOneRowRepaintsOnlyTheRowComingIntoView) {
   ShownList s;
   s.list.SetBackgroundStyle(1);
