@@ -91,7 +91,7 @@ class SidebarListbox : public ListBoxModel {
   std::function<void()> Beep = [] {};
   // Starts in-place editing of a cell; the view sets it.
   std::function<void(int row, int column)> EditCell = [](int, int) {};
-  // Switches on the Edit menu's Select All item; the application sets it.
+  // Switches on the Edit menu's Select All item; the view sets it.
   std::function<void()> EnableEditSelectAll = [] {};
   // The splitter cursor during column resizing: true shows it, false resets.
   std::function<void(bool splitter)> SetSplitterCursor = [](bool) {};
