@@ -7,6 +7,7 @@
 #include "platform/automation/FileManagerAutomation.h"
 #include "platform/bookmarks/HomeBookmarks.h"
 #include "platform/bundle/ApplicationBundle.h"
+#include "platform/colors/SystemColors.h"
 #include "platform/crashreports/CrashReportSource.h"
 #include "platform/crashreports/ProfileFacts.h"
 #include "platform/dialogs/MessageDialogs.h"
@@ -132,6 +133,8 @@ QList<ServiceEntry> MakeServices() {
       {Service::DisplayServices, "display services",
        [] { SetDisplayServices(CreateDisplayServices()); },
        Make<SimulatedDisplayServices>(SetDisplayServices), true},
+      {Service::SystemColors, "system colours", Make<PaletteSystemColors>(SetSystemColors),
+       Make<SimulatedSystemColors>(SetSystemColors)},
   };
 }
 

@@ -34,6 +34,7 @@ enum class Service {
   InstalledApplications,
   ApplicationBundle,
   DisplayServices,
+  SystemColors,
 };
 
 struct ServiceEntry {
