@@ -16,8 +16,7 @@ ccSoftwareUpdate::ccSoftwareUpdate(QWidget* parent) : QWidget(parent) {
   chkSUCheckAtStartup->setGeometry(20, 20, 441, 20);
   chkSUCheckAtStartup->onValueChanged = [this] {
     if (assigning_values) return;
-    CorePreferences::SetPrefsValue(kCheckUpdatesAtStartup, chkSUCheckAtStartup->Value(), false,
-                                   {});
+    CorePreferences::SetPrefsValue(kCheckUpdatesAtStartup, chkSUCheckAtStartup->Value(), false, {});
   };
   Opening();
 }
