@@ -145,10 +145,10 @@ wndPreferences::wndPreferences() {
 
 wndPreferences::~wndPreferences() = default;
 
-void wndPreferences::CreateGeneralPage(QWidget* page) {
+void wndPreferences::CreateGeneralPage(QWidget* general) {
   const QFont small = SmallFont(font());
   const auto label = [&](const char* name, const QString& text, QRect place, bool wrap) {
-    auto* made = new QLabel(text, page);
+    auto* made = new QLabel(text, general);
     made->setObjectName(QString::fromLatin1(name));
     made->setTextFormat(Qt::PlainText);
     made->setFont(small);
@@ -160,7 +160,7 @@ void wndPreferences::CreateGeneralPage(QWidget* page) {
   };
   const auto checkbox = [&](const char* name, const QString& text, const QString& help,
                             QRect place) {
-    auto* made = new CheckboxTQR(page);
+    auto* made = new CheckboxTQR(general);
     made->setObjectName(QString::fromLatin1(name));
     made->setText(text);
     made->setToolTip(help);
@@ -168,7 +168,7 @@ void wndPreferences::CreateGeneralPage(QWidget* page) {
     return made;
   };
   const auto button = [&](const char* name, const QString& text, QRect place) {
-    auto* made = new QPushButton(text, page);
+    auto* made = new QPushButton(text, general);
     made->setObjectName(QString::fromLatin1(name));
     made->setAutoDefault(false);
     made->setGeometry(place);
@@ -195,13 +195,18 @@ void wndPreferences::CreateGeneralPage(QWidget* page) {
                         {40, 152, 421, 42}, true);
   lblUnsafeHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  ccSoftwareUpdate1 = new ccSoftwareUpdate(panMain);
-  panMain->addWidget(ccSoftwareUpdate1);
-  ccDebugSettings1 = new ccDebugSettings(panMain);
-  panMain->addWidget(ccDebugSettings1);
-  panMain->addWidget(new QWidget(panMain));
+  // Each pane sits on a page of its own and keeps the height it chose: the
+  // page panel would stretch a pane that is one of its pages.
+  const auto pane = [this] {
+    auto* holder = new QWidget(panMain);
+    panMain->addWidget(holder);
+    return holder;
+  };
+  ccSoftwareUpdate1 = new ccSoftwareUpdate(pane());
+  ccDebugSettings1 = new ccDebugSettings(pane());
+  pane();
 
-  cvsLoginInstalled = new CanvasTQR(page);
+  cvsLoginInstalled = new CanvasTQR(general);
   cvsLoginInstalled->setObjectName(QStringLiteral("cvsLoginInstalled"));
   cvsLoginInstalled->setFocusPolicy(Qt::NoFocus);
   cvsLoginInstalled->setGeometry(274, 23, 16, 16);
@@ -213,7 +218,7 @@ void wndPreferences::CreateGeneralPage(QWidget* page) {
       {20, 72, 441, 20});
   btnLoginApproval =
       button("btnLoginApproval", QStringLiteral("Open Login Items\u2026"), {40, 72, 144, 20});
-  sepStartup = new QFrame(page);
+  sepStartup = new QFrame(general);
   sepStartup->setObjectName(QStringLiteral("sepStartup"));
   sepStartup->setFrameShape(QFrame::HLine);
   sepStartup->setFrameShadow(QFrame::Sunken);

@@ -1,5 +1,3 @@
-#include "ui/windows/LoginItemController.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,6 +11,7 @@
 #include "foundation/GlobalMethods.h"
 #include "platform/loginitem/LoginItemService.h"
 #include "platform/xdg/XdgFolders.h"
+#include "ui/windows/LoginItemController.h"
 
 namespace {
 
@@ -28,7 +27,9 @@ class LoginItemControllerTest : public AppTestBed {
     item = platform->loginItem;
   }
   bool Logged(const QString& line) const { return GlobalMethods::DebugLog().contains(line); }
-  void SetBool(const char* key, bool value) { CorePreferences::SetPrefsValue(key, value, false, {}); }
+  void SetBool(const char* key, bool value) {
+    CorePreferences::SetPrefsValue(key, value, false, {});
+  }
   bool Bool(const char* key) { return CorePreferences::GetPrefsBoolValue(key, {}, false); }
 
   SimulatedLoginItem* item = nullptr;
@@ -73,7 +74,8 @@ TEST_F(LoginItemControllerTest, SetEnabledChangesOnlyWhatDiffersAndCountsApprova
     EXPECT_EQ(item->registerCalls, row.registers);
     EXPECT_EQ(item->unregisterCalls, row.unregisters);
     EXPECT_EQ(LastError(), row.lastError);
-    if (row.logLine) EXPECT_TRUE(Logged(row.logLine)) << GlobalMethods::DebugLog().join('|').toStdString();
+    if (row.logLine)
+      EXPECT_TRUE(Logged(row.logLine)) << GlobalMethods::DebugLog().join('|').toStdString();
   }
 }
 
