@@ -1,5 +1,3 @@
-#include "ui/windows/wndPreferences.h"
-
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -22,6 +20,7 @@
 #include "ui/windows/LoginItemController.h"
 #include "ui/windows/PrefsPanes.h"
 #include "ui/windows/PrefsToolbar.h"
+#include "ui/windows/wndPreferences.h"
 
 namespace {
 
@@ -63,12 +62,14 @@ class wndPreferencesTest : public AppTestBed {
     state->SetValue(QStringLiteral("ToolbarViewMode"), viewMode);
     CorePreferences::SetPrefsDictionaryValue("WindowPreferences", state);
   }
-  DictionaryRef SavedState() { return CorePreferences::GetPrefsDictionaryValue("WindowPreferences"); }
+  DictionaryRef SavedState() {
+    return CorePreferences::GetPrefsDictionaryValue("WindowPreferences");
+  }
   bool Bool(const char* key) { return CorePreferences::GetPrefsBoolValue(key, {}, false); }
   // The places the layout gives the rows, from the separator down, and the
   // pane's height.
   static QList<int> Rows(const wndPreferences& w) {
-    return {w.sepStartup->y(),          w.chkRememberDesktopIconPositions->y(),
+    return {w.sepStartup->y(),           w.chkRememberDesktopIconPositions->y(),
             w.lblIconPositionsHelp->y(), w.btnFinderPermission->y(),
             w.chkDisplayUnsafe->y(),     w.lblUnsafeHelp->y(),
             w.GeneralPaneHeight()};
@@ -131,9 +132,9 @@ TEST_F(wndPreferencesTest, TheSavedPaneOpensWithinRangeAndOnlyWithItsButton) {
     const char* title;
     int height;  // 0: the General pane's
   } rows[] = {
-      {0, false, 0, "General", 0},    {1, false, 1, "Updates", kUpdatesHeight},
-      {2, false, 0, "General", 0},    {7, true, 2, "Debug", kDebugHeight},
-      {7, false, 0, "General", 0},    {-3, true, 0, "General", 0},
+      {0, false, 0, "General", 0}, {1, false, 1, "Updates", kUpdatesHeight},
+      {2, false, 0, "General", 0}, {7, true, 2, "Debug", kDebugHeight},
+      {7, false, 0, "General", 0}, {-3, true, 0, "General", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.saved);
@@ -318,10 +319,8 @@ TEST_F(wndPreferencesTest, SwitchingTheOptionOnWaitsForTheConsentRequestsAnswer)
        false},
       {"granted", -1744, 0, true, "Works with Finder desktop sorting set to None or Snap to Grid.",
        false},
-      {"denied", -1744, -1743, false, "Allow Finder under Privacy & Security > Automation.",
-       true},
-      {"Finder not running", -600, 0, false, "Open Finder, then enable this option again.",
-       false},
+      {"denied", -1744, -1743, false, "Allow Finder under Privacy & Security > Automation.", true},
+      {"Finder not running", -600, 0, false, "Open Finder, then enable this option again.", false},
       {"failed", -10004, 0, false,
        "Finder access could not be verified. Try enabling this option again.", false},
   };
@@ -390,7 +389,8 @@ TEST_F(wndPreferencesTest, AConsentRequestThatCannotStartEndsWaitingAndIsLogged)
   EXPECT_TRUE(window->chkRememberDesktopIconPositions->isEnabled());
   EXPECT_EQ(window->lblIconPositionsHelp->text(),
             "Finder access could not be verified. Try enabling this option again.");
-  EXPECT_TRUE(GlobalMethods::DebugLog().contains("Lumetra Finder permission: no address for Finder"));
+  EXPECT_TRUE(
+      GlobalMethods::DebugLog().contains("Lumetra Finder permission: no address for Finder"));
 
   // A plain check that cannot start changes nothing but the log.
   window->RefreshFinderAuthorization();
