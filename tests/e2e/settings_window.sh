@@ -36,8 +36,21 @@ text=$(tesseract "$E2E_TMP/settings.png" - 2>/dev/null | tr -s ' \n' ' ')
 for words in 'Open Lumetra at login' 'Remember desktop icon positions' 'Include unsafe display modes'; do
   grep -q "$words" <<<"$text" || e2e_fail "the General pane lacks \"$words\": $text"
 done
+
+# The toolbar's Updates button: the window grows to the pane, titled after it.
+updates_shown() { xdotool search --onlyvisible --name '^Updates$'; }
+eval "$(xdotool getwindowgeometry --shell "$settings")"
+general_height=$HEIGHT
+xdotool mousemove --window "$settings" 272 55 click 1
+e2e_wait_for updates_shown 10 || e2e_fail "the Updates button did not switch panes"
+sleep 0.8
+eval "$(xdotool getwindowgeometry --shell "$settings")"
+[ "$HEIGHT" -gt "$general_height" ] || e2e_fail "the Updates pane did not grow the window ($HEIGHT)"
+shot "$settings" settings-updates.png
+text=$(tesseract "$E2E_TMP/settings-updates.png" - 2>/dev/null | tr -s ' \n' ' ')
+grep -q 'Check for updates on launch' <<<"$text" || e2e_fail "the Updates pane reads: $text"
 xdotool windowfocus --sync "$settings" key ctrl+w
-e2e_wait_for '! settings_shown' 10 || e2e_fail "Control-W did not close the settings window"
+e2e_wait_for '! updates_shown' 10 || e2e_fail "Control-W did not close the settings window"
 
 # Return is the welcome window's Get Started.
 xdotool windowfocus --sync "$welcome" key Return
@@ -48,11 +61,15 @@ xdotool mousemove --window "$E2E_ICON" 4 4 click 1
 e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
 sleep 0.3
 xdotool key --delay 120 Up Up Up Up Return
-e2e_wait_for settings_shown 10 || e2e_fail "Settings… opened no settings window"
-settings=$(settings_shown | head -1)
+# It opens on the pane shown last; General is its first button.
+e2e_wait_for updates_shown 10 || e2e_fail "Settings… opened no settings window on Updates"
+settings=$(updates_shown | head -1)
+xdotool mousemove --window "$settings" 207 55 click 1
+e2e_wait_for settings_shown 10 || e2e_fail "the General button did not switch panes"
 [ "$(settings_shown | wc -l)" -eq 1 ] || e2e_fail "more than one settings window"
+sleep 0.5
 
-# The first control of the pane has the focus: Space ticks it.
+# The first control of the pane takes the focus: Space ticks it.
 [ ! -e "$entry" ] || e2e_fail "an autostart entry before the box was ticked"
 xdotool windowfocus --sync "$settings" key space
 e2e_wait_for "[ -f '$entry' ]" 10 || e2e_fail "ticking wrote no autostart entry: $(tail -5 "$E2E_TMP/first.log")"

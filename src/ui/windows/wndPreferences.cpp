@@ -1,7 +1,6 @@
 #include "ui/windows/wndPreferences.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -94,27 +93,27 @@ QFont SmallFont(const QFont& base) {
   return small;
 }
 
-void AnimateContentHeight(wndPreferences& window, int, int height) {
+// Runs done once the window has its new height. The animation belongs to the
+// window: closing the window ends it without calling done.
+void AnimateContentHeight(wndPreferences& window, int, int height, std::function<void()> done) {
   auto* animation = new QVariantAnimation(&window);
+  animation->setObjectName(QStringLiteral("smoothResize"));
   animation->setStartValue(window.ContentHeight());
   animation->setEndValue(height);
   animation->setDuration(180);
   QObject::connect(animation, &QVariantAnimation::valueChanged, &window,
                    [&window](const QVariant& value) { window.SetContentHeight(value.toInt()); });
-  // The call returns once the window has its new height, as the pane switch
-  // expects; the toolbar takes no clicks meanwhile.
-  QEventLoop loop;
-  QObject::connect(animation, &QVariantAnimation::finished, &loop, &QEventLoop::quit);
-  window.xToolbar->setEnabled(false);
+  QObject::connect(animation, &QVariantAnimation::finished, &window,
+                   [&window, height, done = std::move(done)] {
+                     window.SetContentHeight(height);
+                     done();
+                   });
   animation->start(QAbstractAnimation::DeleteWhenStopped);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  window.xToolbar->setEnabled(true);
-  window.SetContentHeight(height);
 }
 }  // namespace
 
-std::function<void(wndPreferences&, int, int)>& wndPreferences::smoothResize() {
-  static std::function<void(wndPreferences&, int, int)> resize = &AnimateContentHeight;
+wndPreferences::SmoothResize& wndPreferences::smoothResize() {
+  static SmoothResize resize = &AnimateContentHeight;
   return resize;
 }
 
@@ -322,12 +321,17 @@ void wndPreferences::ChangeTitle(int pane, bool animate) {
   setWindowTitle(QString::fromLatin1(kPaneButtons[pane].caption));
   push(pane, true);
 
+  // A resize still under way gives way to this one.
+  for (auto* running :
+       findChildren<QVariantAnimation*>(QStringLiteral("smoothResize"), Qt::FindDirectChildrenOnly))
+    running->stop();
   if (animate && panMain->currentIndex() != pane && ContentHeight() != target) {
+    // The pane shows once the window has its height.
     panMain->setCurrentIndex(panMain->count() - 1);
-    smoothResize()(*this, width(), target);
-  } else {
-    SetContentHeight(target);
+    smoothResize()(*this, width(), target, [this, pane] { panMain->setCurrentIndex(pane); });
+    return;
   }
+  SetContentHeight(target);
   panMain->setCurrentIndex(pane);
 }
 

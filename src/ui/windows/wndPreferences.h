@@ -35,8 +35,11 @@ class wndPreferences : public WindowTQR, public FinderPermissionOwner {
   ~wndPreferences() override;
   // Brings the settings window forward, or opens one on the pane shown last.
   static void ShowShared();
-  // The animated change of the content height; tests replace it.
-  static std::function<void(wndPreferences&, int width, int height)>& smoothResize();
+  // The animated change of the content height, which calls done once the
+  // window has it; tests replace it.
+  using SmoothResize =
+      std::function<void(wndPreferences&, int width, int height, std::function<void()> done)>;
+  static SmoothResize& smoothResize();
 
   // Controls.
   QStackedWidget* panMain = nullptr;

@@ -1,5 +1,3 @@
-#include "ui/windows/wndFirstLaunch.h"
-
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -11,6 +9,7 @@
 #include "app/CoreWhiteLabel.h"
 #include "display/FinderPermissionTestSupport.h"
 #include "ui/controls/CanvasTQR.h"
+#include "ui/windows/wndFirstLaunch.h"
 #include "ui/windows/wndPreferences.h"
 
 namespace {

@@ -37,12 +37,14 @@ class wndPreferencesTest : public AppTestBed {
     GlobalMethods::ClearDebugLog();
     savedResize = wndPreferences::smoothResize();
     // The animation, recorded: the page shown meanwhile and the height asked.
-    wndPreferences::smoothResize() = [this](wndPreferences& window, int width, int height) {
+    wndPreferences::smoothResize() = [this](wndPreferences& window, int width, int height,
+                                            std::function<void()> done) {
       resizes << QStringLiteral("page %1 to %2x%3")
                      .arg(window.panMain->currentIndex())
                      .arg(width)
                      .arg(height);
       window.SetContentHeight(height);
+      done();
     };
   }
   void TearDown() override {
@@ -75,7 +77,7 @@ class wndPreferencesTest : public AppTestBed {
             w.GeneralPaneHeight()};
   }
 
-  std::function<void(wndPreferences&, int, int)> savedResize;
+  wndPreferences::SmoothResize savedResize;
   QStringList resizes;
 };
 
