@@ -454,3 +454,18 @@ TEST_F(wndPreferencesTest, AWindowOpenedAgainWhileWaitingShowsWaitingAndGetsTheA
 }
 
 }  // namespace
+
+namespace {
+TEST_F(wndPreferencesTest, TheUpdatesPaneLoadsQuietlyAndWritesItsOptionAtOnce) {
+  wndPreferences* window = Open();
+  CheckboxTQR* box = window->ccSoftwareUpdate1->chkSUCheckAtStartup;
+  window->ccSoftwareUpdate1->Opening();
+  EXPECT_TRUE(box->Value());  // the registered default
+  CorePreferences::Save();
+  EXPECT_EQ(Stored("CheckUpdatesAtStartup"), nullptr);  // filling wrote nothing
+  box->click();
+  EXPECT_FALSE(CorePreferences::GetPrefsBoolValue("CheckUpdatesAtStartup", {}, true));
+  EXPECT_EQ(window->ccSoftwareUpdate1->height(), kUpdatesHeight);
+  EXPECT_EQ(window->ccDebugSettings1->height(), kDebugHeight);
+}
+}  // namespace
