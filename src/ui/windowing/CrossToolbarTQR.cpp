@@ -48,8 +48,8 @@ void CrossToolbarTQR::HandleClosing() {
 }
 
 void CrossToolbarTQR::CreateToolbar(OmToolbarTQR* frameworkToolbar, const QString& identifier,
-                                    bool allowsCustomization, bool autosaves,
-                                    qint64 displayMode, qint64 sizeMode, bool visible,
+                                    bool allowsCustomization, bool autosaves, qint64 displayMode,
+                                    qint64 sizeMode, bool visible,
                                     const QList<CrossToolbarItemRef>& items) {
   if (frameworkToolbar) frameworkToolbar->Close();
   WindowTQR* window = WindowOf(this);

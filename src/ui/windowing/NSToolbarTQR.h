@@ -8,9 +8,9 @@
 
 #include <QAction>
 #include <QPointer>
-#include <QToolBar>
 #include <QString>
 #include <QStringList>
+#include <QToolBar>
 #include <memory>
 
 #include "ui/controls/PictureTQR.h"

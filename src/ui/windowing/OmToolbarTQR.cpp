@@ -29,8 +29,8 @@ void OmToolbarTQR::AddItemTQR(CrossToolbarTQR*, const CrossToolbarItemRef& item)
     button->Icon = twoX ? item->Icon->Pic2x : item->Icon->Pic;
     if (button->Icon) button->setIcon(QIcon(QPixmap::fromImage(*button->Icon)));
   }
-  button->ButtonStyle = item->Style == ToolbarItemStyle::kSpace ? ToolbarItemStyle::kSeparatorSpace
-                                                                 : item->Style;
+  button->ButtonStyle =
+      item->Style == ToolbarItemStyle::kSpace ? ToolbarItemStyle::kSeparatorSpace : item->Style;
   if (button->ButtonStyle == ToolbarItemStyle::kToggle) {
     button->Pressed = item->Pressed;
     button->setCheckable(true);

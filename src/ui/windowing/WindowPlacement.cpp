@@ -21,7 +21,7 @@ QList<DisplayArea> FromDisplayServices() {
   QList<DisplayArea> areas;
   for (DisplayID id : ids) {
     const DisplayBounds bounds = services.Bounds(id);
-    DisplayArea area{qint64(bounds.left), qint64(bounds.top),          qint64(bounds.width),
+    DisplayArea area{qint64(bounds.left),   qint64(bounds.top), qint64(bounds.width),
                      qint64(bounds.height), qint64(bounds.top), qint64(bounds.height)};
     // The panels of the desktop take their share where a screen shows it.
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -83,9 +83,9 @@ void FixWidthHeight(WindowDimensionsTQR& wanted, const QList<DisplayArea>& displ
 Position CenterOnFirst(const DisplayArea& first, qint64 menuBarHeight, qint64 frameHeight,
                        qint64 width, qint64 height) {
   Position position;
-  position.top = static_cast<qint64>(
-      std::trunc(double(first.availableHeight - height - frameHeight) / 3.0 +
-                 double(menuBarHeight + frameHeight)));
+  position.top =
+      static_cast<qint64>(std::trunc(double(first.availableHeight - height - frameHeight) / 3.0 +
+                                     double(menuBarHeight + frameHeight)));
   if (position.top < first.availableTop + frameHeight)
     position.top = first.availableTop + frameHeight;
   position.left = static_cast<qint64>(std::trunc(double(first.width) / 2.0 - double(width) / 2.0));

@@ -1,8 +1,8 @@
 #include "ui/windowing/WindowTimers.h"
 
 #include <QEvent>
-#include <QWindowStateChangeEvent>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 
 #include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
