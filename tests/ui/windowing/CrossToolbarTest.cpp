@@ -55,8 +55,7 @@ class CrossToolbarTest : public ::testing::Test {
   // Builds the toolbar the way the windows do.
   void Build(const QList<CrossToolbarItemRef>& items, qint64 mode = 1, qint64 size = 1,
              bool customizable = false) {
-    window.toolbar->CreateToolbar(nullptr, "CF:Test", customizable, false, mode, size, true,
-                                  items);
+    window.toolbar->CreateToolbar(nullptr, "CF:Test", customizable, false, mode, size, true, items);
   }
   void RecordActions() {
     QObject::connect(window.toolbar, &CrossToolbarTQR::Action, window.toolbar,
@@ -103,18 +102,13 @@ TEST(CrossToolbarItemTest, SpacesAndEmptyItemsKeepTheirValuesAndAnIconWithoutIts
 }
 
 TEST_F(CrossToolbarTest, TheNativeToolbarAnswersItsQuestionsFromItsItems) {
-  Build({Button("first"), FlexibleSpace(), Button("toggle", 2), FlexibleSpace(),
-         Button("drop", 3), Button("space", 1), Button("second", 2), Button("third", 5)});
+  Build({Button("first"), FlexibleSpace(), Button("toggle", 2), FlexibleSpace(), Button("drop", 3),
+         Button("space", 1), Button("second", 2), Button("third", 5)});
   const NSToolbarRef& native = window.toolbar->xMacToolbar;
   ASSERT_TRUE(native);
-  const QStringList expected{"first",
-                             NSToolbarFlexibleSpaceItemIdentifier,
-                             "toggle",
-                             NSToolbarFlexibleSpaceItemIdentifier,
-                             "drop",
-                             NSToolbarSpaceItemIdentifier,
-                             "second",
-                             NSToolbarSpaceItemIdentifier};
+  const QStringList expected{
+      "first", NSToolbarFlexibleSpaceItemIdentifier, "toggle", NSToolbarFlexibleSpaceItemIdentifier,
+      "drop",  NSToolbarSpaceItemIdentifier,         "second", NSToolbarSpaceItemIdentifier};
   EXPECT_EQ(native->toolbarAllowedItemIdentifiers(), expected);
   EXPECT_EQ(native->toolbarDefaultItemIdentifiers(), expected);
   EXPECT_EQ(native->toolbarSelectableItemIdentifiers(), QStringList({"toggle", "second"}));
@@ -177,10 +171,9 @@ TEST_F(CrossToolbarTest, ADropDownAsksForItsMenuAndReportsOnlyAChoice) {
   RecordActions();
   Build({Button("menu", ToolbarItemStyle::kDropDown)});
   QAction* chosen = nullptr;
-  QObject::connect(window.toolbar, &CrossToolbarTQR::CreateMenuForItem, window.toolbar,
-                   [&](const CrossToolbarItemRef&, QMenu** menu) {
-                     chosen = (*menu)->addAction("Entry");
-                   });
+  QObject::connect(
+      window.toolbar, &CrossToolbarTQR::CreateMenuForItem, window.toolbar,
+      [&](const CrossToolbarItemRef&, QMenu** menu) { chosen = (*menu)->addAction("Entry"); });
   QList<QAction*> selected;
   QObject::connect(window.toolbar, &CrossToolbarTQR::MenuItemSelectedEvent, window.toolbar,
                    [&](const CrossToolbarItemRef&, QAction* entry) { selected << entry; });
