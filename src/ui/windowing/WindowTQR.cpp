@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -451,10 +451,11 @@ void WindowTQR::SetWindowFileTQR(const FolderItem& file) {
 }
 
 namespace {
-// The small system font at its default size: the font of small captions.
 bool IsSmallSystemFont(const QWidget* control) {
-  return control->testAttribute(Qt::WA_SetFont) &&
-         control->font() == QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+  const QFont small = Windowing::SmallSystemFont();
+  const QFont font = control->font();
+  return control->testAttribute(Qt::WA_SetFont) && font.family() == small.family() &&
+         font.pointSizeF() == small.pointSizeF();
 }
 }  // namespace
 
@@ -621,6 +622,12 @@ void CollectControls(const QWidget* parent, QList<QWidget*>& into) {
   }
 }
 }  // namespace
+
+QFont SmallSystemFont() {
+  QFont font = QApplication::font();
+  font.setPointSizeF(std::max(6.0, font.pointSizeF() - 2.0));
+  return font;
+}
 
 QList<QWidget*> ControlsOf(const QWidget* owner) {
   QList<QWidget*> controls;

@@ -172,10 +172,10 @@ TEST_F(ResizeWaitTest, AWindowThatNeverSettlesIsGivenUpAfterFiveSecondsWithTheLo
     }
     QStringList lines = GlobalMethods::DebugLog();
     std::reverse(lines.begin(), lines.end());
-    EXPECT_EQ(lines, QStringList({"Window did not get to desired position. Showing by default.",
-                                  "Desired/Current Top: -1/100", "Desired/Current Left: 150/150",
-                                  "Desired/Current Width: 330/330",
-                                  "Desired/Current Height: -1/210"}));
+    EXPECT_EQ(lines,
+              QStringList({"Window did not get to desired position. Showing by default.",
+                           "Desired/Current Top: -1/100", "Desired/Current Left: 150/150",
+                           "Desired/Current Width: 330/330", "Desired/Current Height: -1/210"}));
   }
 }
 
