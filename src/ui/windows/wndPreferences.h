@@ -7,6 +7,7 @@
 #include "ui/windowing/WindowTQR.h"
 
 class QStackedWidget;
+class CrossToolbarTQR;
 
 class wndPreferences : public WindowTQR {
   Q_OBJECT
@@ -18,6 +19,8 @@ class wndPreferences : public WindowTQR {
 
   // Pages 0 General, 1 Updates, 2 Debug, 3 blank.
   QStackedWidget* panMain = nullptr;
+  // The pane buttons, one per pane.
+  CrossToolbarTQR* xToolbar = nullptr;
 
   void ToolbarInitialize();
   void ConfigureControls();

@@ -289,10 +289,10 @@ TEST_F(FrameTest, HeightChecksCompareSmallBevelButtonsAndLabelsOnly) {
   auto* text = static_cast<QLabel*>(rows[6].control);
   GlobalMethods::ClearDebugLog();
   WindowTQR::DebugCheckControlHeightsMacTQR(text);
-  EXPECT_EQ(Log(), QStringList({QStringLiteral("Invalid Control Height (is: 34; should be: %1) on ")
-                                        .arg(ExtensionRectControl::GetBestHeightTQR(text)) +
-                                    ExtensionRectControl::PathToControlTQR(text) +
-                                    "; Contents: Text"}));
+  EXPECT_EQ(Log(),
+            QStringList({QStringLiteral("Invalid Control Height (is: 34; should be: %1) on ")
+                             .arg(ExtensionRectControl::GetBestHeightTQR(text)) +
+                         ExtensionRectControl::PathToControlTQR(text) + "; Contents: Text"}));
 }
 
 }  // namespace
