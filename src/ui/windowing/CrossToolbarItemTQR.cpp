@@ -21,15 +21,8 @@ CrossToolbarItemTQR::CrossToolbarItemTQR(const QString& identifier, const QStrin
                                          const QVariant& tag, PictureTQRRef icon,
                                          PictureTQRRef selectedIcon, qint64 style, bool enabled,
                                          bool pressed)
-    : Identifier(identifier),
-      Tag(tag),
-      Caption(caption),
-      Enabled(enabled),
-      Style(style),
-      Icon(std::move(icon)),
-      Pressed(pressed),
-      SelectedIcon(std::move(selectedIcon)),
-      IconIsTemplate(true) {
+    : CrossToolbarItemTQR(identifier, caption, tag, std::move(icon), style, enabled, pressed) {
+  SelectedIcon = std::move(selectedIcon);
   if (!Icon) return;
   if (!Icon->Pic2x || Icon->Pic2x->isNull())
     throw NilObjectException(QStringLiteral("The toolbar icon has no 2x picture."));

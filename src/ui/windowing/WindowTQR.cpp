@@ -396,6 +396,11 @@ void WindowTQR::moveEvent(QMoveEvent* event) {
 
 void WindowTQR::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // Qt reports a resize once it has happened: one step of it, then its end.
+  Guarded("Resizing", [this] {
+    Resizing();
+    SetupWindowBasics();
+  });
   Guarded("Resized", [this] {
     Resized();
     SetupWindowBasics();
