@@ -26,7 +26,8 @@ QList<DisplayArea> FromDisplayServices() {
     // The panels of the desktop take their share where a screen shows it.
     for (const QScreen* screen : QGuiApplication::screens()) {
       const QRect geometry = screen->geometry();
-      if (geometry.x() != area.left || geometry.y() != area.top) continue;
+      if (geometry != QRect(int(area.left), int(area.top), int(area.width), int(area.height)))
+        continue;
       const QRect available = screen->availableGeometry();
       area.availableTop = available.y();
       area.availableHeight = available.height();
@@ -62,6 +63,11 @@ WindowDimensionsTQR Unchanged() { return WindowDimensionsTQR{-1, -1, -1, -1}; }
 
 void FixTopLeft(WindowDimensionsTQR& wanted, const QList<DisplayArea>& displays,
                 qint64 menuBarHeight, qint64 frameHeight, qint64 currentWidth) {
+  // Without a display every place is out of reach: nothing is moved.
+  if (displays.isEmpty()) {
+    wanted.Top = wanted.Left = -1;
+    return;
+  }
   const Sums sums = SumOf(displays);
   if (wanted.Top < menuBarHeight + frameHeight + 1) wanted.Top = -1;
   // Fewer than 20 points of the window would lie right of x = 0.
@@ -73,6 +79,11 @@ void FixTopLeft(WindowDimensionsTQR& wanted, const QList<DisplayArea>& displays,
 void FixWidthHeight(WindowDimensionsTQR& wanted, const QList<DisplayArea>& displays,
                     qint64 menuBarHeight, qint64 frameHeight, qint64 minWidth, qint64 maxWidth,
                     qint64 minHeight, qint64 maxHeight) {
+  // Without a display the sums are 0 and would shrink the window to nothing.
+  if (displays.isEmpty()) {
+    wanted.Width = wanted.Height = -1;
+    return;
+  }
   const Sums sums = SumOf(displays);
   if (sums.height < wanted.Height) wanted.Height = sums.height - frameHeight - menuBarHeight - 1;
   if (sums.width < wanted.Width) wanted.Width = sums.width;

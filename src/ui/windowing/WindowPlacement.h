@@ -32,11 +32,13 @@ QList<DisplayArea> Displays();
 WindowDimensionsTQR Unchanged();
 
 // Top or left that would leave the window out of reach becomes -1. Only the
-// displays' summed sizes count, not where they stand.
+// displays' summed sizes count, not where they stand. With no display at all
+// both become -1.
 void FixTopLeft(WindowDimensionsTQR& wanted, const QList<DisplayArea>& displays,
                 qint64 menuBarHeight, qint64 frameHeight, qint64 currentWidth);
 // Width and height no larger than the displays' sums, then within the
-// window's limits (the maximum wins over a larger minimum).
+// window's limits (the maximum wins over a larger minimum). With no display
+// at all both become -1.
 void FixWidthHeight(WindowDimensionsTQR& wanted, const QList<DisplayArea>& displays,
                     qint64 menuBarHeight, qint64 frameHeight, qint64 minWidth, qint64 maxWidth,
                     qint64 minHeight, qint64 maxHeight);

@@ -5,6 +5,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/Scheduler.h"
+#include "platform/display/SimulatedDisplayServices.h"
 #include "ui/windowing/WindowPlacement.h"
 #include "ui/windowing/WindowTQR.h"
 
@@ -92,6 +93,27 @@ TEST(WindowPlacementTest, TheScreenIndexIsTheDisplayHoldingTheWindow) {
               row.index)
         << row.shows;
   EXPECT_EQ(WindowPlacement::ScreenIndex({}, 0, 0, 100, 100), -1);
+}
+
+TEST(WindowPlacementTest, WithoutDisplaysNothingIsPlacedOrResized) {
+  WindowDimensionsTQR wanted{300, -100, 100000, -5};
+  WindowPlacement::FixTopLeft(wanted, {}, kMenuBar, kFrame, 400);
+  WindowPlacement::FixWidthHeight(wanted, {}, kMenuBar, kFrame, 0, 99999, 0, 99999);
+  EXPECT_EQ(wanted, WindowPlacement::Unchanged());
+}
+
+TEST(WindowPlacementTest, TheDisplaysAreTheDisplayServicesMainFirst) {
+  Platform::SetDisplayServices(SimulatedDisplayServices::FromFixtureFile(
+      QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/laptop-4k-monitor.json")));
+  const QList<DisplayArea> displays = WindowPlacement::Displays();
+  ASSERT_EQ(displays.size(), 2);
+  EXPECT_EQ(displays[0].left, 0);
+  EXPECT_EQ(displays[0].width, 1920);
+  EXPECT_EQ(displays[0].availableHeight, 1080);
+  EXPECT_EQ(displays[1].left, -1440);
+  EXPECT_EQ(displays[1].top, 360);
+  EXPECT_EQ(WindowPlacement::ScreenIndex(displays, -1000, 400, 300, 200), 1);
+  Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
 }
 
 // A window that reports its rectangle with a chosen error.
