@@ -6,7 +6,6 @@
 
 #include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
-#include "ui/windowing/OmToolbarTQR.h"
 #include "ui/windowing/WindowTQR.h"
 
 namespace {
@@ -23,7 +22,12 @@ CrossToolbarTQR::CrossToolbarTQR(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-CrossToolbarTQR::~CrossToolbarTQR() = default;
+CrossToolbarTQR::~CrossToolbarTQR() {
+  // The window may keep showing the toolbar a moment longer.
+  if (!xMacToolbar) return;
+  for (const NSToolbarItemRef& item : xMacToolbar->xItems)
+    if (item && item->ButtonInterface == this) item->ButtonInterface = nullptr;
+}
 
 std::function<QAction*(QMenu*)>& CrossToolbarTQR::PopupMenu() {
   static std::function<QAction*(QMenu*)> popup = [](QMenu* menu) {

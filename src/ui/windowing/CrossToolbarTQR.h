@@ -13,9 +13,9 @@
 
 #include "ui/windowing/CrossToolbarItemTQR.h"
 #include "ui/windowing/NSToolbarTQR.h"
+#include "ui/windowing/OmToolbarTQR.h"
 
 class QMenu;
-class OmToolbarTQR;
 
 class CrossToolbarTQR : public QWidget, public ButtonInterfaceTQR {
   Q_OBJECT
@@ -32,7 +32,7 @@ class CrossToolbarTQR : public QWidget, public ButtonInterfaceTQR {
   // The window's scale factor as a whole number, taken by CreateToolbar.
   qint64 Scaling = 0;
   // A framework toolbar reference; nothing assigns it.
-  OmToolbarTQR* xWinToolbar = nullptr;
+  QPointer<OmToolbarTQR> xWinToolbar;
 
   // Closes the framework toolbar given, builds the native toolbar with these
   // settings and items and attaches it to the window. The facade must sit on

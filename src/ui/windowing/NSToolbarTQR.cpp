@@ -8,6 +8,7 @@
 
 #include "foundation/TextCompare.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/WindowTQR.h"
 
 namespace {
 // Icon edge in points of a regular and of a small toolbar.
@@ -201,7 +202,8 @@ QToolBar* NSToolbarTQR::CreateWidget(QWidget* window) {
     item->mAction = action;
     const std::weak_ptr<NSToolbarItemTQR> weak = item;
     QObject::connect(action, &QAction::triggered, action, [weak] {
-      if (const NSToolbarItemRef clicked = weak.lock()) clicked->Action();
+      if (const NSToolbarItemRef clicked = weak.lock())
+        Windowing::Guarded("Action", [&clicked] { clicked->Action(); });
     });
   }
   RenderAll();

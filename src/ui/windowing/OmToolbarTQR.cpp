@@ -3,6 +3,7 @@
 #include <QPixmap>
 
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/WindowTQR.h"
 
 OmToolbarTQR::OmToolbarTQR(QWidget* parent) : QToolBar(parent) {}
 
@@ -38,7 +39,8 @@ void OmToolbarTQR::AddItemTQR(CrossToolbarTQR*, const CrossToolbarItemRef& item)
   }
   button->Enabled = item->Enabled;
   button->setEnabled(item->Enabled);
-  connect(button, &QAction::triggered, this, [this, button] { Pressed(button); });
+  connect(button, &QAction::triggered, this,
+          [this, button] { Windowing::Guarded("Pressed", [&] { Pressed(button); }); });
   addAction(button);
   mButtons << button;
 }
