@@ -229,6 +229,18 @@ TEST_F(CrossToolbarTest, WithoutANativeToolbarReadsGiveNothingAndWritesDoNothing
   expectEmpty();
 }
 
+TEST_F(CrossToolbarTest, TheFacadeOpensWithItsWindowOnceAndBuildsNothingItself) {
+  QStringList events;
+  QObject::connect(window.toolbar, &CrossToolbarTQR::Opening, [&] { events << "Opening"; });
+  QObject::connect(window.toolbar, &CrossToolbarTQR::RequestToolbarDetails,
+                   [&] { events << "RequestToolbarDetails"; });
+  window.Show(QString(), true);
+  window.hide();
+  window.show();
+  EXPECT_EQ(events, QStringList({"Opening", "RequestToolbarDetails"}));
+  EXPECT_EQ(window.toolbar->xMacToolbar, nullptr);
+}
+
 TEST_F(CrossToolbarTest, AFrameworkToolbarHandedInIsClosedEvenWithoutItems) {
   auto* framework = new OmToolbarTQR(&window);
   window.toolbar->CreateToolbar(framework, "CF:WindowDebugLog", false, false, 1, 1, true, {});
