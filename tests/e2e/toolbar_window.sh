@@ -3,7 +3,7 @@
 # with Control-comma from the welcome window's menu bar, shows its pane
 # buttons in the toolbar view saved last, icons with their labels below by
 # default. The toolbar's strip is read: each label is there, with an icon
-# drawn above it.
+# drawn above it; Control-| then hides the toolbar.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -40,4 +40,12 @@ for label in General Updates; do
     -colorspace Gray -format '%[fx:minima]' info:)
   awk -v d="$darkest" 'BEGIN { exit !(d < 0.4) }' || e2e_fail "no icon above $label"
 done
+
+# Control-| (Hide Toolbar) works with no menu opened first.
+xdotool key ctrl+bar
+sleep 0.5
+import -window "$settings" "$E2E_TMP/hidden.png"
+convert "$E2E_TMP/hidden.png" -crop "${WIDTH}x90+0+20" +repage -resize 300% "$E2E_TMP/hidden-strip.png"
+hidden=$(tesseract "$E2E_TMP/hidden-strip.png" - 2>/dev/null)
+! grep -q Updates <<<"$hidden" || e2e_fail "Control-| left the toolbar shown"
 e2e_log "PASS"
