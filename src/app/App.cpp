@@ -407,5 +407,5 @@ void App::ApplyMenuSymbols() {
 void App::ConfigureToolbarAppearance(CrossToolbarTQR* toolbar) {
   if (!toolbar || !toolbar->xMacToolbar) return;
   for (const NativeToolbarItemRef& item : toolbar->xMacToolbar->xItems)
-    if (item) item->Bordered = false;
+    if (item) item->SetBordered(false);
 }

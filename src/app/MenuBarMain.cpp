@@ -175,7 +175,13 @@ MenuBarMain::~MenuBarMain() {
 
 void MenuBarMain::Untitled0() { BuildMenu(0); }
 void MenuBarMain::Untitled1() { BuildMenu(1); }
-void MenuBarMain::Untitled2() { BuildMenu(2); }
+void MenuBarMain::Untitled2() {
+  BuildMenu(2);
+  // The front window's upkeep marks the toolbar's view mode and size.
+  for (const char* name :
+       {"ToolbarViewIcons", "ToolbarViewIconsText", "ToolbarViewText", "ToolbarViewSmall"})
+    if (MenuItemTQR* item = FindItem(QString::fromLatin1(name))) item->setCheckable(true);
+}
 void MenuBarMain::Untitled3() { BuildMenu(3); }
 void MenuBarMain::Untitled4() { BuildMenu(4); }
 

@@ -429,8 +429,8 @@ TEST_F(AppTest, AToolbarLosesItsBordersItemByItemAndAnUnbuiltOneIsLeftAlone) {
   const auto last = std::make_shared<NativeToolbarItem>();
   toolbar.xMacToolbar->xItems = {first, nullptr, last};
   app->ConfigureToolbarAppearance(&toolbar);
-  EXPECT_FALSE(first->Bordered);
-  EXPECT_FALSE(last->Bordered);
+  EXPECT_FALSE(first->Bordered());
+  EXPECT_FALSE(last->Bordered());
   EXPECT_EQ(toolbar.xMacToolbar->xItems.size(), 3);
 }
 

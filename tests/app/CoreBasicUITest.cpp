@@ -102,7 +102,7 @@ TEST(CoreBasicUITest, AboutWindowIsShownOnceAndBroughtBack) {
   ASSERT_EQ(aboutWindows().size(), 1);
   QPointer<wndAbout> first = aboutWindows().first();
   EXPECT_TRUE(first->isVisible());
-  EXPECT_EQ(first->AnimationStyle(), 1);
+  EXPECT_EQ(first->AnimationStyle(), 4);  // style 1: the utility window behaviour
 
   first->hide();
   CoreBasicUI::ShowAboutWindow();

@@ -155,7 +155,7 @@ TEST_F(ShellServicesTest, SettingsOpenOnTheLastPaneWithinRangeAndOnlyOnce) {
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->panMain->currentIndex(), c.shown);
     EXPECT_FALSE(settings->IncludeInWindowMenu);
-    EXPECT_EQ(settings->AnimationStyle(), 1);
+    EXPECT_EQ(settings->AnimationStyle(), 4);  // style 1: the utility window behaviour
   }
   CoreWhiteLabel::ShowPreferencesWindow();
   EXPECT_EQ(OpenWindows<wndPreferences>(), 1);

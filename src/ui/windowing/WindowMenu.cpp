@@ -5,6 +5,7 @@
 
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
+#include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/WindowTQR.h"
 
 void MenuItem_Window::SetTitle(const QString& title) {
@@ -111,9 +112,14 @@ void WindowMenuEnable() {
 }
 
 bool ParentsEnabledTQR(const QWidget* control) {
-  // The own flag: isEnabled() would fold in the window's state as well.
-  for (const QWidget* c = control; c && !c->isWindow(); c = c->parentWidget())
+  // The own flag: isEnabled() would fold in the window's state as well. The
+  // walk ends below the window or an embedded pane, whose state is not asked.
+  for (const QWidget* c = control; c; c = c->parentWidget()) {
     if (c->testAttribute(Qt::WA_ForceDisabled)) return false;
+    const QWidget* parent = c->parentWidget();
+    if (!parent || c->isWindow() || parent->isWindow() || qobject_cast<const ContainerTQR*>(parent))
+      return true;
+  }
   return true;
 }
 }  // namespace CoreBasicUI

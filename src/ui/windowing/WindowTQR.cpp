@@ -6,7 +6,12 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QPainter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "app/App.h"
@@ -15,8 +20,13 @@
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
 #include "foundation/DebugLog.h"
+#include "foundation/GlobalMethods.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "platform/activation/ApplicationActivation.h"
+#include "ui/windowing/ContainerTQR.h"
+#include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/UndoResetHook.h"
 #include "ui/windowing/WindowMenu.h"
 
 namespace {
@@ -28,17 +38,17 @@ Qt::WindowFlags FlagsFor(int type) {
   return Qt::Window;
 }
 
-// Qt must never see an exception leave an event handler.
-template <class Fn>
-void Guarded(const char* where, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& error) {
-    CoreBasicUI::DebugLogTQR(QString::fromLatin1(where) + QStringLiteral(": ") +
-                             QString::fromUtf8(error.what()));
-  } catch (...) {
-    CoreBasicUI::DebugLogTQR(QString::fromLatin1(where) + QStringLiteral(": unknown exception"));
-  }
+using Windowing::Guarded;
+
+// A window made with its own button hints has the buttons it names; any
+// other gets what the window manager gives every window.
+bool HasButton(const QWidget* window, Qt::WindowType hint) {
+  const Qt::WindowFlags flags = window->windowFlags();
+  return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(hint);
+}
+
+void EnableIfPresent(DesktopMenuItemTQR* (*accessor)()) {
+  if (DesktopMenuItemTQR* item = accessor()) item->Enable();
 }
 
 // Whether a new window needs the application brought forward first; the
@@ -57,6 +67,9 @@ WindowTQR::WindowTQR(QWidget* parent, int type)
   setAttribute(Qt::WA_DeleteOnClose);
   WindowList::Add(this);
   SetupWindowBasics();
+  if (HasButton(this, Qt::WindowCloseButtonHint)) mStyleMask |= kClosable;
+  if (HasButton(this, Qt::WindowMinimizeButtonHint)) mStyleMask |= kMiniaturizable;
+  mStyleMask |= kResizable;
 }
 
 WindowTQR::~WindowTQR() {
@@ -87,6 +100,10 @@ void WindowTQR::TeardownWindow() {
     mWaitNotFullScreen->SetRunMode(Scheduler::Timer::Mode::Off);
     mWaitNotFullScreen->SetInterface(nullptr);
     mWaitNotFullScreen.reset();
+  }
+  if (mDelegate) {
+    mDelegate->SetInterface(nullptr);
+    mDelegate.reset();
   }
 }
 
@@ -152,22 +169,145 @@ void WindowTQR::ShowModal(QWidget* parent) {
   while (self && self->isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void WindowTQR::SetAnimationStyle(int style) {
-  // X11 window managers choose their own animations; the value is kept so
-  // callers read back what they set.
-  if (style >= 1 && style <= 3) mAnimationStyle = style;
+void WindowTQR::SetAnimationStyle(qint64 style) {
+  if (style == 1) mAnimationBehavior = 4;
+  if (style == 2) mAnimationBehavior = 5;
+  if (style == 3) mAnimationBehavior = 3;
 }
 
 bool WindowTQR::CancelClosing(bool) { return false; }
 
+bool WindowTQR::CancelClosingTQR(bool appQuitting) {
+  if (CancelClosing(appQuitting)) return true;
+  // At quit a window that never leaves full screen must not hold it up.
+  if (appQuitting) return false;
+  if (mWaitNotFullScreen && mWaitNotFullScreen->RunMode() == Scheduler::Timer::Mode::Multiple)
+    return true;
+  if (!mMacFullScreen) return false;
+  ToggleFullScreen();
+  if (mWaitNotFullScreen) mWaitNotFullScreen->SetRunMode(Scheduler::Timer::Mode::Multiple);
+  return true;
+}
+
+void WindowTQR::ToggleFullScreen() {
+  if (isFullScreen())
+    showNormal();
+  else
+    showFullScreen();
+}
+
+void WindowTQR::SetNSWindowDelegate(std::unique_ptr<WindowTQR_NSWindowDelegate> delegate) {
+  if (mDelegate) mDelegate->SetInterface(nullptr);
+  mDelegate = std::move(delegate);
+  if (mDelegate) mDelegate->SetInterface(this);
+}
+
+void WindowTQR::SetNativeToolbar(NSToolbarRef toolbar) {
+  if (mNativeToolbar == toolbar) return;
+  if (mNativeToolbar) mNativeToolbar->ReleaseWidget();
+  mNativeToolbar = std::move(toolbar);
+  PlaceToolbar();
+}
+
+void WindowTQR::PlaceToolbar() {
+  if (!mNativeToolbar) return;
+  QToolBar* bar = mNativeToolbar->CreateWidget(this);
+  // At the top of the content, under the menu bar the layout keeps apart.
+  QLayout* layout = this->layout();
+  if (!layout) layout = new QVBoxLayout(this);
+  if (auto* box = qobject_cast<QBoxLayout*>(layout))
+    box->insertWidget(0, bar);
+  else
+    bar->setGeometry(0, 0, width(), bar->sizeHint().height());
+}
+
+CrossToolbarTQR* WindowTQR::GetToolbarTQR() const {
+  for (QWidget* control : Windowing::ControlsOf(this))
+    if (auto* toolbar = qobject_cast<CrossToolbarTQR*>(control)) return toolbar;
+  return nullptr;
+}
+
+void WindowTQR::ResetUndo() { Windowing::ResetUndoOf(Windowing::ControlsOf(this)); }
+
+void WindowTQR::SetTop(qint64 top) {
+  QRect area = geometry();
+  area.moveTop(static_cast<int>(top));
+  setGeometry(area);
+}
+
+void WindowTQR::SetLeft(qint64 left) {
+  QRect area = geometry();
+  area.moveLeft(static_cast<int>(left));
+  setGeometry(area);
+}
+
+void WindowTQR::SetWidth(qint64 width) { resize(static_cast<int>(width), height()); }
+
+void WindowTQR::SetHeight(qint64 height) { resize(width(), static_cast<int>(height)); }
+
+void WindowTQR::GetWindowRect(qint64& top, qint64& left, qint64& width, qint64& height) {
+  top = Top();
+  left = Left();
+  width = Width();
+  height = Height();
+}
+
+qint64 WindowTQR::GetWindowFrameHeight() const {
+  return frameGeometry().height() - geometry().height();
+}
+
+void WindowTQR::FixTopLeftTQR(WindowDimensionsTQR& wanted) {
+  const QList<WindowPlacement::DisplayArea> displays = WindowPlacement::Displays();
+  const qint64 menuBar = GlobalMethods::GetMenuBarHeight();
+  WindowPlacement::FixTopLeft(wanted, displays, menuBar, GetWindowFrameHeight(), Width());
+}
+
+void WindowTQR::FixWidthHeightTQR(WindowDimensionsTQR& wanted) {
+  const QList<WindowPlacement::DisplayArea> displays = WindowPlacement::Displays();
+  const qint64 menuBar = GlobalMethods::GetMenuBarHeight();
+  WindowPlacement::FixWidthHeight(wanted, displays, menuBar, GetWindowFrameHeight(), minimumWidth(),
+                                  maximumWidth(), minimumHeight(), maximumHeight());
+}
+
+void WindowTQR::PositionWindowStrTQR(const QString& top, const QString& left, const QString& width,
+                                     const QString& height) {
+  WindowDimensionsTQR wanted = WindowPlacement::Unchanged();
+  const auto field = [](const QString& text, qint64& into) {
+    if (text.isEmpty()) return;
+    // A text that is no number reads as 0, as the framework's conversion.
+    const double value = text.trimmed().toDouble();
+    into = std::isfinite(value) ? static_cast<qint64>(std::trunc(value)) : 0;
+  };
+  field(top, wanted.Top);
+  field(left, wanted.Left);
+  field(width, wanted.Width);
+  field(height, wanted.Height);
+  FixTopLeftTQR(wanted);
+  FixWidthHeightTQR(wanted);
+  SetupWindowBasics();
+  if (!mResizeWait) throw NilObjectException(QStringLiteral("The window has no resize wait."));
+  mResizeWait->BeginWaitForSize(*this, wanted);
+}
+
+void WindowTQR::SetWindowCenterTQR() {
+  const QList<WindowPlacement::DisplayArea> displays = WindowPlacement::Displays();
+  if (displays.isEmpty()) throw NilObjectException(QStringLiteral("There is no display."));
+  const qint64 frame = GetWindowFrameHeight();
+  const qint64 menuBar = GlobalMethods::GetMenuBarHeight();
+  const WindowPlacement::Position position =
+      WindowPlacement::CenterOnFirst(displays.first(), menuBar, frame, Width(), Height());
+  SetTop(position.top);
+  SetLeft(position.left);
+}
+
+qint64 WindowTQR::ScreenIndexTQR() {
+  return WindowPlacement::ScreenIndex(WindowPlacement::Displays(), Left(), Top(), Width(),
+                                      Height());
+}
+
 void WindowTQR::HandleOpening() {
   // The controls as they stand when the window first shows.
-  const QList<QWidget*> controls = findChildren<QWidget*>();
-  for (QWidget* control : controls) {
-    if (control->isWindow()) continue;
-    AdjustControlHeightForWin32TQR(control);
-    DebugCheckControlHeightsMacTQR(control);
-  }
+  Windowing::OpeningControlSweep(Windowing::ControlsOf(this));
   CoreBasicUI::WindowMenuCreate();
   Opening();
 }
@@ -202,6 +342,8 @@ void WindowTQR::HandleClosing() {
   QList<QPointer<WindowTQR>> guarded(toClose.begin(), toClose.end());
   for (const QPointer<WindowTQR>& window : guarded)
     if (window) window->close();
+  // The controls close with the window.
+  for (CrossToolbarTQR* toolbar : findChildren<CrossToolbarTQR*>()) toolbar->HandleClosing();
   CoreBasicUI::WindowMenuCreate();
 }
 
@@ -216,7 +358,7 @@ void WindowTQR::closeEvent(QCloseEvent* event) {
   bool refused = false;
   Guarded("CancelClosing", [&] {
     const App* app = App::Running();
-    refused = CancelClosing(app && app->IsTerminating());
+    refused = CancelClosingTQR(app && app->IsTerminating());
   });
   if (refused) {
     event->ignore();
@@ -254,6 +396,11 @@ void WindowTQR::moveEvent(QMoveEvent* event) {
 
 void WindowTQR::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // Qt reports a resize once it has happened: one step of it, then its end.
+  Guarded("Resizing", [this] {
+    Resizing();
+    SetupWindowBasics();
+  });
   Guarded("Resized", [this] {
     Resized();
     SetupWindowBasics();
@@ -308,32 +455,49 @@ void WindowTQR::SetWindowFileTQR(const FolderItem& file) {
   mAssociatedFile = file;
 }
 
+namespace {
+bool IsSmallSystemFont(const QWidget* control) {
+  const QFont small = Windowing::SmallSystemFont();
+  const QFont font = control->font();
+  return control->testAttribute(Qt::WA_SetFont) && font.family() == small.family() &&
+         font.pointSizeF() == small.pointSizeF();
+}
+}  // namespace
+
 void WindowTQR::DebugCheckControlHeightsMacTQR(QWidget* control) {
+  // A layout sizes its controls itself; only hand-placed ones can be wrong.
+  if (!control || (control->parentWidget() && control->parentWidget()->layout())) return;
+  const int height = control->height();
   auto* label = qobject_cast<QLabel*>(control);
-  // A layout sizes its labels itself; only hand-placed ones can be wrong.
-  if (!label || (label->parentWidget() && label->parentWidget()->layout())) return;
-  const int height = label->height();
-  const int expected = ExtensionRectControl::GetBestHeightTQR(label);
+  // A bevel button: a tool button outside any toolbar.
+  auto* bevel = qobject_cast<QToolButton*>(control);
+  if (bevel && qobject_cast<QToolBar*>(bevel->parentWidget())) bevel = nullptr;
+  int expected = height;
+  QString suffix;
+  if (bevel && IsSmallSystemFont(bevel) && !bevel->text().isEmpty()) {
+    expected = 20;
+  } else if (label) {
+    expected = ExtensionRectControl::GetBestHeightTQR(label);
+    suffix = QStringLiteral("; Contents: ") + label->text();
+    // The system fonts at their default size lay out in whole lines.
+    if (!label->testAttribute(Qt::WA_SetFont) && height % 17 == 0) return;
+    if (IsSmallSystemFont(label) && height % 14 == 0) return;
+  }
   if (height == expected) return;
-  // The system font at its default size lays out in whole lines of 17.
-  if (!label->testAttribute(Qt::WA_SetFont) && height % 17 == 0) return;
   CoreBasicUI::DebugLogTQR(QStringLiteral("Invalid Control Height (is: %1; should be: %2) on ")
                                .arg(height)
                                .arg(expected) +
-                           ExtensionRectControl::PathToControlTQR(label) +
-                           QStringLiteral("; Contents: ") + label->text());
+                           ExtensionRectControl::PathToControlTQR(control) + suffix);
 }
 
 namespace {
-// A window made with its own button hints has the buttons it names; any
-// other gets what the window manager gives every window.
-bool HasButton(const QWidget* window, Qt::WindowType hint) {
-  const Qt::WindowFlags flags = window->windowFlags();
-  return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(hint);
-}
-
-void EnableIfPresent(DesktopMenuItemTQR* (*accessor)()) {
-  if (DesktopMenuItemTQR* item = accessor()) item->Enable();
+// Checks the item; the others of its group lose their mark.
+void CheckOnly(DesktopMenuItemTQR* checked, std::initializer_list<DesktopMenuItemTQR*> group) {
+  for (DesktopMenuItemTQR* item : group) {
+    if (!item) continue;
+    item->setCheckable(true);
+    item->setChecked(item == checked);
+  }
 }
 }  // namespace
 
@@ -342,6 +506,27 @@ void WindowTQR::Event_MenuBarSelected() {
   if (HasButton(this, Qt::WindowMinimizeButtonHint)) EnableIfPresent(&WindowMinimize);
   if (HasButton(this, Qt::WindowMaximizeButtonHint)) EnableIfPresent(&WindowZoom);
   if (HasButton(this, Qt::WindowCloseButtonHint)) EnableIfPresent(&FileClose);
+  if (CrossToolbarTQR* toolbar = GetToolbarTQR()) {
+    if (DesktopMenuItemTQR* hideShow = ViewHideShowToolbar()) {
+      hideShow->SetText(toolbar->Visible() ? QStringLiteral("Hide Toolbar")
+                                           : QStringLiteral("Show Toolbar"));
+      hideShow->Enable();
+    }
+    if (toolbar->IsCustomizable()) EnableIfPresent(&ViewCustomizeToolbar);
+    for (auto* accessor : {&ViewToolbarView, &ToolbarViewIcons, &ToolbarViewText,
+                           &ToolbarViewIconsText, &ToolbarViewSmall})
+      EnableIfPresent(accessor);
+    const qint64 mode = toolbar->ViewMode();
+    DesktopMenuItemTQR* icons = ToolbarViewIcons();
+    DesktopMenuItemTQR* text = ToolbarViewText();
+    DesktopMenuItemTQR* iconsText = ToolbarViewIconsText();
+    CheckOnly(mode == ToolbarDisplayMode::kIconOnly    ? icons
+              : mode == ToolbarDisplayMode::kLabelOnly ? text
+                                                       : iconsText,
+              {icons, text, iconsText});
+    DesktopMenuItemTQR* small = ToolbarViewSmall();
+    CheckOnly(toolbar->ViewSize() == ToolbarSizeMode::kSmall ? small : nullptr, {small});
+  }
   MenuBarSelected();
 }
 
@@ -384,16 +569,95 @@ bool WindowTQR::_FileClose_Action() {
   return true;
 }
 
-// No window carries a toolbar facade yet: the toolbar commands are handled
-// and change nothing.
-bool WindowTQR::_ViewHideShowToolbar_Action() { return true; }
-bool WindowTQR::_ViewCustomizeToolbar_Action() { return true; }
-bool WindowTQR::_ToolbarViewIcons_Action() { return true; }
-bool WindowTQR::_ToolbarViewText_Action() { return true; }
-bool WindowTQR::_ToolbarViewIconsText_Action() { return true; }
-bool WindowTQR::_ToolbarViewSmall_Action() { return true; }
+// Without a toolbar the toolbar commands change nothing and are handled.
+bool WindowTQR::_ViewHideShowToolbar_Action() {
+  if (CrossToolbarTQR* toolbar = GetToolbarTQR()) toolbar->SetVisible(!toolbar->Visible());
+  return true;
+}
+
+bool WindowTQR::_ViewCustomizeToolbar_Action() {
+  if (CrossToolbarTQR* toolbar = GetToolbarTQR()) toolbar->ShowCustomizationSheet();
+  return true;
+}
+
+bool WindowTQR::_ToolbarViewIcons_Action() {
+  if (CrossToolbarTQR* toolbar = GetToolbarTQR())
+    toolbar->SetViewMode(ToolbarDisplayMode::kIconOnly);
+  return true;
+}
+
+bool WindowTQR::_ToolbarViewText_Action() {
+  if (CrossToolbarTQR* toolbar = GetToolbarTQR())
+    toolbar->SetViewMode(ToolbarDisplayMode::kLabelOnly);
+  return true;
+}
+
+bool WindowTQR::_ToolbarViewIconsText_Action() {
+  if (CrossToolbarTQR* toolbar = GetToolbarTQR())
+    toolbar->SetViewMode(ToolbarDisplayMode::kIconAndLabel);
+  return true;
+}
+
+bool WindowTQR::_ToolbarViewSmall_Action() {
+  if (CrossToolbarTQR* toolbar = GetToolbarTQR())
+    toolbar->SetViewSize(toolbar->ViewSize() == ToolbarSizeMode::kSmall ? ToolbarSizeMode::kRegular
+                                                                        : ToolbarSizeMode::kSmall);
+  return true;
+}
 
 namespace Windowing {
+void Guarded(const char* where, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& error) {
+    CoreBasicUI::DebugLogTQR(QString::fromLatin1(where) + QStringLiteral(": ") +
+                             QString::fromUtf8(error.what()));
+  } catch (...) {
+    CoreBasicUI::DebugLogTQR(QString::fromLatin1(where) + QStringLiteral(": unknown exception"));
+  }
+}
+
+namespace {
+void CollectControls(const QWidget* parent, QList<QWidget*>& into) {
+  for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow()) continue;
+    into << child;
+    // A pane keeps its own controls.
+    if (!qobject_cast<ContainerTQR*>(child)) CollectControls(child, into);
+  }
+}
+}  // namespace
+
+QFont SmallSystemFont() {
+  QFont font = QApplication::font();
+  font.setPointSizeF(std::max(6.0, font.pointSizeF() - 2.0));
+  return font;
+}
+
+QList<QWidget*> ControlsOf(const QWidget* owner) {
+  QList<QWidget*> controls;
+  if (owner) CollectControls(owner, controls);
+  return controls;
+}
+
+void OpeningControlSweep(const QList<QWidget*>& controls) {
+  for (QWidget* control : controls) {
+    WindowTQR::AdjustControlHeightForWin32TQR(control);
+    WindowTQR::DebugCheckControlHeightsMacTQR(control);
+  }
+}
+
+void ResetUndoOf(const QList<QWidget*>& controls) {
+  // No recursion: a pane met here is passed over.
+  for (QWidget* control : controls) {
+    auto* undoable = dynamic_cast<UndoResettable*>(control);
+    if (!undoable) continue;
+    undoable->ResetHistory();
+    if (undoable->UndoClassTQR() == UndoResettable::UndoClass::ComboBoxUndo)
+      undoable->ForceCheckTextChanged();
+  }
+}
+
 QList<QWidget*> ApplicationWindows() {
   QList<QWidget*> all;
   for (const QPointer<QObject>& listed : WindowList::FrontToBack()) {

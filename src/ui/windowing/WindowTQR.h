@@ -4,19 +4,24 @@
 // control refresh and checks, floating windows hidden over a parent, the two
 // timers) and then raises its own event of the same name for the window class.
 
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/MenuHandlerLevel.h"
 #include "io/FolderItem.h"
+#include "ui/windowing/NSToolbarTQR.h"
 #include "ui/windowing/WindowBase.h"
 #include "ui/windowing/WindowList.h"
+#include "ui/windowing/WindowPlacement.h"
 #include "ui/windowing/WindowTimers.h"
 
 class QPainter;
+class QToolBar;
 class CrossToolbarTQR;
 
 // Window types in the framework's numbering.
@@ -30,7 +35,8 @@ class WindowTQR : public QWidget,
                   public MenuHandlerLevel,
                   public WindowBase,
                   public TimerWindowResizeWaitInterface,
-                  public TimerWindowWaitNotFullScreenInterface {
+                  public TimerWindowWaitNotFullScreenInterface,
+                  public WindowTQR_NSWindowDelegate_Interface {
   Q_OBJECT
 
  public:
@@ -65,9 +71,36 @@ class WindowTQR : public QWidget,
   void Show(QWidget* parent = nullptr);
   void ShowModal(QWidget* parent);
 
-  // 1 utility window, 2 alert panel, 3 document window; others change nothing.
-  int AnimationStyle() const { return mAnimationStyle; }
-  void SetAnimationStyle(int style);
+  // Assigning 1 (utility window), 2 (alert panel) or 3 (document window)
+  // sets the animation behaviour 4, 5 or 3; any other value changes nothing.
+  // Read back is the behaviour, 0 until one was set. Window managers choose
+  // their own animations: it is kept, not applied.
+  qint64 AnimationStyle() const { return mAnimationBehavior; }
+  void SetAnimationStyle(qint64 style);
+
+  // Frame style bits of the window itself, kept so they read back as set;
+  // the menu upkeep decides by the window's own buttons, not by these.
+  static constexpr qint64 kClosable = 2;
+  static constexpr qint64 kMiniaturizable = 4;
+  static constexpr qint64 kResizable = 8;
+  qint64 StyleMask() const { return mStyleMask; }
+  bool ResizeableTQR() const { return (mStyleMask & kResizable) != 0; }
+  void SetResizeableTQR(bool on) { SetStyleBit(kResizable, on); }
+  bool HasCloseBoxTQR() const { return (mStyleMask & kClosable) != 0; }
+  void SetHasCloseBoxTQR(bool on) { SetStyleBit(kClosable, on); }
+  bool HasMinimizeBoxTQR() const { return (mStyleMask & kMiniaturizable) != 0; }
+  void SetHasMinimizeBoxTQR(bool on) { SetStyleBit(kMiniaturizable, on); }
+  // The zoom button's enabled state; the style bits are not touched.
+  bool HasMaximizeBoxTQR() const { return mZoomEnabled; }
+  void SetHasMaximizeBoxTQR(bool on) { mZoomEnabled = on; }
+
+  // The toolbar attached to the window: shown above the content, below the
+  // menu bar. Null takes it off.
+  NSToolbarRef NativeToolbar() const { return mNativeToolbar; }
+  void SetNativeToolbar(NSToolbarRef toolbar);
+  // Kept only: there is no toolbar button in a title bar here.
+  bool ShowsToolbarButton = false;
+  qint64 ToolbarStyle = 0;
 
   // Order in which windows were made, for a stable window order.
   quint64 CreationSerial() const { return mSerial; }
@@ -89,11 +122,59 @@ class WindowTQR : public QWidget,
   bool _ToolbarViewText_Action();
   bool _ToolbarViewIconsText_Action();
   bool _ToolbarViewSmall_Action();
-  // The toolbar facade among the window's controls; none yet.
-  CrossToolbarTQR* GetToolbarTQR() const { return nullptr; }
-  void MinimizeTQR() { showMinimized(); }
-  void MaximizeTQR() { showMaximized(); }
-  bool IsMinimizedTQR() const { return isMinimized(); }
+  // The first toolbar facade among the window's controls, or null.
+  CrossToolbarTQR* GetToolbarTQR() const;
+  virtual void MinimizeTQR() { showMinimized(); }
+  virtual void MaximizeTQR() { showMaximized(); }
+  virtual bool IsMinimizedTQR() const { return isMinimized(); }
+
+  // Each undoable text control among the window's own controls keeps only
+  // its current state; embedded panes are passed over.
+  virtual void ResetUndo();
+
+  // Content-area geometry in global points, the frame above Top.
+  qint64 Top() const { return geometry().y(); }
+  qint64 Left() const { return geometry().x(); }
+  qint64 Width() const { return width(); }
+  qint64 Height() const { return height(); }
+  virtual void SetTop(qint64 top);
+  virtual void SetLeft(qint64 left);
+  virtual void SetWidth(qint64 width);
+  virtual void SetHeight(qint64 height);
+  virtual void GetWindowRect(qint64& top, qint64& left, qint64& width, qint64& height);
+  // The frame above the content: title bar (and decoration), in points.
+  virtual qint64 GetWindowFrameHeight() const;
+  virtual qint64 GetWindowMenuBarHeightTQR() const { return 0; }
+  // Applies a stored position and size, corrected to stay reachable, and
+  // waits until the window shows it. Empty texts leave their field.
+  virtual void PositionWindowStrTQR(const QString& top, const QString& left, const QString& width,
+                                    const QString& height);
+  void FixTopLeftTQR(WindowDimensionsTQR& wanted);
+  void FixWidthHeightTQR(WindowDimensionsTQR& wanted);
+  virtual void SetWindowCenterTQR();
+  // The display holding the window (see WindowPlacement::ScreenIndex).
+  virtual qint64 ScreenIndexTQR();
+
+  // Full-screen-safe closing.
+  bool FullScreenMacOS() const { return MacFullScreen(); }
+  bool MacFullScreen() const { return mMacFullScreen; }
+  void Interface_CloseAsFullScreenExited() override { close(); }
+  bool Interface_IsFullScreen() override { return mMacFullScreen; }
+  void Interface_FullScreenExited() override { mMacFullScreen = false; }
+  void Interface_FullScreenEntered() override { mMacFullScreen = true; }
+  // Leaving full screen; the platform's notice follows.
+  virtual void ToggleFullScreen();
+  // Attaches the full-screen notices; no window of the program does.
+  void SetNSWindowDelegate(std::unique_ptr<WindowTQR_NSWindowDelegate> delegate);
+  WindowTQR_NSWindowDelegate* NSWindowDelegate() const { return mDelegate.get(); }
+  // The base's answer to a close request: the class first, then the guard.
+  bool CancelClosingTQR(bool appQuitting);
+
+  // The resize wait tells the window.
+  void Interface_PositioningComplete() override { PositioningComplete(); }
+  void Interface_GetWindowRect(qint64& top, qint64& left, qint64& width, qint64& height) override {
+    GetWindowRect(top, left, width, height);
+  }
 
   // Redraws self-painted controls and lists on (de)activation.
   void ActivateDeactivate();
@@ -133,6 +214,7 @@ class WindowTQR : public QWidget,
   virtual bool CancelClosing(bool appQuitting);
   virtual void MenuBarSelected() {}
   virtual void OnAppearanceChanged() {}
+  virtual void PositioningComplete() {}
 
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -153,9 +235,18 @@ class WindowTQR : public QWidget,
   };
   void HideFloaters();
   void ShowPlain(QWidget* parent);
+  void SetStyleBit(qint64 bit, bool on) {
+    mStyleMask = on ? (mStyleMask | bit) : (mStyleMask & ~bit);
+  }
+  void PlaceToolbar();
 
   int mType = WindowType::kDocument;
-  int mAnimationStyle = 0;
+  qint64 mAnimationBehavior = 0;
+  qint64 mStyleMask = 0;
+  bool mZoomEnabled = true;
+  bool mMacFullScreen = false;
+  NSToolbarRef mNativeToolbar;
+  std::unique_ptr<WindowTQR_NSWindowDelegate> mDelegate;
   quint64 mSerial = 0;
   bool mHasMenuBar = false;
   bool mHasOpened = false;
@@ -169,6 +260,21 @@ class WindowTQR : public QWidget,
 };
 
 namespace Windowing {
+// The controls of a window or pane, in creation order: every widget inside
+// it except those of another window and those inside an embedded pane,
+// which keeps its own (the pane itself is listed).
+QList<QWidget*> ControlsOf(const QWidget* owner);
+// The small caption font: the application's font two points smaller.
+QFont SmallSystemFont();
+// The opening checks over such a list.
+void OpeningControlSweep(const QList<QWidget*>& controls);
+// The undo reset over such a list.
+void ResetUndoOf(const QList<QWidget*>& controls);
+
+// Qt must never see an exception leave an event handler: runs fn and logs
+// what it throws, prefixed by where.
+void Guarded(const char* where, const std::function<void()>& fn);
+
 // The application's open windows front-most first: windows of the base class
 // as they were last shown or activated, then other visible windows. Menus,
 // tool tips and closed windows are left out.

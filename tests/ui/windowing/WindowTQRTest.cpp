@@ -12,6 +12,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Scheduler.h"
 #include "platform/activation/ApplicationActivation.h"
+#include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/WindowMenu.h"
 #include "ui/windowing/WindowTQR.h"
 
@@ -319,6 +320,12 @@ TEST_F(WindowTQRTest, ParentsEnabledReadsEachControlsOwnFlag) {
   outer->setEnabled(true);
   control->setEnabled(false);
   EXPECT_FALSE(CoreBasicUI::ParentsEnabledTQR(control));
+  // An embedded pane is not a control either.
+  auto* pane = new ContainerTQR(outer);
+  auto* onPane = new QPushButton(pane);
+  outer->setEnabled(false);
+  pane->setEnabled(false);
+  EXPECT_TRUE(CoreBasicUI::ParentsEnabledTQR(onPane));
 }
 
 class WindowMenuTest : public WindowTQRTest {

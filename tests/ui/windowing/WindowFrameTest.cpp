@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "app/ExtensionRectControl.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Scheduler.h"
+#include "ui/windowing/ContainerTQR.h"
+#include "ui/windowing/UndoResetHook.h"
+#include "ui/windowing/WindowTQR.h"
+
+namespace {
+
+QStringList gTrace;
+
+QStringList Log() {
+  QStringList lines = GlobalMethods::DebugLog();
+  std::reverse(lines.begin(), lines.end());
+  return lines;
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gTrace.clear();
+    GlobalMethods::ClearDebugLog();
+    clock = &Scheduler::UseManualClock();
+  }
+  void TearDown() override {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (qobject_cast<WindowTQR*>(widget)) delete widget;
+    Scheduler::UseSystemClock();
+  }
+  Scheduler::ManualClock* clock = nullptr;
+};
+
+// Counts the requests to leave full screen; its class may refuse to close.
+class FullScreenWindow : public WindowTQR {
+ public:
+  bool refuse = false;
+  int toggles = 0;
+  int asked = 0;
+  void ToggleFullScreen() override { ++toggles; }
+
+ protected:
+  bool CancelClosing(bool) override {
+    ++asked;
+    return refuse;
+  }
+};
+
+TEST_F(FrameTest, AFullScreenWindowLeavesFullScreenBeforeItCloses) {
+  QPointer<FullScreenWindow> window = new FullScreenWindow;
+  window->Show(QString(), true);
+  window->Interface_FullScreenEntered();
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(window->toggles, 1);
+  EXPECT_EQ(window->WaitNotFullScreenTimer()->RunMode(), Scheduler::Timer::Mode::Multiple);
+  EXPECT_FALSE(window->close());  // already leaving: no second request
+  EXPECT_EQ(window->toggles, 1);
+  clock->Advance(5);
+  EXPECT_FALSE(window->ClosedForSureTQR);  // still full screen, no time limit
+  window->Interface_FullScreenExited();
+  clock->Advance(1);
+  ASSERT_FALSE(window.isNull());
+  EXPECT_TRUE(window->ClosedForSureTQR);
+  EXPECT_EQ(window->asked, 3);
+  EXPECT_EQ(window->WaitNotFullScreenTimer()->RunMode(), Scheduler::Timer::Mode::Off);
+}
+
+TEST_F(FrameTest, TheClassDecidesFirstAndQuittingIsNeverHeldUp) {
+  FullScreenWindow window;
+  window.Show(QString(), true);
+  window.refuse = true;
+  window.Interface_FullScreenEntered();
+  EXPECT_TRUE(window.CancelClosingTQR(false));
+  EXPECT_TRUE(window.CancelClosingTQR(true));
+  EXPECT_EQ(window.toggles, 0);
+  window.refuse = false;
+  // A window that never leaves full screen does not hold up the quit.
+  EXPECT_FALSE(window.CancelClosingTQR(true));
+  EXPECT_EQ(window.toggles, 0);
+  window.Interface_FullScreenExited();
+  EXPECT_FALSE(window.CancelClosingTQR(false));
+  EXPECT_TRUE(window.FullScreenMacOS() == false);
+}
+
+TEST_F(FrameTest, TheDelegateReportsFullScreenChangesUntilItsWindowIsGone) {
+  auto* window = new WindowTQR;
+  window->SetNSWindowDelegate(std::make_unique<WindowTQR_NSWindowDelegate>(window));
+  WindowTQR_NSWindowDelegate* delegate = window->NSWindowDelegate();
+  delegate->windowDidEnterFullScreen();
+  EXPECT_TRUE(window->MacFullScreen());
+  delegate->windowDidExitFullScreen();
+  EXPECT_FALSE(window->MacFullScreen());
+  EXPECT_TRUE(WindowTQR_NSWindowDelegate::IsEventImplemented("windowDidEnterFullScreen"));
+  EXPECT_FALSE(WindowTQR_NSWindowDelegate::IsEventImplemented("windowDidResize"));
+  window->TeardownWindow();
+  EXPECT_EQ(window->NSWindowDelegate(), nullptr);
+  delete window;
+}
+
+TEST_F(FrameTest, FrameStyleBitsReadBackAsSetAndLeaveTheWindowsButtonsAlone) {
+  WindowTQR window;
+  const Qt::WindowFlags flags = window.windowFlags();
+  const qint64 mask = window.StyleMask();
+  ASSERT_TRUE(window.HasCloseBoxTQR());
+  window.SetHasCloseBoxTQR(false);
+  EXPECT_FALSE(window.HasCloseBoxTQR());
+  EXPECT_EQ(window.StyleMask(), mask & ~WindowTQR::kClosable);
+  EXPECT_EQ(window.windowFlags(), flags);
+  window.SetResizeableTQR(true);
+  window.SetResizeableTQR(true);
+  EXPECT_EQ(window.StyleMask(), mask & ~WindowTQR::kClosable);
+  window.SetHasMinimizeBoxTQR(false);
+  EXPECT_FALSE(window.HasMinimizeBoxTQR());
+  window.SetHasMaximizeBoxTQR(false);
+  EXPECT_FALSE(window.HasMaximizeBoxTQR());
+  EXPECT_TRUE(window.ResizeableTQR());
+  EXPECT_EQ(window.StyleMask(), mask & ~(WindowTQR::kClosable | WindowTQR::kMiniaturizable));
+}
+
+TEST_F(FrameTest, AnimationStyleReadsBackTheBehaviourItSet) {
+  WindowTQR window;
+  EXPECT_EQ(window.AnimationStyle(), 0);
+  for (qint64 ignored : {0, 4, -1}) {
+    window.SetAnimationStyle(ignored);
+    EXPECT_EQ(window.AnimationStyle(), 0) << ignored;
+  }
+  struct Row {
+    qint64 style, behaviour;
+  };
+  for (const Row& row : {Row{1, 4}, Row{2, 5}, Row{3, 3}}) {
+    window.SetAnimationStyle(row.style);
+    EXPECT_EQ(window.AnimationStyle(), row.behaviour) << row.style;
+  }
+  window.SetAnimationStyle(9);
+  EXPECT_EQ(window.AnimationStyle(), 3);
+}
+
+// Least stand-ins of the undoable text controls, recording their history.
+class FieldStandIn : public QLineEdit, public UndoResettable {
+ public:
+  using QLineEdit::QLineEdit;
+  UndoClass UndoClassTQR() const override { return UndoClass::TextFieldUndo; }
+  void ResetHistory() override { history = {text()}; }
+  QStringList history{"old", "older"};
+};
+
+class AreaStandIn : public QPlainTextEdit, public UndoResettable {
+ public:
+  AreaStandIn(bool multiLine, QWidget* parent) : QPlainTextEdit(parent), multiLine(multiLine) {}
+  UndoClass UndoClassTQR() const override { return UndoClass::TextAreaUndo; }
+  void ResetHistory() override {
+    if (!multiLine) history = {toPlainText()};
+  }
+  bool multiLine;
+  QStringList history{"old"};
+};
+
+class ComboStandIn : public QComboBox, public UndoResettable {
+ public:
+  explicit ComboStandIn(QWidget* parent) : QComboBox(parent) { setEditable(true); }
+  UndoClass UndoClassTQR() const override { return UndoClass::ComboBoxUndo; }
+  void ResetHistory() override { history = {currentText()}; }
+  void ForceCheckTextChanged() override {
+    if (currentText() == reported) return;
+    history << currentText();
+    reported = currentText();
+    ++changedEvents;
+  }
+  QStringList history{"a", "b"};
+  QString reported;
+  int changedEvents = 0;
+};
+
+class RecordingPane : public ContainerTQR {
+ public:
+  using ContainerTQR::ContainerTQR;
+  void ResetUndo() override {
+    gTrace << "pane ResetUndo";
+    ContainerTQR::ResetUndo();
+  }
+
+ protected:
+  void Opening() override { gTrace << "pane Opening"; }
+  void Resizing() override { gTrace << "pane Resizing"; }
+  void Resized() override { gTrace << "pane Resized"; }
+};
+
+TEST_F(FrameTest, TheWindowsUndoResetPassesEmbeddedPanesOver) {
+  WindowTQR window;
+  auto* field = new FieldStandIn("now", &window);
+  auto* area = new AreaStandIn(true, &window);
+  auto* pane = new RecordingPane(&window);
+  auto* paneField = new FieldStandIn("inside", pane);
+  window.ResetUndo();
+  EXPECT_EQ(field->history, QStringList({"now"}));
+  EXPECT_EQ(area->history, QStringList({"old"}));
+  EXPECT_EQ(paneField->history, QStringList({"old", "older"}));
+  EXPECT_TRUE(gTrace.isEmpty());
+  pane->ResetUndo();
+  EXPECT_EQ(paneField->history, QStringList({"inside"}));
+}
+
+TEST_F(FrameTest, APanesComboBoxReportsATextNotYetReportedOnce) {
+  RecordingPane pane;
+  auto* combo = new ComboStandIn(&pane);
+  auto* single = new AreaStandIn(false, &pane);
+  single->setPlainText("line");
+  combo->setEditText("same");
+  combo->reported = "same";
+  pane.ResetUndo();
+  EXPECT_EQ(combo->history, QStringList({"same"}));
+  EXPECT_EQ(combo->changedEvents, 0);
+  EXPECT_EQ(single->history, QStringList({"line"}));
+  combo->setEditText("new");
+  pane.ResetUndo();
+  EXPECT_EQ(combo->history, QStringList({"new", "new"}));
+  EXPECT_EQ(combo->changedEvents, 1);
+  RecordingPane empty;
+  empty.ResetUndo();  // nothing to reset
+}
+
+TEST_F(FrameTest, APaneChecksItsControlsBeforeItsOpeningAndPassesResizesOn) {
+  WindowTQR window;
+  auto* pane = new RecordingPane(&window);
+  auto* label = new QLabel("Text", pane);
+  label->setGeometry(0, 0, 200, 5);
+  window.Show(QString(), true);
+  ASSERT_EQ(Log().size(), 1);
+  EXPECT_TRUE(Log()[0].startsWith("Invalid Control Height (is: 5; should be: "));
+  EXPECT_EQ(gTrace.count("pane Opening"), 1);
+  window.hide();
+  window.show();  // opens once
+  EXPECT_EQ(gTrace.count("pane Opening"), 1);
+  gTrace.clear();
+  pane->resize(300, 120);
+  EXPECT_EQ(gTrace, QStringList({"pane Resizing", "pane Resized"}));
+}
+
+TEST_F(FrameTest, HeightChecksCompareSmallBevelButtonsAndLabelsOnly) {
+  const QFont small = Windowing::SmallSystemFont();
+  QWidget holder;
+  const auto bevel = [&](const QString& caption, bool smallFont, int height) {
+    auto* button = new QToolButton(&holder);
+    button->setText(caption);
+    if (smallFont) button->setFont(small);
+    button->setGeometry(0, 0, 80, height);
+    return button;
+  };
+  const auto label = [&](const QString& text, const QFont* font, int height) {
+    auto* made = new QLabel(text, &holder);
+    if (font) made->setFont(*font);
+    made->setGeometry(0, 0, 300, height);
+    return made;
+  };
+  QFont thirteen = QApplication::font();
+  thirteen.setPointSize(13);
+  struct Row {
+    const char* shows;
+    QWidget* control;
+    bool logged;
+  };
+  const Row rows[] = {
+      {"a small bevel button 22 high", bevel("Go", true, 22), true},
+      {"a small bevel button 20 high", bevel("Go", true, 20), false},
+      {"a small bevel button without caption", bevel("", true, 22), false},
+      {"a bevel button in another font", bevel("Go", false, 22), false},
+      {"a system label two lines of 17 high", label("Text", nullptr, 34), false},
+      {"a small label two lines of 14 high", label("Text", &small, 28), false},
+      {"a label at its own size 13, 34 high", label("Text", &thirteen, 34), true},
+  };
+  for (const Row& row : rows) {
+    GlobalMethods::ClearDebugLog();
+    WindowTQR::DebugCheckControlHeightsMacTQR(row.control);
+    EXPECT_EQ(GlobalMethods::DebugLog().size(), row.logged ? 1 : 0) << row.shows;
+  }
+  GlobalMethods::ClearDebugLog();
+  WindowTQR::DebugCheckControlHeightsMacTQR(rows[0].control);
+  EXPECT_EQ(Log(), QStringList({"Invalid Control Height (is: 22; should be: 20) on " +
+                                ExtensionRectControl::PathToControlTQR(rows[0].control)}));
+  auto* text = static_cast<QLabel*>(rows[6].control);
+  GlobalMethods::ClearDebugLog();
+  WindowTQR::DebugCheckControlHeightsMacTQR(text);
+  EXPECT_EQ(Log(),
+            QStringList({QStringLiteral("Invalid Control Height (is: 34; should be: %1) on ")
+                             .arg(ExtensionRectControl::GetBestHeightTQR(text)) +
+                         ExtensionRectControl::PathToControlTQR(text) + "; Contents: Text"}));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "foundation/DebugLog.h"
+#include "foundation/GlobalMethods.h"
+#include "foundation/Scheduler.h"
+#include "platform/display/SimulatedDisplayServices.h"
+#include "ui/windowing/WindowPlacement.h"
+#include "ui/windowing/WindowTQR.h"
+
+namespace {
+using WindowPlacement::DisplayArea;
+
+// 1440 x 900 (its panel 25 points) and 1920 x 1080 beside it.
+const QList<DisplayArea> kTwo{{0, 0, 1440, 900, 25, 875}, {1440, 0, 1920, 1080, 0, 1080}};
+constexpr qint64 kMenuBar = 24;
+constexpr qint64 kFrame = 28;
+
+TEST(WindowPlacementTest, TopAndLeftOutOfReachAreLeftUnchanged) {
+  struct Row {
+    const char* shows;
+    qint64 top, left, width;  // wanted top and left, the window's current width
+    qint64 top2, left2;       // corrected
+  };
+  const Row rows[] = {
+      {"a top under the menu bar and frame", 52, 100, 400, -1, 100},
+      {"the first top below them", 53, 100, 400, 53, 100},
+      {"20 points of the window right of 0", 100, -380, 400, 100, -380},
+      {"19 points of it", 100, -381, 400, 100, -1},
+      {"a top 20 points above the summed heights", 1960, 3340, 400, 1960, 3340},
+      {"a top and left beyond the sums", 1961, 3341, 400, -1, -1},
+      {"fields left unchanged stay so", -1, -1, 400, -1, -1},
+  };
+  for (const Row& row : rows) {
+    WindowDimensionsTQR wanted{row.top, row.left, 500, 500};
+    WindowPlacement::FixTopLeft(wanted, kTwo, kMenuBar, kFrame, row.width);
+    EXPECT_EQ(wanted.Top, row.top2) << row.shows;
+    EXPECT_EQ(wanted.Left, row.left2) << row.shows;
+    EXPECT_EQ(wanted.Width, 500) << row.shows;
+  }
+}
+
+TEST(WindowPlacementTest, SizesStayWithinTheDisplaysAndTheWindowsLimits) {
+  struct Row {
+    const char* shows;
+    qint64 width, height, minW, maxW, minH, maxH;
+    qint64 width2, height2;
+  };
+  const Row rows[] = {
+      {"a height beyond the sum loses frame and menu bar", 800, 1981, 0, 99999, 0, 99999, 800,
+       1927},
+      {"a height up to the sum stays", 800, 1980, 0, 99999, 0, 99999, 800, 1980},
+      {"an absurd width becomes the sum", 100000, 500, 0, 99999, 0, 99999, 3360, 500},
+      {"below the minimum", 100, 50, 300, 900, 200, 700, 300, 200},
+      {"a minimum above the maximum gives the maximum", 100, 50, 500, 400, 300, 250, 400, 250},
+      {"a negative size is raised to the minimum", -5, -20, 120, 900, 80, 700, 120, 80},
+      {"unchanged fields are not clamped", -1, -1, 300, 900, 200, 700, -1, -1},
+  };
+  for (const Row& row : rows) {
+    WindowDimensionsTQR wanted{10, 10, row.width, row.height};
+    WindowPlacement::FixWidthHeight(wanted, kTwo, kMenuBar, kFrame, row.minW, row.maxW, row.minH,
+                                    row.maxH);
+    EXPECT_EQ(wanted.Width, row.width2) << row.shows;
+    EXPECT_EQ(wanted.Height, row.height2) << row.shows;
+  }
+}
+
+TEST(WindowPlacementTest, CentringUsesTheFirstDisplaysFreeHeight) {
+  WindowPlacement::Position position =
+      WindowPlacement::CenterOnFirst(kTwo[0], kMenuBar, kFrame, 481, 431);
+  EXPECT_EQ(position.top, 190);
+  EXPECT_EQ(position.left, 479);
+  position = WindowPlacement::CenterOnFirst(kTwo[0], kMenuBar, kFrame, 481, 900);
+  EXPECT_EQ(position.top, 53);
+}
+
+TEST(WindowPlacementTest, TheScreenIndexIsTheDisplayHoldingTheWindow) {
+  struct Row {
+    const char* shows;
+    qint64 left, top, width, height;
+    qint64 index;
+  };
+  const Row rows[] = {
+      {"wholly inside the second", 1500, 100, 400, 300, 1},
+      {"three quarters on the first", 1140, 100, 400, 300, 0},
+      {"a quarter on the first", 1340, 100, 400, 300, 1},
+      {"on no display", 5000, 5000, 400, 300, -1},
+      {"zero width", 100, 100, 0, 300, 0},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(WindowPlacement::ScreenIndex(kTwo, row.left, row.top, row.width, row.height),
+              row.index)
+        << row.shows;
+  EXPECT_EQ(WindowPlacement::ScreenIndex({}, 0, 0, 100, 100), -1);
+}
+
+TEST(WindowPlacementTest, WithoutDisplaysNothingIsPlacedOrResized) {
+  WindowDimensionsTQR wanted{300, -100, 100000, -5};
+  WindowPlacement::FixTopLeft(wanted, {}, kMenuBar, kFrame, 400);
+  WindowPlacement::FixWidthHeight(wanted, {}, kMenuBar, kFrame, 0, 99999, 0, 99999);
+  EXPECT_EQ(wanted, WindowPlacement::Unchanged());
+}
+
+TEST(WindowPlacementTest, TheDisplaysAreTheDisplayServicesMainFirst) {
+  Platform::SetDisplayServices(SimulatedDisplayServices::FromFixtureFile(
+      QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/laptop-4k-monitor.json")));
+  const QList<DisplayArea> displays = WindowPlacement::Displays();
+  ASSERT_EQ(displays.size(), 2);
+  EXPECT_EQ(displays[0].left, 0);
+  EXPECT_EQ(displays[0].width, 1920);
+  EXPECT_EQ(displays[0].availableHeight, 1080);
+  EXPECT_EQ(displays[1].left, -1440);
+  EXPECT_EQ(displays[1].top, 360);
+  EXPECT_EQ(WindowPlacement::ScreenIndex(displays, -1000, 400, 300, 200), 1);
+  Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
+}
+
+// A window that reports its rectangle with a chosen error.
+class WaitingWindow : public WindowTQR {
+ public:
+  WaitingWindow() { setGeometry(100, 100, 300, 200); }
+  void GetWindowRect(qint64& top, qint64& left, qint64& width, qint64& height) override {
+    WindowTQR::GetWindowRect(top, left, width, height);
+    width += widthError;
+  }
+  qint64 GetWindowFrameHeight() const override { return kFrame; }
+  qint64 widthError = 0;
+  int completed = 0;
+
+ protected:
+  void PositioningComplete() override { ++completed; }
+};
+
+class ResizeWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = &Scheduler::UseManualClock();
+    GlobalMethods::ClearDebugLog();
+    savedDebug = GlobalMethods::CachedDebugMode;
+    savedSource = WindowPlacement::DisplaySource();
+    WindowPlacement::DisplaySource() = [] { return kTwo; };
+  }
+  void TearDown() override {
+    GlobalMethods::CachedDebugMode = savedDebug;
+    WindowPlacement::DisplaySource() = savedSource;
+    Scheduler::UseSystemClock();
+  }
+  TimerWindowResizeWait& Wait() { return *window.ResizeWaitTimer(); }
+  Scheduler::ManualClock* clock = nullptr;
+  bool savedDebug = false;
+  std::function<QList<DisplayArea>()> savedSource;
+  WaitingWindow window;
+};
+
+TEST_F(ResizeWaitTest, NothingWantedCompletesAtTheFirstTick) {
+  Wait().BeginWaitForSize(window, WindowPlacement::Unchanged());
+  EXPECT_EQ(window.geometry(), QRect(100, 100, 300, 200));
+  clock->Advance(1);
+  EXPECT_EQ(window.completed, 1);
+  EXPECT_EQ(Wait().RunMode(), Scheduler::Timer::Mode::Off);
+}
+
+TEST_F(ResizeWaitTest, StoredTextsArePlacedCorrectedAndWaitedFor) {
+  window.PositionWindowStrTQR("", "", "640.9", "100000");
+  clock->Advance(1);
+  EXPECT_EQ(window.Width(), 640);
+  // The summed heights less frame, menu bar and one.
+  EXPECT_EQ(window.Height(), 1980 - kFrame - GlobalMethods::GetMenuBarHeight() - 1);
+  EXPECT_EQ(window.Top(), 100);
+  EXPECT_EQ(window.completed, 1);
+}
+
+TEST_F(ResizeWaitTest, AWindowThatNeverSettlesIsGivenUpAfterFiveSecondsWithTheLog) {
+  for (bool debugging : {true, false}) {
+    GlobalMethods::ClearDebugLog();
+    GlobalMethods::CachedDebugMode = debugging;
+    window.completed = 0;
+    window.widthError = 1;
+    Wait().BeginWaitForSize(window, WindowDimensionsTQR{-1, -1, 320, 210});
+    clock->Advance(3000);
+    // A new wish restarts the limit; one completion follows, not two.
+    Wait().BeginWaitForSize(window, WindowDimensionsTQR{-1, 150, 330, -1});
+    clock->Advance(4999);
+    EXPECT_EQ(window.completed, 0);
+    window.widthError = 0;  // reached just as the limit falls due: the limit wins
+    clock->Advance(1);
+    EXPECT_EQ(window.completed, 1);
+    clock->Advance(100);
+    EXPECT_EQ(window.completed, 1);
+    if (!debugging) {
+      EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
+      continue;
+    }
+    QStringList lines = GlobalMethods::DebugLog();
+    std::reverse(lines.begin(), lines.end());
+    EXPECT_EQ(lines,
+              QStringList({"Window did not get to desired position. Showing by default.",
+                           "Desired/Current Top: -1/100", "Desired/Current Left: 150/150",
+                           "Desired/Current Width: 330/330", "Desired/Current Height: -1/210"}));
+  }
+}
+
+TEST_F(ResizeWaitTest, TeardownDuringAWaitStopsItSilently) {
+  Wait().BeginWaitForSize(window, WindowDimensionsTQR{-1, -1, 999, -1});
+  window.widthError = 5;
+  window.TeardownWindow();
+  clock->Advance(6000);
+  EXPECT_EQ(window.completed, 0);
+}
+
+TEST_F(ResizeWaitTest, CentringAndTheScreenIndexReadTheDisplaySource) {
+  window.SetWindowCenterTQR();
+  const qint64 menuBar = GlobalMethods::GetMenuBarHeight();
+  const WindowPlacement::Position expected =
+      WindowPlacement::CenterOnFirst(kTwo[0], menuBar, kFrame, 300, 200);
+  EXPECT_EQ(window.Top(), expected.top);
+  EXPECT_EQ(window.Left(), expected.left);
+  EXPECT_EQ(window.ScreenIndexTQR(), 0);
+  WindowPlacement::DisplaySource() = [] { return QList<DisplayArea>(); };
+  EXPECT_EQ(window.ScreenIndexTQR(), -1);
+  EXPECT_EQ(window.GetWindowMenuBarHeightTQR(), 0);
+}
+
+}  // namespace
