@@ -25,6 +25,7 @@ enum class Service {
   FileManager,
   Workspace,
   Connections,
+  NetworkStatus,
   StatusBar,
   MenuServices,
   AppLauncher,

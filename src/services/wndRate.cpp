@@ -1,0 +1,113 @@
+#include "services/wndRate.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+
+#include "BuildInfo.h"
+#include "foundation/CorePreferences.h"
+#include "foundation/GlobalLocalization.h"
+#include "foundation/Scheduler.h"
+#include "platform/launcher/AppLauncher.h"
+#include "services/RatingPrompt.h"
+#include "ui/controls/ApplicationIconCanvas.h"
+
+namespace {
+
+QLabel* Label(QWidget* parent, const QString& name) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setTextInteractionFlags(Qt::NoTextInteraction);
+  return label;
+}
+
+QPushButton* Button(QWidget* parent, const QString& name, const QString& text) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+wndRate::wndRate() {
+  setWindowTitle(QString());
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::CustomizeWindowHint);
+  setFixedSize(500, 205);
+
+  mAppIcon = new ApplicationIconCanvas(this);
+  mAppIcon->setObjectName(QStringLiteral("cvsAppIcon"));
+  mAppIcon->setGeometry(20, 14, 64, 64);
+  mAppIcon->setFocusPolicy(Qt::NoFocus);
+
+  mBigInfo = Label(this, QStringLiteral("lblBigInfo"));
+  mBigInfo->setGeometry(96, 14, 384, 51);
+  // Styled rather than given a font, so it still counts as the system font
+  // at its default size.
+  mBigInfo->setStyleSheet(QStringLiteral("font-weight: bold;"));
+
+  mSmallInfo = Label(this, QStringLiteral("lblSmallInfo"));
+  mSmallInfo->setGeometry(96, 77, 372, 14);
+  QFont small = mSmallInfo->font();
+  small.setPointSizeF(small.pointSizeF() * 11.0 / 13.0);
+  mSmallInfo->setFont(small);
+
+  mDontAskAgain =
+      Button(this, QStringLiteral("btnDontAskAgain"), QStringLiteral("Don't Ask Again"));
+  mDontAskAgain->setGeometry(20, 165, 134, 20);
+  mNotNow = Button(this, QStringLiteral("btnNotNow"), QStringLiteral("Not Now"));
+  mNotNow->setGeometry(302, 165, 86, 20);
+  mRate = Button(this, QStringLiteral("btnRate"), QStringLiteral("Rate"));
+  mRate->setGeometry(400, 165, 80, 20);
+  mRate->setDefault(true);
+  setTabOrder(mDontAskAgain, mNotNow);
+  setTabOrder(mNotNow, mRate);
+
+  connect(mRate, &QPushButton::clicked, this, [this] { btnRate_Pressed(); });
+  connect(mNotNow, &QPushButton::clicked, this, [this] { btnNotNow_Pressed(); });
+  connect(mDontAskAgain, &QPushButton::clicked, this, [this] { btnDontAskAgain_Pressed(); });
+  // A plain window has no default or cancel button of its own.
+  for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+    connect(new QShortcut(key, this), &QShortcut::activated, mRate, &QPushButton::click);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, mNotNow,
+          &QPushButton::click);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void wndRate::Opening() {
+  const QDateTime now = Scheduler::CurrentClock().CurrentDateTime();
+  const QDateTime firstUse =
+      CorePreferences::GetPrefsDateValue(CorePreferences::kFirstUseKey, now, {});
+  const QString product = QString::fromUtf8(BuildInfo::kProductLabel);
+  mBigInfo->setText(GlobalLocalization::LocalizeTQR(
+      QStringLiteral("If you enjoy using ^0, would you mind taking a moment to rate it? It won't "
+                     "take more than a minute. Thanks for your support!"),
+      {product}));
+  mSmallInfo->setText(
+      GlobalLocalization::LocalizeTQR(QStringLiteral("You have been using ^0 for ^1 days."),
+                                      {product, QString::number(RatingPrompt::DaysInUse(now, firstUse))}));
+}
+
+void wndRate::btnRate_Pressed() {
+  // The site's address is built in; a page that is not https is never opened.
+  const QUrl review = RatingPrompt::ReviewURL();
+  if (review.scheme() == QLatin1String("https"))
+    Platform::appLauncher().OpenURL(review.toString(QUrl::FullyEncoded));
+  CorePreferences::SetPrefsValue(QStringLiteral("HasRated"), true, false, {});
+  close();
+}
+
+void wndRate::btnNotNow_Pressed() { close(); }
+
+void wndRate::btnDontAskAgain_Pressed() {
+  CorePreferences::SetPrefsValue(QStringLiteral("AppStoreRateDontAskAgain"), true, false, {});
+  close();
+}

@@ -1,0 +1,128 @@
+#include "services/wndWebNotice.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "foundation/CorePreferences.h"
+#include "foundation/TextCompare.h"
+#include "foundation/UniversalExtension.h"
+#include "ui/controls/HTMLViewerTQR.h"
+
+namespace {
+
+constexpr int kWidth = 700;
+constexpr int kHeight = 550;
+const QString kSeparator = QStringLiteral(",");
+
+QPushButton* Button(QWidget* parent, const QString& text) {
+  auto* button = new QPushButton(text, parent);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+}  // namespace
+
+wndWebNotice::wndWebNotice() {
+  setWindowTitle(QString());
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+  setMinimumSize(640, 550);
+  setMaximumSize(32000, 32000);
+  resize(kWidth, kHeight);
+
+  mBigInfo = new QLabel(QStringLiteral("Important notice from Tesmer Software!"), this);
+  mBigInfo->setObjectName(QStringLiteral("lblBigInfo"));
+  mBigInfo->setTextFormat(Qt::PlainText);
+  mBigInfo->setAlignment(Qt::AlignCenter);
+  // Styled rather than given a font, so it still counts as the system font
+  // at its default size.
+  mBigInfo->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(255, 0, 0);"));
+
+  mFrame = new QFrame(this);
+  mFrame->setObjectName(QStringLiteral("Rectangle1"));
+  mFrame->setStyleSheet(QStringLiteral("#Rectangle1 { background: white; border: 1px solid black; }"));
+
+  mMessage = new HTMLViewerTQR(this);
+  mMessage->setObjectName(QStringLiteral("htmlMessage"));
+  mMessage->setFrameShape(QFrame::NoFrame);
+
+  mIgnore = Button(this, QStringLiteral("Ignore"));
+  mIgnore->setObjectName(QStringLiteral("btnIgnore"));
+  mRemindLater = Button(this, QStringLiteral("Remind Later"));
+  mRemindLater->setObjectName(QStringLiteral("btnRemindMeLater"));
+  mDone = Button(this, QStringLiteral("Done"));
+  mDone->setObjectName(QStringLiteral("btnDone"));
+  connect(mIgnore, &QPushButton::clicked, this, [this] { btnIgnore_Pressed(); });
+  connect(mRemindLater, &QPushButton::clicked, this, [this] { btnRemindMeLater_Pressed(); });
+  connect(mDone, &QPushButton::clicked, this, [this] { btnDone_Pressed(); });
+
+  LayOut();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void wndWebNotice::LayOut() {
+  const int dx = width() - kWidth;
+  const int dy = height() - kHeight;
+  mBigInfo->setGeometry(20, 14, 660 + dx, 17);
+  mFrame->setGeometry(20, 42, 660 + dx, 448 + dy);
+  const QRect frame = mFrame->geometry();
+  mMessage->setGeometry(frame.left() + 1, frame.top() + 1, frame.width() - 2, frame.height() - 2);
+  mIgnore->setGeometry(20, 510 + dy, 80, 20);
+  mRemindLater->setGeometry(473 + dx, 510 + dy, 115, 20);
+  mDone->setGeometry(600 + dx, 510 + dy, 80, 20);
+}
+
+void wndWebNotice::Opening() { LayOut(); }
+
+void wndWebNotice::Resized() { LayOut(); }
+
+void wndWebNotice::btnDone_Pressed() { close(); }
+
+// A reminder would only repeat the close: the notice is acknowledged all the same.
+void wndWebNotice::btnRemindMeLater_Pressed() { close(); }
+
+void wndWebNotice::btnIgnore_Pressed() {
+  AddToList(QStringLiteral("WebNoticesIgnored"), ThisUUID);
+  close();
+}
+
+void wndWebNotice::Closing() { AddToList(QStringLiteral("WebNoticesAcknowledged"), ThisUUID); }
+
+void wndWebNotice::AddToList(const QString& key, qint64 uuid) {
+  QList<qint64> ids =
+      UniversalExtension::SplitIntegerArrayTQR(CorePreferences::GetPrefsStrValue(key), kSeparator);
+  if (ids.contains(uuid)) return;
+  ids.append(uuid);
+  CorePreferences::SetPrefsValue(key, UniversalExtension::JoinIntegerArrayTQR(ids, kSeparator));
+}
+
+bool wndWebNotice::HandleMenuItem(const QString& itemName) {
+  if (WindowTQR::HandleMenuItem(itemName)) return true;
+  // The viewer's own editing, so the notice's text can be selected and copied.
+  if (TextEquals(itemName, QStringLiteral("EditCopy"))) {
+    mMessage->copy();
+    return true;
+  }
+  if (TextEquals(itemName, QStringLiteral("EditSelectAll"))) {
+    mMessage->selectAll();
+    return true;
+  }
+  if (TextEquals(itemName, QStringLiteral("EditCut"))) {
+    mMessage->cut();
+    return true;
+  }
+  if (TextEquals(itemName, QStringLiteral("EditPaste"))) {
+    mMessage->paste();
+    return true;
+  }
+  if (TextEquals(itemName, QStringLiteral("EditClear"))) {
+    if (!mMessage->isReadOnly()) mMessage->textCursor().removeSelectedText();
+    return true;
+  }
+  return false;
+}
