@@ -18,9 +18,8 @@ bool IsDue(const QDateTime& now, const QDateTime& base) {
 
 qint64 DaysInUse(const QDateTime& now, const QDateTime& firstUse) {
   const QDateTime start = firstUse.isValid() ? firstUse : now;
-  const double seconds =
-      double(ExtensionDate::CopyWithNewGMTOffset(now, 0).toSecsSinceEpoch() -
-             ExtensionDate::CopyWithNewGMTOffset(start, 0).toSecsSinceEpoch());
+  const double seconds = double(ExtensionDate::CopyWithNewGMTOffset(now, 0).toSecsSinceEpoch() -
+                                ExtensionDate::CopyWithNewGMTOffset(start, 0).toSecsSinceEpoch());
   return qint64(std::trunc(seconds / 60 / 60 / 24));
 }
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 #include "BuildInfo.h"
 #include "foundation/CorePreferences.h"
@@ -39,31 +40,39 @@ wndRate::wndRate() {
   setWindowTitle(QString());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::CustomizeWindowHint);
-  setFixedSize(500, 205);
+  // The controls sit on a page of their own, below the menu bar the window
+  // gets when it is shown; the window keeps to the page's size.
+  auto* page = new QWidget(this);
+  page->setFixedSize(500, 205);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(page);
 
-  mAppIcon = new ApplicationIconCanvas(this);
+  mAppIcon = new ApplicationIconCanvas(page);
   mAppIcon->setObjectName(QStringLiteral("cvsAppIcon"));
   mAppIcon->setGeometry(20, 14, 64, 64);
   mAppIcon->setFocusPolicy(Qt::NoFocus);
 
-  mBigInfo = Label(this, QStringLiteral("lblBigInfo"));
+  mBigInfo = Label(page, QStringLiteral("lblBigInfo"));
   mBigInfo->setGeometry(96, 14, 384, 51);
   // Styled rather than given a font, so it still counts as the system font
   // at its default size.
   mBigInfo->setStyleSheet(QStringLiteral("font-weight: bold;"));
 
-  mSmallInfo = Label(this, QStringLiteral("lblSmallInfo"));
+  mSmallInfo = Label(page, QStringLiteral("lblSmallInfo"));
   mSmallInfo->setGeometry(96, 77, 372, 14);
   QFont small = mSmallInfo->font();
   small.setPointSizeF(small.pointSizeF() * 11.0 / 13.0);
   mSmallInfo->setFont(small);
 
   mDontAskAgain =
-      Button(this, QStringLiteral("btnDontAskAgain"), QStringLiteral("Don't Ask Again"));
+      Button(page, QStringLiteral("btnDontAskAgain"), QStringLiteral("Don't Ask Again"));
   mDontAskAgain->setGeometry(20, 165, 134, 20);
-  mNotNow = Button(this, QStringLiteral("btnNotNow"), QStringLiteral("Not Now"));
+  mNotNow = Button(page, QStringLiteral("btnNotNow"), QStringLiteral("Not Now"));
   mNotNow->setGeometry(302, 165, 86, 20);
-  mRate = Button(this, QStringLiteral("btnRate"), QStringLiteral("Rate"));
+  mRate = Button(page, QStringLiteral("btnRate"), QStringLiteral("Rate"));
   mRate->setGeometry(400, 165, 80, 20);
   mRate->setDefault(true);
   setTabOrder(mDontAskAgain, mNotNow);
@@ -78,6 +87,7 @@ wndRate::wndRate() {
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, mNotNow,
           &QPushButton::click);
 
+  adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -91,9 +101,9 @@ void wndRate::Opening() {
       QStringLiteral("If you enjoy using ^0, would you mind taking a moment to rate it? It won't "
                      "take more than a minute. Thanks for your support!"),
       {product}));
-  mSmallInfo->setText(
-      GlobalLocalization::LocalizeTQR(QStringLiteral("You have been using ^0 for ^1 days."),
-                                      {product, QString::number(RatingPrompt::DaysInUse(now, firstUse))}));
+  mSmallInfo->setText(GlobalLocalization::LocalizeTQR(
+      QStringLiteral("You have been using ^0 for ^1 days."),
+      {product, QString::number(RatingPrompt::DaysInUse(now, firstUse))}));
 }
 
 void wndRate::btnRate_Pressed() {

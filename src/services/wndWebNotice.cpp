@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "foundation/CorePreferences.h"
 #include "foundation/TextCompare.h"
@@ -30,11 +31,19 @@ wndWebNotice::wndWebNotice() {
   setWindowTitle(QString());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-  setMinimumSize(640, 550);
-  setMaximumSize(32000, 32000);
+  // The controls sit on a page of their own, below the menu bar the window
+  // gets when it is shown.
+  mPage = new QWidget(this);
+  mPage->setMinimumSize(640, 550);
+  mPage->setMaximumSize(32000, 32000);
+  mPage->installEventFilter(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(mPage);
   resize(kWidth, kHeight);
 
-  mBigInfo = new QLabel(QStringLiteral("Important notice from Tesmer Software!"), this);
+  mBigInfo = new QLabel(QStringLiteral("Important notice from Tesmer Software!"), mPage);
   mBigInfo->setObjectName(QStringLiteral("lblBigInfo"));
   mBigInfo->setTextFormat(Qt::PlainText);
   mBigInfo->setAlignment(Qt::AlignCenter);
@@ -42,19 +51,20 @@ wndWebNotice::wndWebNotice() {
   // at its default size.
   mBigInfo->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(255, 0, 0);"));
 
-  mFrame = new QFrame(this);
+  mFrame = new QFrame(mPage);
   mFrame->setObjectName(QStringLiteral("Rectangle1"));
-  mFrame->setStyleSheet(QStringLiteral("#Rectangle1 { background: white; border: 1px solid black; }"));
+  mFrame->setStyleSheet(
+      QStringLiteral("#Rectangle1 { background: white; border: 1px solid black; }"));
 
-  mMessage = new HTMLViewerTQR(this);
+  mMessage = new HTMLViewerTQR(mPage);
   mMessage->setObjectName(QStringLiteral("htmlMessage"));
   mMessage->setFrameShape(QFrame::NoFrame);
 
-  mIgnore = Button(this, QStringLiteral("Ignore"));
+  mIgnore = Button(mPage, QStringLiteral("Ignore"));
   mIgnore->setObjectName(QStringLiteral("btnIgnore"));
-  mRemindLater = Button(this, QStringLiteral("Remind Later"));
+  mRemindLater = Button(mPage, QStringLiteral("Remind Later"));
   mRemindLater->setObjectName(QStringLiteral("btnRemindMeLater"));
-  mDone = Button(this, QStringLiteral("Done"));
+  mDone = Button(mPage, QStringLiteral("Done"));
   mDone->setObjectName(QStringLiteral("btnDone"));
   connect(mIgnore, &QPushButton::clicked, this, [this] { btnIgnore_Pressed(); });
   connect(mRemindLater, &QPushButton::clicked, this, [this] { btnRemindMeLater_Pressed(); });
@@ -66,8 +76,8 @@ wndWebNotice::wndWebNotice() {
 }
 
 void wndWebNotice::LayOut() {
-  const int dx = width() - kWidth;
-  const int dy = height() - kHeight;
+  const int dx = mPage->width() - kWidth;
+  const int dy = mPage->height() - kHeight;
   mBigInfo->setGeometry(20, 14, 660 + dx, 17);
   mFrame->setGeometry(20, 42, 660 + dx, 448 + dy);
   const QRect frame = mFrame->geometry();
@@ -79,7 +89,10 @@ void wndWebNotice::LayOut() {
 
 void wndWebNotice::Opening() { LayOut(); }
 
-void wndWebNotice::Resized() { LayOut(); }
+bool wndWebNotice::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mPage && event->type() == QEvent::Resize) LayOut();
+  return WindowTQR::eventFilter(watched, event);
+}
 
 void wndWebNotice::btnDone_Pressed() { close(); }
 

@@ -41,13 +41,15 @@ class wndWebNotice : public WindowTQR {
 
  protected:
   void Opening() override;
-  void Resized() override;
   void Closing() override;
+  // Lays the page out again whenever it changes size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Places the controls for the window's size, each kept to its edges.
   void LayOut();
 
+  QWidget* mPage = nullptr;
   QLabel* mBigInfo = nullptr;
   QFrame* mFrame = nullptr;
   HTMLViewerTQR* mMessage = nullptr;

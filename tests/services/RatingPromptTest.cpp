@@ -124,8 +124,8 @@ TEST_F(RatingPromptTest, EitherFlagEndsTheSchedule) {
 }
 
 TEST_F(RatingPromptTest, EachButtonRecordsItsAnswerAndClosesTheWindow) {
-  const QString review = ServiceUrl::MakerServiceURL("/products/review.php").toString() +
-                         "?family_sku=lumetra";
+  const QString review =
+      ServiceUrl::MakerServiceURL("/products/review.php").toString() + "?family_sku=lumetra";
   ASSERT_TRUE(review.startsWith("https://"));
   struct Row {
     const char* what;
@@ -135,18 +135,28 @@ TEST_F(RatingPromptTest, EachButtonRecordsItsAnswerAndClosesTheWindow) {
     QStringList opened;
   };
   const Row rows[] = {
-      {"Rate", [](wndRate* w) { QTest::mouseClick(w->btnRate(), Qt::LeftButton); }, true, false,
+      {"Rate",
+       [](wndRate* w) { QTest::mouseClick(w->btnRate(), Qt::LeftButton); },
+       true,
+       false,
        {"OpenURL " + review}},
-      {"Return", [](wndRate* w) { Press(w, Qt::Key_Return); }, true, false,
-       {"OpenURL " + review}},
+      {"Return", [](wndRate* w) { Press(w, Qt::Key_Return); }, true, false, {"OpenURL " + review}},
       {"Don't Ask Again",
-       [](wndRate* w) { QTest::mouseClick(w->btnDontAskAgain(), Qt::LeftButton); }, false, true,
+       [](wndRate* w) { QTest::mouseClick(w->btnDontAskAgain(), Qt::LeftButton); },
+       false,
+       true,
        {}},
-      {"Not Now", [](wndRate* w) { QTest::mouseClick(w->btnNotNow(), Qt::LeftButton); }, false,
-       false, {}},
+      {"Not Now",
+       [](wndRate* w) { QTest::mouseClick(w->btnNotNow(), Qt::LeftButton); },
+       false,
+       false,
+       {}},
       {"Escape", [](wndRate* w) { Press(w, Qt::Key_Escape); }, false, false, {}},
-      {"File > Close", [](wndRate* w) { EXPECT_TRUE(w->HandleMenuItem("FileClose")); }, false,
-       false, {}},
+      {"File > Close",
+       [](wndRate* w) { EXPECT_TRUE(w->HandleMenuItem("FileClose")); },
+       false,
+       false,
+       {}},
       {"close button", [](wndRate* w) { w->close(); }, false, false, {}},
   };
   for (const Row& row : rows) {

@@ -97,7 +97,8 @@ TEST_F(WebNoticesHttpsTest, ANoticeOpensOneWindowAndOnceIgnoredLaterChecksShowNo
   GlobalMethods::ClearDebugLog();
   Check();
   EXPECT_TRUE(Open<wndWebNotice>().isEmpty());
-  EXPECT_EQ(DebugLines(), (QStringList{"WebNotices.HeadersReceived()", "WebNotices.PageReceived()"}));
+  EXPECT_EQ(DebugLines(),
+            (QStringList{"WebNotices.HeadersReceived()", "WebNotices.PageReceived()"}));
 }
 
 TEST_F(WebNoticesHttpsTest, AServerErrorPageIsSkippedWithItsLogLine) {

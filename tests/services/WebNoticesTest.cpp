@@ -213,8 +213,9 @@ TEST_F(WebNoticesTest, TransferFailuresAreLoggedOnlyInDebuggingMode) {
   network->Script({.errorCode = 3, .errorMessage = "Host service.example not found"});
   CoreWhiteLabel::CheckForWebNotices();
   clock->Advance(0);
-  EXPECT_EQ(DebugLines(), (QStringList{"WebNotices Error Code: 3",
-                                       "WebNotices Error Message: Host service.example not found"}));
+  EXPECT_EQ(DebugLines(),
+            (QStringList{"WebNotices Error Code: 3",
+                         "WebNotices Error Message: Host service.example not found"}));
   EXPECT_TRUE(Open<wndWebNotice>().isEmpty());
 }
 

@@ -46,7 +46,10 @@ TEST_F(wndWebNoticeTest, EveryCloseAppendsTheIdToTheAcknowledgedListOnce) {
       QString after;
     };
     const Case cases[] = {
-        {"", 42, "42"}, {"3,17", 21, "3,17,21"}, {"3,17", 17, "3,17"}, {"7,x", 9, "7,0,9"},
+        {"", 42, "42"},
+        {"3,17", 21, "3,17,21"},
+        {"3,17", 17, "3,17"},
+        {"7,x", 9, "7,0,9"},
     };
     for (const Case& c : cases) {
       SetList("WebNoticesAcknowledged", c.before);
