@@ -1,9 +1,7 @@
 #include "services/wndRate.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -13,6 +11,7 @@
 #include "foundation/Scheduler.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/RatingPrompt.h"
+#include "services/ServiceWindowParts.h"
 #include "ui/controls/ApplicationIconCanvas.h"
 
 namespace {
@@ -27,13 +26,6 @@ QLabel* Label(QWidget* parent, const QString& name) {
   return label;
 }
 
-QPushButton* Button(QWidget* parent, const QString& name, const QString& text) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 }  // namespace
 
 wndRate::wndRate() {
@@ -42,13 +34,9 @@ wndRate::wndRate() {
                  Qt::CustomizeWindowHint);
   // The controls sit on a page of their own, below the menu bar the window
   // gets when it is shown; the window keeps to the page's size.
-  auto* page = new QWidget(this);
+  QWidget* page = ServiceWindowParts::AddPage(this);
   page->setFixedSize(500, 205);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  layout->addWidget(page);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   mAppIcon = new ApplicationIconCanvas(page);
   mAppIcon->setObjectName(QStringLiteral("cvsAppIcon"));
@@ -67,12 +55,13 @@ wndRate::wndRate() {
   small.setPointSizeF(small.pointSizeF() * 11.0 / 13.0);
   mSmallInfo->setFont(small);
 
-  mDontAskAgain =
-      Button(page, QStringLiteral("btnDontAskAgain"), QStringLiteral("Don't Ask Again"));
+  mDontAskAgain = ServiceWindowParts::Button(page, QStringLiteral("btnDontAskAgain"),
+                                             QStringLiteral("Don't Ask Again"));
   mDontAskAgain->setGeometry(20, 165, 134, 20);
-  mNotNow = Button(page, QStringLiteral("btnNotNow"), QStringLiteral("Not Now"));
+  mNotNow =
+      ServiceWindowParts::Button(page, QStringLiteral("btnNotNow"), QStringLiteral("Not Now"));
   mNotNow->setGeometry(302, 165, 86, 20);
-  mRate = Button(page, QStringLiteral("btnRate"), QStringLiteral("Rate"));
+  mRate = ServiceWindowParts::Button(page, QStringLiteral("btnRate"), QStringLiteral("Rate"));
   mRate->setGeometry(400, 165, 80, 20);
   mRate->setDefault(true);
   setTabOrder(mDontAskAgain, mNotNow);
@@ -88,8 +77,7 @@ wndRate::wndRate() {
           &QPushButton::click);
 
   adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  ServiceWindowParts::CentreOnMainScreen(this);
 }
 
 void wndRate::Opening() {

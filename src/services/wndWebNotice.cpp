@@ -1,15 +1,15 @@
 #include "services/wndWebNotice.h"
 
+#include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
 
+#include "app/MenuItemAccessors.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
+#include "services/ServiceWindowParts.h"
 #include "ui/controls/HTMLViewerTQR.h"
 
 namespace {
@@ -17,13 +17,6 @@ namespace {
 constexpr int kWidth = 700;
 constexpr int kHeight = 550;
 const QString kSeparator = QStringLiteral(",");
-
-QPushButton* Button(QWidget* parent, const QString& text) {
-  auto* button = new QPushButton(text, parent);
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
-}
 
 }  // namespace
 
@@ -33,14 +26,10 @@ wndWebNotice::wndWebNotice() {
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
   // The controls sit on a page of their own, below the menu bar the window
   // gets when it is shown.
-  mPage = new QWidget(this);
+  mPage = ServiceWindowParts::AddPage(this);
   mPage->setMinimumSize(640, 550);
   mPage->setMaximumSize(32000, 32000);
   mPage->installEventFilter(this);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(mPage);
   resize(kWidth, kHeight);
 
   mBigInfo = new QLabel(QStringLiteral("Important notice from Tesmer Software!"), mPage);
@@ -60,19 +49,17 @@ wndWebNotice::wndWebNotice() {
   mMessage->setObjectName(QStringLiteral("htmlMessage"));
   mMessage->setFrameShape(QFrame::NoFrame);
 
-  mIgnore = Button(mPage, QStringLiteral("Ignore"));
-  mIgnore->setObjectName(QStringLiteral("btnIgnore"));
-  mRemindLater = Button(mPage, QStringLiteral("Remind Later"));
-  mRemindLater->setObjectName(QStringLiteral("btnRemindMeLater"));
-  mDone = Button(mPage, QStringLiteral("Done"));
-  mDone->setObjectName(QStringLiteral("btnDone"));
+  mIgnore =
+      ServiceWindowParts::Button(mPage, QStringLiteral("btnIgnore"), QStringLiteral("Ignore"));
+  mRemindLater = ServiceWindowParts::Button(mPage, QStringLiteral("btnRemindMeLater"),
+                                            QStringLiteral("Remind Later"));
+  mDone = ServiceWindowParts::Button(mPage, QStringLiteral("btnDone"), QStringLiteral("Done"));
   connect(mIgnore, &QPushButton::clicked, this, [this] { btnIgnore_Pressed(); });
   connect(mRemindLater, &QPushButton::clicked, this, [this] { btnRemindMeLater_Pressed(); });
   connect(mDone, &QPushButton::clicked, this, [this] { btnDone_Pressed(); });
 
   LayOut();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  ServiceWindowParts::CentreOnMainScreen(this);
 }
 
 void wndWebNotice::LayOut() {
@@ -114,27 +101,24 @@ void wndWebNotice::AddToList(const QString& key, qint64 uuid) {
   CorePreferences::SetPrefsValue(key, UniversalExtension::JoinIntegerArrayTQR(ids, kSeparator));
 }
 
+void wndWebNotice::Event_MenuBarSelected() {
+  WindowTQR::Event_MenuBarSelected();
+  for (DesktopMenuItemTQR* item : {EditCopy(), EditSelectAll()})
+    if (item) item->Enable();
+}
+
 bool wndWebNotice::HandleMenuItem(const QString& itemName) {
   if (WindowTQR::HandleMenuItem(itemName)) return true;
-  // The viewer's own editing, so the notice's text can be selected and copied.
-  if (TextEquals(itemName, QStringLiteral("EditCopy"))) {
-    mMessage->copy();
-    return true;
-  }
-  if (TextEquals(itemName, QStringLiteral("EditSelectAll"))) {
-    mMessage->selectAll();
-    return true;
-  }
-  if (TextEquals(itemName, QStringLiteral("EditCut"))) {
-    mMessage->cut();
-    return true;
-  }
-  if (TextEquals(itemName, QStringLiteral("EditPaste"))) {
-    mMessage->paste();
-    return true;
-  }
-  if (TextEquals(itemName, QStringLiteral("EditClear"))) {
-    if (!mMessage->isReadOnly()) mMessage->textCursor().removeSelectedText();
+  // The viewer's own editing, so the notice's text can be selected and copied;
+  // the page is read-only, so Cut, Paste and Clear change nothing.
+  const std::pair<const char*, void (QTextEdit::*)()> kEdits[] = {
+      {"EditCopy", &QTextEdit::copy}, {"EditSelectAll", &QTextEdit::selectAll},
+      {"EditCut", &QTextEdit::cut},   {"EditPaste", &QTextEdit::paste},
+      {"EditClear", nullptr},
+  };
+  for (const auto& [name, action] : kEdits) {
+    if (!TextEquals(itemName, QLatin1String(name))) continue;
+    if (action) (mMessage->*action)();
     return true;
   }
   return false;

@@ -37,6 +37,8 @@ class wndWebNotice : public WindowTQR {
   // there already.
   static void AddToList(const QString& key, qint64 uuid);
 
+  // Copy and Select All act on the notice's page.
+  void Event_MenuBarSelected() override;
   bool HandleMenuItem(const QString& itemName) override;
 
  protected:
