@@ -101,6 +101,20 @@ TEST_F(ShellServicesTest, EachTickOfThePeriodicCheckWaitsForStartUpAndHonoursThe
   EXPECT_EQ(NoticeRequests(), requestsBefore + 1);
 }
 
+// The notice connection's timeout lives on the scheduler: the end of the run
+// releases the connection with the timers, while the scheduler still exists.
+TEST_F(ShellServicesTest, TheEndOfTheRunReleasesTheNoticeConnectionWithItsRequestRunning) {
+  auto& network = dynamic_cast<SimulatedConnectionService&>(Platform::connectionService());
+  network.Script({.neverAnswers = true});
+  ASSERT_TRUE(StartShared({}));
+  Startup::Finalize();
+  ASSERT_TRUE(CoreWhiteLabel::xWebNoticeChecker->LikelyBusy);
+  Startup::ReleaseTimers();
+  EXPECT_EQ(CoreWhiteLabel::xWebNoticeChecker, nullptr);
+  EXPECT_EQ(network.Requests().last().aborts, 1);
+  clock->Advance(60'000);  // the request's timeout went with it
+}
+
 TEST_F(ShellServicesTest, OptionsThatSwitchServicesOffTakeTheirHelpItemsAway) {
   StartupOptionsTQR options;
   options.HasOnlineHelp = false;
