@@ -15,6 +15,7 @@
 #include "platform/sysinfo/SystemInfo.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
+#include "services/RatingPrompt.h"
 #include "services/TimerCheckWebGlobal.h"
 #include "services/TimerUpdateDebugLog.h"
 #include "services/WebNotices.h"
@@ -170,6 +171,8 @@ void Finalize() {
 
 void ReleaseTimers() {
   xTimerCheckGlobalWeb.reset();
+  // Its request's timeout is an entry of the scheduler too.
+  CoreWhiteLabel::xWebNoticeChecker.reset();
   delete std::exchange(CoreBasicUI::tmrUpdateDebugLog, nullptr);
 }
 

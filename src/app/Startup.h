@@ -51,8 +51,8 @@ void StandardInitialize_ConfigureSU();
 // After the product's own start-up: update check, rating prompt, web notices
 // with their 12-hour timer, the loaded-preferences step, crash prompt.
 void Finalize();
-// At the very end of the run: the timers the start-up made go before the
-// scheduler they run on.
+// At the very end of the run: the timers and the connections the start-up
+// made go before the scheduler they run on.
 void ReleaseTimers();
 
 }  // namespace Startup

@@ -18,8 +18,6 @@ bool HasInitialized = false;
 
 namespace {
 
-const QString kFirstUseKey = QStringLiteral("RuduzuvozeruZovizedazored");
-
 QString BundleIdentifier() { return QString::fromLatin1(BuildInfo::kBundleIdentifier); }
 
 QString OwnOr(const QString& domain) { return domain.isEmpty() ? BundleIdentifier() : domain; }

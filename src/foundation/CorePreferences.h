@@ -22,6 +22,8 @@ namespace CorePreferences {
 extern DictionaryRef dPreferenceDefaults;
 // True once Load has registered the defaults and synchronised; never reset.
 extern bool HasInitialized;
+// The date key under which Load keeps the time of the product's first launch.
+inline const QString kFirstUseKey = QStringLiteral("RuduzuvozeruZovizedazored");
 
 // Getters never fail on an absent key: they give the registered default, else
 // the typed fallback. Before Load they read nothing and give just that (the

@@ -26,6 +26,7 @@
 #include "platform/messagebox/PlainMessageBox.h"
 #include "platform/messagebox/StandardErrorMessageBox.h"
 #include "platform/network/ConnectionService.h"
+#include "platform/network/NetworkStatus.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/sandbox/Sandbox.h"
 #include "platform/statusbar/QtStatusBar.h"
@@ -115,6 +116,8 @@ QList<ServiceEntry> MakeServices() {
       // The network manager goes before the application object it lives under.
       {Service::Connections, "web connections", Make<QtConnectionService>(SetConnectionService),
        Make<SimulatedConnectionService>(SetConnectionService), true},
+      {Service::NetworkStatus, "network status", Make<QtNetworkStatus>(SetNetworkStatus),
+       Make<SimulatedNetworkStatus>(SetNetworkStatus), true},
       {Service::StatusBar, "status bar",
        [] { SetStatusBar(std::make_unique<QtStatusBar>(X11TrayAppearance::ForApplication())); },
        Make<SimulatedStatusBar>(SetStatusBar), true},

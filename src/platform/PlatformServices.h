@@ -27,6 +27,7 @@ enum class Service {
   FileManager,
   Workspace,
   Connections,
+  NetworkStatus,
   StatusBar,
   MenuServices,
   AppLauncher,

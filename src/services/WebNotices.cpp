@@ -1,18 +1,129 @@
 #include "services/WebNotices.h"
 
-#include "foundation/Scheduler.h"
+#include <QDomNode>
+#include <QUrl>
+
+#include "BuildInfo.h"
+#include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
+#include "foundation/GlobalMethods.h"
+#include "foundation/ServiceUrl.h"
+#include "foundation/UniversalExtension.h"
+#include "io/XMLData.h"
+#include "platform/network/NetworkStatus.h"
+#include "platform/sysinfo/SystemInfo.h"
+#include "services/wndWebNotice.h"
+#include "ui/controls/HTMLViewerTQR.h"
+#include "ui/windowing/WindowTQR.h"
+
+namespace {
+
+QString Encoded(const QString& value) {
+  return QString::fromLatin1(value.toUtf8().toPercentEncoding());
+}
+
+bool Contains(const QString& listKey, qint64 uuid) {
+  return UniversalExtension::SplitIntegerArrayTQR(CorePreferences::GetPrefsStrValue(listKey),
+                                                  QStringLiteral(","))
+      .contains(uuid);
+}
+
+}  // namespace
+
+WebNotices::WebNotices() {
+  Events.HeadersReceived = [this](const QString& url, int status) {
+    OnHeadersReceived(url, status);
+  };
+  Events.ContentReceived = [this](const QString& url, int status, const QString& content) {
+    OnContentReceived(url, status, content);
+  };
+  Events.Error = [this](const RuntimeException& error) { OnError(error); };
+}
+
+WebNotices::Notice WebNotices::ReadReply(const QString& content) {
+  Notice notice;
+  XMLData reader = XMLData::CreateFromString(content, false);
+  if (!reader.Exists()) return notice;
+  QDomNode root = reader.GetNode(QString());
+  // Our DOM keeps the XML declaration as a node of its own; it is no root.
+  if (root.isProcessingInstruction() && root.nodeName() == QLatin1String("xml"))
+    reader = XMLData(root.nextSibling());
+  const XMLData latest = reader.GetXMLData(QStringLiteral("latestnotice"));
+  if (!latest.Exists()) {
+    notice.kind = Notice::Kind::None;
+    return notice;
+  }
+  notice.kind = Notice::Kind::Found;
+  notice.uuid = latest.GetInteger(QStringLiteral("UUID"), 0);
+  notice.message = latest.GetRawString(QStringLiteral("message"), QString());
+  return notice;
+}
+
+void WebNotices::OnHeadersReceived(const QString&, int) {
+  CoreBasicUI::DebugLogTQR(QStringLiteral("WebNotices.HeadersReceived()"));
+}
+
+void WebNotices::OnContentReceived(const QString&, int, const QString& content) {
+  CoreBasicUI::DebugLogTQR(QStringLiteral("WebNotices.PageReceived()"));
+  const Notice notice = ReadReply(content);
+  if (notice.kind == Notice::Kind::Unreadable) {
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("WebNotices.PageReceived(); Web Notice XML could not be parsed."));
+    return;
+  }
+  if (notice.kind == Notice::Kind::None) {
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("WebNotices.PageReceived(); There was no notice for this product in the "
+                       "Web Notice XML feed."));
+    return;
+  }
+  if (Contains(QStringLiteral("WebNoticesAcknowledged"), notice.uuid) ||
+      Contains(QStringLiteral("WebNoticesIgnored"), notice.uuid))
+    return;
+  CoreBasicUI::DebugLogTQR(QStringLiteral("WebNotices.PageReceived(); Showing Notice..."));
+  for (QWidget* open : Windowing::ApplicationWindows()) {
+    const auto* shown = qobject_cast<wndWebNotice*>(open);
+    if (shown && !shown->ClosedForSureTQR && shown->ThisUUID == notice.uuid) return;
+  }
+  auto* window = new wndWebNotice();
+  window->ThisUUID = notice.uuid;
+  window->htmlMessage()->LoadTemporaryPageTQR(notice.message);
+  window->Show(QString(), false);
+}
+
+void WebNotices::OnError(const RuntimeException& error) {
+  if (!GlobalMethods::DebuggingEnabledTQR()) return;
+  CoreBasicUI::DebugLogTQR(QStringLiteral("WebNotices Error Code: ") +
+                           QString::number(error.ErrorNumber()));
+  CoreBasicUI::DebugLogTQR(QStringLiteral("WebNotices Error Message: ") + error.Message());
+}
 
 namespace CoreWhiteLabel {
 std::shared_ptr<WebNotices> xWebNoticeChecker;
 
+QString WebNoticesURL() {
+  const SystemInfo& system = Platform::systemInfo();
+  const std::pair<const char*, QString> query[] = {
+      {"productsku", QString::fromUtf8(BuildInfo::kProductLabel)},
+      {"shortversion", QString::fromUtf8(BuildInfo::kVersion)},
+      {"osname", system.OSName()},
+      {"osversion", GlobalMethods::GetSystemVersion(true)},
+      {"rnam", QString()},
+      {"appstore", QStringLiteral("False")},
+      {"orbisto", QStringLiteral("False")},
+  };
+  QStringList pairs;
+  for (const auto& [key, value] : query)
+    pairs << QString::fromLatin1(key) + QLatin1Char('=') + Encoded(value);
+  return ServiceUrl::MakerServiceURL(QStringLiteral("/postback/checkannouncements.php"))
+             .toString() +
+         QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+}
+
 void CheckForWebNotices() {
   if (!xWebNoticeChecker) return;
-  xWebNoticeChecker->mLastCheck = Scheduler::CurrentClock().CurrentDateTime();
+  if (xWebNoticeChecker->LikelyBusy) return;
+  if (!Platform::networkStatus().HasNetworkConnection()) return;
+  xWebNoticeChecker->Get(WebNoticesURL());
 }
 }  // namespace CoreWhiteLabel
-
-namespace CoreBasicUI {
-int iRatingPromptsAsked = 0;
-
-void AskToRate() { ++iRatingPromptsAsked; }
-}  // namespace CoreBasicUI

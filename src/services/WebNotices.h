@@ -1,27 +1,47 @@
 #pragma once
-// Stand-in for the web notices and the rating prompt: the checker the
-// start-up creates, the check it runs and the prompt it may show. The web
-// notice and rating services replace it.
+// The maker's web notices: one long-lived connection that asks the maker's
+// web service for the current notice at the end of start-up and every 12
+// hours, and opens a notice window for a notice the user has neither closed
+// nor ignored and that is not on screen already.
 
-#include <QDateTime>
+#include <QString>
 #include <memory>
 
-class WebNotices {
+#include "io/HTTPSocketTQR.h"
+
+class WebNotices : public HTTPSocketTQR {
  public:
-  // When the notices were last asked for; invalid before the first check.
-  QDateTime mLastCheck;
+  // The notice a reply carries.
+  struct Notice {
+    enum class Kind {
+      Unreadable,  // empty or not XML
+      None,        // no "latestnotice"
+      Found,
+    };
+    Kind kind = Kind::Unreadable;
+    qint64 uuid = 0;
+    QString message;
+  };
+
+  // Wires the connection's events to the handlers below.
+  WebNotices();
+
+  // Pure: what a reply body holds. A parse error is written to the debug log
+  // by the XML reader.
+  static Notice ReadReply(const QString& content);
+
+  // The events of the connection.
+  void OnHeadersReceived(const QString& url, int httpStatus);
+  void OnContentReceived(const QString& url, int httpStatus, const QString& content);
+  void OnError(const RuntimeException& error);
 };
 
 namespace CoreWhiteLabel {
-// The web-notice checker, made by the start-up.
+// The checker of the running program, made by the start-up.
 extern std::shared_ptr<WebNotices> xWebNoticeChecker;
-// Asks for the maker's notices when the checker exists; notes the time.
+// Starts one notice request, or does nothing at all: no checker, a request
+// already under way, or no network.
 void CheckForWebNotices();
+// The request's address on the maker's web service.
+QString WebNoticesURL();
 }  // namespace CoreWhiteLabel
-
-namespace CoreBasicUI {
-// Shows the rating prompt when its schedule says so; never due here.
-void AskToRate();
-// Prompts asked for so far (read by tests).
-extern int iRatingPromptsAsked;
-}  // namespace CoreBasicUI

@@ -21,10 +21,12 @@
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
 #include "platform/menus/SimulatedMenuServices.h"
+#include "platform/network/ConnectionService.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/TimerCheckWebGlobal.h"
 #include "services/WebNotices.h"
+#include "services/wndRate.h"
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/TesmerHotKeyTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
@@ -54,7 +56,8 @@ const QStringList kAllSteps = {"AllowAutoQuit",
 class AppTest : public AppTestBed {};
 
 TEST_F(AppTest, AStartUpRunsEveryStepInOrderAndLeavesTheProductRunning) {
-  const int ratingPrompts = CoreBasicUI::iRatingPromptsAsked;
+  // The last rating prompt was more than 14 days ago: this launch asks again.
+  Seed("AppStoreRateLastAsk", PlistValue::NewString("2025-12-01T09:00:00Z"));
   app->Opening();
 
   EXPECT_EQ(app->steps, kAllSteps);
@@ -76,10 +79,14 @@ TEST_F(AppTest, AStartUpRunsEveryStepInOrderAndLeavesTheProductRunning) {
   ASSERT_NE(CoreBasicUI::xUpdateChecker, nullptr);
   EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 1);
   EXPECT_TRUE(CoreBasicUI::xUpdateChecker->mLastCheckSilent);
-  EXPECT_TRUE(CoreWhiteLabel::xWebNoticeChecker->mLastCheck.isValid());
+  ASSERT_NE(CoreWhiteLabel::xWebNoticeChecker, nullptr);
+  const auto& network = dynamic_cast<SimulatedConnectionService&>(Platform::connectionService());
+  ASSERT_EQ(network.Requests().size(), 1);
+  EXPECT_EQ(network.Requests()[0].request.url.path(), "/postback/checkannouncements.php");
   EXPECT_EQ(Startup::xTimerCheckGlobalWeb->RunMode(), Scheduler::Timer::Mode::Multiple);
   EXPECT_EQ(Startup::xTimerCheckGlobalWeb->Period(), 43'200'000);
-  EXPECT_EQ(CoreBasicUI::iRatingPromptsAsked - ratingPrompts, 1);
+  EXPECT_EQ(OpenWindows<wndRate>(), 1);
+  EXPECT_NE(StoredText("AppStoreRateLastAsk"), "2025-12-01T09:00:00Z");
   EXPECT_NE(app->xHotKey, nullptr);
 
   // Quitting saves the version keys and marks the clean shutdown.

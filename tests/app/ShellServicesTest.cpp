@@ -17,6 +17,7 @@
 #include "foundation/RuntimeException.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/folders/SpecialFolders.h"
+#include "platform/network/ConnectionService.h"
 #include "platform/preferences/FilePreferences.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/TimerCheckWebGlobal.h"
@@ -36,6 +37,14 @@ class ShellServicesTest : public AppTestBed {
            Startup::StandardInitialize();
   }
   void SeedBool(const QString& key, bool value) { Seed(key, PlistValue::NewBoolean(value)); }
+  // Notice requests sent to the maker's web service so far.
+  static int NoticeRequests() {
+    auto& service = dynamic_cast<SimulatedConnectionService&>(Platform::connectionService());
+    int count = 0;
+    for (const SimulatedConnectionService::Record& record : service.Requests())
+      if (record.request.url.path() == "/postback/checkannouncements.php") ++count;
+    return count;
+  }
 };
 
 TEST_F(ShellServicesTest, TheLaunchChecksAndTheTwelveHourTimerFollowTheTwoSwitches) {
@@ -43,13 +52,13 @@ TEST_F(ShellServicesTest, TheLaunchChecksAndTheTwelveHourTimerFollowTheTwoSwitch
     bool checkUpdates;
     bool noticesDisabled;
     int updateChecks;
-    bool noticesChecked;
+    int noticeRequests;
     Scheduler::Timer::Mode timer;
   };
   const Case cases[] = {
-      {true, false, 1, true, Scheduler::Timer::Mode::Multiple},
-      {true, true, 1, false, Scheduler::Timer::Mode::Off},
-      {false, false, 0, true, Scheduler::Timer::Mode::Multiple},
+      {true, false, 1, 1, Scheduler::Timer::Mode::Multiple},
+      {true, true, 1, 0, Scheduler::Timer::Mode::Off},
+      {false, false, 0, 1, Scheduler::Timer::Mode::Multiple},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QString("updates %1, notices off %2")
@@ -60,9 +69,10 @@ TEST_F(ShellServicesTest, TheLaunchChecksAndTheTwelveHourTimerFollowTheTwoSwitch
     SeedBool("CheckUpdatesAtStartup", c.checkUpdates);
     SeedBool("WebNoticesCheckDisabled", c.noticesDisabled);
     ASSERT_TRUE(StartShared({}));
+    const int requestsBefore = NoticeRequests();
     Startup::Finalize();
     EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, c.updateChecks);
-    EXPECT_EQ(CoreWhiteLabel::xWebNoticeChecker->mLastCheck.isValid(), c.noticesChecked);
+    EXPECT_EQ(NoticeRequests() - requestsBefore, c.noticeRequests);
     EXPECT_EQ(Startup::xTimerCheckGlobalWeb->RunMode(), c.timer);
   }
 }
@@ -74,21 +84,35 @@ TEST_F(ShellServicesTest, EachTickOfThePeriodicCheckWaitsForStartUpAndHonoursThe
   timer.SetPeriod(43'200'000);
   timer.SetRunMode(Scheduler::Timer::Mode::Multiple);
 
+  const int requestsBefore = NoticeRequests();
   clock->Advance(43'200'000);
   EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 0);
-  EXPECT_FALSE(CoreWhiteLabel::xWebNoticeChecker->mLastCheck.isValid());
+  EXPECT_EQ(NoticeRequests(), requestsBefore);
 
   Startup::ApplicationStartupHandled = true;
   clock->Advance(43'200'000);
   EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 1);
-  EXPECT_EQ(CoreWhiteLabel::xWebNoticeChecker->mLastCheck, clock->CurrentDateTime());
+  EXPECT_EQ(NoticeRequests(), requestsBefore + 1);
 
   SeedBool("CheckUpdatesAtStartup", false);
   SeedBool("WebNoticesCheckDisabled", true);
-  const QDateTime lastNotices = CoreWhiteLabel::xWebNoticeChecker->mLastCheck;
   clock->Advance(43'200'000);
   EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 1);
-  EXPECT_EQ(CoreWhiteLabel::xWebNoticeChecker->mLastCheck, lastNotices);
+  EXPECT_EQ(NoticeRequests(), requestsBefore + 1);
+}
+
+// The notice connection's timeout lives on the scheduler: the end of the run
+// releases the connection with the timers, while the scheduler still exists.
+TEST_F(ShellServicesTest, TheEndOfTheRunReleasesTheNoticeConnectionWithItsRequestRunning) {
+  auto& network = dynamic_cast<SimulatedConnectionService&>(Platform::connectionService());
+  network.Script({.neverAnswers = true});
+  ASSERT_TRUE(StartShared({}));
+  Startup::Finalize();
+  ASSERT_TRUE(CoreWhiteLabel::xWebNoticeChecker->LikelyBusy);
+  Startup::ReleaseTimers();
+  EXPECT_EQ(CoreWhiteLabel::xWebNoticeChecker, nullptr);
+  EXPECT_EQ(network.Requests().last().aborts, 1);
+  clock->Advance(60'000);  // the request's timeout went with it
 }
 
 TEST_F(ShellServicesTest, OptionsThatSwitchServicesOffTakeTheirHelpItemsAway) {

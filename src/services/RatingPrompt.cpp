@@ -1,0 +1,54 @@
+#include "services/RatingPrompt.h"
+
+#include <QUrlQuery>
+#include <cmath>
+
+#include "foundation/CorePreferences.h"
+#include "foundation/ExtensionDate.h"
+#include "foundation/Scheduler.h"
+#include "foundation/ServiceUrl.h"
+#include "services/wndRate.h"
+
+namespace RatingPrompt {
+
+bool IsDue(const QDateTime& now, const QDateTime& base) {
+  if (!base.isValid() || !now.isValid()) return false;
+  return now.toSecsSinceEpoch() > base.addDays(14).toSecsSinceEpoch();
+}
+
+qint64 DaysInUse(const QDateTime& now, const QDateTime& firstUse) {
+  const QDateTime start = firstUse.isValid() ? firstUse : now;
+  const double seconds = double(ExtensionDate::CopyWithNewGMTOffset(now, 0).toSecsSinceEpoch() -
+                                ExtensionDate::CopyWithNewGMTOffset(start, 0).toSecsSinceEpoch());
+  return qint64(std::trunc(seconds / 60 / 60 / 24));
+}
+
+QUrl ReviewURL() {
+  QUrl url = ServiceUrl::MakerServiceURL(QStringLiteral("/products/review.php"));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("family_sku"), QStringLiteral("lumetra"));
+  url.setQuery(query);
+  return url;
+}
+
+}  // namespace RatingPrompt
+
+namespace CoreBasicUI {
+
+void AskToRate() {
+  if (CorePreferences::GetPrefsBoolValue(QStringLiteral("AppStoreRateDontAskAgain"), {}, false))
+    return;
+  if (CorePreferences::GetPrefsBoolValue(QStringLiteral("HasRated"), {}, false)) return;
+  const QDateTime now = Scheduler::CurrentClock().CurrentDateTime();
+  QDateTime base =
+      CorePreferences::GetPrefsDateValue(QStringLiteral("AppStoreRateLastAsk"), {}, {});
+  if (!base.isValid())
+    base = CorePreferences::GetPrefsDateValue(CorePreferences::kFirstUseKey, {}, {});
+  if (!RatingPrompt::IsDue(now, base)) return;
+  auto* window = new wndRate();
+  window->Show(QString(), false);
+  CorePreferences::SetPrefsValue(QStringLiteral("AppStoreRateLastAsk"),
+                                 Scheduler::CurrentClock().CurrentDateTime());
+}
+
+}  // namespace CoreBasicUI

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The program against a local stand-in for the maker's web service: the
+# service's host name (from the build's base URL) resolves to 127.0.0.1 and
+# a CA made here is the only one trusted, both in private mount and network
+# namespaces of this test, so the program runs as built. A start with one
+# notice shows its window; Done acknowledges it; the next start, due for a
+# rating prompt, shows the prompt and no notice.
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${LUMETRA_E2E_NAMESPACED:-}" ]; then
+  if ! unshare --mount --net true 2>/dev/null; then
+    echo "[e2e] private namespaces are not available (needs root)" >&2
+    exit 77
+  fi
+  LUMETRA_E2E_NAMESPACED=1 exec unshare --mount --net bash "$0" "$@"
+fi
+
+source "$here/lib/x11.bash"
+e2e_begin
+ip link set lo up
+# A default route, so the system's network information reports a network.
+ip route add default dev lo
+
+# The host and port of the base URL the program was built with.
+base=$(sed -n 's/^LUMETRA_SERVICE_BASE_URL:STRING=//p' "$(dirname "$program")/CMakeCache.txt" 2>/dev/null)
+base=${base:-https://service.tesmer.invalid}
+authority=${base#*://}
+authority=${authority%%/*}
+host=${authority%:*}
+port=443
+[ "$host" != "$authority" ] && port=${authority##*:}
+if [[ $host =~ ^[0-9.]+$ ]]; then san="IP:$host"; else san="DNS:$host"; fi
+
+certs="$E2E_TMP/certs"
+mkdir -p "$certs"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Lumetra e2e CA" \
+  -keyout "$E2E_TMP/ca.key" -out "$certs/ca.pem" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" \
+  -keyout "$E2E_TMP/server.key" -out "$E2E_TMP/server.csr" 2>/dev/null
+printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\n' "$san" >"$E2E_TMP/server.ext"
+openssl x509 -req -in "$E2E_TMP/server.csr" -CA "$certs/ca.pem" -CAkey "$E2E_TMP/ca.key" \
+  -CAcreateserial -days 2 -extfile "$E2E_TMP/server.ext" -out "$E2E_TMP/server.pem" 2>/dev/null
+openssl rehash "$certs"
+mount --bind "$certs" /etc/ssl/certs
+{ cat /etc/hosts; echo "127.0.0.1 $host"; } >"$E2E_TMP/hosts"
+mount --bind "$E2E_TMP/hosts" /etc/hosts
+
+cat >"$E2E_TMP/reply.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<announcements>
+  <latestnotice>
+    <UUID>4711</UUID>
+    <message><![CDATA[<h2>Planned maintenance</h2><p>The update service is down on Sunday.</p>
+<script>alert('no')</script><img src="https://tracker.example/pixel.png">]]></message>
+  </latestnotice>
+</announcements>
+XML
+python3 "$here/lib/notice_server.py" 127.0.0.1 "$port" "$E2E_TMP/server.pem" "$E2E_TMP/server.key" \
+  "$E2E_TMP/reply.xml" "$E2E_TMP/requests.log" "$E2E_TMP/ready" >"$E2E_TMP/server.log" 2>&1 &
+E2E_PIDS+=($!)
+e2e_wait_for "[ -e '$E2E_TMP/ready' ]" 10 || e2e_fail "the service did not start: $(cat "$E2E_TMP/server.log")"
+
+e2e_start_xvfb
+e2e_start_tray_host
+e2e_skip_welcome
+plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
+
+# A shown window of the program at least $1 pixels wide.
+window_wider_than() {
+  local id width
+  for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
+    [ -n "$width" ] && [ "$width" -ge "$1" ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+# Clicks the point $2,$3 of window $1, the y counted from its bottom edge.
+click_from_bottom() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove "$((X + $2))" "$((Y + HEIGHT - $3))" click 1
+}
+# The text of window $1 as OCR reads it from the screen, enlarged; the
+# screenshot is kept in $E2E_TMP/$2.
+window_text() {
+  import -window root "$E2E_TMP/$2"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  convert "$E2E_TMP/$2" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -resize 200% "$E2E_TMP/crop-$2"
+  tesseract "$E2E_TMP/crop-$2" - 2>/dev/null | tr -s ' '
+}
+quit_program() {
+  kill -TERM "$E2E_LAST_PID"
+  timeout 20 tail --pid="$E2E_LAST_PID" -f /dev/null || e2e_fail "the program did not quit"
+}
+
+# First start: the notice's window.
+e2e_start_in_tray "$E2E_TMP/first.log" "$program"
+e2e_wait_for "window_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/first.log")"
+notice=$(window_wider_than 640)
+grep -q '^/postback/checkannouncements.php?productsku=Lumetra%206&shortversion=6.0.2&osname=' \
+  "$E2E_TMP/requests.log" || e2e_fail "unexpected request: $(cat "$E2E_TMP/requests.log")"
+grep -q '&rnam=&appstore=False&orbisto=False$' "$E2E_TMP/requests.log" ||
+  e2e_fail "unexpected query: $(cat "$E2E_TMP/requests.log")"
+sleep 0.5
+text=$(window_text "$notice" notice.png)
+cp "$E2E_TMP/notice.png" "${LUMETRA_E2E_SHOTS:-$E2E_TMP}/web-notice.png" 2>/dev/null || true
+for expected in "Important notice from Tesmer Software!" "Planned maintenance" \
+  "The update service is down on Sunday." "Ignore" "Remind Later" "Done"; do
+  grep -qF "$expected" <<<"$text" || e2e_fail "the notice window lacks \"$expected\": $text"
+done
+[ "$(xdotool search --onlyvisible --class lumetra | while read -r id; do
+  w=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p'); [ "$w" -ge 640 ] && echo "$id"
+done | wc -l)" -eq 1 ] || e2e_fail "more than one notice window"
+
+click_from_bottom "$notice" 640 30  # Done
+e2e_wait_for "! window_wider_than 640" 10 || e2e_fail "Done did not close the notice"
+quit_program
+grep -A1 '<key>WebNoticesAcknowledged</key>' "$plist" | grep -q '<string>4711</string>' ||
+  e2e_fail "the notice was not acknowledged: $(cat "$plist")"
+e2e_log "notice shown and acknowledged"
+
+# Second start, the last rating prompt long ago: the prompt, and no notice.
+sed -i 's#^</dict>$#\t<key>AppStoreRateLastAsk</key>\n\t<string>2020-01-01T00:00:00Z</string>\n</dict>#' "$plist"
+requests=$(wc -l <"$E2E_TMP/requests.log")
+e2e_start_in_tray "$E2E_TMP/second.log" "$program"
+e2e_wait_for "window_wider_than 480" 20 || e2e_fail "no rating prompt: $(tail -5 "$E2E_TMP/second.log")"
+prompt=$(window_wider_than 480)
+e2e_wait_for "[ \$(wc -l <'$E2E_TMP/requests.log') -gt $requests ]" 20 || e2e_fail "no second notice check"
+sleep 1
+window_wider_than 640 >/dev/null && e2e_fail "an acknowledged notice was shown again"
+text=$(window_text "$prompt" rate.png)
+cp "$E2E_TMP/rate.png" "${LUMETRA_E2E_SHOTS:-$E2E_TMP}/rating-prompt.png" 2>/dev/null || true
+for expected in "If you enjoy using Lumetra 6, would you mind taking a" "Thanks for your support!" \
+  "You have been using Lumetra 6 for 0 days." "Don't Ask Again" "Not Now"; do
+  grep -qF "$expected" <<<"$text" || e2e_fail "the rating prompt lacks \"$expected\": $text"
+done
+click_from_bottom "$prompt" 345 30  # Not Now
+e2e_wait_for "! window_wider_than 480" 10 || e2e_fail "Not Now did not close the prompt"
+quit_program
+grep -A1 '<key>AppStoreRateLastAsk</key>' "$plist" | grep -q '2020-01-01' &&
+  e2e_fail "the time of the prompt was not recorded"
+grep -q '<key>HasRated</key>' "$plist" && e2e_fail "Not Now recorded a rating"
+e2e_log "PASS"
