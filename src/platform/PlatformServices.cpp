@@ -25,6 +25,7 @@
 #include "platform/network/ConnectionService.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/sandbox/Sandbox.h"
+#include "platform/speech/SpeechService.h"
 #include "platform/statusbar/QtStatusBar.h"
 #include "platform/statusbar/StatusBar.h"
 #include "platform/statusbar/X11TrayAppearance.h"
@@ -122,6 +123,8 @@ QList<ServiceEntry> MakeServices() {
       {Service::DisplayServices, "display services",
        [] { SetDisplayServices(CreateDisplayServices()); },
        Make<SimulatedDisplayServices>(SetDisplayServices), true},
+      {Service::Speech, "speech", Make<QtSpeechService>(SetSpeech),
+       Make<SimulatedSpeechService>(SetSpeech), true},
   };
 }
 

@@ -32,6 +32,7 @@ enum class Service {
   InstalledApplications,
   ApplicationBundle,
   DisplayServices,
+  Speech,
 };
 
 struct ServiceEntry {
