@@ -7,7 +7,6 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/ThreadTQR.h"
-#include "platform/messagebox/PlainMessageBox.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/TimerUpdateDebugLog.h"
@@ -15,7 +14,6 @@
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
 #include "ui/windowing/WindowTQR.h"
-#include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/wndAbout.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndPreferences.h"
@@ -39,11 +37,6 @@ void InstallHooks() {
   CorePreferences::productHooks() = {&LocalPreferences::SetupLocalDefaults,
                                      &LocalPreferences::LoadLocalPreferences,
                                      &LocalPreferences::SaveLocalPreferences};
-
-  // Every message the platform's box would show goes to the program's own.
-  Platform::SetOwnMessageBox([](const QString& text) {
-    CoreBasicUI::ShowMsgBoxWindow(text, false, true, false, nullptr);
-  });
 
   CoreBasicUI::WindowOpeners& openers = CoreBasicUI::windowOpeners();
   openers.showAbout = &wndAbout::ShowShared;

@@ -41,10 +41,8 @@ void MsgBoxTQR_Setup(ccMsgBox& pane, const QString& text, bool quotesToDouble) {
   MsgBoxLayoutInput in;
   in.hasHeader = !parts.header.isEmpty();
   header->setVisible(in.hasHeader);
-  if (in.hasHeader) {
-    header->setText(parts.header);
-    in.headerBest = ExtensionRectControl::GetBestHeightTQR(header);
-  }
+  header->setText(parts.header);
+  in.headerBest = ExtensionRectControl::GetBestHeightTQR(header);
   in.headerLine = LineHeight(header);
   description->setText(parts.description);
   in.descriptionBest = ExtensionRectControl::GetBestHeightTQR(description);
@@ -57,7 +55,7 @@ void MsgBoxTQR_Setup(ccMsgBox& pane, const QString& text, bool quotesToDouble) {
   }
 
   const MsgBoxLayout layout = MsgBoxLayoutTQR(in);
-  if (in.hasHeader) header->resize(header->width(), layout.headerHeight);
+  header->resize(header->width(), in.hasHeader ? layout.headerHeight : in.headerBest);
   description->setGeometry(description->x(), layout.descriptionTop, description->width(),
                            layout.descriptionHeight);
   QPushButton* button = pane.btnDismiss();
@@ -150,6 +148,15 @@ void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asShee
     return;
   }
   ShowMsgBoxWindow(text, quotesToDouble, modal, asSheet, parent);
+}
+
+void PlaceCentredTQR(QWidget* window) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!window || !screen) return;
+  window->adjustSize();
+  const QRect area = screen->availableGeometry();
+  window->move(area.left() + (area.width() - window->width()) / 2,
+               area.top() + (area.height() - window->height()) / 2);
 }
 
 bool ButtonsAcceptFocus() {

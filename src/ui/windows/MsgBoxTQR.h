@@ -20,6 +20,10 @@ void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asShee
 void ShowMsgBoxWindow(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
                       QWidget* parent);
 
+// Placement rule 3 for a window shown without a parent: centred on the
+// primary screen's usable area.
+void PlaceCentredTQR(QWidget* window);
+
 // Whether push buttons take keyboard focus: only when the user turned on
 // keyboard navigation to all controls.
 bool ButtonsAcceptFocus();

@@ -41,8 +41,8 @@ ccMsgBox::ccMsgBox(QWidget* parent) : QWidget(parent) {
   bold.setBold(true);
   mHeader->setFont(bold);
 
-  mDescription = NewLabel(this, "lblDescription", QStringLiteral("lblDescription"),
-                          QRect(96, 40, 347, 14));
+  mDescription =
+      NewLabel(this, "lblDescription", QStringLiteral("lblDescription"), QRect(96, 40, 347, 14));
   QFont small = mDescription->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   mDescription->setFont(small);

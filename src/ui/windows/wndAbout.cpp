@@ -5,9 +5,11 @@
 #include <QVBoxLayout>
 
 #include "BuildInfo.h"
+#include "app/ExtensionRectControl.h"
 #include "foundation/GlobalLocalization.h"
 #include "foundation/Scheduler.h"
 #include "ui/controls/ApplicationIconCanvas.h"
+#include "ui/windows/MsgBoxTQR.h"
 
 namespace {
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QRect& frame,
@@ -26,6 +28,12 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const Q
   label->setText(text);
   label->setGeometry(frame);
   return label;
+}
+
+// The fonts here are not the ones the frames were drawn for: each label
+// takes the height its text needs.
+void FitHeight(QLabel* label) {
+  label->resize(label->width(), ExtensionRectControl::GetBestHeightTQR(label));
 }
 }  // namespace
 
@@ -56,6 +64,7 @@ wndAbout::wndAbout() {
                    QRect(20, 131, 240, 42), true, true);
   mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"),
                         QRect(20, 180, 240, 26), true, true);
+  for (QLabel* label : {mName, mVersion, mInfo, mCopyright}) FitHeight(label);
 }
 
 QString wndAbout::kLocal_Version(const QString&) { return QStringLiteral("Version ^0"); }
@@ -79,6 +88,7 @@ void wndAbout::Opening() {
   mCopyright->setText(CopyrightForYear(CopyrightText(), now.date().year()));
   mInfo->setText(QStringLiteral(
       "Choose precise display resolutions, refresh rates and Retina scaling from the menu bar."));
+  for (QLabel* label : {mName, mVersion, mInfo, mCopyright}) FitHeight(label);
 }
 
 bool wndAbout::KeyDown(const QString& key) {
@@ -99,6 +109,7 @@ void wndAbout::ShowShared() {
     return;
   }
   auto* about = new wndAbout();
+  CoreBasicUI::PlaceCentredTQR(about);
   about->SetAnimationStyle(1);
   about->Show(QString(), false);
 }

@@ -1,11 +1,10 @@
 #include "ui/windows/wndMsgBox.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/ccMsgBox.h"
 
 namespace {
@@ -25,12 +24,7 @@ MsgBoxHost::MsgBoxHost(int type, Qt::WindowFlags flags) : WindowTQR(nullptr, typ
   mPane = new ccMsgBox(this);
   layout->addWidget(mPane);
   mPane->HandleOpening();
-  adjustSize();
-  // Centred on the screen a window without a parent opens on.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-  }
+  CoreBasicUI::PlaceCentredTQR(this);
 }
 
 ccMsgBox* MsgBoxHost::PaneOf(QWidget* window) {

@@ -78,8 +78,8 @@ TEST_F(ComboBoxUndoTest, TheContextualMenuFollowsTheText) {
   box.setEditText(QStringLiteral("hello"));
   box.SetSelection(0, 5);
   EXPECT_EQ(Menu(box), (QStringList{"Undo off", "-", "Cut on", "Copy on", "Paste on", "Delete on",
-                                    "-", "Select All off", "-", "Speech on",
-                                    "  Start Speaking on", "  Stop Speaking on"}));
+                                    "-", "Select All off", "-", "Speech on", "  Start Speaking on",
+                                    "  Stop Speaking on"}));
   speech->available = false;
   EXPECT_TRUE(Menu(box).contains(QStringLiteral("  Stop Speaking off")));
 }

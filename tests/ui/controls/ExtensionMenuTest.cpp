@@ -12,8 +12,8 @@ TEST(ExtensionMenuTest, ItemsCarryTheSettingsAsGiven) {
   QMenu menu;
   ExtensionMenu::AppendTQR(&menu, QStringLiteral("A"), 7, false, nullptr, true,
                            QStringLiteral("nameA"), true, -1);
-  ExtensionMenu::AppendTQR(&menu, QStringLiteral("B"), QVariant(), true, nullptr, false,
-                           QString(), false, 0);
+  ExtensionMenu::AppendTQR(&menu, QStringLiteral("B"), QVariant(), true, nullptr, false, QString(),
+                           false, 0);
   ExtensionMenu::AddSeparatorTQR(&menu);
   ExtensionMenu::AddSeparatorTQR(&menu);
   const QList<QAction*> items = menu.actions();

@@ -110,12 +110,8 @@ TEST(UndoableTextTest, ReplaceAllSearchesOnAfterEachReplacementAndEndsOnAnEmptyS
     const char* with;
     const char* result;
   } rows[] = {
-      {"aaa", "a", "b", "bbb"},
-      {"aXa", "a", "aa", "aaXaa"},
-      {"aaa", "a", "aa", "aaaaaa"},
-      {"AbA", "a", "c", "cbc"},
-      {"abc", "", "x", "abc"},
-      {"abc", "z", "x", "abc"},
+      {"aaa", "a", "b", "bbb"}, {"aXa", "a", "aa", "aaXaa"}, {"aaa", "a", "aa", "aaaaaa"},
+      {"AbA", "a", "c", "cbc"}, {"abc", "", "x", "abc"},     {"abc", "z", "x", "abc"},
   };
   for (const auto& row : rows) {
     QString text = QString::fromUtf8(row.text);
@@ -142,7 +138,8 @@ TEST(UndoableTextTest, LinksOpenOnlyAsWebOrMailAddresses) {
       {"smb://server/share", ""},
   };
   for (const auto& row : rows)
-    EXPECT_EQ(UndoableText::LinkAddress(QString::fromUtf8(row.text)), QString::fromUtf8(row.address))
+    EXPECT_EQ(UndoableText::LinkAddress(QString::fromUtf8(row.text)),
+              QString::fromUtf8(row.address))
         << row.text;
 }
 

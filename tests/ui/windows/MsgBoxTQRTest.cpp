@@ -37,7 +37,8 @@ TEST(MsgBoxTQRTest, TheFirstBlankLineDividesHeaderFromDescription) {
       {"a line of spaces is no blank line", "A\n \nB", false, "A\n \nB", ""},
       {"apostrophes as double quotes", "It's\n\ndon't \u2019", true, "It\"s", "don\"t \u2019"},
       {"apostrophes kept", "It's", false, "It's", ""},
-      {"NUL removed, nothing trimmed", QString::fromLatin1("  A\0B \n\n x ", 14), false, "  AB ", " x "},
+      {"NUL removed, nothing trimmed", QString::fromLatin1("  A\0B \n\n x ", 14), false, "  AB ",
+       " x "},
       {"empty", "", false, "", ""},
   };
   for (const SplitRow& row : rows) {
@@ -71,16 +72,16 @@ MsgBoxLayoutInput Input(bool header, int headerBest, int descriptionBest, int to
 TEST(MsgBoxTQRTest, LayoutFollowsTheTextsAndKeepsTheBoxOnItsScreen) {
   const LayoutRow rows[] = {
       {"worked example", Input(true, 16, 42, 300), 39, 42, 93, 133, 300},
-      {"one line each: the icon keeps the button at 91", Input(true, 16, 14, 300), 39, 14, 91,
-       131, 300},
+      {"one line each: the icon keeps the button at 91", Input(true, 16, 14, 300), 39, 14, 91, 131,
+       300},
       {"empty text: icon and button", Input(false, 0, 0, 300), 15, 0, 91, 131, 300},
       {"fits on the screen", Input(true, 16, 42, 300, true, 25, 875), 39, 42, 93, 133, 300},
-      {"too long: cut 8 points above the bottom", Input(true, 16, 600, 300, true, 25, 875), 39,
-       501, 552, 592, 300},
+      {"too long: cut 8 points above the bottom", Input(true, 16, 600, 300, true, 25, 875), 39, 501,
+       552, 592, 300},
       {"no screen: no limit", Input(true, 16, 600, 300, false), 39, 600, 651, 691, 300},
       // Within 80 points of the limit the cap would be zero or less.
-      {"too low for a line: one line, moved up", Input(true, 16, 600, 850, true, 25, 875), 39,
-       14, 65, 105, 787},
+      {"too low for a line: one line, moved up", Input(true, 16, 600, 850, true, 25, 875), 39, 14,
+       65, 105, 787},
       {"screen smaller than the box", Input(true, 16, 600, 10, true, 0, 60), 39, 14, 65, 105, 0},
   };
   for (const LayoutRow& row : rows) {
@@ -111,8 +112,7 @@ class MsgBoxWindowTest : public ::testing::Test {
 
   static MsgBoxHost* OpenBox() {
     for (const QPointer<QObject>& window : WindowList::Windows())
-      if (auto* box = qobject_cast<MsgBoxHost*>(window.data()); box && box->isVisible())
-        return box;
+      if (auto* box = qobject_cast<MsgBoxHost*>(window.data()); box && box->isVisible()) return box;
     return nullptr;
   }
 
@@ -183,10 +183,27 @@ TEST_F(MsgBoxWindowTest, HugeAndUnbrokenTextsGiveAUsableBoxOnTheScreen) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QPushButton* ok = box->ctnMsgBox()->btnDismiss();
     const QPoint buttonBottom = ok->mapTo(box, QPoint(0, ok->height()));
-    EXPECT_LE(box->geometry().top() + buttonBottom.y(), area.bottom()) << message.left(20).toStdString();
+    EXPECT_LE(box->geometry().top() + buttonBottom.y(), area.bottom())
+        << message.left(20).toStdString();
     EXPECT_GE(box->ctnMsgBox()->lblDescription()->height(), 0);
     ok->click();
   }
+}
+
+TEST_F(MsgBoxWindowTest, ThePlatformsRealBoxShowsTheProgramsOwnOnceHandedIt) {
+  Platform::SetOwnMessageBox([](const QString& text) {
+    CoreBasicUI::ShowMsgBoxWindow(text, false, true, false, nullptr);
+  });
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    MsgBoxHost* box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    shown = box->ctnMsgBox()->lblDescription()->text();
+    box->ctnMsgBox()->btnDismiss()->click();
+  });
+  QtPlainMessageBox().Show(QStringLiteral("Header\n\nOwn box"));
+  Platform::SetOwnMessageBox({});
+  EXPECT_EQ(shown, QStringLiteral("Own box"));
 }
 
 TEST_F(MsgBoxWindowTest, ModalMessagesGoThroughThePlatformBox) {
