@@ -103,7 +103,9 @@ void ComboBoxUndo::HandleItem(QAction* item) {
     setEditText(newText);
     SetSelection(start, length);
   };
-  switch (UndoableText::ActionNamed(item->text())) {
+  const Action action = UndoableText::ActionNamed(item->text());
+  if (UndoableText::SpeechAction(action, text.mid(s, n), text, true)) return;
+  switch (action) {
     case Action::Undo:
       UndoAction();
       break;
@@ -125,13 +127,7 @@ void ComboBoxUndo::HandleItem(QAction* item) {
     case Action::SelectAll:
       SetSelection(0, int(text.size()));
       break;
-    case Action::StartSpeaking:
-      UndoableText::Speak(n == 0 ? text : text.mid(s, n));
-      break;
-    case Action::StopSpeaking:
-      UndoableText::Speak(QStringLiteral(" "));
-      break;
-    case Action::None:
+    default:
       break;
   }
 }

@@ -100,13 +100,8 @@ void TextAreaUndo::HandleTextChanged() {
 }
 
 void TextAreaUndo::ValidateFieldTQR() {
-  UndoableText::NumberMode mode;
-  mode.currency = CurrencyField;
-  mode.number = NumberField;
-  mode.allowDecimal = NumberFieldAllowDecimal;
-  mode.allowEmpty = NumberFieldAllowEmpty;
-  mode.allowNegative = NumberFieldAllowNegative;
-  const QString cleaned = UndoableText::CleanNumber(mode, toPlainText());
+  const QString cleaned =
+      UndoableText::CleanNumber(UndoableText::NumberModeOf(*this), toPlainText());
   if (cleaned != toPlainText()) SetText(cleaned);
 }
 
@@ -157,12 +152,18 @@ void TextAreaUndo::FixScrollbars() {
   if (hadFocus) setFocus();
 }
 
+void TextAreaUndo::ReplaceRange(qsizetype at, qsizetype length, const QString& with) {
+  SetSelection(int(at), int(length));
+  SetSelectedText(with);
+}
+
 void TextAreaUndo::StyleReplace(const QString& find, const QString& replacement) {
-  if (isReadOnly() || find.isEmpty()) return;
-  const qsizetype found = toPlainText().indexOf(find, 0, Qt::CaseInsensitive);
-  if (found < 0) return;
-  SetSelection(int(found), int(find.size()));
-  SetSelectedText(replacement);
+  if (isReadOnly()) return;
+  UndoableText::ReplaceFirst(
+      find, replacement, [this] { return toPlainText(); },
+      [this](qsizetype at, qsizetype length, const QString& with) {
+        ReplaceRange(at, length, with);
+      });
 }
 
 void TextAreaUndo::StyleReplaceAll(const QString& find, const QString& replacement) {
@@ -170,8 +171,7 @@ void TextAreaUndo::StyleReplaceAll(const QString& find, const QString& replaceme
   UndoableText::ReplaceAll(
       find, replacement, [this] { return toPlainText(); },
       [this](qsizetype at, qsizetype length, const QString& with) {
-        SetSelection(int(at), int(length));
-        SetSelectedText(with);
+        ReplaceRange(at, length, with);
       });
 }
 
@@ -294,7 +294,9 @@ void TextAreaUndo::HandleMenuAction(const QString& name) {
   using UndoableText::Action;
   QClipboard* clipboard = QGuiApplication::clipboard();
   const bool single = !mMultiLine;
-  switch (UndoableText::ActionNamed(name)) {
+  const Action action = UndoableText::ActionNamed(name);
+  if (UndoableText::SpeechAction(action, SelectedText(), toPlainText(), true)) return;
+  switch (action) {
     case Action::Undo:
       UndoAction();
       break;
@@ -327,13 +329,7 @@ void TextAreaUndo::HandleMenuAction(const QString& name) {
     case Action::SelectAll:
       selectAll();
       break;
-    case Action::StartSpeaking:
-      UndoableText::Speak(SelectionLength() != 0 ? SelectedText() : toPlainText());
-      break;
-    case Action::StopSpeaking:
-      UndoableText::Speak(QStringLiteral(" "));
-      break;
-    case Action::None:
+    default:
       break;
   }
 }
@@ -400,22 +396,15 @@ bool TextAreaUndo::KeyDown(const QString& key) {
   if (onKeyDown && onKeyDown(key)) return true;
   const ushort code = key.isEmpty() ? 0 : key.at(0).unicode();
   if (!mMultiLine && (code == 3 || code == 13) && onAction) onAction();
-  UndoableText::NumberMode mode;
-  mode.currency = CurrencyField;
-  mode.number = NumberField;
-  mode.allowDecimal = NumberFieldAllowDecimal;
-  mode.allowNegative = NumberFieldAllowNegative;
-  return UndoableText::KeyRefused(mode, key, toPlainText(), SelectionStart());
+  return UndoableText::KeyRefused(UndoableText::NumberModeOf(*this), key, toPlainText(),
+                                  SelectionStart());
 }
 
 bool TextAreaUndo::MouseDown(qint64 x, qint64 y) {
-  const double previous = LastMouseDownTicks;
-  LastMouseDownTicks = UndoableText::Ticks();
+  const double previous = UndoableText::StampMouseDown(LastMouseDownTicks);
   if (onMouseDown && onMouseDown(x, y)) return true;
-  if (LastMouseDownTicks - previous <= 60) {
-    if (onDoubleClick) onDoubleClick(x, y);
-    LastMouseDownTicks = -1;
-  }
+  if (UndoableText::IsDoublePress(LastMouseDownTicks, previous) && onDoubleClick)
+    onDoubleClick(x, y);
   return false;
 }
 
@@ -427,10 +416,7 @@ void TextAreaUndo::showEvent(QShowEvent* event) {
 }
 
 void TextAreaUndo::keyPressEvent(QKeyEvent* event) {
-  QString key = event->text();
-  if (event->key() == Qt::Key_Return) key = QStringLiteral("\r");
-  if (event->key() == Qt::Key_Enter) key = QString(QChar(3));
-  if (KeyDown(key)) return;
+  if (KeyDown(UndoableText::KeyText(event))) return;
   QTextEdit::keyPressEvent(event);
 }
 

@@ -117,6 +117,7 @@ class TextAreaUndo : public QTextEdit, public MenuHandlerLevel {
 
  private:
   void HandleTextChanged();
+  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
   void FixScrollbars();
   bool HasScrollBars() const;
 

@@ -64,13 +64,7 @@ void TextFieldUndo::UndoAction() {
 }
 
 void TextFieldUndo::ValidateFieldTQR() {
-  UndoableText::NumberMode mode;
-  mode.currency = CurrencyField;
-  mode.number = NumberField;
-  mode.allowDecimal = NumberFieldAllowDecimal;
-  mode.allowEmpty = NumberFieldAllowEmpty;
-  mode.allowNegative = NumberFieldAllowNegative;
-  const QString cleaned = UndoableText::CleanNumber(mode, text());
+  const QString cleaned = UndoableText::CleanNumber(UndoableText::NumberModeOf(*this), text());
   if (cleaned != text()) setText(cleaned);
 }
 
@@ -91,12 +85,18 @@ void TextFieldUndo::ApplyClipping() {
   if (!HasBorder() && !AllowFocusRing) SetClipsToBounds(true);
 }
 
+void TextFieldUndo::ReplaceRange(qsizetype at, qsizetype length, const QString& with) {
+  setSelection(int(at), int(length));
+  insert(with);
+}
+
 void TextFieldUndo::StyleReplace(const QString& find, const QString& replacement) {
-  if (isReadOnly() || find.isEmpty()) return;
-  const qsizetype found = text().indexOf(find, 0, Qt::CaseInsensitive);
-  if (found < 0) return;
-  setSelection(int(found), int(find.size()));
-  insert(replacement);
+  if (isReadOnly()) return;
+  UndoableText::ReplaceFirst(
+      find, replacement, [this] { return text(); },
+      [this](qsizetype at, qsizetype length, const QString& with) {
+        ReplaceRange(at, length, with);
+      });
 }
 
 void TextFieldUndo::StyleReplaceAll(const QString& find, const QString& replacement) {
@@ -104,15 +104,16 @@ void TextFieldUndo::StyleReplaceAll(const QString& find, const QString& replacem
   UndoableText::ReplaceAll(
       find, replacement, [this] { return text(); },
       [this](qsizetype at, qsizetype length, const QString& with) {
-        setSelection(int(at), int(length));
-        insert(with);
+        ReplaceRange(at, length, with);
       });
 }
 
 void TextFieldUndo::HandleMenuAction(const QString& name) {
   using UndoableText::Action;
   QClipboard* clipboard = QGuiApplication::clipboard();
-  switch (UndoableText::ActionNamed(name)) {
+  const Action action = UndoableText::ActionNamed(name);
+  if (UndoableText::SpeechAction(action, selectedText(), text(), !Password())) return;
+  switch (action) {
     case Action::Undo:
       UndoAction();
       break;
@@ -133,13 +134,7 @@ void TextFieldUndo::HandleMenuAction(const QString& name) {
     case Action::SelectAll:
       selectAll();
       break;
-    case Action::StartSpeaking:
-      if (!Password()) UndoableText::Speak(hasSelectedText() ? selectedText() : text());
-      break;
-    case Action::StopSpeaking:
-      UndoableText::Speak(QStringLiteral(" "));
-      break;
-    case Action::None:
+    default:
       break;
   }
 }
@@ -190,23 +185,16 @@ bool TextFieldUndo::KeyDown(const QString& key) {
     if (onAction) onAction();
     return true;
   }
-  UndoableText::NumberMode mode;
-  mode.currency = CurrencyField;
-  mode.number = NumberField;
-  mode.allowDecimal = NumberFieldAllowDecimal;
+  UndoableText::NumberMode mode = UndoableText::NumberModeOf(*this);
   mode.allowFirstPlus = NumberFieldAllowFirstPlus;
-  mode.allowNegative = NumberFieldAllowNegative;
   return UndoableText::KeyRefused(mode, key, text(), cursorPosition());
 }
 
 bool TextFieldUndo::MouseDown(qint64 x, qint64 y, bool commandDown) {
-  const double previous = LastMouseDownTicks;
-  LastMouseDownTicks = UndoableText::Ticks();
+  const double previous = UndoableText::StampMouseDown(LastMouseDownTicks);
   if (onMouseDown && onMouseDown(x, y)) return true;
-  if (LastMouseDownTicks - previous <= 60) {
-    if (onDoublePressed) onDoublePressed(x, y);
-    LastMouseDownTicks = -1;
-  }
+  if (UndoableText::IsDoublePress(LastMouseDownTicks, previous) && onDoublePressed)
+    onDoublePressed(x, y);
   if (URLField && !text().isEmpty() && commandDown) {
     SetTextColor(this, kLinkRed);
     return true;
@@ -236,10 +224,7 @@ void TextFieldUndo::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->matches(QKeySequence::Redo)) return;
-  QString key = event->text();
-  if (event->key() == Qt::Key_Return) key = QStringLiteral("\r");
-  if (event->key() == Qt::Key_Enter) key = QString(QChar(3));
-  if (KeyDown(key)) return;
+  if (KeyDown(UndoableText::KeyText(event))) return;
   QLineEdit::keyPressEvent(event);
 }
 

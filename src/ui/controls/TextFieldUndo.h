@@ -93,6 +93,7 @@ class TextFieldUndo : public QLineEdit, public MenuHandlerLevel {
 
  private:
   void HandleTextChanged();
+  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
   void ApplyClipping();
   bool PointerDown(QMouseEvent* event);
 

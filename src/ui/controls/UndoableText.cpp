@@ -1,5 +1,6 @@
 #include "ui/controls/UndoableText.h"
 
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -95,6 +96,20 @@ QString CleanNumber(const NumberMode& mode, const QString& text) {
   return result;
 }
 
+QString KeyText(const QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return) return QStringLiteral("\r");
+  if (event->key() == Qt::Key_Enter) return QString(QChar(3));
+  return event->text();
+}
+
+void ReplaceFirst(const QString& find, const QString& replacement,
+                  const std::function<QString()>& text,
+                  const std::function<void(qsizetype, qsizetype, const QString&)>& replaceAt) {
+  if (find.isEmpty()) return;
+  const qsizetype found = text().indexOf(find, 0, Qt::CaseInsensitive);
+  if (found >= 0) replaceAt(found, find.size(), replacement);
+}
+
 void ReplaceAll(const QString& find, const QString& replacement,
                 const std::function<QString()>& text,
                 const std::function<void(qsizetype, qsizetype, const QString&)>& replaceAt) {
@@ -126,6 +141,18 @@ QString LinkAddress(const QString& text) {
 
 double Ticks() { return double(Scheduler::CurrentClock().NowMs()) * 60.0 / 1000.0; }
 
+double StampMouseDown(double& lastTicks) {
+  const double previous = lastTicks;
+  lastTicks = Ticks();
+  return previous;
+}
+
+bool IsDoublePress(double& lastTicks, double previous) {
+  if (lastTicks - previous > 60) return false;
+  lastTicks = -1;
+  return true;
+}
+
 Action ActionNamed(const QString& name) {
   static const struct {
     const char* name;
@@ -146,6 +173,19 @@ Action ActionNamed(const QString& name) {
 }
 
 void Speak(const QString& text) { Platform::speech().SpeakInterrupting(text); }
+
+bool SpeechAction(Action action, const QString& selection, const QString& whole, bool allowed) {
+  if (action == Action::StartSpeaking) {
+    if (allowed) Speak(selection.isEmpty() ? whole : selection);
+    return true;
+  }
+  if (action == Action::StopSpeaking) {
+    // A blank, spoken in place of what is being spoken, stops it.
+    Speak(QStringLiteral(" "));
+    return true;
+  }
+  return false;
+}
 
 bool SpeechAvailable() { return Platform::speech().IsAvailable(); }
 
