@@ -169,6 +169,17 @@ TEST_F(MsgBoxWindowTest, TwoModelessBoxesAreIndependentAndOkClosesOne) {
   EXPECT_TRUE(open.last()->isVisible());
 }
 
+TEST_F(MsgBoxWindowTest, ASheetNeedsAParentAndHangsFromIt) {
+  QWidget parent;
+  parent.show();
+  CoreBasicUI::MsgBoxTQR(QStringLiteral("Sheet"), false, false, true, &parent);
+  auto* sheet = qobject_cast<wndMsgBoxSheet*>(OpenBox());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->parentWidget(), &parent);
+  EXPECT_EQ(sheet->AnimationStyle(), 0);
+  sheet->ctnMsgBox()->btnDismiss()->click();
+}
+
 TEST_F(MsgBoxWindowTest, HugeAndUnbrokenTextsGiveAUsableBoxOnTheScreen) {
   const QString messages[] = {
       QStringLiteral("Header\n\n") + QString(100000, QLatin1Char('x')),
