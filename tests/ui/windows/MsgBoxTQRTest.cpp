@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/MenuBarMain.h"
+#include "app/MenuItemAccessors.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windows/MsgBoxTQR.h"
@@ -155,6 +157,28 @@ TEST_F(MsgBoxWindowTest, LabelsShowMarkupAsTypedAndTheBoxStaysOutOfTheWindowMenu
   wndMsgBoxModal modal;
   EXPECT_FALSE(modal.windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_EQ(modal.width(), box->width());
+}
+
+TEST_F(MsgBoxWindowTest, OnlyThePlainWindowOffersFileClose) {
+  MenuBarMain bar;
+  SetApplicationMenuBar(&bar);
+  const struct {
+    bool modal;
+    bool closes;
+  } rows[] = {{true, false}, {false, true}};
+  for (const auto& row : rows) {
+    MsgBoxHost* box = row.modal ? static_cast<MsgBoxHost*>(new wndMsgBoxModal())
+                                : static_cast<MsgBoxHost*>(new wndMsgBox());
+    box->show();
+    for (MenuItemTQR* item : bar.AllItems()) item->Event_MenuBarSelected();
+    box->Event_MenuBarSelected();
+    EXPECT_EQ(FileClose()->Enabled(), row.closes) << row.modal;
+    EXPECT_FALSE(WindowMinimize()->Enabled());
+    EXPECT_FALSE(WindowZoom()->Enabled());
+    EXPECT_FALSE(ViewHideShowToolbar()->Enabled());
+    box->close();
+  }
+  SetApplicationMenuBar(nullptr);
 }
 
 TEST_F(MsgBoxWindowTest, TwoModelessBoxesAreIndependentAndOkClosesOne) {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "app/MenuBarMain.h"
+#include "app/MenuItemAccessors.h"
 #include "foundation/Scheduler.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windows/wndAbout.h"
@@ -68,6 +70,21 @@ TEST_F(AboutTest, EscapeClosesAndCountsAsHandledOtherKeysDoNot) {
   EXPECT_EQ(OpenAbouts().size(), 1);
   EXPECT_TRUE(about->KeyDown(QString(QChar(27))));
   EXPECT_TRUE(OpenAbouts().isEmpty());
+}
+
+TEST_F(AboutTest, FileCloseIsItsOnlyWindowCommand) {
+  MenuBarMain bar;
+  SetApplicationMenuBar(&bar);
+  wndAbout::ShowShared();
+  wndAbout* about = OpenAbouts().first();
+  for (MenuItemTQR* item : bar.AllItems()) item->Event_MenuBarSelected();
+  about->Event_MenuBarSelected();
+  EXPECT_TRUE(FileClose()->Enabled());
+  EXPECT_FALSE(WindowMinimize()->Enabled());
+  EXPECT_FALSE(WindowZoom()->Enabled());
+  EXPECT_TRUE(about->HandleMenuItem(QStringLiteral("FileClose")));
+  EXPECT_TRUE(OpenAbouts().isEmpty());
+  SetApplicationMenuBar(nullptr);
 }
 
 TEST(AboutCopyrightTest, EveryMarkerBecomesTheYearInFourDigits) {
