@@ -14,32 +14,33 @@ e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 pid=$E2E_LAST_PID
 icon=$E2E_ICON
 
-# The About window: a visible window of the program with the About size.
-about_window() {
-  local id geometry
+# The program's visible windows about the About window's width (284 and
+# its frame), one a line; the menu and the tray icon are narrower or wider.
+about_windows() {
+  local id width
   for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
     [ "$id" = "$icon" ] && continue
-    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    w=${geometry%x*}; [ -n "$w" ] && [ "$w" -ge 250 ] && [ "$w" -le 420 ] && { echo "$id"; return 0; }
+    width=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ -n "$width" ] && [ "$width" -ge 250 ] && [ "$width" -le 420 ] && echo "$id"
+  done
+}
+about_window() { about_windows | grep -m1 .; }
+# A shown menu: a window of the program that bypasses the window manager.
+menu_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+    [ "$id" = "$icon" ] && continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
   done
   return 1
-}
-about_count() {
-  local n=0 id w
-  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
-    [ "$id" = "$icon" ] && continue
-    w=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ -n "$w" ] && [ "$w" -ge 250 ] && [ "$w" -le 420 ] && n=$((n + 1))
-  done
-  echo $n
 }
 
 choose_about() {
   xdotool mousemove --window "$icon" 4 4 click 1
-  e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
+  e2e_wait_for menu_shown 10 || e2e_fail "a click opened no menu"
   # From no entry, Up selects the last (Quit); one more reaches About.
   xdotool key Up Up Return
-  sleep 1
+  e2e_wait_for '! menu_shown' 10 || e2e_fail "choosing About left a menu open"
 }
 
 choose_about
@@ -58,7 +59,7 @@ grep -q 'Tesmer Software' <<<"$text" || e2e_fail "the About window does not name
 
 choose_about
 sleep 1
-[ "$(about_count)" = 1 ] || e2e_fail "About opened a second window"
+[ "$(about_windows | wc -l)" = 1 ] || e2e_fail "About opened a second window"
 
 # No window manager: the keyboard focus is given to the window directly.
 xdotool windowfocus --sync "$about"
