@@ -10,6 +10,8 @@
 #include "app/Startup.h"
 #include "app/StartupHooks.h"
 #include "app/TerminationSignals.h"
+#include "platform/messagebox/PlainMessageBox.h"
+#include "ui/windows/MsgBoxTQR.h"
 
 int main(int argc, char** argv) {
   QStringList given;
@@ -31,6 +33,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Lumetra: %s\n", e.what());
     return 2;
   }
+
+  // Every message the platform's box would show goes to the program's own.
+  Platform::SetOwnMessageBox([](const QString& text) {
+    CoreBasicUI::ShowMsgBoxWindow(text, false, true, false, nullptr);
+  });
 
   int result = 0;
   {

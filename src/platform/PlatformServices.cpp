@@ -29,6 +29,7 @@
 #include "platform/network/NetworkStatus.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/sandbox/Sandbox.h"
+#include "platform/speech/SpeechService.h"
 #include "platform/statusbar/QtStatusBar.h"
 #include "platform/statusbar/StatusBar.h"
 #include "platform/statusbar/X11TrayAppearance.h"
@@ -138,6 +139,8 @@ QList<ServiceEntry> MakeServices() {
        Make<SimulatedDisplayServices>(SetDisplayServices), true},
       {Service::SystemColors, "system colours", Make<PaletteSystemColors>(SetSystemColors),
        Make<SimulatedSystemColors>(SetSystemColors)},
+      {Service::Speech, "speech", Make<QtSpeechService>(SetSpeech),
+       Make<SimulatedSpeechService>(SetSpeech), true},
   };
 }
 

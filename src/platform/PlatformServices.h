@@ -36,6 +36,7 @@ enum class Service {
   ApplicationBundle,
   DisplayServices,
   SystemColors,
+  Speech,
 };
 
 struct ServiceEntry {

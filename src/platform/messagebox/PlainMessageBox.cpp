@@ -7,10 +7,21 @@
 
 #include "platform/ServiceSlot.h"
 
+namespace {
+std::function<void(const QString&)>& OwnBox() {
+  static std::function<void(const QString&)> own;
+  return own;
+}
+}  // namespace
+
 void QtPlainMessageBox::Show(const QString& text) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
   auto show = [text] {
+    if (const auto& own = OwnBox()) {
+      own(text);
+      return;
+    }
     qsizetype gap = text.indexOf(QStringLiteral("\n\n"));
     QMessageBox box;
     box.setTextFormat(Qt::PlainText);
@@ -51,4 +62,5 @@ auto& Current() { return ServiceSlot<PlainMessageBox, RecordingPlainMessageBox>(
 
 PlainMessageBox& plainMessageBox() { return *Current(); }
 void SetPlainMessageBox(std::unique_ptr<PlainMessageBox> box) { Current() = std::move(box); }
+void SetOwnMessageBox(std::function<void(const QString&)> show) { OwnBox() = std::move(show); }
 }  // namespace Platform

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class PlainMessageBox {
@@ -15,8 +16,9 @@ class PlainMessageBox {
   virtual void Show(const QString& text) = 0;
 };
 
-// A modal QMessageBox with plain text; from another thread it is shown on
-// the main thread and the caller waits.
+// The program's own box once start-up has handed it over, else a modal
+// QMessageBox with plain text; from another thread it is shown on the main
+// thread and the caller waits.
 class QtPlainMessageBox : public PlainMessageBox {
  public:
   void Show(const QString& text) override;
@@ -37,4 +39,7 @@ namespace Platform {
 // The recorder until start-up installs the real one.
 PlainMessageBox& plainMessageBox();
 void SetPlainMessageBox(std::unique_ptr<PlainMessageBox> box);
+// The program's own message box, which the real backend shows instead of the
+// framework's; an empty function goes back to the framework's.
+void SetOwnMessageBox(std::function<void(const QString&)> show);
 }  // namespace Platform

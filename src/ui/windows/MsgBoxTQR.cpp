@@ -1,9 +1,167 @@
 #include "ui/windows/MsgBoxTQR.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+#include "app/CoreBasicUI.h"
+#include "app/ExtensionRectControl.h"
+#include "foundation/CorePreferences.h"
+#include "foundation/UniversalExtension.h"
 #include "platform/messagebox/PlainMessageBox.h"
+#include "ui/windows/ccMsgBox.h"
+#include "ui/windows/wndMsgBox.h"
 
 namespace CoreBasicUI {
-void MsgBoxTQR(const QString& text, bool, bool, bool, QWidget*) {
-  Platform::plainMessageBox().Show(text);
+
+namespace {
+constexpr int kIconTop = 15;
+constexpr int kIconHeight = 64;
+constexpr int kHeaderTop = 15;
+constexpr int kButtonHeight = 20;
+
+QString WithDoubleQuotes(const QString& text) {
+  QString replaced = text;
+  return replaced.replace(QLatin1Char('\''), QLatin1Char('"'));
 }
+
+int LineHeight(const QLabel* label) { return QFontMetrics(label->font()).height(); }
+
+// Fills the pane and sizes it and its window; the window's top may move up
+// so that the box stays on its screen.
+void MsgBoxTQR_Setup(ccMsgBox& pane, const QString& text, bool quotesToDouble) {
+  const MsgBoxParts parts = MsgBoxSplitTQR(text, quotesToDouble);
+  QWidget* window = pane.window();
+  QLabel* header = pane.lblHeader();
+  QLabel* description = pane.lblDescription();
+
+  MsgBoxLayoutInput in;
+  in.hasHeader = !parts.header.isEmpty();
+  header->setVisible(in.hasHeader);
+  header->setText(parts.header);
+  in.headerBest = ExtensionRectControl::GetBestHeightTQR(header);
+  in.headerLine = LineHeight(header);
+  description->setText(parts.description);
+  in.descriptionBest = ExtensionRectControl::GetBestHeightTQR(description);
+  in.descriptionLine = LineHeight(description);
+  in.windowTop = window->geometry().top();
+  if (QScreen* screen = ScreenTQR(window)) {
+    in.onScreen = true;
+    in.availableTop = screen->availableGeometry().top();
+    in.availableHeight = screen->availableGeometry().height();
+  }
+
+  const MsgBoxLayout layout = MsgBoxLayoutTQR(in);
+  header->resize(header->width(), in.hasHeader ? layout.headerHeight : in.headerBest);
+  description->setGeometry(description->x(), layout.descriptionTop, description->width(),
+                           layout.descriptionHeight);
+  QPushButton* button = pane.btnDismiss();
+  button->move(button->x(), layout.buttonTop);
+  pane.setFixedHeight(layout.windowHeight);
+  window->move(window->x(), layout.windowTop);
+  window->adjustSize();
+}
+}  // namespace
+
+MsgBoxParts MsgBoxSplitTQR(const QString& text, bool quotesToDouble) {
+  QString repaired =
+      UniversalExtension::EnsureUTF8EncodingTQR(EncodedText::FromString(text)).ToString();
+  if (quotesToDouble) repaired = WithDoubleQuotes(repaired);
+  repaired.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  repaired.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  const qsizetype gap = repaired.indexOf(QStringLiteral("\n\n"));
+  if (gap < 0) return {repaired, QString()};
+  return {repaired.left(gap), repaired.mid(gap + 2)};
+}
+
+MsgBoxLayout MsgBoxLayoutTQR(const MsgBoxLayoutInput& in) {
+  MsgBoxLayout out;
+  out.headerHeight = in.hasHeader ? in.headerBest : 0;
+  out.windowTop = in.windowTop;
+  auto place = [&out, &in](bool iconTerm) {
+    out.descriptionTop = in.hasHeader ? kHeaderTop + out.headerHeight + 8 : kHeaderTop;
+    out.buttonTop = out.descriptionTop + out.descriptionHeight + 12;
+    if (iconTerm) out.buttonTop = std::max(out.buttonTop, kIconTop + kIconHeight + 12);
+    out.windowHeight = out.buttonTop + kButtonHeight + 20;
+  };
+  out.descriptionHeight = in.descriptionBest;
+  place(true);
+  if (!in.onScreen) return out;
+
+  const int limit = in.availableTop + in.availableHeight - 20;
+  if (out.windowTop + out.windowHeight <= limit) return out;
+  const int cap = (limit - out.windowTop) - (out.descriptionTop + kButtonHeight + 20);
+  // Never less than one line: a box too low for that moves up instead.
+  const int least = std::min(in.descriptionBest, in.descriptionLine);
+  out.descriptionHeight = std::max(std::min(in.descriptionBest, cap), least);
+  place(false);
+  if (cap >= least) return out;
+
+  // A capped box ends 8 points above the usable area's bottom.
+  const int bottom = limit + 12;
+  out.windowTop = std::max(in.availableTop, bottom - out.windowHeight);
+  const int excess = out.windowTop + out.windowHeight - bottom;
+  if (excess > 0 && in.hasHeader) {
+    // A header taller than the screen gives way too, down to one line.
+    out.headerHeight = std::max(std::min(in.headerBest, in.headerLine), in.headerBest - excess);
+    place(false);
+  }
+  return out;
+}
+
+void ShowMsgBoxWindow(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
+                      QWidget* parent) {
+  const bool sheet = asSheet && parent;
+  WindowTQR* window = nullptr;
+  if (sheet)
+    window = new wndMsgBoxSheet();
+  else if (modal)
+    window = new wndMsgBoxModal();
+  else
+    window = new wndMsgBox();
+  if (!sheet) window->SetAnimationStyle(2);
+  try {
+    MsgBoxTQR_Setup(*MsgBoxHost::PaneOf(window), text, quotesToDouble);
+  } catch (...) {
+    delete window;
+    throw;
+  }
+  if (sheet && modal)
+    window->ShowModal(parent);
+  else if (sheet)
+    window->Show(parent);
+  else if (modal)
+    window->ShowModal();
+  else
+    window->Show(QString(), false);
+}
+
+void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
+               QWidget* parent) {
+  if (modal && !(asSheet && parent)) {
+    // Through the platform's box, which the start-up points at ours; tests
+    // record there, a program without a display writes to its error stream.
+    Platform::plainMessageBox().Show(quotesToDouble ? WithDoubleQuotes(text) : text);
+    return;
+  }
+  ShowMsgBoxWindow(text, quotesToDouble, modal, asSheet, parent);
+}
+
+void PlaceCentredTQR(QWidget* window) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!window || !screen) return;
+  window->adjustSize();
+  const QRect area = screen->availableGeometry();
+  window->move(area.left() + (area.width() - window->width()) / 2,
+               area.top() + (area.height() - window->height()) / 2);
+}
+
+bool ButtonsAcceptFocus() {
+  return CorePreferences::GetPrefsNumberValue(QStringLiteral("AppleKeyboardUIMode"),
+                                              QStringLiteral("NSGlobalDomain")) == 3;
+}
+
 }  // namespace CoreBasicUI

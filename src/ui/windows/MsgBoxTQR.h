@@ -1,15 +1,61 @@
 #pragma once
-// Stand-in for the program's message box: until the message boxes of their
-// own arrive, messages go to the framework's plain message box, which shows
-// the text up to the first blank line as heading and the rest as body.
+// The program's own message box: the application icon, a bold header, a
+// smaller description and one "OK" button. A message is one text: the header,
+// a blank line, the description. Includes only Qt, so any layer may show a
+// message through it.
 
 #include <QString>
 
 class QWidget;
 
 namespace CoreBasicUI {
-// Shows text (a header, a blank line, a description) and returns when the
-// user has dismissed it. The quote, modal, sheet and parent arguments shape
-// the program's own box; the plain box is always application-modal.
-void MsgBoxTQR(const QString& text, bool doubleQuotes, bool modal, bool asSheet, QWidget* parent);
+// Shows text and, when modal, returns once the user pressed "OK". A sheet
+// needs asSheet and a parent; otherwise modal alone chooses between the
+// application-modal box and a plain window. quotesToDouble shows every
+// apostrophe as a straight double quotation mark.
+void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asSheet, QWidget* parent);
+
+// Builds and shows the box's window itself: what MsgBoxTQR ends in once the
+// platform's message box has handed the message on.
+void ShowMsgBoxWindow(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
+                      QWidget* parent);
+
+// Placement rule 3 for a window shown without a parent: centred on the
+// primary screen's usable area.
+void PlaceCentredTQR(QWidget* window);
+
+// Whether push buttons take keyboard focus: only when the user turned on
+// keyboard navigation to all controls.
+bool ButtonsAcceptFocus();
+
+// The message taken apart: repaired (no NUL), quotes replaced, line ends
+// made LF, then split at the first blank line. Nothing is trimmed.
+struct MsgBoxParts {
+  QString header;
+  QString description;
+};
+MsgBoxParts MsgBoxSplitTQR(const QString& text, bool quotesToDouble);
+
+// The box's vertical layout in points, from the labels' measured heights,
+// the window's top and the usable area of the screen that holds it.
+struct MsgBoxLayoutInput {
+  bool hasHeader = true;
+  int headerBest = 0;
+  int headerLine = 17;  // one line of the header's font
+  int descriptionBest = 0;
+  int descriptionLine = 14;
+  int windowTop = 0;
+  bool onScreen = false;  // false: no screen holds the window, no limit
+  int availableTop = 0;
+  int availableHeight = 0;
+};
+struct MsgBoxLayout {
+  int headerHeight = 0;
+  int descriptionTop = 0;
+  int descriptionHeight = 0;
+  int buttonTop = 0;
+  int windowHeight = 0;
+  int windowTop = 0;
+};
+MsgBoxLayout MsgBoxLayoutTQR(const MsgBoxLayoutInput& in);
 }  // namespace CoreBasicUI

@@ -1,20 +1,106 @@
 #include "ui/windows/wndAbout.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "BuildInfo.h"
+#include "app/ExtensionRectControl.h"
+#include "foundation/GlobalLocalization.h"
+#include "foundation/Scheduler.h"
+#include "ui/controls/ApplicationIconCanvas.h"
+#include "ui/windows/MsgBoxTQR.h"
+
+namespace {
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QRect& frame,
+                 bool small, bool wrap) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QLatin1String(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  label->setWordWrap(wrap);
+  if (small) {
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+  }
+  label->setText(text);
+  label->setGeometry(frame);
+  return label;
+}
+
+// The fonts here are not the ones the frames were drawn for: each label
+// takes the height its text needs.
+void FitHeight(QLabel* label) {
+  label->resize(label->width(), ExtensionRectControl::GetBestHeightTQR(label));
+}
+}  // namespace
 
 wndAbout::wndAbout() {
-  setWindowTitle(QString::fromUtf8(BuildInfo::kProductName));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowTitle(QString());
+  auto* content = new QWidget(this);
+  content->setFixedSize(284, 226);
   auto* layout = new QVBoxLayout(this);
-  for (const QString& text : {QString::fromUtf8(BuildInfo::kProductLabel),
-                              QStringLiteral("Version %1").arg(BuildInfo::kVersion)}) {
-    auto* label = new QLabel(text, this);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(label);
-  }
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(content);
+
+  mIcon = new ApplicationIconCanvas(content);
+  mIcon->setObjectName(QStringLiteral("cvsAppIcon"));
+  mIcon->setGeometry(110, 8, 64, 64);
+  mIcon->setFocusPolicy(Qt::NoFocus);
+  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), QRect(24, 84, 236, 18), false,
+                   false);
+  QFont bold = mName->font();
+  bold.setBold(true);
+  mName->setFont(bold);
+  mVersion = NewLabel(content, "lblAppVersion", QStringLiteral("Version ^0"),
+                      QRect(20, 109, 240, 14), true, false);
+  mInfo = NewLabel(content, "lblAppInfo", QStringLiteral("SMALL\rAPP\rDESCRIPTION"),
+                   QRect(20, 131, 240, 42), true, true);
+  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"),
+                        QRect(20, 180, 240, 26), true, true);
+  for (QLabel* label : {mName, mVersion, mInfo, mCopyright}) FitHeight(label);
+}
+
+QString wndAbout::kLocal_Version(const QString&) { return QStringLiteral("Version ^0"); }
+
+QString wndAbout::CopyrightText() {
+  return QStringLiteral("Copyright \u00A9 [THIS_YEAR] Tesmer Software, Inc. All rights reserved.");
+}
+
+QString wndAbout::CopyrightForYear(const QString& copyright, int year) {
+  QString text = copyright;
+  return text.replace(QStringLiteral("[THIS_YEAR]"),
+                      QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')));
+}
+
+void wndAbout::Opening() {
+  const QDateTime now = Scheduler::CurrentClock().CurrentDateTime().toLocalTime();
+  IncludeInWindowMenu = false;
+  mVersion->setText(GlobalLocalization::LocalizeTQR(kLocal_Version(QString()),
+                                                    {QString::fromUtf8(BuildInfo::kVersion)}));
+  mName->setText(QString::fromUtf8(BuildInfo::kProductLabel));
+  mCopyright->setText(CopyrightForYear(CopyrightText(), now.date().year()));
+  mInfo->setText(QStringLiteral(
+      "Choose precise display resolutions, refresh rates and Retina scaling from the menu bar."));
+  for (QLabel* label : {mName, mVersion, mInfo, mCopyright}) FitHeight(label);
+}
+
+bool wndAbout::KeyDown(const QString& key) {
+  if (key.isEmpty() || key.at(0).unicode() != 27) return false;
+  close();
+  return true;
+}
+
+void wndAbout::keyPressEvent(QKeyEvent* event) {
+  const QString key = event->key() == Qt::Key_Escape ? QString(QChar(27)) : event->text();
+  if (KeyDown(key)) return;
+  WindowTQR::keyPressEvent(event);
 }
 
 void wndAbout::ShowShared() {
@@ -23,6 +109,7 @@ void wndAbout::ShowShared() {
     return;
   }
   auto* about = new wndAbout();
+  CoreBasicUI::PlaceCentredTQR(about);
   about->SetAnimationStyle(1);
   about->Show(QString(), false);
 }

@@ -1,0 +1,151 @@
+#pragma once
+// A text area whose multi-line, editable form hands undo and find to its text
+// view, and whose single-line form keeps a snapshot of its state at each
+// history reset, raises Action for Return and for a line end that reaches
+// the text, and removes that line end again. Optional number and currency
+// modes filter keys and clean the text when the focus leaves. While it has
+// the focus it takes part in the menu bar's Edit, Find and Speech items.
+//
+// Events go to the owner's handlers (on...); one the owner left empty is
+// skipped, and a Boolean one then counts as false.
+
+#include <QStringList>
+#include <QTextEdit>
+#include <functional>
+#include <memory>
+
+#include "app/MenuHandlerLevel.h"
+
+class QAction;
+class TextFindPanel;
+
+class TextAreaUndo : public QTextEdit, public MenuHandlerLevel {
+  Q_OBJECT
+
+ public:
+  explicit TextAreaUndo(QWidget* parent = nullptr);
+  ~TextAreaUndo() override;
+
+  bool DisableUndo = false;
+  bool HasFocus = false;
+  double LastMouseDownTicks = 0;
+  bool NumberField = false;
+  bool NumberFieldAllowNegative = false;
+  bool NumberFieldAllowDecimal = false;
+  bool NumberFieldAllowEmpty = false;
+  bool CurrencyField = false;
+
+  // Multi-line is the default; single-line areas keep to one line.
+  bool MultiLine() const { return mMultiLine; }
+  void SetMultiLine(bool on);
+  bool KeepSelectionOnLosingFocus() const { return mKeepSelection; }
+  void SetKeepSelectionOnLosingFocus(bool on) { mKeepSelection = on; }
+
+  std::function<void()> onAction;
+  std::function<void()> onTextChanged;
+  std::function<void()> onOpening;
+  std::function<bool(const QString&)> onKeyDown;
+  std::function<void()> onFocusReceived;
+  std::function<void()> onFocusLost;
+  std::function<void()> onMenuBarSelected;
+  std::function<void(qint64, qint64)> onDoubleClick;
+  std::function<bool(qint64, qint64)> onMouseDown;
+
+  // Single-line, undo allowed: the history becomes one snapshot of now.
+  void ResetHistory();
+  // The snapshots' plain texts, oldest first.
+  QStringList History() const { return mUndoString; }
+  QString LastText() const { return mLastText; }
+  // Multi-line: the text view's own undo; single-line: nothing to go back to.
+  void UndoAction();
+  bool CanUndo() const;
+  void ValidateFieldTQR();
+
+  // Assignments that keep the scroll bars in order afterwards.
+  void SetText(const QString& text);
+  void SetSelectedText(const QString& text);
+  void AddText(const QString& text);
+  // The paste of the Edit menu: the framework's, then the scroll bars.
+  void Paste();
+  QString Text() const { return toPlainText(); }
+  QString SelectedText() const { return textCursor().selectedText(); }
+  int SelectionStart() const { return textCursor().selectionStart(); }
+  int SelectionLength() const;
+  void SetSelection(int start, int length);
+
+  void StyleReplace(const QString& find, const QString& replacement);
+  void StyleReplaceAll(const QString& find, const QString& replacement);
+
+  // One code per paragraph: 0 left, 1 centre, 2 right, -1 default, -2 other.
+  QList<qint64> ParaghraphAlignments() const;
+  void SetParaghraphAlignments(const QList<qint64>& codes);
+  bool SelBold() const;
+  void SetSelBold(bool on);
+  bool SelItalic() const;
+  void SetSelItalic(bool on);
+  bool SelUnderline() const;
+  void SetSelUnderline(bool on);
+  Qt::Alignment SelAlignment() const;
+  void SetSelAlignment(Qt::Alignment alignment);
+  void SaveSelectionTQR();
+  void RestoreSelectionTQR();
+  // Bracket a batch of changes: one undo step, one layout.
+  void CocoaBeginEditingTQR();
+  void CocoaEndEditingTQR();
+
+  // The find panel: 1 shows it, 2 finds the next match, 3 the previous.
+  void PerformFindPanelAction(int code);
+  TextFindPanel* FindPanel();
+
+  void HandleMenuAction(const QString& name);
+  bool ContextualMenuAction(QAction* item);
+  void Event_MenuBarSelected() override;
+  bool HandleMenuItem(const QString& itemName) override;
+
+  // The framework's events, as the widget's own handlers deliver them.
+  void Open();
+  bool KeyDown(const QString& key);
+  bool MouseDown(qint64 x, qint64 y);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void HandleTextChanged();
+  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
+  void FixScrollbars();
+  bool HasScrollBars() const;
+
+  bool mMultiLine = true;
+  bool mKeepSelection = false;
+  bool mOpened = false;
+  QStringList mUndoString;
+  QStringList mUndoStringBinary;
+  QStringList mUndoStringParagraphAlignments;
+  QString mLastText;
+  int mSavedSelStart = 0;
+  int mSavedSelLength = 0;
+  std::unique_ptr<QTextCursor> mEditing;
+  TextFindPanel* mFindPanel = nullptr;
+};
+
+// The find panel of a text area: a search text and Next and Previous.
+class TextFindPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TextFindPanel(TextAreaUndo* area);
+  QString FindText() const;
+  void SetFindText(const QString& text);
+  // Selects the next (or previous) match, wrapping around; false for none.
+  bool FindAgain(bool backwards);
+
+ private:
+  TextAreaUndo* mArea;
+  class QLineEdit* mText;
+};

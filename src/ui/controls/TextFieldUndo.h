@@ -1,0 +1,106 @@
+#pragma once
+// A single-line text field with its own undo history of whole texts (Undo
+// goes back one text at a time, no redo), a trailing line end removed from
+// every change, optional Return, number, currency and link modes, and its
+// part in the menu bar's Edit and Speech items while it has the focus.
+//
+// Events go to the owner's handlers (on...); one the owner left empty is
+// skipped, and a Boolean one then counts as false.
+
+#include <QLineEdit>
+#include <QStringList>
+#include <functional>
+
+#include "app/MenuHandlerLevel.h"
+
+class QAction;
+
+class TextFieldUndo : public QLineEdit, public MenuHandlerLevel {
+  Q_OBJECT
+
+ public:
+  explicit TextFieldUndo(QWidget* parent = nullptr);
+
+  bool CaptureEnterKey = false;
+  bool CurrencyField = false;
+  bool NumberField = false;
+  bool NumberFieldAllowDecimal = false;
+  bool NumberFieldAllowEmpty = false;
+  bool NumberFieldAllowFirstPlus = false;
+  bool NumberFieldAllowNegative = false;
+  bool URLField = false;
+  bool HasFocus = false;
+  // Ticks (60 a second) at the last mouse-down; -1 right after a double press.
+  double LastMouseDownTicks = 0;
+
+  std::function<void()> onTextChanged;
+  std::function<void()> onAction;
+  std::function<void(qint64, qint64)> onDoublePressed;
+  std::function<void()> onFocusReceived;
+  std::function<bool(const QString&)> onKeyDown;
+  std::function<void()> onFocusLost;
+  std::function<void()> onMenuBarSelected;
+  std::function<bool(qint64, qint64)> onMouseDown;
+  std::function<void()> onOpening;
+
+  // The history becomes the current text alone.
+  void ResetHistory();
+  // The texts to undo to, oldest first; the last is the text recorded last.
+  QStringList History() const { return mUndoString; }
+  bool CanUndo() const { return mUndoString.size() >= 2 && !isReadOnly(); }
+  // Puts the text before the newest back; the newest is gone for good.
+  void UndoAction();
+  // The number and currency clean-up of focus loss.
+  void ValidateFieldTQR();
+  QString LastText() const { return mLastText; }
+  // Switching it keeps the focus ring and read-only settings.
+  void SetPassword(bool on);
+  bool Password() const { return echoMode() == QLineEdit::Password; }
+  // Widgets always clip to their bounds here; the setting is kept for the
+  // field's own rule.
+  void SetClipsToBounds(bool on) { mClipsToBounds = on; }
+  bool ClipsToBounds() const { return mClipsToBounds; }
+  bool AllowFocusRing = true;
+  bool HasBorder() const { return hasFrame(); }
+  void SetFocus();
+  // First match (letter case ignored) selected and replaced; all matches.
+  void StyleReplace(const QString& find, const QString& replacement);
+  void StyleReplaceAll(const QString& find, const QString& replacement);
+
+  // The contextual edit and speech actions by name ("Cut", "Start Speaking").
+  void HandleMenuAction(const QString& name);
+  // The framework's report of a chosen contextual item; always handled.
+  bool ContextualMenuAction(QAction* item);
+
+  // The menu bar's Edit and Speech items while the field has the focus.
+  void Event_MenuBarSelected() override;
+  bool HandleMenuItem(const QString& itemName) override;
+
+  // The framework's events, as the widget's own handlers deliver them.
+  void Open();
+  bool KeyDown(const QString& key);
+  bool MouseDown(qint64 x, qint64 y, bool commandDown);
+  void MouseUp();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void HandleTextChanged();
+  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
+  void ApplyClipping();
+  bool PointerDown(QMouseEvent* event);
+
+  QStringList mUndoString;
+  QString mLastText;
+  bool mUndoing = false;
+  bool mOpened = false;
+  bool mClipsToBounds = false;
+  bool mMouseCaptured = false;
+};

@@ -1,0 +1,56 @@
+#include "ui/windows/wndMsgBox.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/windows/MsgBoxTQR.h"
+#include "ui/windows/ccMsgBox.h"
+
+namespace {
+constexpr int kMovableModal = 1;
+constexpr int kSheet = 8;
+const Qt::WindowFlags kTitleOnly = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+}  // namespace
+
+MsgBoxHost::MsgBoxHost(int type, Qt::WindowFlags flags) : WindowTQR(nullptr, type) {
+  setWindowFlags(flags);
+  setWindowTitle(QString());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // The window is as large as the pane (and the menu bar): not resizable.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  mPane = new ccMsgBox(this);
+  layout->addWidget(mPane);
+  mPane->HandleOpening();
+  CoreBasicUI::PlaceCentredTQR(this);
+}
+
+ccMsgBox* MsgBoxHost::PaneOf(QWidget* window) {
+  auto* host = qobject_cast<MsgBoxHost*>(window);
+  return host ? host->ctnMsgBox() : nullptr;
+}
+
+void MsgBoxHost::keyPressEvent(QKeyEvent* event) {
+  // The default button of a plain window: Return and Enter press it.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    mPane->btnDismiss()->click();
+    return;
+  }
+  WindowTQR::keyPressEvent(event);
+}
+
+void MsgBoxHost::showEvent(QShowEvent* event) {
+  WindowTQR::showEvent(event);
+  mPane->btnDismiss()->setFocus();
+}
+
+wndMsgBoxModal::wndMsgBoxModal() : MsgBoxHost(kMovableModal, Qt::Dialog | kTitleOnly) {}
+
+wndMsgBoxSheet::wndMsgBoxSheet() : MsgBoxHost(kSheet, Qt::Sheet | kTitleOnly) {}
+
+wndMsgBox::wndMsgBox()
+    : MsgBoxHost(WindowType::kDocument, Qt::Window | kTitleOnly | Qt::WindowCloseButtonHint) {}
+
+void wndMsgBox::Activated() { update(); }

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The About window of the real program: chosen from the status menu (its
+# entry just above Quit) it opens and shows the product label and version;
+# chosen again it stays the one window; Escape closes it.
+source "$(dirname "$0")/lib/x11.bash"
+program=$1
+
+e2e_begin
+e2e_start_xvfb
+e2e_start_tray_host
+e2e_skip_welcome
+
+e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
+pid=$E2E_LAST_PID
+icon=$E2E_ICON
+
+# The program's visible windows about the About window's width (284 and
+# its frame), one a line; the menu and the tray icon are narrower or wider.
+about_windows() {
+  local id width
+  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+    [ "$id" = "$icon" ] && continue
+    width=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ -n "$width" ] && [ "$width" -ge 250 ] && [ "$width" -le 420 ] && echo "$id"
+  done
+}
+about_window() { about_windows | grep -m1 .; }
+# A shown menu: a window of the program that bypasses the window manager.
+menu_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+    [ "$id" = "$icon" ] && continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+
+choose_about() {
+  xdotool mousemove --window "$icon" 4 4 click 1
+  e2e_wait_for menu_shown 10 || e2e_fail "a click opened no menu"
+  # From no entry, Up selects the last (Quit); one more reaches About.
+  xdotool key Up Up Return
+  e2e_wait_for '! menu_shown' 10 || e2e_fail "choosing About left a menu open"
+}
+
+choose_about
+e2e_wait_for about_window 10 || e2e_fail "About opened no window: $(tail -5 "$E2E_TMP/lumetra.log")"
+about=$(about_window)
+sleep 0.5
+
+# The window alone, enlarged for the OCR.
+import -window root "$E2E_TMP/about.png"
+eval "$(xdotool getwindowgeometry --shell "$about")"
+convert "$E2E_TMP/about.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -resize 300% "$E2E_TMP/about-crop.png"
+text=$(tesseract "$E2E_TMP/about-crop.png" - 2>/dev/null | tr -s ' ')
+grep -q 'Lumetra 6' <<<"$text" || e2e_fail "the About window does not show Lumetra 6: $text"
+grep -q '6\.0\.2' <<<"$text" || e2e_fail "the About window does not show 6.0.2: $text"
+grep -q 'Tesmer Software' <<<"$text" || e2e_fail "the About window does not name the maker: $text"
+
+choose_about
+sleep 1
+[ "$(about_windows | wc -l)" = 1 ] || e2e_fail "About opened a second window"
+
+# No window manager: the keyboard focus is given to the window directly.
+xdotool windowfocus --sync "$about"
+xdotool key Escape
+e2e_wait_for '! about_window' 10 || e2e_fail "Escape did not close the About window"
+
+kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")"
+e2e_log "PASS"

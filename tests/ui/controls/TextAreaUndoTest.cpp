@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "ui/controls/TextAreaUndo.h"
+#include "ui/controls/UndoableControlsTestSupport.h"
+
+namespace {
+
+class TextAreaUndoTest : public UndoableControlTest {};
+
+TEST_F(TextAreaUndoTest, AMultiLineAreaUndoesThroughItsTextView) {
+  TextAreaUndo area;
+  area.Open();
+  area.insertPlainText(QStringLiteral("typed"));
+  ASSERT_TRUE(area.CanUndo());
+  area.UndoAction();
+  EXPECT_EQ(area.Text(), QString());
+  EXPECT_TRUE(area.History().isEmpty());
+
+  area.insertPlainText(QStringLiteral("again"));
+  area.DisableUndo = true;
+  area.UndoAction();
+  EXPECT_EQ(area.Text(), QStringLiteral("again"));
+}
+
+TEST_F(TextAreaUndoTest, ASingleLineAreaStripsLineEndsAndRaisesAction) {
+  TextAreaUndo area;
+  area.SetMultiLine(false);
+  int actions = 0, changes = 0;
+  area.onAction = [&actions] { ++actions; };
+  area.onTextChanged = [&changes] { ++changes; };
+  area.SetText(QStringLiteral("start"));
+  area.Open();
+  EXPECT_EQ(area.History(), QStringList{"start"});
+  EXPECT_EQ(area.LastText(), QStringLiteral("start"));
+  actions = changes = 0;
+  area.SetText(QStringLiteral("abc\n\n"));
+  EXPECT_EQ(area.Text(), QStringLiteral("abc"));
+  EXPECT_EQ(actions, 2);
+  EXPECT_EQ(area.textCursor().position(), 3);
+  // Typing takes no snapshot, and there is nothing to go back to.
+  EXPECT_EQ(area.History(), QStringList{"start"});
+  area.UndoAction();
+  EXPECT_EQ(area.Text(), QStringLiteral("abc"));
+}
+
+TEST_F(TextAreaUndoTest, TheMenuBarItemsFollowTheAreasMode) {
+  const struct {
+    const char* shows;
+    bool multiLine;
+    bool readOnly;
+    const char* text;
+    QStringList on;
+  } rows[] = {
+      {"editable multi-line: Find, even when empty",
+       true,
+       false,
+       "",
+       {"EditFindSubMenu", "EditFind", "FindNext", "FindPrevious", "EditSpeech",
+        "SpeechStopSpeaking"}},
+      {"with text: Select All and Start Speaking",
+       true,
+       false,
+       "text",
+       {"EditSelectAll", "EditFindSubMenu", "EditFind", "FindNext", "FindPrevious", "EditSpeech",
+        "SpeechStartSpeaking", "SpeechStopSpeaking"}},
+      {"read-only multi-line: no Find", true, true, "", {"EditSpeech", "SpeechStopSpeaking"}},
+      {"single-line: no Find, no Undo", false, false, "", {"EditSpeech", "SpeechStopSpeaking"}},
+  };
+  for (const auto& row : rows) {
+    TextAreaUndo area;
+    area.SetMultiLine(row.multiLine);
+    area.setReadOnly(row.readOnly);
+    area.setPlainText(QString::fromUtf8(row.text));
+    area.Open();
+    Upkeep(area);
+    EXPECT_EQ(EnabledItems(), row.on) << row.shows;
+  }
+  TextAreaUndo typed;
+  typed.Open();
+  typed.insertPlainText(QStringLiteral("x"));
+  Upkeep(typed);
+  EXPECT_TRUE(EditUndo()->Enabled());
+}
+
+TEST_F(TextAreaUndoTest, FindNextAndPreviousWalkTheMatchesAroundTheText) {
+  TextAreaUndo area;
+  area.Open();
+  area.SetText(QStringLiteral("one two one two"));
+  area.FindPanel()->SetFindText(QStringLiteral("two"));
+  EXPECT_TRUE(area.HandleMenuItem(QStringLiteral("FindNext")));
+  EXPECT_EQ(area.SelectionStart(), 4);
+  area.HandleMenuItem(QStringLiteral("FindNext"));
+  EXPECT_EQ(area.SelectionStart(), 12);
+  area.HandleMenuItem(QStringLiteral("FindNext"));
+  EXPECT_EQ(area.SelectionStart(), 4);
+  area.HandleMenuItem(QStringLiteral("FindPrevious"));
+  EXPECT_EQ(area.SelectionStart(), 12);
+}
+
+TEST_F(TextAreaUndoTest, EditCommandsOfASingleLineAreaUseTheClipboard) {
+  TextAreaUndo area;
+  area.SetMultiLine(false);
+  area.Open();
+  area.SetText(QStringLiteral("hello"));
+  area.SetSelection(0, 0);
+  area.HandleMenuItem(QStringLiteral("EditCut"));
+  EXPECT_EQ(Clipboard(), QString());
+  EXPECT_EQ(area.Text(), QStringLiteral("hello"));
+  area.SetSelection(1, 3);
+  area.HandleMenuItem(QStringLiteral("EditCut"));
+  EXPECT_EQ(Clipboard(), QStringLiteral("ell"));
+  EXPECT_EQ(area.Text(), QStringLiteral("ho"));
+  area.SetSelection(1, 0);
+  area.HandleMenuItem(QStringLiteral("EditPaste"));
+  EXPECT_EQ(area.Text(), QStringLiteral("hello"));
+  area.setReadOnly(true);
+  area.SetSelection(0, 5);
+  area.HandleMenuAction(QStringLiteral("Delete"));
+  EXPECT_EQ(area.Text(), QStringLiteral("hello"));
+}
+
+TEST_F(TextAreaUndoTest, ParagraphAlignmentsAreCodesPerParagraph) {
+  TextAreaUndo area;
+  area.SetText(QStringLiteral("a\nb\nc"));
+  area.SetParaghraphAlignments({2, 0});
+  EXPECT_EQ(area.ParaghraphAlignments(), (QList<qint64>{2, 0, -1}));
+  area.SetParaghraphAlignments({1, 7, -2});
+  EXPECT_EQ(area.ParaghraphAlignments(), (QList<qint64>{1, 0, -1}));
+}
+
+TEST_F(TextAreaUndoTest, ReplaceAllAndTheSelectionStylesNeedASelection) {
+  TextAreaUndo area;
+  area.SetText(QStringLiteral("aaa"));
+  area.StyleReplaceAll(QStringLiteral("a"), QStringLiteral("aa"));
+  EXPECT_EQ(area.Text(), QStringLiteral("aaaaaa"));
+  area.StyleReplaceAll(QString(), QStringLiteral("x"));
+  EXPECT_EQ(area.Text(), QStringLiteral("aaaaaa"));
+  area.SetSelection(0, 0);
+  area.SetSelBold(true);
+  EXPECT_FALSE(area.SelBold());
+  EXPECT_EQ(area.SelAlignment(), Qt::AlignLeft);
+  area.SetSelection(0, 2);
+  area.SetSelBold(true);
+  EXPECT_TRUE(area.SelBold());
+}
+
+}  // namespace
