@@ -29,7 +29,9 @@ PropertyTable ResolutionProperties(const CGDisplayModeRef& mode) {
   const auto add = [&rows](const char* caption, const QString& value) {
     rows.append({QString::fromUtf8(caption), value});
   };
-  const auto flag = [&](const char* caption, bool value) { add(caption, BooleanDescription(value)); };
+  const auto flag = [&](const char* caption, bool value) {
+    add(caption, BooleanDescription(value));
+  };
   add("Desktop size:", QString::number(m.Width) + kTimes + QString::number(m.Height));
   add("Pixel Size:", QString::number(m.WidthPixels) + kTimes + QString::number(m.HeightPixels));
   flag("Retina scaling:", m.IsRetina());

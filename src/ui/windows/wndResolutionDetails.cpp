@@ -295,6 +295,8 @@ void wndResolutionDetails::ToolbarInitialize() {
                               const QString& symbol) {
     QAction* action = mToolbar->addAction(IconOf(MenuSymbols::PictureAsset(symbol, 32)), caption);
     action->setObjectName(identifier);
+    // Only the name field and the list take the keyboard focus.
+    if (QWidget* button = mToolbar->widgetForAction(action)) button->setFocusPolicy(Qt::NoFocus);
     connect(action, &QAction::triggered, this, [this, identifier] { xToolbar_Action(identifier); });
   };
   addItem(kFavorite, QStringLiteral("Add Favorite"), QStringLiteral("star"));

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -67,17 +68,23 @@ void wndUnsafeResolution::CreateControls() {
   setWindowTitle(QStringLiteral("Confirm Display Resolution"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(550, 175);
+  // The content keeps its size; the window adds the menu bar above it.
+  auto* content = new QWidget(this);
+  content->setFixedSize(550, 175);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+  outer->addWidget(content);
 
-  mAlert = new ApplicationIconCanvas(this);
+  mAlert = new ApplicationIconCanvas(content);
   mAlert->setGeometry(20, 14, 64, 64);
 
-  mBigInfo = new QLabel(kQuestion, this);
+  mBigInfo = new QLabel(kQuestion, content);
   QFont bold = mBigInfo->font();
   bold.setBold(true);
   mBigInfo->setFont(bold);
   mBigInfo->setGeometry(96, 14, 434, 51);
-  mSmallInfo = new QLabel(kFlagged, this);
+  mSmallInfo = new QLabel(kFlagged, content);
   mSmallInfo->setGeometry(96, 73, 434, 51);
   for (QLabel* label : {mBigInfo, mSmallInfo}) {
     label->setTextFormat(Qt::PlainText);
@@ -85,19 +92,27 @@ void wndUnsafeResolution::CreateControls() {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   }
 
-  mKeep = new QPushButton(QStringLiteral("Keep Resolution"), this);
+  mKeep = new QPushButton(QStringLiteral("Keep Resolution"), content);
   mKeep->setGeometry(96, 135, 165, 20);
   mKeep->setAutoDefault(false);
-  mRevert = new QPushButton(QStringLiteral("Revert"), this);
+  mRevert = new QPushButton(QStringLiteral("Revert"), content);
   mRevert->setGeometry(386, 135, 144, 20);
   mRevert->setAutoDefault(false);
   mRevert->setDefault(true);
   setTabOrder(mKeep, mRevert);
   connect(mKeep, &QPushButton::clicked, this, [this] { KeepResolution(); });
   connect(mRevert, &QPushButton::clicked, this, [this] { btnRevertResolution_Pressed(); });
+  CenterOnMainScreen();
+}
 
+void wndUnsafeResolution::CenterOnMainScreen() {
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void wndUnsafeResolution::Opening() {
+  // Centred again with the menu bar in place.
+  CenterOnMainScreen();
 }
 
 void wndUnsafeResolution::keyPressEvent(QKeyEvent* event) {

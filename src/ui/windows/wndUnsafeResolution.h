@@ -73,11 +73,13 @@ class wndUnsafeResolution : public WindowTQR, public DisplayEngineListener {
                       const CGDisplayModeRef& proposedMode);
 
  protected:
+  void Opening() override;
   void Closing() override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateControls();
+  void CenterOnMainScreen();
   void CheckCountdown();
   void StopCountdown() { tmrCountdown.SetRunMode(Scheduler::Timer::Mode::Off); }
   void RequestIconRestore() const;
