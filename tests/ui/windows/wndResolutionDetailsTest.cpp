@@ -71,8 +71,9 @@ TEST_F(wndResolutionDetailsTest, AShownModeFillsTitleSummaryAndSortedProperties)
   ASSERT_EQ(list->topLevelItemCount(), 29);
   QStringList fields = Column(list, 0);
   QStringList sorted = fields;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
   EXPECT_EQ(fields, sorted);
   EXPECT_TRUE(list->topLevelItem(0)->font(0).bold());
   EXPECT_FALSE(list->topLevelItem(0)->font(1).bold());

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/App.h"
 #include "platform/display/PendingModeRevert.h"
 #include "statusmenu/MenuActionTestSupport.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
@@ -19,8 +20,7 @@ constexpr int kMonitorStart = 2;  // 1920 × 1080 at 60 Hz
 constexpr int kUnsafe4K30 = 9;    // without the safe flag
 
 QString Question(const QString& count) {
-  return "Keep this display resolution? The previous resolution will be restored in " + count +
-         ".";
+  return "Keep this display resolution? The previous resolution will be restored in " + count + ".";
 }
 
 class wndUnsafeResolutionTest : public MenuActionTest {
@@ -64,7 +64,7 @@ TEST_F(wndUnsafeResolutionTest, TheQuestionCountsDownOnceASecondFromFifteen) {
   struct Row {
     qint64 atMs;
     const char* count;
-  } rows[] = {{0, "15 seconds"},  {800, "15 seconds"},  {1000, "14 seconds"},
+  } rows[] = {{0, "15 seconds"},   {800, "15 seconds"}, {1000, "14 seconds"},
               {9600, "6 seconds"}, {14000, "1 second"}, {14800, "1 second"}};
   qint64 now = 0;
   for (const Row& row : rows) {
@@ -201,6 +201,34 @@ TEST_F(wndUnsafeResolutionTest, ACloseOutsideTheQuitStillRefusesWhileTheRevertFa
   EXPECT_TRUE(RecordKept());
   window->DiscardWithoutReverting();
   EXPECT_FALSE(Open(window));
+}
+
+}  // namespace
+
+namespace {
+
+// The application's own quit, up to leaving the event loop.
+class QuittingApp : public App {
+ protected:
+  void LeaveEventLoop() override {}
+};
+
+TEST_F(wndUnsafeResolutionTest, TheApplicationQuitsWhileTheRevertKeepsFailing) {
+  wndUnsafeResolution* window = Switch();
+  RevertKeepsFailing();
+  {
+    QuittingApp app;
+    app.Terminate();
+  }
+  EXPECT_FALSE(Open(window));
+  EXPECT_TRUE(window->ClosedForSureTQR);
+  EXPECT_TRUE(RecordKept());
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafe4K30);
+  const QStringList log = Log();
+  EXPECT_EQ(log.count("Lumetra: resolution reversion failed with error 1001"), 2);
+  EXPECT_TRUE(log.contains(
+      "Lumetra: the previous resolution could not be restored as the application quit; it will be "
+      "restored at the next start."));
 }
 
 }  // namespace
