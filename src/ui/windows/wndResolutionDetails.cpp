@@ -84,7 +84,12 @@ wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRe
 }
 
 // A window closed at quit is gone before the engine tells its listeners.
-wndResolutionDetails::~wndResolutionDetails() { CoreEngine::RemoveListener(this); }
+wndResolutionDetails::~wndResolutionDetails() {
+  CoreEngine::RemoveListener(this);
+  // The field loses its focus while the widgets go: no longer to this window.
+  mName->KeyDown = nullptr;
+  mName->FocusLost = nullptr;
+}
 
 void wndResolutionDetails::CreateControls() {
   setWindowTitle(QStringLiteral("Resolution Details"));
