@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include "statusmenu/TesmerHotKeyTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowList.h"
+#include "ui/windows/ResolutionNameField.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
 #include "ui/windows/wndPreferences.h"
@@ -334,8 +336,12 @@ TEST_F(AppTest, TheFinderPermissionIsAskedForOnlyWhenDesktopIconsAreRemembered) 
 
 TEST_F(AppTest, LoadedPreferencesReachOpenWindowsOnlyOnceStartUpIsHandled) {
   CorePreferences::Load();
+  CoreEngine::UpdateInternalDisplayDB(false);
   wndDetailedInformation information;
-  wndResolutionDetails details;
+  const CGDisplayRef shown = CoreEngine::xConnectedDisplays.at(0);
+  wndResolutionDetails details(shown, shown->AvailableModes.at(0));
+  // A name typed and not stored: the reload puts the stored one (none) back.
+  details.txtFavoriteName()->setText(QStringLiteral("typed"));
   auto* settings = new wndPreferences();
   // A consent request still waiting for the user.
   platform->automation->HoldPermissionAnswers();
@@ -346,6 +352,7 @@ TEST_F(AppTest, LoadedPreferencesReachOpenWindowsOnlyOnceStartUpIsHandled) {
   app->EventLoadedPrefs();
   EXPECT_NE(DesktopLayoutManager::layouts, nullptr);
   EXPECT_TRUE(information.mCalls.isEmpty());
+  EXPECT_EQ(details.txtFavoriteName()->text(), "typed");
   EXPECT_TRUE(settings->mCalls.isEmpty());
   EXPECT_TRUE(consent->AppliesPreferenceOnCompletion());
   EXPECT_FALSE(CoreEngine::IsRefreshPending());
@@ -353,7 +360,7 @@ TEST_F(AppTest, LoadedPreferencesReachOpenWindowsOnlyOnceStartUpIsHandled) {
   Startup::ApplicationStartupHandled = true;
   app->EventLoadedPrefs();
   EXPECT_EQ(information.mCalls, QStringList{"PreferencesReloaded"});
-  EXPECT_EQ(details.mCalls, QStringList{"PreferencesReloaded"});
+  EXPECT_EQ(details.txtFavoriteName()->text(), "");
   EXPECT_EQ(settings->mCalls, QStringList{"ConfigureControls"});
   // It no longer changes the setting when it ends.
   EXPECT_FALSE(consent->AppliesPreferenceOnCompletion());
@@ -379,11 +386,19 @@ TEST_F(AppTest, AnAppearanceChangeRefreshesEachDisplayAndSettingsWindowOnce) {
   app->AppearanceChanged();  // nothing open: nothing to do
 
   wndDetailedInformation information;
-  wndResolutionDetails details;
+  wndResolutionDetails details(
+      CoreEngine::xConnectedDisplays.value(0),
+      CoreEngine::xConnectedDisplays.value(0)
+          ? CoreEngine::xConnectedDisplays.value(0)->AvailableModes.value(0)
+          : nullptr);
+  details.ToolbarInitialize();
+  const QPointer<QAction> favorite = details.ToolbarItem("btnFavorite");
   auto* settings = new wndPreferences();
   app->AppearanceChanged();
   EXPECT_EQ(information.mCalls, QStringList{"RefreshAppearance"});
-  EXPECT_EQ(details.mCalls, QStringList{"RefreshAppearance"});
+  // The toolbar was built anew.
+  EXPECT_TRUE(favorite.isNull());
+  EXPECT_NE(details.ToolbarItem("btnFavorite"), nullptr);
   EXPECT_EQ(settings->mCalls, QStringList{"RefreshAppearance"});
   settings->close();
 }

@@ -286,16 +286,16 @@ TEST_F(CoreEngineTest, WindowsFollowTheirDisplayAwayAndBack) {
   sim->Unplug(12);
   CoreEngine::UpdateInternalDisplayDB(false);
   EXPECT_EQ(information.mCalls, QStringList{"DisplayDisconnected"});
-  EXPECT_EQ(details.mCalls, QStringList{"DisplayDisconnected"});
-  EXPECT_FALSE(details.myMode);
+  EXPECT_TRUE(details.IsDisplayDisconnected());
+  EXPECT_FALSE(details.Mode());
 
   sim->Plug(12);
   CoreEngine::UpdateInternalDisplayDB(false);
   EXPECT_EQ(information.mCalls.last(), "RefreshDisplay 4");
   EXPECT_EQ(information.myDisplay, CoreEngine::xConnectedDisplays[1]);
-  EXPECT_EQ(details.mCalls.last(), "RefreshDisplay 4");
+  EXPECT_FALSE(details.IsDisplayDisconnected());
   EXPECT_EQ(details.myDisplay, CoreEngine::xConnectedDisplays[1]);
-  EXPECT_TRUE(details.myMode);
+  EXPECT_TRUE(details.Mode());
   EXPECT_TRUE(empty.mCalls.isEmpty());
 }
 

@@ -40,7 +40,7 @@ class ModeRevertAfterKillTest : public SimulatedMachineTest {
     if (CoreEngine::ApplyDisplayMode(monitor->xSourceDisplay, unsafe, false) != 0)
       throw std::runtime_error("the switch failed");
     confirmation = std::make_unique<wndUnsafeResolution>(monitor, previous, unsafe);
-    confirmation->ShowCountdown();
+    confirmation->PrepareWindow();
   }
 
   QString Record() const {

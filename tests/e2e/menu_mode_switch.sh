@@ -16,11 +16,7 @@ source "$here/lib/xorg.bash"
 program=${1:?usage: $0 path/to/lumetra}
 
 e2e_begin
-e2e_start_xorg_dummy
-e2e_enable_output DUMMY0 1024x768 0 0
-e2e_enable_output DUMMY1 1024x768 1024 0
-python3 "$here/lib/set_edid.py" DUMMY1 || e2e_fail "cannot give DUMMY1 an EDID"
-e2e_start_tray_host
+e2e_start_xorg_with_monitor
 e2e_skip_welcome
 
 e2e_start_program "$E2E_TMP/lumetra.log" "$program"

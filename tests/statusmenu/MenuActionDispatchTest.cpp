@@ -268,7 +268,7 @@ TEST_F(MenuActionDispatchTest, ModeActionsActOnTheChosenMode) {
 
   Choose(DisplayItem(kMonitor, -6, wide));
   ASSERT_EQ(OpenWindows<wndResolutionDetails>().size(), 1);
-  EXPECT_TRUE(OpenWindows<wndResolutionDetails>()[0]->myMode->EqualTo(wide));
+  EXPECT_TRUE(OpenWindows<wndResolutionDetails>()[0]->Mode()->EqualTo(wide));
 
   Choose(DisplayItem(kMonitor, -7, wide));
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kSafe1440p);

@@ -1,6 +1,7 @@
 // The mode switch from the menu, step by step, and the details window of a
 // mode, on the laptop with a 4K monitor.
 #include <QCoreApplication>
+#include <QPushButton>
 
 #include "foundation/RuntimeException.h"
 #include "statusmenu/MenuActionTestSupport.h"
@@ -185,7 +186,7 @@ TEST_F(ModeSwitchTest, WhileAConfirmationIsOpenEverySwitchOnlyBringsItForward) {
   EXPECT_EQ(sim->CurrentModeIndex(kLaptop), 0);
 }
 
-TEST_F(ModeSwitchTest, ARevertThatFailsIsTriedAgainWhenTheConfirmationComesForward) {
+TEST_F(ModeSwitchTest, ARevertThatFailsWaitsOnScreenForTheUserToTryAgain) {
   Apply(kMonitor, kUnsafe4K30);
   sim->FailStep("Configure", 1001);
   clock->Advance(wndUnsafeResolution::kCountdownMs);
@@ -193,10 +194,15 @@ TEST_F(ModeSwitchTest, ARevertThatFailsIsTriedAgainWhenTheConfirmationComesForwa
   EXPECT_TRUE(Log().contains("Lumetra: resolution reversion failed with error 1001"));
   ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
 
-  // The next choice from the menu only brings the confirmation forward,
-  // which sets the previous mode back.
+  // The next choice from the menu only brings the confirmation forward.
   sim->ClearSteps();
   Apply(kMonitor, kSafe1440p);
+  EXPECT_TRUE(sim->Steps().isEmpty());
+  ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
+  EXPECT_EQ(OpenWindows<wndUnsafeResolution>()[0]->ShowCount(), 2);
+
+  // Revert pressed again sets the previous mode back.
+  OpenWindows<wndUnsafeResolution>()[0]->btnRevertResolution()->click();
   EXPECT_EQ(Changes(), (QStringList{"Configure 2/2", Complete(DisplayTransaction::kPermanently)}));
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
   EXPECT_TRUE(OpenWindows<wndUnsafeResolution>().isEmpty());
@@ -375,14 +381,14 @@ TEST_F(ModeSwitchTest, DetailsWindowIsOnePerModeOfADisplay) {
   QList<wndResolutionDetails*> open = OpenWindows<wndResolutionDetails>();
   ASSERT_EQ(open.size(), 1);
   EXPECT_EQ(open[0]->mShowCount, 2);
-  EXPECT_EQ(open[0]->mCalls, (QStringList{"Initialize 2", "RefreshDisplay 2"}));
+  EXPECT_TRUE(open[0]->Mode()->EqualTo(Mode(kMonitor, kSafe1440p)));
   EXPECT_EQ(Activations(), 2);
 
   StatusMenuItem::ShowResolutionDetails(Fresh(kMonitor), Mode(kMonitor, kUnsafe4K30));
   StatusMenuItem::ShowResolutionDetails(Fresh(kLaptop), Mode(kLaptop, 0));
   open = OpenWindows<wndResolutionDetails>();
   ASSERT_EQ(open.size(), 3);
-  EXPECT_TRUE(open[1]->myMode->EqualTo(Mode(kMonitor, kUnsafe4K30)));
+  EXPECT_TRUE(open[1]->Mode()->EqualTo(Mode(kMonitor, kUnsafe4K30)));
   EXPECT_EQ(open[2]->myDisplay->Handle, kLaptop);
 }
 

@@ -1,69 +1,267 @@
 #include "ui/windows/wndResolutionDetails.h"
 
-#include "app/CoreBasicUI.h"
-#include "statusmenu/DisplayFavorites.h"
-#include "ui/windowing/WindowList.h"
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSet>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
-wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode)
-    : myDisplay(std::move(display)), myMode(mode), mShownMode(std::move(mode)) {
+#include "app/CoreBasicUI.h"
+#include "foundation/DebugLog.h"
+#include "io/FolderItemExtension.h"
+#include "platform/OwnFiles.h"
+#include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/DisplayFieldHelp.h"
+#include "statusmenu/MenuSymbols.h"
+#include "ui/windowing/WindowList.h"
+#include "ui/windowing/WindowPrefs.h"
+#include "ui/windows/MsgBoxTQR.h"
+#include "ui/windows/ResolutionNameField.h"
+
+namespace {
+const QString kDot = QStringLiteral(" \u00B7 ");
+const QString kTimes = QStringLiteral(" \u00D7 ");
+const QString kFavorite = QStringLiteral("btnFavorite");
+const QString kExport = QStringLiteral("btnExport");
+const QString kCopy = QStringLiteral("btnCopy");
+constexpr int kFieldColumn = 0;
+
+// Numbers sort by value, other texts in the list's text order.
+class DetailsRow : public QTreeWidgetItem {
+ public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    bool mine = false;
+    bool theirs = false;
+    const double a = text(column).toDouble(&mine);
+    const double b = other.text(column).toDouble(&theirs);
+    if (mine || theirs) return a < b;
+    return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+  }
+};
+
+QIcon IconOf(const PictureTQRRef& picture) {
+  QIcon icon;
+  if (!picture) return icon;
+  if (picture->Pic) icon.addPixmap(QPixmap::fromImage(*picture->Pic));
+  if (picture->Pic2x) {
+    QPixmap twice = QPixmap::fromImage(*picture->Pic2x);
+    twice.setDevicePixelRatio(2);
+    icon.addPixmap(twice);
+  }
+  return icon;
+}
+
+Qt::ToolButtonStyle ButtonStyle(int viewMode) {
+  if (viewMode == 2) return Qt::ToolButtonIconOnly;
+  if (viewMode == 3) return Qt::ToolButtonTextOnly;
+  return Qt::ToolButtonTextUnderIcon;
+}
+
+// Puts the flag back however the fill ends.
+struct Muted {
+  explicit Muted(bool& flag) : flag(flag), before(flag) { flag = true; }
+  ~Muted() { flag = before; }
+  bool& flag;
+  bool before;
+};
+}  // namespace
+
+wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode) {
+  CreateControls();
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
+  // Only a shown window (an opener's) deletes itself when it closes.
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  if (display && mode) Initialize(display, mode);
 }
 
 // A window closed at quit is gone before the engine tells its listeners.
-wndResolutionDetails::~wndResolutionDetails() { CoreEngine::RemoveListener(this); }
-
-void wndResolutionDetails::PreferencesReloaded() {
-  mCalls.append(QStringLiteral("PreferencesReloaded"));
+wndResolutionDetails::~wndResolutionDetails() {
+  CoreEngine::RemoveListener(this);
+  // The field loses its focus while the widgets go: no longer to this window.
+  mName->KeyDown = nullptr;
+  mName->FocusLost = nullptr;
 }
 
-void wndResolutionDetails::RefreshAppearance() {
-  mCalls.append(QStringLiteral("RefreshAppearance"));
+void wndResolutionDetails::CreateControls() {
+  setWindowTitle(QStringLiteral("Resolution Details"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowMaximizeButtonHint);
+  resize(900, 560);
+  setMinimumSize(760, 440);
+  setMaximumSize(32000, 32000);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  mToolbar = new QToolBar(this);
+  mToolbar->setMovable(false);
+  mToolbar->setFloatable(false);
+  mToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+  outer->addWidget(mToolbar);
+
+  auto* grid = new QGridLayout();
+  grid->setContentsMargins(24, 20, 24, 24);
+  grid->setHorizontalSpacing(12);
+  grid->setVerticalSpacing(8);
+  outer->addLayout(grid, 1);
+
+  mTitle = new QLabel(QStringLiteral("Resolution"), this);
+  QFont titleFont = mTitle->font();
+  titleFont.setBold(true);
+  titleFont.setPointSize(22);
+  mTitle->setFont(titleFont);
+  mSummary = new QLabel(this);
+  for (QLabel* label : {mTitle, mSummary}) {
+    // Names come from the user: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
+  grid->addWidget(mTitle, 0, 0, 1, 2);
+  grid->addWidget(mSummary, 1, 0, 1, 2);
+
+  mNameLabel = new QLabel(QStringLiteral("Name:"), this);
+  mNameLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  mNameLabel->setFixedWidth(100);
+  mName = new ResolutionNameField(this);
+  mName->setPlaceholderText(QStringLiteral("Optional resolution name"));
+  mName->setMaxLength(100);
+  mName->setEnabled(false);
+  mName->KeyDown = [this](const QString& key) { return txtFavoriteName_KeyDown(key); };
+  mName->FocusLost = [this] { SaveResolutionName(); };
+  grid->addWidget(mNameLabel, 2, 0);
+  grid->addWidget(mName, 2, 1);
+
+  mList = new QTreeWidget(this);
+  mList->setColumnCount(3);
+  mList->setHeaderLabels(
+      {QStringLiteral("Field"), QStringLiteral("Value"), QStringLiteral("Information")});
+  mList->setRootIsDecorated(false);
+  mList->setUniformRowHeights(true);
+  mList->setAlternatingRowColors(true);
+  mList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  mList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mList->setDragEnabled(false);
+  mList->setStyleSheet(QStringLiteral("QTreeView::item { height: 26px; }"));
+  mList->header()->setSectionsMovable(false);
+  mList->header()->setStretchLastSection(true);
+  mList->setColumnWidth(0, 200);
+  mList->setColumnWidth(1, 180);
+  mList->setSortingEnabled(true);
+  mList->sortByColumn(kFieldColumn, Qt::AscendingOrder);
+  // The list's opening: the Field column right-aligned.
+  mList->headerItem()->setTextAlignment(kFieldColumn, Qt::AlignRight | Qt::AlignVCenter);
+  grid->addWidget(mList, 3, 0, 1, 2);
+  grid->setRowStretch(3, 1);
+  setTabOrder(mName, mList);
+
+  // Centred on the screen of the frontmost window, else the main one.
+  QScreen* screen = nullptr;
+  if (const QWidget* front = QApplication::activeWindow()) screen = front->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) move(screen->availableGeometry().center() - rect().center());
 }
+
+QAction* wndResolutionDetails::ToolbarItem(const QString& identifier) const {
+  for (QAction* action : mToolbar->actions())
+    if (action->objectName() == identifier) return action;
+  return nullptr;
+}
+
+bool wndResolutionDetails::ModeShown() const {
+  return mMode && !mDisplayDisconnected && myDisplay && myDisplay->IsOnline;
+}
+
+QString wndResolutionDetails::ModeDisplayTitle(const CGDisplayModeRef& mode) const {
+  if (!mode) return QString();
+  QString title = QString::number(mode->Width) + kTimes + QString::number(mode->Height);
+  const QString name = DisplayFavorites::ModeName(myDisplay, mode);
+  if (!name.isEmpty()) title += kDot + name;
+  return title;
+}
+
 void wndResolutionDetails::Initialize(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   if (!display || !mode) return;
   myDisplay = display;
-  myMode = mode;
-  mShownMode = mode;
-  mCalls.append(QStringLiteral("Initialize %1").arg(display->UniqueUD));
+  mModeSignature = DisplayFavorites::ModeSignature(mode);
+  mModeEncoding = mode->New_PixelEncoding;
+  mDisplayKey = DisplayFavorites::StableDisplayKey(display);
+  mMode = mode;
+  mDisplayDisconnected = false;
+  ToolbarInitialize();
+  UpdateUI();
 }
 
 bool wndResolutionDetails::Matches(const CGDisplayRef& display,
                                    const CGDisplayModeRef& mode) const {
-  if (!display || !mode || !myDisplay || !mShownMode) return false;
-  if (DisplayFavorites::ModeSignature(mode) != DisplayFavorites::ModeSignature(mShownMode) ||
-      mode->New_PixelEncoding != mShownMode->New_PixelEncoding)
-    return false;
+  if (!display || !mode || !myDisplay) return false;
+  if (DisplayFavorites::ModeSignature(mode) != mModeSignature) return false;
+  if (mode->New_PixelEncoding != mModeEncoding) return false;
   const QString key = DisplayFavorites::StableDisplayKey(display);
-  const QString shownKey = DisplayFavorites::StableDisplayKey(myDisplay);
-  if (!key.isEmpty() || !shownKey.isEmpty()) return key == shownKey;
+  if (!key.isEmpty() || !mDisplayKey.isEmpty())
+    return key.compare(mDisplayKey, Qt::CaseInsensitive) == 0;
   // Without lasting keys only a display still connected can be told apart.
-  return myDisplay->xSourceDisplay && myDisplay->xSourceDisplay->IsOnline() &&
-         CoreEngine::SameDisplay(myDisplay, display);
+  if (mDisplayDisconnected) return false;
+  return CoreEngine::SameDisplay(display, myDisplay);
 }
 
-void wndResolutionDetails::Show(const QString&, bool) { ++mShowCount; }
-
-void wndResolutionDetails::DisplayDisconnected() {
-  mDisconnected = true;
-  myMode.reset();
-  mCalls.append(QStringLiteral("DisplayDisconnected"));
+void wndResolutionDetails::Show(const QString& text, bool noActivate) {
+  ++mShowCount;
+  setAttribute(Qt::WA_DeleteOnClose, true);
+  WindowTQR::Show(text, noActivate);
 }
 
 void wndResolutionDetails::RefreshDisplay(const CGDisplayRef& display,
                                           const CGDisplayModeRef& modeHint) {
-  if (!display || !CoreEngine::SameDisplay(myDisplay, display)) return;
+  if (!display) return;
+  if (myDisplay && !CoreEngine::SameDisplay(myDisplay, display)) return;
+  const auto sameIdentity = [this](const CGDisplayModeRef& mode) {
+    return mode && DisplayFavorites::ModeSignature(mode) == mModeSignature &&
+           mode->New_PixelEncoding == mModeEncoding;
+  };
+  qint64 preferredID = mMode ? mMode->IODisplayModeID : -1;
+  // Only the hint's ID steers the choice; the hint itself is never kept.
+  if (sameIdentity(modeHint)) preferredID = modeHint->IODisplayModeID;
+  CGDisplayModeRef first;
   CGDisplayModeRef found;
-  const CGDisplayModeRef wanted = modeHint ? modeHint : mShownMode;
-  for (const CGDisplayModeRef& mode : display->AvailableModes)
-    if (mode->EqualTo(wanted)) {
+  for (const CGDisplayModeRef& mode : display->AvailableModes) {
+    if (!sameIdentity(mode)) continue;
+    if (!first) first = mode;
+    if (mode->IODisplayModeID == preferredID) {
       found = mode;
       break;
     }
+  }
+  if (!found) found = first;
+  if (!found) {
+    const CGDisplayModeRef current = display->CurrentMode();
+    if (sameIdentity(current)) found = current;
+  }
+  // A pending edit belongs to the mode that is about to go.
+  if (!found) SaveResolutionName();
   myDisplay = display;
-  myMode = found;
-  if (found) mShownMode = found;
-  mDisconnected = false;
-  mCalls.append(QStringLiteral("RefreshDisplay %1").arg(display->UniqueUD));
+  mDisplayKey = DisplayFavorites::StableDisplayKey(display);
+  mDisplayDisconnected = false;
+  mMode = found;
+  UpdateUI();
+}
+
+void wndResolutionDetails::DisplayDisconnected() {
+  SaveResolutionName();
+  mDisplayDisconnected = true;
+  mMode.reset();
+  UpdateUI();
 }
 
 void wndResolutionDetails::DisplayListRebuilt(bool) {
@@ -72,6 +270,228 @@ void wndResolutionDetails::DisplayListRebuilt(bool) {
     RefreshDisplay(found, nullptr);
   else
     DisplayDisconnected();
+}
+
+void wndResolutionDetails::PreferencesReloaded() {
+  {
+    Muted muted(mAssigningValues);
+    const QString name =
+        myDisplay && mMode ? DisplayFavorites::ModeName(myDisplay, mMode) : QString();
+    mName->setText(name);
+    mAssignedResolutionName = name;
+  }
+  UpdateUI();
+}
+
+void wndResolutionDetails::RefreshAppearance() { ToolbarInitialize(); }
+
+void wndResolutionDetails::ToolbarInitialize() {
+  const WindowPrefs saved =
+      CoreBasicUI::GetPrefsWindowValue(QStringLiteral("WindowDetailedInformation"));
+  // Built anew: the old items go with their pictures.
+  for (QAction* action : mToolbar->actions()) {
+    mToolbar->removeAction(action);
+    if (action->parent() == mToolbar) delete action;
+  }
+  mToolbar->setObjectName(QStringLiteral("CF:WindowDetailedInformation:ResolutionActions"));
+  mToolbar->setToolButtonStyle(ButtonStyle(saved.ToolbarViewMode));
+  mToolbar->setIconSize(saved.ToolbarViewSize == 2 ? QSize(24, 24) : QSize(32, 32));
+  const auto addItem = [this](const QString& identifier, const QString& caption,
+                              const QString& symbol) {
+    QAction* action = mToolbar->addAction(IconOf(MenuSymbols::PictureAsset(symbol, 32)), caption);
+    action->setObjectName(identifier);
+    // Only the name field and the list take the keyboard focus.
+    if (QWidget* button = mToolbar->widgetForAction(action)) button->setFocusPolicy(Qt::NoFocus);
+    connect(action, &QAction::triggered, this, [this, identifier] { xToolbar_Action(identifier); });
+  };
+  addItem(kFavorite, QStringLiteral("Add Favorite"), QStringLiteral("star"));
+  auto* flexible = new QWidget(mToolbar);
+  flexible->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  mToolbar->addWidget(flexible);
+  addItem(kExport, QStringLiteral("Export"), QStringLiteral("square.and.arrow.up"));
+  addItem(kCopy, QStringLiteral("Copy"), QStringLiteral("doc.on.doc"));
+  mToolbar->setVisible(true);
+  mToolbarReady = true;
+  // The new items carry the plain star: the next update sets the icon again.
+  mFavoriteToolbarState.clear();
+  UpdateFavoriteToolbar();
+}
+
+void wndResolutionDetails::UpdateFavoriteToolbar() {
+  if (!mToolbarReady) return;
+  const bool shown = ModeShown();
+  const bool favorite = shown && DisplayFavorites::IsFavorite(myDisplay, mMode);
+  QAction* favoriteItem = ToolbarItem(kFavorite);
+  if (!favoriteItem) return;
+  favoriteItem->setEnabled(shown && !mDisplayKey.isEmpty());
+  for (const QString& identifier : {kCopy, kExport})
+    if (QAction* item = ToolbarItem(identifier)) item->setEnabled(shown);
+  favoriteItem->setText(favorite ? QStringLiteral("Remove Favorite")
+                                 : QStringLiteral("Add Favorite"));
+  const QString state = QString::fromLatin1(shown ? "available:" : "unavailable:") +
+                        QString::fromLatin1(favorite ? "favorite" : "ordinary");
+  if (state == mFavoriteToolbarState) return;
+  mFavoriteToolbarState = state;
+  favoriteItem->setIcon(IconOf(MenuSymbols::PictureAsset(
+      favorite ? QStringLiteral("star.slash") : QStringLiteral("star"), 32)));
+}
+
+void wndResolutionDetails::UpdateUI() {
+  if (!myDisplay) return;
+  const bool shown = ModeShown();
+  if (!shown && mName->isEnabled()) SaveResolutionName();
+  const bool keepTyped = mName->isEnabled() && shown && !mDisplayKey.isEmpty() &&
+                         mName->text() != mAssignedResolutionName;
+  {
+    Muted muted(mAssigningValues);
+    mName->setEnabled(shown && !mDisplayKey.isEmpty());
+    const QString stored = shown ? DisplayFavorites::ModeName(myDisplay, mMode) : QString();
+    mAssignedResolutionName = stored;
+    if (!keepTyped) mName->setText(stored);
+    if (shown) {
+      const QString name = myDisplay->DisplayName();
+      setWindowTitle(name + QStringLiteral(": ") + ModeDisplayTitle(mMode));
+      mTitle->setText(ModeDisplayTitle(mMode));
+      mSummary->setText(name + kDot + QString::number(mMode->WidthPixels) + kTimes +
+                        QString::number(mMode->HeightPixels) + QStringLiteral(" pixels") + kDot +
+                        RefreshRateDescription(mMode) + kDot + mMode->DisplayBitDepth());
+    } else {
+      setWindowTitle(myDisplay->DisplayName() + QStringLiteral(": Resolution Details"));
+      mTitle->setText(mDisplayDisconnected ? QStringLiteral("Display disconnected")
+                                           : QStringLiteral("Resolution unavailable"));
+      mSummary->setText(
+          mDisplayDisconnected
+              ? QStringLiteral("Reconnect this display to view its resolution.")
+              : QStringLiteral("This resolution is no longer offered by the display."));
+    }
+    FillList();
+  }
+  UpdateFavoriteToolbar();
+}
+
+void wndResolutionDetails::FillList() {
+  // The user's view survives the refill: selected rows by Field text, and
+  // the first visible row.
+  QSet<QString> selected;
+  for (const QTreeWidgetItem* item : mList->selectedItems()) selected.insert(item->text(0));
+  const int firstRow = mList->verticalScrollBar()->value();
+  mList->clear();
+  if (!ModeShown()) return;
+  QFont bold = mList->font();
+  bold.setBold(true);
+  // Added unsorted, then sorted once by the user's column.
+  const int sortColumn = mList->sortColumn();
+  const Qt::SortOrder order = mList->header()->sortIndicatorOrder();
+  mList->setSortingEnabled(false);
+  for (const auto& [caption, value] : ResolutionProperties(mMode)) {
+    auto* row =
+        new DetailsRow(mList, {caption, value, DisplayFieldHelp::Description(caption, QString())});
+    row->setFont(kFieldColumn, bold);
+    row->setTextAlignment(kFieldColumn, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  mList->setSortingEnabled(true);
+  mList->sortByColumn(sortColumn < 0 ? kFieldColumn : sortColumn, order);
+  for (int i = 0; i < mList->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = mList->topLevelItem(i);
+    item->setSelected(selected.contains(item->text(0)));
+  }
+  if (QTreeWidgetItem* top =
+          mList->topLevelItem(std::min(firstRow, mList->topLevelItemCount() - 1)))
+    mList->scrollToItem(top, QAbstractItemView::PositionAtTop);
+}
+
+void wndResolutionDetails::SaveResolutionName() {
+  if (mAssigningValues || !mName->isEnabled() || !myDisplay || !mMode) return;
+  if (mName->text() == mAssignedResolutionName) return;
+  DisplayFavorites::SetModeName(myDisplay, mMode, mName->text());
+  // The normalised form shows at once.
+  mName->setText(DisplayFavorites::ModeName(myDisplay, mMode));
+  mAssignedResolutionName = mName->text();
+  setWindowTitle(myDisplay->DisplayName() + QStringLiteral(": ") + ModeDisplayTitle(mMode));
+  mTitle->setText(ModeDisplayTitle(mMode));
+}
+
+void wndResolutionDetails::ToggleFavorite() {
+  if (!myDisplay || !mMode || !ModeShown() || mDisplayKey.isEmpty()) return;
+  SaveResolutionName();
+  const bool was = DisplayFavorites::IsFavorite(myDisplay, mMode);
+  DisplayFavorites::SetFavorite(myDisplay, mMode, !was);
+  UpdateUI();
+  if (!was) FocusFavoriteName();
+}
+
+void wndResolutionDetails::FocusFavoriteName() {
+  if (!mName->isEnabled()) return;
+  mName->SetFocus();
+  mName->setSelection(0, int(mName->text().size()));
+}
+
+bool wndResolutionDetails::txtFavoriteName_KeyDown(const QString& key) {
+  if (key != QLatin1String("\r") && key != QLatin1String("\x03")) return false;
+  SaveResolutionName();
+  // Leaving the field finds nothing more to save.
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
+  return true;
+}
+
+void wndResolutionDetails::xToolbar_Action(const QString& identifier) {
+  if (identifier == kCopy)
+    CopyInformation();
+  else if (identifier == kExport)
+    ExportInformation();
+  else if (identifier == kFavorite)
+    ToggleFavorite();
+}
+
+QString wndResolutionDetails::InformationReport(bool selectedOnly) const {
+  if (!mMode || !myDisplay) return QString();
+  QStringList lines;
+  for (int i = 0; i < mList->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = mList->topLevelItem(i);
+    if (selectedOnly && !item->isSelected()) continue;
+    QStringList cells;
+    for (int column = 0; column < mList->columnCount(); ++column) cells << item->text(column);
+    lines << ResolutionReport::RowLine(cells);
+  }
+  if (selectedOnly) return lines.join(u'\n');
+  return ResolutionReport::WholeReport(
+      ResolutionReport::Heading(myDisplay->DisplayName(), mMode,
+                                DisplayFavorites::ModeName(myDisplay, mMode)),
+      lines);
+}
+
+void wndResolutionDetails::CopyInformation() {
+  SaveResolutionName();
+  QString text = InformationReport(true);
+  if (text.isEmpty()) text = InformationReport(false);
+  if (text.isEmpty()) return;
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+void wndResolutionDetails::ExportInformation() {
+  SaveResolutionName();
+  const QString report = InformationReport(false);
+  if (report.isEmpty()) return;
+  const FolderItem file = FolderItemExtension::GetSaveFileTQR(
+      QStringLiteral("Export Resolution Information"), QString(),
+      QStringLiteral("Lumetra Resolution.txt"), FolderItem());
+  if (file.IsNone()) return;
+  // Replaced atomically: a failed export leaves the earlier file whole.
+  const int error = OwnFiles::ReplaceFile(file.NativePath(), report.toUtf8(), 0644);
+  if (error == 0) return;
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display report export failed: ") +
+                           OwnFiles::SystemError(error));
+  CoreBasicUI::MsgBoxTQR(
+      QStringLiteral(
+          "The display report could not be saved. Please choose another folder and try again."),
+      false, true, false, nullptr);
+}
+
+void wndResolutionDetails::Closing() {
+  SaveResolutionName();
+  // Closed is gone for the openers and the engine, even before deletion.
+  WindowList::Remove(this);
+  CoreEngine::RemoveListener(this);
 }
 
 void wndResolutionDetails::ShowForMode(const CGDisplayRef& display, const CGDisplayModeRef& mode) {

@@ -1,190 +1,343 @@
 #include "ui/windows/wndUnsafeResolution.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
 #include "app/CoreBasicUI.h"
-#include "display/CoreEngine.h"
 #include "display/DesktopLayoutManager.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
+#include "ui/controls/ApplicationIconCanvas.h"
 #include "ui/windowing/WindowList.h"
 
 namespace {
-constexpr const char* kCountdownEnd = "CountdownEnd";
-}
+const QString kQuestion = QStringLiteral(
+    "Keep this display resolution? The previous resolution will be restored in [XX].");
+const QString kFlagged = QStringLiteral(
+    "macOS has flagged this resolution for confirmation. Keep it only if your display looks "
+    "correct; otherwise, choose Revert.");
+const QString kDisplayGone =
+    QStringLiteral("Lumetra: confirmation ended because its display is no longer connected.");
+
+double NowMicroseconds() { return double(Scheduler::CurrentClock().NowMs()) * 1000.0; }
+
+// Clears the attempt flag however the attempt ends.
+struct RevertingGuard {
+  bool& reverting;
+  ~RevertingGuard() { reverting = false; }
+};
+}  // namespace
 
 wndUnsafeResolution::wndUnsafeResolution() {
+  CreateControls();
+  tmrCountdown.SetPeriod(1000);
+  tmrCountdown.SetAction([this] {
+    // A tick has no caller to hand a failure to.
+    try {
+      CheckCountdown();
+    } catch (const std::exception& e) {
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to revert the display mode: ") +
+                               FailureMessage(e));
+    }
+  });
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
-  KeepOwnLifetime();
-}
-
-wndUnsafeResolution::wndUnsafeResolution(CGDisplayRef display, CGDisplayModeRef previousMode,
-                                         CGDisplayModeRef newMode)
-    : mDisplay(std::move(display)),
-      mPreviousMode(std::move(previousMode)),
-      mNewMode(std::move(newMode)) {
-  CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
-  KeepOwnLifetime();
-}
-
-wndUnsafeResolution::~wndUnsafeResolution() {
-  Scheduler::CancelCallsFor(this);
-  CoreEngine::RemoveListener(this);
-}
-
-bool wndUnsafeResolution::CancelClosing(bool) { return !Close(); }
-
-void wndUnsafeResolution::KeepOwnLifetime() {
-  // Close decides when it goes: only a shown one deletes itself.
+  // Only a shown confirmation (the opener's) deletes itself when it closes.
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
+wndUnsafeResolution::wndUnsafeResolution(const CGDisplayRef& display, CGDisplayModeRef previousMode,
+                                         CGDisplayModeRef proposedMode)
+    : wndUnsafeResolution() {
+  Configure(display ? display->xSourceDisplay : nullptr, std::move(previousMode),
+            std::move(proposedMode));
+}
+
+wndUnsafeResolution::~wndUnsafeResolution() {
+  StopCountdown();
+  CoreEngine::RemoveListener(this);
+}
+
+void wndUnsafeResolution::CreateControls() {
+  setWindowTitle(QStringLiteral("Confirm Display Resolution"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  // The content keeps its size; the window adds the menu bar above it.
+  auto* content = new QWidget(this);
+  content->setFixedSize(550, 175);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+  outer->addWidget(content);
+
+  mAlert = new ApplicationIconCanvas(content);
+  mAlert->setGeometry(20, 14, 64, 64);
+
+  mBigInfo = new QLabel(kQuestion, content);
+  QFont bold = mBigInfo->font();
+  bold.setBold(true);
+  mBigInfo->setFont(bold);
+  mBigInfo->setGeometry(96, 14, 434, 51);
+  mSmallInfo = new QLabel(kFlagged, content);
+  mSmallInfo->setGeometry(96, 73, 434, 51);
+  for (QLabel* label : {mBigInfo, mSmallInfo}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+
+  mKeep = new QPushButton(QStringLiteral("Keep Resolution"), content);
+  mKeep->setGeometry(96, 135, 165, 20);
+  mKeep->setAutoDefault(false);
+  mRevert = new QPushButton(QStringLiteral("Revert"), content);
+  mRevert->setGeometry(386, 135, 144, 20);
+  mRevert->setAutoDefault(false);
+  mRevert->setDefault(true);
+  setTabOrder(mKeep, mRevert);
+  connect(mKeep, &QPushButton::clicked, this, [this] { KeepResolution(); });
+  connect(mRevert, &QPushButton::clicked, this, [this] { btnRevertResolution_Pressed(); });
+  CenterOnMainScreen();
+}
+
+void wndUnsafeResolution::CenterOnMainScreen() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void wndUnsafeResolution::Opening() {
+  // Centred again with the menu bar in place.
+  CenterOnMainScreen();
+}
+
+void wndUnsafeResolution::keyPressEvent(QKeyEvent* event) {
+  // Revert is both the default and the cancel button.
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      if (event->modifiers() & ~Qt::KeypadModifier) break;
+      mRevert->click();
+      return;
+    default:
+      break;
+  }
+  WindowTQR::keyPressEvent(event);
+}
+
 void wndUnsafeResolution::Configure(const SystemDisplayRef& display, CGDisplayModeRef previousMode,
-                                    CGDisplayModeRef newMode) {
-  Scheduler::CancelCallLater({this, kCountdownEnd});
-  mDisplay.reset();
-  mBusy = false;
+                                    CGDisplayModeRef proposedMode) {
+  StopCountdown();
+  mOriginalDisplay.reset();
+  mReverting = false;
+  xRevertDisplay = display;
   if (display) {
     for (const CGDisplayRef& known : CoreEngine::xConnectedDisplays)
-      if (known && known->Handle == display->ID()) {
-        mDisplay = known;
+      if (known && known->Handle == qint64(display->ID())) {
+        mOriginalDisplay = known;
         break;
       }
-    if (!mDisplay) mDisplay = std::make_shared<CGDisplayTQR>(display);
+    if (!mOriginalDisplay) mOriginalDisplay = std::make_shared<CGDisplayTQR>(display);
   }
   mPreviousMode = std::move(previousMode);
-  mNewMode = std::move(newMode);
+  mProposedMode = std::move(proposedMode);
   mDecisionMade = false;
 }
 
 void wndUnsafeResolution::PrepareWindow() {
-  mPrepared = true;
-  ShowCountdown();
-}
-
-void wndUnsafeResolution::ShowCountdown() {
-  mStartedMs = Scheduler::CurrentClock().NowMs();
+  mSmallInfo->setText(kFlagged);
+  dStartedMicroseconds = NowMicroseconds();
+  mKeep->setEnabled(mProposedMode && mOriginalDisplay);
+  tmrCountdown.SetPeriod(kTickMs);
+  tmrCountdown.SetRunMode(Scheduler::Timer::Mode::Multiple);
   CheckCountdown();
 }
 
 void wndUnsafeResolution::CheckCountdown() {
-  if (mDecisionMade || mBusy) return;
-  Scheduler::CancelCallLater({this, kCountdownEnd});
-  // Measured from the start, so a failed keep does not stretch the 15 seconds.
-  const qint64 remaining = mStartedMs + kCountdownMs - Scheduler::CurrentClock().NowMs();
-  if (remaining > 0) {
-    Scheduler::CallLater(remaining, {this, kCountdownEnd}, [this] { CheckCountdown(); });
-    return;
-  }
-  try {
-    if (RevertResolution()) Close();
-  } catch (const std::exception& e) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to revert the display mode: ") +
-                             FailureMessage(e));
-  }
+  if (mDecisionMade || mReverting) return;
+  // From the clock, never from counted ticks: late ticks do not stretch it.
+  const double elapsed = std::max(0.0, (NowMicroseconds() - dStartedMicroseconds) / 1000000.0);
+  const qint64 remaining =
+      std::max<qint64>(0, qint64(std::ceil(double(kCountdownMs) / 1000.0 - elapsed)));
+  const QString count = remaining == 1 ? QStringLiteral("1 second")
+                                       : QString::number(remaining) + QStringLiteral(" seconds");
+  const QString text = QString(kQuestion).replace(QStringLiteral("[XX]"), count);
+  if (mBigInfo->text() != text) mBigInfo->setText(text);
+  if (remaining != 0) return;
+  StopCountdown();
+  if (RevertResolution()) close();
 }
 
-void wndUnsafeResolution::Show(const QString&, bool) {
-  ++mShowCount;
-  mDeleteOnClose = true;
-  // With nothing on screen to press Revert with, coming forward after the
-  // countdown ended in a failed revert tries it again.
-  if (mPrepared && !mDecisionMade && !mBusy && !Scheduler::IsCallPending({this, kCountdownEnd}) &&
-      RevertResolution())
-    Close();
-}
-
-bool wndUnsafeResolution::KeepResolution() {
+bool wndUnsafeResolution::RevertResolution() {
   if (mDecisionMade) return true;
-  if (mBusy || !mNewMode || !mDisplay) return false;
-  bool settled = false;
-  try {
-    settled = Decide(mNewMode);
-  } catch (...) {
-    CheckCountdown();
-    throw;
-  }
-  if (settled)
-    Close();
-  else
-    CheckCountdown();
-  return settled;
-}
-
-bool wndUnsafeResolution::RevertResolution() { return Decide(mPreviousMode); }
-
-void wndUnsafeResolution::DiscardWithoutReverting() {
-  mDecisionMade = true;
-  Scheduler::CancelCallLater({this, kCountdownEnd});
-  Close();
-}
-
-bool wndUnsafeResolution::Close() {
-  if (!mOpen) return true;
-  if (!mDecisionMade && !RevertResolution()) return false;
-  mOpen = false;
-  ClosedForSureTQR = true;
-  Scheduler::CancelCallLater({this, kCountdownEnd});
-  WindowList::Remove(this);
-  CoreEngine::RemoveListener(this);
-  if (mDeleteOnClose) deleteLater();
-  return true;
-}
-
-bool wndUnsafeResolution::Decide(const CGDisplayModeRef& mode) {
-  if (mDecisionMade) return true;
-  if (mBusy) return false;
-  mBusy = true;
-  // Cleared however the attempt ends, so that the next one can run.
-  struct BusyGuard {
-    bool& busy;
-    ~BusyGuard() { busy = false; }
-  } guard{mBusy};
-  Scheduler::CancelCallLater({this, kCountdownEnd});
-  const CGDisplayRef resolved = CoreEngine::ResolveDisplay(mDisplay);
+  if (mReverting) return false;
+  mReverting = true;
+  StopCountdown();
+  RevertingGuard guard{mReverting};
+  const CGDisplayRef resolved = CoreEngine::ResolveDisplay(mOriginalDisplay);
   if (!resolved) {
-    // The display has gone: nothing is left to confirm.
-    CoreBasicUI::DebugLogTQR(
-        QStringLiteral("Lumetra: confirmation ended because its display is no longer connected."));
+    CoreBasicUI::DebugLogTQR(kDisplayGone);
     mDecisionMade = true;
     CoreEngine::RequestDisplayRefresh();
     return true;
   }
-  if (!mode) return false;
-  mLastError = CoreEngine::ApplyDisplayMode(resolved->xSourceDisplay, mode, true);
-  if (mLastError != 0) {
-    CoreBasicUI::DebugLogTQR(
-        (mode == mNewMode ? QStringLiteral("Lumetra: keeping the resolution failed with error ")
-                          : QStringLiteral("Lumetra: resolution reversion failed with error ")) +
-        QString::number(mLastError));
+  xRevertDisplay = resolved->xSourceDisplay;
+  if (!mPreviousMode) {
+    mBigInfo->setText(QStringLiteral("The previous resolution is unavailable."));
+    mSmallInfo->setText(
+        QStringLiteral("Choose a supported resolution from Lumetra or macOS Display Settings."));
+    return false;
+  }
+  const qint64 error = CoreEngine::ApplyDisplayMode(xRevertDisplay, mPreviousMode, true);
+  if (error != 0) {
+    mBigInfo->setText(QStringLiteral("The previous resolution could not be restored."));
+    mSmallInfo->setText(
+        QStringLiteral("Try Revert again, or choose a supported resolution in macOS Display "
+                       "Settings. Error: ") +
+        QString::number(error));
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: resolution reversion failed with error ") +
+                             QString::number(error));
     return false;
   }
   mDecisionMade = true;
+  RequestIconRestore();
+  return true;
+}
+
+bool wndUnsafeResolution::KeepResolution() {
+  if (mDecisionMade) return true;
+  // Without a display there is nothing to keep (the button is off then).
+  if (mReverting || !mProposedMode || !mOriginalDisplay) return false;
+  mReverting = true;
+  StopCountdown();
+  bool closeNow = false;
+  try {
+    const CGDisplayRef resolved = CoreEngine::ResolveDisplay(mOriginalDisplay);
+    if (!resolved) {
+      CoreBasicUI::DebugLogTQR(kDisplayGone);
+      CoreEngine::RequestDisplayRefresh();
+      mReverting = false;
+      DiscardWithoutReverting();
+      return true;
+    }
+    xRevertDisplay = resolved->xSourceDisplay;
+    const qint64 error = CoreEngine::ApplyDisplayMode(xRevertDisplay, mProposedMode, true);
+    if (error != 0) {
+      mSmallInfo->setText(
+          QStringLiteral("This resolution could not be saved. Choose Revert or try Keep "
+                         "Resolution again. Error: ") +
+          QString::number(error));
+      CoreBasicUI::DebugLogTQR(
+          QStringLiteral("Lumetra: keeping the resolution failed with error ") +
+          QString::number(error));
+    } else {
+      mDecisionMade = true;
+      RequestIconRestore();
+      closeNow = true;
+    }
+  } catch (...) {
+    mReverting = false;
+    if (!mDecisionMade) {
+      tmrCountdown.SetRunMode(Scheduler::Timer::Mode::Multiple);
+      CheckCountdown();
+    }
+    throw;
+  }
+  mReverting = false;
+  if (closeNow) {
+    close();
+    return true;
+  }
+  // Resumes from the same start: a keep that fails after the deadline leads
+  // at once to a revert.
+  tmrCountdown.SetRunMode(Scheduler::Timer::Mode::Multiple);
+  CheckCountdown();
+  return false;
+}
+
+void wndUnsafeResolution::DiscardWithoutReverting() {
+  mDecisionMade = true;
+  StopCountdown();
+  close();
+}
+
+void wndUnsafeResolution::RequestIconRestore() const {
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), QString(),
                                          false))
     DesktopLayoutManager::RequestRestoreDesktopLayout();
-  return true;
+}
+
+void wndUnsafeResolution::btnRevertResolution_Pressed() {
+  if (RevertResolution()) close();
+}
+
+bool wndUnsafeResolution::CancelClosing(bool appQuitting) {
+  if (mDecisionMade) return false;
+  if (appQuitting) {
+    // Refusing would keep the program from ever quitting while the revert
+    // keeps failing; the pending-revert record sets the mode back at the
+    // next start instead.
+    RevertAtQuit();
+    return false;
+  }
+  return !RevertResolution();
+}
+
+void wndUnsafeResolution::RevertAtQuit() {
+  bool reverted = false;
+  try {
+    reverted = RevertResolution();
+  } catch (const std::exception& e) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to revert the display mode: ") +
+                             FailureMessage(e));
+  }
+  CoreBasicUI::DebugLogTQR(
+      reverted ? QStringLiteral("Lumetra: the confirmation was settled as the application quit.")
+               : QStringLiteral("Lumetra: the previous resolution could not be restored as the "
+                                "application quit; it will be restored at the next start."));
+  mDecisionMade = true;
+  StopCountdown();
+}
+
+void wndUnsafeResolution::Closing() {
+  StopCountdown();
+  // Closed is gone for the openers and the engine, even before deletion.
+  WindowList::Remove(this);
+  CoreEngine::RemoveListener(this);
+}
+
+void wndUnsafeResolution::Show(const QString& text, bool noActivate) {
+  ++mShowCount;
+  setAttribute(Qt::WA_DeleteOnClose, true);
+  WindowTQR::Show(text, noActivate);
 }
 
 bool wndUnsafeResolution::BringOpenForward() {
   wndUnsafeResolution* open = WindowList::FirstOpenWindow<wndUnsafeResolution>();
   if (!open) return false;
-  open->Show();
   CoreBasicUI::ActivateApplication();
+  open->Show(QString(), false);
   return true;
 }
 
 void wndUnsafeResolution::OpenFor(const CGDisplayRef& display, const CGDisplayModeRef& previousMode,
-                                  const CGDisplayModeRef& newMode) {
+                                  const CGDisplayModeRef& proposedMode) {
   wndUnsafeResolution* confirmation = nullptr;
   try {
     confirmation = new wndUnsafeResolution();
-    confirmation->Configure(display->xSourceDisplay, previousMode, newMode);
+    confirmation->Configure(display ? display->xSourceDisplay : nullptr, previousMode,
+                            proposedMode);
     confirmation->PrepareWindow();
     CoreBasicUI::ActivateApplication();
     confirmation->Show(QString(), false);
   } catch (...) {
     // Without its confirmation the new mode must not stay.
-    CoreEngine::ApplyDisplayMode(display->xSourceDisplay, previousMode, true);
+    if (display) CoreEngine::ApplyDisplayMode(display->xSourceDisplay, previousMode, true);
     if (confirmation) {
       confirmation->DiscardWithoutReverting();
       confirmation->deleteLater();

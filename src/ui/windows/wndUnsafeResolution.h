@@ -1,59 +1,67 @@
 #pragma once
-// Stand-in for the switch-confirmation window until it lands: it counts down
-// 15 seconds after a mode was applied for the running application only, then
-// sets the previous mode back permanently unless the user kept the new one.
-// It has nothing to show; once settled it closes, and a shown one (the
-// opener's) deletes itself then.
+// The switch confirmation: after a mode was applied for the running
+// application only, it counts 15 seconds down, then sets the previous mode
+// back permanently unless the user kept the new one. Failures show in its two
+// labels and the debug log; it never shows a message box. Main thread only.
 
 #include <QObject>
 
 #include "display/CGDisplayTQR.h"
 #include "display/CoreEngine.h"
+#include "foundation/Scheduler.h"
 #include "ui/windowing/WindowTQR.h"
+
+class QLabel;
+class QPushButton;
+class ApplicationIconCanvas;
 
 class wndUnsafeResolution : public WindowTQR, public DisplayEngineListener {
   Q_OBJECT
 
  public:
   static constexpr qint64 kCountdownMs = 15000;
+  static constexpr qint64 kTickMs = 200;
 
   // Made hidden; Configure and PrepareWindow follow.
   wndUnsafeResolution();
-  wndUnsafeResolution(CGDisplayRef display, CGDisplayModeRef previousMode,
-                      CGDisplayModeRef newMode);
+  // The same, configured for the engine's display object.
+  wndUnsafeResolution(const CGDisplayRef& display, CGDisplayModeRef previousMode,
+                      CGDisplayModeRef proposedMode);
   ~wndUnsafeResolution() override;
 
-  // The system display the new mode was applied to, and both modes. The
-  // display is found in the engine's list by its ID, else read anew.
+  // The system display the proposed mode was applied to, the mode before and
+  // the proposed mode. The display is found in the engine's list by its ID,
+  // else read anew.
   void Configure(const SystemDisplayRef& display, CGDisplayModeRef previousMode,
-                 CGDisplayModeRef newMode);
-  // Starts the countdown.
+                 CGDisplayModeRef proposedMode);
+  // Starts the countdown from now and writes its first text.
   void PrepareWindow();
-  // Starts the 15 seconds from now.
-  void ShowCountdown();
-  // Shows the window, or brings it forward; the text is not used. After a
-  // failed revert at the end of the countdown it tries the revert again.
+  // Shows the window, or brings it forward; the text is not used. A shown
+  // confirmation deletes itself once closed.
   void Show(const QString& text = {}, bool noActivate = false);
-  // Applies the new mode permanently and closes; false when that failed or
-  // there is no mode or display to keep. A failed keep lets the countdown
-  // go on from where it was, so the mode is still reverted in time.
+  // Applies the proposed mode permanently and closes. True when kept (or
+  // ended because the display is gone); false when the attempt failed or
+  // could not run, after which the countdown goes on from its start.
   bool KeepResolution();
-  // Sets the previous mode back permanently. True when done or when the
-  // decision was already made; false while a revert runs or when it failed.
+  // Applies the previous mode permanently; never closes. True when settled
+  // (reverted, display gone, or decided before); false while an attempt runs
+  // or when the revert failed.
   bool RevertResolution();
   // Settles and closes without changing the mode.
   void DiscardWithoutReverting();
-  // Reverts first when undecided; refused (false) while that fails.
-  bool Close();
 
   bool DecisionMade() const { return mDecisionMade; }
-  qint64 LastError() const { return mLastError; }
   int ShowCount() const { return mShowCount; }
-  bool IsOpen() const { return mOpen; }
-  bool IsOpenWindow() const override { return mOpen; }
-  // A close through the window (Ctrl+W, the quit) decides as Close does.
+  bool CountdownRunning() const { return tmrCountdown.RunMode() != Scheduler::Timer::Mode::Off; }
+  QLabel* lblBigInfo() const { return mBigInfo; }
+  QLabel* lblSmallInfo() const { return mSmallInfo; }
+  QPushButton* btnKeepThisResolution() const { return mKeep; }
+  QPushButton* btnRevertResolution() const { return mRevert; }
+
+  // An undecided confirmation reverts before it closes and stays open while
+  // that fails; at quit it tries once more and lets the quit go on.
   bool CancelClosing(bool appQuitting) override;
-  // At quit: the previous mode back, whatever the result.
+  // At quit, newest window first: the previous mode back.
   void DisplayEngineShutdown() override { RevertResolution(); }
 
   // Brings the open confirmation forward; false when none is open.
@@ -62,24 +70,36 @@ class wndUnsafeResolution : public WindowTQR, public DisplayEngineListener {
   // only. When it cannot open, the previous mode is set back permanently and
   // the failure raised.
   static void OpenFor(const CGDisplayRef& display, const CGDisplayModeRef& previousMode,
-                      const CGDisplayModeRef& newMode);
+                      const CGDisplayModeRef& proposedMode);
+
+ protected:
+  void Opening() override;
+  void Closing() override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void KeepOwnLifetime();
-  bool Decide(const CGDisplayModeRef& mode);
-  // Reverts once the 15 seconds since the start have passed, else waits for
-  // that moment.
+  void CreateControls();
+  void CenterOnMainScreen();
   void CheckCountdown();
+  void StopCountdown() { tmrCountdown.SetRunMode(Scheduler::Timer::Mode::Off); }
+  void RequestIconRestore() const;
+  void btnRevertResolution_Pressed();
+  // The quit's last attempt; its outcome is logged.
+  void RevertAtQuit();
 
-  CGDisplayRef mDisplay;
+  double dStartedMicroseconds = 0;
+  SystemDisplayRef xRevertDisplay;
   CGDisplayModeRef mPreviousMode;
-  CGDisplayModeRef mNewMode;
+  CGDisplayModeRef mProposedMode;
   bool mDecisionMade = false;
-  bool mBusy = false;
-  bool mOpen = true;
-  bool mPrepared = false;
-  bool mDeleteOnClose = false;
+  bool mReverting = false;
+  CGDisplayRef mOriginalDisplay;
+  Scheduler::Timer tmrCountdown;
+
+  ApplicationIconCanvas* mAlert = nullptr;
+  QLabel* mBigInfo = nullptr;
+  QLabel* mSmallInfo = nullptr;
+  QPushButton* mKeep = nullptr;
+  QPushButton* mRevert = nullptr;
   int mShowCount = 0;
-  qint64 mStartedMs = 0;
-  qint64 mLastError = 0;
 };

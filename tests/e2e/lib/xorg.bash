@@ -50,3 +50,13 @@ e2e_output_geometry() {
 e2e_output_rate() {
   xrandr | sed -n "/^$1 /,/^[A-Z]/p" | grep -o '[0-9.]*\*' | head -1 | tr -d '*'
 }
+
+# The machine of the menu tests: two dummy outputs side by side at 1024x768,
+# the second with a monitor's EDID ("DELL U2419H"), and a tray host.
+e2e_start_xorg_with_monitor() {
+  e2e_start_xorg_dummy
+  e2e_enable_output DUMMY0 1024x768 0 0
+  e2e_enable_output DUMMY1 1024x768 1024 0
+  python3 "$(dirname "${BASH_SOURCE[0]}")/set_edid.py" DUMMY1 || e2e_fail "cannot give DUMMY1 an EDID"
+  e2e_start_tray_host
+}

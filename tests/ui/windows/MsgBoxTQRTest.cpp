@@ -151,7 +151,8 @@ TEST_F(MsgBoxWindowTest, LabelsShowMarkupAsTypedAndTheBoxStaysOutOfTheWindowMenu
   EXPECT_EQ(pane->lblHeader()->textFormat(), Qt::PlainText);
   EXPECT_EQ(pane->lblDescription()->textFormat(), Qt::PlainText);
   EXPECT_FALSE(box->IncludeInWindowMenu);
-  EXPECT_EQ(box->AnimationStyle(), 2);
+  // Style 2 reads back as the native behaviour it set.
+  EXPECT_EQ(box->AnimationStyle(), 5);
   // The plain window has a close button, the modal one none.
   EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowCloseButtonHint));
   wndMsgBoxModal modal;

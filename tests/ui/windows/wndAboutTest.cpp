@@ -41,7 +41,8 @@ TEST_F(AboutTest, OpeningFillsTheLabelsWithTheYearOfTheClock) {
                            "scaling from the menu bar."));
   EXPECT_TRUE(about->lblCopyright()->text().contains(QStringLiteral("2031 Tesmer Software, Inc.")));
   EXPECT_FALSE(about->IncludeInWindowMenu);
-  EXPECT_EQ(about->AnimationStyle(), 1);
+  // Style 1 reads back as the native behaviour it set.
+  EXPECT_EQ(about->AnimationStyle(), 4);
   EXPECT_FALSE(about->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_FALSE(about->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 }

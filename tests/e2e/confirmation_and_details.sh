@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The switch confirmation and the details window of a mode on real displays:
+# a private Xorg with two dummy outputs (the second with a monitor's EDID) and
+# a tray host. A mode the monitor does not advertise, chosen from the tray
+# icon's menu, shows "Confirm Display Resolution"; Return reverts at once; a
+# second attempt left alone reverts after 15 seconds. "Details…" of a mode
+# opens its window, and a name typed there shows in the menu when it next
+# opens.
+#
+# Exits 77 (skipped) only when Xorg or its dummy driver cannot be run here.
+# With E2E_SHOTS set to a folder, the screenshots are kept there.
+#
+# Usage: confirmation_and_details.sh path/to/lumetra
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/x11.bash"
+source "$here/lib/xorg.bash"
+
+program=${1:?usage: $0 path/to/lumetra}
+
+e2e_begin
+e2e_start_xorg_with_monitor
+e2e_skip_welcome
+e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
+app=$E2E_LAST_PID
+
+# A screenshot of the window $1 (root for the screen) in $E2E_TMP/$2, also
+# kept in E2E_SHOTS when that is set.
+window_shot() {
+  import -window "$1" "$E2E_TMP/$2"
+  [ -n "$E2E_SHOTS" ] && mkdir -p "$E2E_SHOTS" && cp "$E2E_TMP/$2" "$E2E_SHOTS/"
+}
+
+# The text of a screenshot as OCR reads it, enlarged twice.
+shot_text() {
+  convert "$E2E_TMP/$1" -resize 200% "$E2E_TMP/large-$1"
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/large-$1" - --psm 11 2>/dev/null | tr -s " "
+}
+
+window_text() {
+  window_shot "$1" "$2"
+  shot_text "$2"
+}
+
+# The place of a resolution among the second display's, as the menu sorts
+# them: smallest width first, then smallest height.
+resolution_place() {
+  xrandr | sed -n '/^DUMMY1 /,/^[A-Z]/p' | sed -n 's/^ *\([0-9]*\)x\([0-9]*\) .*/\1 \2/p' |
+    sort -n -k1,1 -k2,2 -u | awk -v w="$1" '$1 "x" $2 == w { print NR - 1; found = 1 } END { exit !found }'
+}
+
+open_menu() {
+  xdotool mousemove --window "$E2E_ICON" 5 5 click 1
+  e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open"
+  sleep 0.3
+}
+
+# Opens the menu and walks by keyboard into the second display's submenu,
+# down to the resolution $1 and into its actions ("Apply", "Details…").
+to_resolution_actions() {
+  local place keys=()
+  place=$(resolution_place "$1") || e2e_fail "DUMMY1 has no mode $1"
+  for ((i = 0; i < place + 2; i++)); do keys+=(Down); done
+  open_menu
+  xdotool key --delay 120 Down Down Right "${keys[@]}" Right
+}
+
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+
+press_in() {
+  local window=$1; shift
+  xdotool windowfocus --sync "$window" key --delay 80 "$@"
+}
+
+kill -0 "$app" 2>/dev/null || e2e_fail "the program ended: $(tail -20 "$E2E_TMP/lumetra.log")"
+before=$(e2e_output_geometry DUMMY1)
+smallest=$(xrandr | sed -n '/^DUMMY1 /,/^[A-Z]/p' | sed -n 's/^ *\([0-9]*x[0-9]*\) .*/\1/p' |
+  sort -t x -n -k1,1 -k2,2 | head -1)
+
+# An additional mode: the confirmation shows, and Return reverts at once.
+to_resolution_actions "$smallest"
+xdotool key Return
+e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
+  e2e_fail "the additional mode was not applied: $(xrandr | grep DUMMY1)"
+e2e_wait_for 'window_named "Confirm Display Resolution"' 10 ||
+  e2e_fail "no confirmation window: $(tail -20 "$E2E_TMP/lumetra.log")"
+confirmation=$(window_named "Confirm Display Resolution")
+sleep 1
+# Read once the countdown no longer runs: OCR may take seconds here.
+window_shot "$confirmation" confirmation.png
+press_in "$confirmation" Return
+e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 3 ||
+  e2e_fail "Return did not revert: $(xrandr | grep DUMMY1)"
+text=$(shot_text confirmation.png)
+grep -q "Keep Resolution" <<<"$text" || e2e_fail "the confirmation reads: $text"
+e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 3 ||
+  e2e_fail "the confirmation stayed open"
+
+# Left alone, the second attempt reverts after 15 seconds.
+sleep 1
+to_resolution_actions "$smallest"
+xdotool key Return
+e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
+  e2e_fail "the additional mode was not applied again: $(xrandr | grep DUMMY1)"
+e2e_wait_for 'window_named "Confirm Display Resolution"' 10 || e2e_fail "no second confirmation"
+sleep 12
+e2e_output_geometry DUMMY1 | grep -q "^$smallest+" || e2e_fail "the mode went back too early"
+e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 8 ||
+  e2e_fail "the unconfirmed mode was not set back: $(xrandr | grep DUMMY1)"
+e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 3 ||
+  e2e_fail "the confirmation stayed open after the revert"
+
+# "Details…" of 1920x1080: its window, and a name typed there.
+sleep 1
+to_resolution_actions 1920x1080
+xdotool key --delay 120 Down Return
+e2e_wait_for 'window_named "DELL U2419H: 1920"' 10 ||
+  e2e_fail "no details window: $(tail -20 "$E2E_TMP/lumetra.log")"
+details=$(window_named "DELL U2419H: 1920")
+sleep 1
+text=$(window_text "$details" details.png)
+grep -q "Desktop size" <<<"$text" || e2e_fail "the details window reads: $text"
+press_in "$details" ctrl+a W o r k b e n c h Return
+e2e_wait_for 'grep -q "Workbench" "$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"' 5 ||
+  e2e_fail "the name was not stored: $(tail -20 "$E2E_TMP/lumetra.log")"
+sleep 1
+text=$(window_text "$details" details-named.png)
+grep -q "Workbench" <<<"$text" || e2e_fail "the details window does not show the name: $text"
+
+# The next opening of the menu names the mode; the window is closed first,
+# so that only the menu can show the name.
+press_in "$details" ctrl+w
+e2e_wait_for '[ -z "$(window_named "DELL U2419H: 1920")" ]' 5 || e2e_fail "the details window stayed open"
+open_menu
+xdotool key --delay 120 Down Down Right
+sleep 0.5
+text=$(window_text root menu-named.png)
+grep -q "Workbench" <<<"$text" || e2e_fail "the menu reads: $text"
+xdotool key Escape Escape
+
+e2e_log "PASS"
