@@ -31,6 +31,7 @@ enum class Service {
   HotKeys,
   InstalledApplications,
   ApplicationBundle,
+  Appearance,
   DisplayServices,
 };
 
