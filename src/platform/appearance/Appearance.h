@@ -38,12 +38,8 @@ class SimulatedAppearance : public Appearance {
  public:
   bool IsDarkMode() const override { return dark; }
   QColor TextColor() const override { return dark ? QColor(0xFFFFFF) : QColor(0, 0, 0); }
-  QColor DisabledTextColor() const override {
-    return dark ? QColor(0x5A5A5A) : QColor(0xA0A0A0);
-  }
-  QColor SecondaryTextColor() const override {
-    return dark ? QColor(0x9E9E9E) : QColor(0x7F7F7F);
-  }
+  QColor DisabledTextColor() const override { return dark ? QColor(0x5A5A5A) : QColor(0xA0A0A0); }
+  QColor SecondaryTextColor() const override { return dark ? QColor(0x9E9E9E) : QColor(0x7F7F7F); }
   QColor HighlightColor() const override { return dark ? QColor(0x0A5FD0) : QColor(0x0063E1); }
   QColor HighlightedTextColor() const override { return QColor(0xFFFFFF); }
 

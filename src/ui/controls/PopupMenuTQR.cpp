@@ -43,8 +43,9 @@ bool SameVariant(const QVariant& a, const QVariant& b) {
 // An image fitted into 18 x 18 points at the given pixel density.
 QPixmap IconPixmap(const QImage& image, int density) {
   if (image.isNull()) return {};
-  QPixmap pixmap = QPixmap::fromImage(image.scaled(kIconPoints * density, kIconPoints * density,
-                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  QPixmap pixmap =
+      QPixmap::fromImage(image.scaled(kIconPoints * density, kIconPoints * density,
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   pixmap.setDevicePixelRatio(density);
   return pixmap;
 }
@@ -120,8 +121,8 @@ void PopupMenuTQR::DetachRowView(int row) {
   mTQRViews[row] = nullptr;
 }
 
-void PopupMenuTQR::SetPopupSelectionTQR(const QVariant& value, bool byTag,
-                                        const QVariant& fallback, bool fallbackIsValue) {
+void PopupMenuTQR::SetPopupSelectionTQR(const QVariant& value, bool byTag, const QVariant& fallback,
+                                        bool fallbackIsValue) {
   const auto find = [&](const QVariant& sought, bool fallbackPass) {
     for (int row = 0; row < count(); ++row) {
       if (!byTag) {
@@ -130,8 +131,8 @@ void PopupMenuTQR::SetPopupSelectionTQR(const QVariant& value, bool byTag,
       }
       const QVariant tag = itemData(row, TagRole);
       if (!fallbackPass && tag.isNull()) continue;
-      const bool numeric = fallbackPass ? IsNumeric(tag) && IsNumeric(sought)
-                                        : IsNumeric(tag) || IsNumeric(sought);
+      const bool numeric =
+          fallbackPass ? IsNumeric(tag) && IsNumeric(sought) : IsNumeric(tag) || IsNumeric(sought);
       if (numeric ? tag.toDouble() == sought.toDouble() : SameVariant(tag, sought)) return row;
     }
     return -1;

@@ -39,17 +39,18 @@ void DrawCheckMark(QPainter& g, const QRectF& box, const QColor& colour) {
 }  // namespace
 
 TQRPopupMenuItemView::TQRPopupMenuItemView(const QString& title, const QString& subtitle,
-                                           const QPixmap& icon, QComboBox* popup,
-                                           qint64 itemIndex, double minimumWidth, QObject* parent)
+                                           const QPixmap& icon, QComboBox* popup, qint64 itemIndex,
+                                           double minimumWidth, QObject* parent)
     : QStyledItemDelegate(parent),
       TitleText(title),
       SubTitleText(subtitle),
       Icon(icon),
       ItemIndex(itemIndex),
       Popup(popup) {
-  const double width = std::max(minimumWidth, double(icon.isNull() ? kBaseWidth
-                                                                   : kBaseWidth + kIconSide + kIconGap));
-  const int height = kMargin + LineHeight(TitleFont()) + kLineGap + LineHeight(SubtitleFont()) + kMargin;
+  const double width = std::max(
+      minimumWidth, double(icon.isNull() ? kBaseWidth : kBaseWidth + kIconSide + kIconGap));
+  const int height =
+      kMargin + LineHeight(TitleFont()) + kLineGap + LineHeight(SubtitleFont()) + kMargin;
   mFrame = QSize(int(std::ceil(width)), height);
 }
 
@@ -59,7 +60,9 @@ void TQRPopupMenuItemView::SetNeedsDisplay() {
   if (Popup && Popup->view()) Popup->view()->viewport()->update();
 }
 
-QFont TQRPopupMenuItemView::TitleFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
+QFont TQRPopupMenuItemView::TitleFont() {
+  return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+}
 
 QFont TQRPopupMenuItemView::SubtitleFont() {
   QFont font = TitleFont();
@@ -141,7 +144,8 @@ void TQRPopupMenuItemView::DrawRect(QPainter& g, const QSize& size, bool enabled
                             int lineHeight) {
     g.setFont(font);
     g.setPen(colour);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(textWidth, 0));
+    const QString shown =
+        QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(textWidth, 0));
     g.drawText(QRect(textStart, y, std::max(textWidth, 0), lineHeight),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
   };

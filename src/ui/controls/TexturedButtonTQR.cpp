@@ -40,10 +40,10 @@ QImage NewFace(int width, int height) {
 
 TexturedButtonTQR::TexturedButtonTQR(QWidget* parent) : CanvasTQR(parent) {}
 
-#define TQR_REDRAWING_SETTER(Name, Type)   \
+#define TQR_REDRAWING_SETTER(Name, Type)          \
   void TexturedButtonTQR::Set##Name(Type value) { \
-    m##Name = value;                       \
-    repaint();                             \
+    m##Name = value;                              \
+    repaint();                                    \
   }
 TQR_REDRAWING_SETTER(Caption, const QString&)
 TQR_REDRAWING_SETTER(DrawPressed, bool)
@@ -141,8 +141,8 @@ void TexturedButtonTQR::PaintLightFace(QPainter& g, int s, int h, int r, bool pr
   QImage face = NewFace(width() * s, (h - 2) * s);
   {
     QPainter f(&face);
-    ExtensionGraphics::PaintGradientNewTQR(f, false, 0, 0, face.width(), face.height(), top,
-                                           bottom, 0, false);
+    ExtensionGraphics::PaintGradientNewTQR(f, false, 0, 0, face.width(), face.height(), top, bottom,
+                                           0, false);
   }
   ClipToRoundedCorners(face, r * s);
   g.drawImage(QRectF(0, 1, double(face.width()) / s, double(face.height()) / s), face);
@@ -174,7 +174,7 @@ void TexturedButtonTQR::PaintDarkFace(QPainter& g, int s, int h, int r, bool pre
   g.drawImage(QRectF(0, 0, double(fw) / s, double(fh) / s), face);
   // A layer without alpha blending takes an opaque stand-by grey.
   const bool blends = !g.paintEngine() || g.paintEngine()->hasFeature(QPaintEngine::AlphaBlend);
-  const QColor highlight = blends                ? QColor(255, 255, 255, 255 - 238)
+  const QColor highlight = blends              ? QColor(255, 255, 255, 255 - 238)
                            : mOnDarkBackground ? QColor(0x666666)
                                                : QColor(0xCCCCCC);
   g.setRenderHint(QPainter::Antialiasing, false);

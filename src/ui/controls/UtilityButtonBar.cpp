@@ -14,10 +14,10 @@
 
 UtilityButtonBar::UtilityButtonBar(QWidget* parent) : CanvasTQR(parent) {}
 
-#define TQR_REDRAWING_SETTER(Name, Type)        \
+#define TQR_REDRAWING_SETTER(Name, Type)         \
   void UtilityButtonBar::Set##Name(Type value) { \
-    m##Name = value;                            \
-    repaint();                                  \
+    m##Name = value;                             \
+    repaint();                                   \
   }
 TQR_REDRAWING_SETTER(Caption, const QString&)
 TQR_REDRAWING_SETTER(TextItalic, bool)
@@ -43,16 +43,16 @@ double UtilityButtonBar::TicksTQR() { return Scheduler::CurrentClock().NowMs() *
 
 void UtilityButtonBar::Opening() {
   if (IsResizerHandle) setCursor(height() < width() ? Qt::SplitVCursor : Qt::SplitHCursor);
-  if (IsButton)
-    setFocusPolicy(CoreBasicUI::ButtonsAcceptFocus() ? Qt::StrongFocus : Qt::NoFocus);
+  if (IsButton) setFocusPolicy(CoreBasicUI::ButtonsAcceptFocus() ? Qt::StrongFocus : Qt::NoFocus);
   SetDarkModeInvertsIcon(true);
   CanvasTQR::Opening();
 }
 
 void UtilityButtonBar::ChooseIcons() {
   if (IsResizerHandle) {
-    pIcon = std::make_shared<PictureTQR>(ImageResources::Image(QStringLiteral("picBorderlessResizer")),
-                                         ImageResources::Image(QStringLiteral("picBorderlessResizer2x")));
+    pIcon = std::make_shared<PictureTQR>(
+        ImageResources::Image(QStringLiteral("picBorderlessResizer")),
+        ImageResources::Image(QStringLiteral("picBorderlessResizer2x")));
     // The resources may be missing; an empty picture draws nothing.
     if (!pIcon->Pic) pIcon = nullptr;
   } else {
@@ -62,9 +62,10 @@ void UtilityButtonBar::ChooseIcons() {
   if (!pIcon) return;
   // The dimmed copy follows the icon: a new icon gets a new one. The resizer
   // grip is a new wrapper of the same images at every paint.
-  const bool sameSource = pIconDisabledSource &&
-                          (pIconDisabledSource == pIcon || (pIconDisabledSource->Pic == pIcon->Pic &&
-                                                            pIconDisabledSource->Pic2x == pIcon->Pic2x));
+  const bool sameSource =
+      pIconDisabledSource &&
+      (pIconDisabledSource == pIcon ||
+       (pIconDisabledSource->Pic == pIcon->Pic && pIconDisabledSource->Pic2x == pIcon->Pic2x));
   if (pIconDisabled && sameSource) return;
   pIconDisabled = std::make_shared<PictureTQR>(ExtensionGraphics::MakeDisabledTQR(pIcon->Pic),
                                                ExtensionGraphics::MakeDisabledTQR(pIcon->Pic2x));
@@ -200,8 +201,8 @@ void UtilityButtonBar::MouseDrag(qint64 x, qint64 y) {
   } else if (IsResizerHandle && iDownMode == 0) {
     // The pointer in the window; the grab point stays where the press caught
     // the bar.
-    const QPoint inWindow = window() == this ? QPoint(int(x), int(y))
-                                             : mapTo(window(), QPoint(int(x), int(y)));
+    const QPoint inWindow =
+        window() == this ? QPoint(int(x), int(y)) : mapTo(window(), QPoint(int(x), int(y)));
     if (height() < width()) {
       const qint64 p = inWindow.y() - yMouseDown;
       if (p != this->y() && onRequestNewPosition) onRequestNewPosition(p);

@@ -92,4 +92,3 @@ class UtilityButtonBar : public CanvasTQR {
   PictureTQRRef mIcon;
   bool mDarkModeInvertsIcon = false;
 };
-

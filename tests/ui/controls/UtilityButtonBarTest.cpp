@@ -78,7 +78,8 @@ TEST(UtilityButtonBarTest, PopupArrowPointsDownNearTheRightEdge) {
     bar.IsPopupButton = true;
     const QImage image = Render(bar, 1);
     // Corners (86, 10), (92, 10) and (89, 13).
-    EXPECT_EQ(image.pixelColor(89, 11), dark ? appearance.simulated->TextColor() : QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(89, 11),
+              dark ? appearance.simulated->TextColor() : QColor(Qt::black));
     EXPECT_NE(image.pixelColor(89, 14), image.pixelColor(89, 11));
     EXPECT_NE(image.pixelColor(84, 11), image.pixelColor(89, 11));
   }
