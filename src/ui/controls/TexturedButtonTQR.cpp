@@ -223,3 +223,11 @@ void TexturedButtonTQR::PaintCaption(QPainter& g, int h, int r, bool dark, bool 
   g.setPen(colour);
   g.drawText(QPointF(x, b), shown);
 }
+
+bool TexturedButtonTQR::event(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate ||
+      type == QEvent::EnabledChange)
+    update();
+  return CanvasTQR::event(event);
+}

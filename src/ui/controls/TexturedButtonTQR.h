@@ -52,6 +52,8 @@ class TexturedButtonTQR : public CanvasTQR {
   void MouseUp(qint64 x, qint64 y) override;
   void MouseDrag(qint64 x, qint64 y) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The caption follows the activation of the window.
+  bool event(QEvent* event) override;
   // Whether the button's window is the active one.
   virtual bool IsActiveTQR() const;
 

@@ -240,3 +240,11 @@ void UtilityButtonBar::keyPressEvent(QKeyEvent* event) {
   event->accept();
   Push();
 }
+
+bool UtilityButtonBar::event(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate ||
+      type == QEvent::EnabledChange)
+    update();
+  return CanvasTQR::event(event);
+}

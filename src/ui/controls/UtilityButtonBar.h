@@ -64,6 +64,8 @@ class UtilityButtonBar : public CanvasTQR {
   void MouseUp(qint64 x, qint64 y) override;
   void MouseDrag(qint64 x, qint64 y) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The caption follows the activation of the window.
+  bool event(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   // Whether the bar's window is the active one.
   virtual bool IsActiveTQR() const;
