@@ -18,8 +18,9 @@
 namespace {
 
 PictureTQRRef AlertPicture() {
-  return std::make_shared<PictureTQR>(ImageResources::Image(QStringLiteral("picModernAlert16px")),
-                                      ImageResources::Image(QStringLiteral("picModernAlert16px2x")));
+  return std::make_shared<PictureTQR>(
+      ImageResources::Image(QStringLiteral("picModernAlert16px")),
+      ImageResources::Image(QStringLiteral("picModernAlert16px2x")));
 }
 
 template <class Control>
@@ -50,10 +51,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The real backends of what the controls use: temporary pages, messages,
   // links and the palette's appearance.
-  const QList<Platform::Service> used = {Platform::Service::SpecialFolders,
-                                         Platform::Service::PlainMessageBox,
-                                         Platform::Service::AppLauncher,
-                                         Platform::Service::Appearance};
+  const QList<Platform::Service> used = {
+      Platform::Service::SpecialFolders, Platform::Service::PlainMessageBox,
+      Platform::Service::AppLauncher, Platform::Service::Appearance};
   for (const Platform::ServiceEntry& entry : Platform::Services())
     if (used.contains(entry.service)) entry.installReal();
 
@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
   resizer->IsResizerHandle = true;
 
   auto* viewer = Place<HTMLViewerTQR>(window, 10, 185, 260, 130);
-  viewer->LoadTemporaryPageTQR(QStringLiteral(
-      "<h3>HTML viewer</h3><p>A temporary page with an "
-      "<a href=\"https://example.org/\">https link</a>.</p>"));
+  viewer->LoadTemporaryPageTQR(
+      QStringLiteral("<h3>HTML viewer</h3><p>A temporary page with an "
+                     "<a href=\"https://example.org/\">https link</a>.</p>"));
 
   auto* popup = Place<PopupMenuTQR>(window, 290, 185, 250, 26);
   popup->AddRowWithTagTQR(QStringLiteral("Native resolution"), 1, AlertPicture(),

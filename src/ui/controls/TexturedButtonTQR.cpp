@@ -2,16 +2,13 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
 
 #include "foundation/GlobalMethods.h"
 #include "platform/appearance/Appearance.h"
-#include "ui/controls/ButtonFocus.h"
 #include "ui/controls/ExtensionGraphics.h"
-#include "ui/windowing/WindowMenu.h"
 
 namespace {
 
@@ -38,18 +35,14 @@ QImage NewFace(int width, int height) {
 
 }  // namespace
 
-TexturedButtonTQR::TexturedButtonTQR(QWidget* parent) : CanvasTQR(parent) {}
+TexturedButtonTQR::TexturedButtonTQR(QWidget* parent) : PaintedButtonTQR(parent) {}
 
 #define TQR_REDRAWING_SETTER(Name, Type)          \
   void TexturedButtonTQR::Set##Name(Type value) { \
     m##Name = value;                              \
     repaint();                                    \
   }
-TQR_REDRAWING_SETTER(Caption, const QString&)
 TQR_REDRAWING_SETTER(DrawPressed, bool)
-TQR_REDRAWING_SETTER(TextBold, bool)
-TQR_REDRAWING_SETTER(TextItalic, bool)
-TQR_REDRAWING_SETTER(TextUnderline, bool)
 TQR_REDRAWING_SETTER(DarkButton, bool)
 TQR_REDRAWING_SETTER(OnDarkBackground, bool)
 TQR_REDRAWING_SETTER(DynamicHeight, bool)
@@ -57,21 +50,15 @@ TQR_REDRAWING_SETTER(FontSize, qint64)
 TQR_REDRAWING_SETTER(Bold, bool)
 #undef TQR_REDRAWING_SETTER
 
-void TexturedButtonTQR::Push() {
-  if (onAction) onAction(0, 0);
-}
-
 void TexturedButtonTQR::InitializeControl() {
   if (HasInitialized) return;
   small_version = height() < 23;
   HasInitialized = true;
 }
 
-bool TexturedButtonTQR::IsActiveTQR() const { return isActiveWindow(); }
-
 void TexturedButtonTQR::Opening() {
   CanvasTQR::Opening();
-  setFocusPolicy(CoreBasicUI::ButtonsAcceptFocus() ? Qt::StrongFocus : Qt::NoFocus);
+  ApplyFocusSettingTQR();
 }
 
 // Unlike the base's test, the right and bottom edges count as inside.
@@ -97,16 +84,7 @@ void TexturedButtonTQR::MouseUp(qint64 x, qint64 y) {
   MousePressed = false;
   MouseIn = Inside(x, y);
   update();
-  if (MouseIn && onAction) onAction(x, y);
-}
-
-void TexturedButtonTQR::keyPressEvent(QKeyEvent* event) {
-  if (!IsPushKeyTQR(*event)) {
-    CanvasTQR::keyPressEvent(event);
-    return;
-  }
-  event->accept();
-  Push();
+  if (MouseIn) RaiseAction(x, y);
 }
 
 void TexturedButtonTQR::Paint(QPainter& g) {
@@ -125,7 +103,7 @@ void TexturedButtonTQR::Paint(QPainter& g) {
   // A face needs at least a row of its own below the border.
   if ((dark && h < 2) || (!dark && h < 3)) return;
   const bool pressed = mDrawPressed || (MouseIn && MousePressed);
-  const bool enabled = IsActiveTQR() && isEnabled() && CoreBasicUI::ParentsEnabledTQR(this);
+  const bool enabled = EnabledLookTQR();
   g.save();
   if (dark)
     PaintDarkFace(g, s, h, r, pressed);
@@ -222,12 +200,4 @@ void TexturedButtonTQR::PaintCaption(QPainter& g, int h, int r, bool dark, bool 
   }
   g.setPen(colour);
   g.drawText(QPointF(x, b), shown);
-}
-
-bool TexturedButtonTQR::event(QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate ||
-      type == QEvent::EnabledChange)
-    update();
-  return CanvasTQR::event(event);
 }

@@ -2,28 +2,15 @@
 // A push button that paints itself: a rounded grey gradient face in the light
 // look, a two-band glass face in the dark look, and a centred one-line caption.
 
-#include <QString>
-#include <functional>
+#include "ui/controls/PaintedButtonTQR.h"
 
-#include "ui/controls/CanvasTQR.h"
-
-class QKeyEvent;
-
-class TexturedButtonTQR : public CanvasTQR {
+class TexturedButtonTQR : public PaintedButtonTQR {
  public:
   explicit TexturedButtonTQR(QWidget* parent = nullptr);
 
   // Each setter stores the value and redraws at once, on every write.
-  QString Caption() const { return mCaption; }
-  void SetCaption(const QString& value);
   bool DrawPressed() const { return mDrawPressed; }
   void SetDrawPressed(bool value);
-  bool TextBold() const { return mTextBold; }
-  void SetTextBold(bool value);
-  bool TextItalic() const { return mTextItalic; }
-  void SetTextItalic(bool value);
-  bool TextUnderline() const { return mTextUnderline; }
-  void SetTextUnderline(bool value);
   bool DarkButton() const { return mDarkButton; }
   void SetDarkButton(bool value);
   bool OnDarkBackground() const { return mOnDarkBackground; }
@@ -38,12 +25,8 @@ class TexturedButtonTQR : public CanvasTQR {
   // Written directly, it takes effect at the next paint.
   qint64 mFontSize = 0;
 
-  // Raises Action (0, 0).
-  virtual void Push();
   // Fixes the small size once, at the first paint.
   void InitializeControl();
-
-  std::function<void(qint64, qint64)> onAction;
 
  protected:
   void Opening() override;
@@ -51,11 +34,6 @@ class TexturedButtonTQR : public CanvasTQR {
   bool MouseDown(qint64 x, qint64 y) override;
   void MouseUp(qint64 x, qint64 y) override;
   void MouseDrag(qint64 x, qint64 y) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  // The caption follows the activation of the window.
-  bool event(QEvent* event) override;
-  // Whether the button's window is the active one.
-  virtual bool IsActiveTQR() const;
 
  private:
   bool Inside(qint64 x, qint64 y) const;
@@ -63,11 +41,7 @@ class TexturedButtonTQR : public CanvasTQR {
   void PaintDarkFace(QPainter& g, int s, int h, int r, bool pressed);
   void PaintCaption(QPainter& g, int h, int r, bool dark, bool pressed, bool enabled);
 
-  QString mCaption;
   bool mDrawPressed = false;
-  bool mTextBold = false;
-  bool mTextItalic = false;
-  bool mTextUnderline = false;
   bool mDarkButton = false;
   bool mOnDarkBackground = false;
   bool mDynamicHeight = false;

@@ -1,28 +1,22 @@
 #include "ui/controls/UtilityButtonBar.h"
 
-#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
 #include "foundation/Scheduler.h"
 #include "platform/appearance/Appearance.h"
-#include "ui/controls/ButtonFocus.h"
 #include "ui/controls/ExtensionGraphics.h"
 #include "ui/controls/ImageResources.h"
-#include "ui/windowing/WindowMenu.h"
 
-UtilityButtonBar::UtilityButtonBar(QWidget* parent) : CanvasTQR(parent) {}
+UtilityButtonBar::UtilityButtonBar(QWidget* parent) : PaintedButtonTQR(parent) {}
 
 #define TQR_REDRAWING_SETTER(Name, Type)         \
   void UtilityButtonBar::Set##Name(Type value) { \
     m##Name = value;                             \
     repaint();                                   \
   }
-TQR_REDRAWING_SETTER(Caption, const QString&)
-TQR_REDRAWING_SETTER(TextItalic, bool)
-TQR_REDRAWING_SETTER(TextUnderline, bool)
-TQR_REDRAWING_SETTER(TextBold, bool)
 TQR_REDRAWING_SETTER(Icon, PictureTQRRef)
 TQR_REDRAWING_SETTER(DarkModeInvertsIcon, bool)
 #undef TQR_REDRAWING_SETTER
@@ -34,16 +28,14 @@ void UtilityButtonBar::SetDrawPressed(bool value) {
 }
 
 void UtilityButtonBar::Push() {
-  if (IsButton && onAction) onAction(0, 0);
+  if (IsButton) RaiseAction(0, 0);
 }
-
-bool UtilityButtonBar::IsActiveTQR() const { return isActiveWindow(); }
 
 double UtilityButtonBar::TicksTQR() { return Scheduler::CurrentClock().NowMs() * 60.0 / 1000.0; }
 
 void UtilityButtonBar::Opening() {
   if (IsResizerHandle) setCursor(height() < width() ? Qt::SplitVCursor : Qt::SplitHCursor);
-  if (IsButton) setFocusPolicy(CoreBasicUI::ButtonsAcceptFocus() ? Qt::StrongFocus : Qt::NoFocus);
+  if (IsButton) ApplyFocusSettingTQR();
   SetDarkModeInvertsIcon(true);
   CanvasTQR::Opening();
 }
@@ -80,7 +72,7 @@ void UtilityButtonBar::Paint(QPainter& g) {
   const double W = width(), H = height();
   if (W < 1 || H < 1) return;
   const bool dark = Platform::appearance().IsDarkMode();
-  const bool enabled = IsActiveTQR() && isEnabled() && CoreBasicUI::ParentsEnabledTQR(this);
+  const bool enabled = EnabledLookTQR();
 
   int v = 0;
   if (HasBottomBorder) v -= 1;
@@ -221,7 +213,7 @@ void UtilityButtonBar::MouseUp(qint64 x, qint64 y) {
   }
   update();
   CanvasTQR::MouseUp(x, y);
-  if (MouseIsWithin && onAction) onAction(x, y);
+  if (MouseIsWithin) RaiseAction(x, y);
 }
 
 void UtilityButtonBar::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -230,21 +222,4 @@ void UtilityButtonBar::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     onDoublePressed(qint64(std::floor(at.x())), qint64(std::floor(at.y())));
   }
-}
-
-void UtilityButtonBar::keyPressEvent(QKeyEvent* event) {
-  if (!IsButton || !IsPushKeyTQR(*event)) {
-    CanvasTQR::keyPressEvent(event);
-    return;
-  }
-  event->accept();
-  Push();
-}
-
-bool UtilityButtonBar::event(QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate ||
-      type == QEvent::EnabledChange)
-    update();
-  return CanvasTQR::event(event);
 }

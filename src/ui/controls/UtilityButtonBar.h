@@ -4,26 +4,15 @@
 // serves as a resizer grip that asks its window to move it.
 
 #include <QColor>
-#include <QString>
 #include <QVariant>
 #include <functional>
 
-#include "ui/controls/CanvasTQR.h"
+#include "ui/controls/PaintedButtonTQR.h"
 
-class QKeyEvent;
-
-class UtilityButtonBar : public CanvasTQR {
+class UtilityButtonBar : public PaintedButtonTQR {
  public:
   explicit UtilityButtonBar(QWidget* parent = nullptr);
 
-  QString Caption() const { return mCaption; }
-  void SetCaption(const QString& value);
-  bool TextItalic() const { return mTextItalic; }
-  void SetTextItalic(bool value);
-  bool TextUnderline() const { return mTextUnderline; }
-  void SetTextUnderline(bool value);
-  bool TextBold() const { return mTextBold; }
-  void SetTextBold(bool value);
   bool DrawPressed() const { return mDrawPressed; }
   // Redraws only when the value changes.
   void SetDrawPressed(bool value);
@@ -50,9 +39,8 @@ class UtilityButtonBar : public CanvasTQR {
   bool IsResizerHandle = false;
 
   // Raises Action (0, 0) on a button; nothing otherwise.
-  virtual void Push();
+  void Push() override;
 
-  std::function<void(qint64, qint64)> onAction;
   std::function<PictureTQRRef()> onProvideIcons;
   std::function<void(qint64)> onRequestNewPosition;
   std::function<void(qint64, qint64)> onDoublePressed;
@@ -63,19 +51,14 @@ class UtilityButtonBar : public CanvasTQR {
   bool MouseDown(qint64 x, qint64 y) override;
   void MouseUp(qint64 x, qint64 y) override;
   void MouseDrag(qint64 x, qint64 y) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  // The caption follows the activation of the window.
-  bool event(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  // Whether the bar's window is the active one.
-  virtual bool IsActiveTQR() const;
+  bool TakesPushKeysTQR() const override { return IsButton; }
 
  private:
   void ChooseIcons();
   // Sixtieths of a second on the scheduler's clock.
   static double TicksTQR();
 
-  QString mCaption;
   qint64 mCaptionAlignment = 0;
   PictureTQRRef pIcon;
   PictureTQRRef pIconDisabled;
@@ -86,9 +69,6 @@ class UtilityButtonBar : public CanvasTQR {
   qint64 iDownMode = 0;
   // No press yet: far enough back that the first press is never a double one.
   double lastClickTicks = -1e18;
-  bool mTextItalic = false;
-  bool mTextBold = false;
-  bool mTextUnderline = false;
   bool mDrawPressed = false;
   QColor mBorderColor = QColor(0, 0, 0);
   PictureTQRRef mIcon;
