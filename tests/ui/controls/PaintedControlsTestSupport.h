@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/appearance/Appearance.h"
+#include "ui/controls/PictureTQR.h"
 
 namespace PaintedControlsTest {
 
@@ -47,6 +48,15 @@ inline bool Holds(const QImage& image, const QColor& colour) {
     for (int x = 0; x < image.width(); ++x)
       if (image.pixelColor(x, y) == colour) return true;
   return false;
+}
+
+// A square picture of `side` points: one colour at 1x, another at 2x.
+inline PictureTQRRef FilledPicture(int side, const QColor& colour1x, const QColor& colour2x) {
+  auto pic = std::make_shared<QImage>(side, side, QImage::Format_ARGB32);
+  pic->fill(colour1x);
+  auto pic2x = std::make_shared<QImage>(side * 2, side * 2, QImage::Format_ARGB32);
+  pic2x->fill(colour2x);
+  return std::make_shared<PictureTQR>(pic, pic2x);
 }
 
 // Installs a simulated appearance for one test; light unless told.

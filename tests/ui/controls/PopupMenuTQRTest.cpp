@@ -18,13 +18,7 @@ class ScaledPopup : public PopupMenuTQR {
   double WindowScaleFactor() const override { return factor; }
 };
 
-PictureTQRRef TwoColours() {
-  auto pic = std::make_shared<QImage>(16, 16, QImage::Format_ARGB32);
-  pic->fill(Qt::red);
-  auto pic2x = std::make_shared<QImage>(32, 32, QImage::Format_ARGB32);
-  pic2x->fill(Qt::blue);
-  return std::make_shared<PictureTQR>(pic, pic2x);
-}
+PictureTQRRef TwoColours() { return FilledPicture(16, Qt::red, Qt::blue); }
 
 TEST(PopupMenuTQRTest, TaggedRowCarriesTagToolTipAndRowViewOnlyWithADescription) {
   PopupMenuTQR popup;

@@ -11,13 +11,7 @@ namespace {
 using namespace PaintedControlsTest;
 using Bar = Controlled<UtilityButtonBar>;
 
-PictureTQRRef Square(const QColor& colour) {
-  auto pic = std::make_shared<QImage>(16, 16, QImage::Format_ARGB32);
-  pic->fill(colour);
-  auto pic2x = std::make_shared<QImage>(32, 32, QImage::Format_ARGB32);
-  pic2x->fill(colour);
-  return std::make_shared<PictureTQR>(pic, pic2x);
-}
+PictureTQRRef Square(const QColor& colour) { return FilledPicture(16, colour, colour); }
 
 struct FaceCase {
   const char* name;
