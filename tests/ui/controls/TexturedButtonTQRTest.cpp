@@ -2,8 +2,11 @@
 
 #include <QTest>
 
+#include "../../foundation/PreferencesFixture.h"
 #include "PaintedControlsTestSupport.h"
+#include "foundation/CorePreferences.h"
 #include "ui/controls/TexturedButtonTQR.h"
+#include "ui/controls/UtilityButtonBar.h"
 
 namespace {
 using namespace PaintedControlsTest;
@@ -198,6 +201,43 @@ TEST(TexturedButtonTQRTest, OpeningRaisesItsEventThenRefusesFocusWithoutFullKeyb
   button.Opening();
   EXPECT_TRUE(opened);
   EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace
+
+namespace {
+using namespace PaintedControlsTest;
+
+class PaintedButtonFocusTest : public PreferencesFixture {};
+
+// Either painted button takes the focus only under full keyboard access (3),
+// as the setting stands when it opens.
+TEST_F(PaintedButtonFocusTest, FocusFollowsFullKeyboardAccessAtOpening) {
+  CorePreferences::Load();
+  const struct {
+    const char* name;
+    PlistRef stored;
+    Qt::FocusPolicy policy;
+  } cases[] = {
+      {"full access", PlistValue::NewInteger(3), Qt::StrongFocus},
+      {"as text", PlistValue::NewString("3"), Qt::StrongFocus},
+      {"text boxes and lists only", PlistValue::NewInteger(2), Qt::NoFocus},
+      {"not a number", PlistValue::NewString("all"), Qt::NoFocus},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed("AppleKeyboardUIMode", c.stored, "NSGlobalDomain");
+    Controlled<TexturedButtonTQR> button;
+    button.Opening();
+    Controlled<UtilityButtonBar> bar;
+    bar.IsButton = true;
+    bar.Opening();
+    EXPECT_EQ(button.focusPolicy(), c.policy);
+    EXPECT_EQ(bar.focusPolicy(), c.policy);
+    // Opened once: a later change of the setting does not reach it.
+    Seed("AppleKeyboardUIMode", PlistValue::NewInteger(0), "NSGlobalDomain");
+    EXPECT_EQ(button.focusPolicy(), c.policy);
+  }
 }
 
 }  // namespace
