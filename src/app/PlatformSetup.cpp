@@ -153,7 +153,7 @@ QJsonObject ReadMachine(const QString& path) {
     throw InvalidArgumentException(
         MachineFailure(path, QStringLiteral("cannot be read: ") + file.errorString()));
   // It may have changed since it was looked at.
-  const QByteArray bytes = file.read(kLargestMachineFile + 1);
+  const QByteArray bytes = OwnFiles::ReadAtMost(file, kLargestMachineFile);
   if (bytes.size() > kLargestMachineFile)
     throw InvalidArgumentException(MachineFailure(path, tooLarge));
   QJsonParseError error;

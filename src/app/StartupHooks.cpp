@@ -7,6 +7,8 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/ThreadTQR.h"
+#include "io/NSTaskTQR.h"
+#include "platform/crashreports/CrashReportSource.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/TimerUpdateDebugLog.h"
@@ -22,6 +24,15 @@
 
 namespace Startup {
 
+std::optional<QByteArray> RunPlatformTool(const QString& tool, const QStringList& arguments,
+                                          int timeLimitMs) {
+  NSTaskTQR runner;
+  runner.TimeLimitMs = timeLimitMs;
+  runner.RunTool(tool, arguments, false);
+  if (runner.HadError || runner.ErrorCode != 0) return std::nullopt;
+  return runner.Result.bytes;
+}
+
 void InstallHooks() {
   GlobalMethods::InstallQuitHooks({[] { CorePreferences::Save(); },
                                    [] { BugReporter::MarkCleanShutdown(); },
@@ -34,6 +45,7 @@ void InstallHooks() {
   unhandledThreadFailure() = [](const std::exception_ptr& failure) {
     App::Current().UnhandledException(failure);
   };
+  platformToolRunner() = &RunPlatformTool;
   CorePreferences::productHooks() = {&LocalPreferences::SetupLocalDefaults,
                                      &LocalPreferences::LoadLocalPreferences,
                                      &LocalPreferences::SaveLocalPreferences};

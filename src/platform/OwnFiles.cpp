@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -113,6 +114,21 @@ QStringList RemoveStaleFiles(const QString& folder, const QRegularExpression& na
   }
   ::closedir(dir);
   return removed;
+}
+
+QByteArray ReadAtMost(QIODevice& device, qint64 limit) {
+  constexpr qint64 kChunk = 64 * 1024;
+  QByteArray bytes;
+  while (bytes.size() <= limit) {
+    const qint64 want = std::min(kChunk, limit + 1 - bytes.size());
+    const qsizetype before = bytes.size();
+    bytes.resize(before + want);
+    const qint64 got = device.read(bytes.data() + before, want);
+    bytes.resize(before + std::max<qint64>(got, 0));
+    if (got <= 0) break;
+  }
+  bytes.squeeze();
+  return bytes;
 }
 
 }  // namespace OwnFiles

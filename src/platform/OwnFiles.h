@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -43,5 +44,11 @@ int SyncFolder(const QString& path);
 // removed.
 QStringList RemoveStaleFiles(const QString& folder, const QRegularExpression& names,
                              const QDateTime& before);
+
+// Reads the device to its end, but never more than limit + 1 bytes, so that a
+// caller can tell a device above its limit. Memory grows with what is read:
+// QIODevice::read(limit + 1) would take limit + 1 bytes at once however
+// small the file.
+QByteArray ReadAtMost(QIODevice& device, qint64 limit);
 
 }  // namespace OwnFiles

@@ -8,6 +8,9 @@
 #include "platform/automation/FileManagerAutomation.h"
 #include "platform/bookmarks/HomeBookmarks.h"
 #include "platform/bundle/ApplicationBundle.h"
+#include "platform/colors/SystemColors.h"
+#include "platform/crashreports/CrashReportSource.h"
+#include "platform/crashreports/ProfileFacts.h"
 #include "platform/dialogs/MessageDialogs.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
@@ -83,6 +86,14 @@ QList<ServiceEntry> MakeServices() {
        Make<SimulatedFileManagerAutomation>(SetFileManagerAutomation)},
       {Service::SystemLog, "system log", Make<LinuxSystemLog>(SetSystemLog),
        Make<SimulatedSystemLog>(SetSystemLog)},
+      {Service::CrashReports, "system crash reports",
+       [] {
+         SetCrashReports(
+             std::make_unique<CoredumpCrashReports>(QCoreApplication::applicationFilePath()));
+       },
+       Make<FolderCrashReports>(SetCrashReports)},
+      {Service::ProfileFacts, "system profile facts", Make<LinuxProfileFacts>(SetProfileFacts),
+       Make<SimulatedProfileFacts>(SetProfileFacts)},
       {Service::SpecialFolders, "special folders", Make<LinuxSpecialFolders>(SetSpecialFolders),
        Make<SimulatedSpecialFolders>(SetSpecialFolders)},
       {Service::Preferences, "preferences",
@@ -125,6 +136,8 @@ QList<ServiceEntry> MakeServices() {
       {Service::DisplayServices, "display services",
        [] { SetDisplayServices(CreateDisplayServices()); },
        Make<SimulatedDisplayServices>(SetDisplayServices), true},
+      {Service::SystemColors, "system colours", Make<PaletteSystemColors>(SetSystemColors),
+       Make<SimulatedSystemColors>(SetSystemColors)},
   };
 }
 

@@ -18,6 +18,8 @@ enum class Service {
   MessageDialogs,
   FileManagerAutomation,
   SystemLog,
+  CrashReports,
+  ProfileFacts,
   SpecialFolders,
   Preferences,
   PlainMessageBox,
@@ -33,6 +35,7 @@ enum class Service {
   ApplicationBundle,
   Appearance,
   DisplayServices,
+  SystemColors,
 };
 
 struct ServiceEntry {

@@ -1,114 +1,272 @@
 #include "services/BugReporter.h"
 
-#include <fcntl.h>
+#include <cxxabi.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <cstdio>
+#include <QRegularExpression>
 #include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <typeinfo>
 
-#include "foundation/DebugLog.h"
+#include "BuildInfo.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
 #include "platform/OwnFiles.h"
+#include "platform/crashreports/FatalSignals.h"
+#include "platform/crashreports/PrivateFolder.h"
 #include "services/wndBugReporterInteractive.h"
 
 namespace BugReporter {
 namespace {
+
+constexpr qint64 kMarkerLimit = 1024;
+constexpr qsizetype kReserveBytes = 1048576;
+constexpr qsizetype kContextLimit = 8192;
+constexpr qsizetype kMessageLimit = 32768;
+constexpr qsizetype kFrameLimit = 8192;
+constexpr qsizetype kExtraLimit = 131072;
+constexpr qsizetype kStackBudgetBytes = 524288;
+
+const QString kMarkerName = QStringLiteral("RunningSession.txt");
+
+// Released first by the crash handler, so that it has memory to work with.
+std::unique_ptr<QByteArray> xBugReporterBuffer;
 bool mInitialized = false;
-bool mCrashHandled = false;
-bool mPreviousSessionDirty = false;
-QString mSessionID;
 FolderItem mCrashFolder;
+// The crash folder held open: every owned file is reached through it.
+std::unique_ptr<PrivateFolder> mFolder;
+FolderItem mSessionMarker;
+FolderItem mRuntimeCrashFile;
+QString mEmergencyCrashText;
+QString mCurrentSessionID;
+double mPreviousSessionTime = 0;
+bool mPreviousDirty = false;
+bool mPreviousHandled = false;
 
-FolderItem Marker() { return mCrashFolder.Child(QStringLiteral("RunningSession.txt")); }
-
-QString FirstLine(const FolderItem& file) {
-  QFile in(file.NativePath());
-  if (!in.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(in.readLine(1024)).trimmed();
+QString RuntimeCrashName(const QString& identifier) {
+  return QStringLiteral("RuntimeCrash_") + identifier + QStringLiteral(".txt");
 }
 
-// The crash folder inside the support folder, both made when missing; none
-// when they cannot be made or something else has their name.
-FolderItem CrashFolder() {
+// The first n characters (code points, so a pair is never split).
+QString LeftCharacters(const QString& text, qsizetype n) {
+  qsizetype units = 0;
+  for (qsizetype characters = 0; units < text.size() && characters < n; ++characters)
+    units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+  return text.left(units);
+}
+
+// "Crash Reports" in the support folder, made owner-only when missing; none
+// when it cannot be made or opened as this user's own folder.
+void FindCrashFolder() {
   const FolderItem support = FolderItemExtension::GetLocalSupportFileTQR(true, true, QStringList());
-  if (support.IsNone()) return {};
-  // Crash reports tell what the user did: owner-only, like the preferences.
-  OwnFiles::MakePrivateFolder(support.Child(QStringLiteral("Crash Reports")).NativePath());
-  const FolderItem folder =
-      FolderItemExtension::GetSubFolderItemTQR(true, support, QStringLiteral("Crash Reports"),
-                                               QStringLiteral("RunningSession.txt"))
-          .Parent();
-  return folder.IsFolder() && !folder.IsAlias() ? folder : FolderItem();
+  if (support.IsNone()) return;
+  if (!support.Exists()) OwnFiles::MakePrivateFolder(support.NativePath());
+  if (!support.Exists() || !support.IsFolder() || support.IsAlias()) return;
+  const FolderItem folder = support.Child(QStringLiteral("Crash Reports"));
+  if (!folder.Exists()) OwnFiles::MakePrivateFolder(folder.NativePath());
+  if (!folder.Exists() || !folder.IsFolder() || folder.IsAlias()) return;
+  mFolder = PrivateFolder::Open(folder.NativePath());
+  if (mFolder) mCrashFolder = folder;
 }
 
-QString Describe(const std::exception_ptr& error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const RuntimeException& e) {
-    return e.ClassName() + QStringLiteral(": ") + e.Message() +
-           QStringLiteral(" (error number %1)").arg(e.ErrorNumber());
-  } catch (const std::exception& e) {
-    return QStringLiteral("std::exception: ") + QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("Unknown failure");
+void ReadPreviousSession() {
+  const PrivateFolder::Entry marker = mFolder->Stat(kMarkerName);
+  if (!marker.exists || marker.isFolder || marker.isLink) return;
+  mPreviousDirty = true;
+  const QString text = ReadOwnedText(mSessionMarker, kMarkerLimit);
+  const QString identifier = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+  if (!IsSessionIdentifier(identifier)) return;
+  static const QRegularExpression leadingNumber(
+      QStringLiteral("^\\s*[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)"));
+  const QRegularExpressionMatch number = leadingNumber.match(text.section(QLatin1Char('\n'), 1, 1));
+  mPreviousSessionTime = number.hasMatch() ? number.captured().trimmed().toDouble() : 0;
+  const PrivateFolder::Entry crash = mFolder->Stat(RuntimeCrashName(identifier));
+  mPreviousHandled = crash.exists && !crash.isFolder && !crash.isLink && crash.size > 0;
 }
+
+void StartSession() {
+  const QString identifier = GlobalMethods::GenerateUUID().remove(QLatin1Char('-')).toLower();
+  if (!IsSessionIdentifier(identifier)) return;
+  mCurrentSessionID = identifier;
+  mRuntimeCrashFile = mCrashFolder.Child(RuntimeCrashName(identifier));
+  const QDateTime started = Scheduler::CurrentClock().CurrentDateTime();
+  mEmergencyCrashText =
+      QStringLiteral(
+          "Tesmer handled crash\nApplication: Lumetra 6\nVersion: %1\nSession: %2\n"
+          "Session started: %3\n")
+          .arg(QString::fromLatin1(BuildInfo::kVersion), identifier,
+               started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  mInitialized = true;
+  WriteOwnedText(mSessionMarker, identifier + QLatin1Char('\n') +
+                                     QString::number(started.toMSecsSinceEpoch() / 1000.0, 'f', 6));
+  // The crash file is opened now: a fatal signal may find no memory, no file
+  // descriptor and no way to make one.
+  const int fd = mFolder->OpenForWriting(mRuntimeCrashFile.Name());
+  FatalSignals::Install(
+      fd, (mEmergencyCrashText + QStringLiteral("\nContext: FatalSignal\n")).toUtf8());
+}
+
 }  // namespace
 
 void Initialize() {
-  mCrashFolder = CrashFolder();
-  if (mCrashFolder.IsNone()) return;
-  const FolderItem marker = Marker();
-  mPreviousSessionDirty = marker.Exists() && marker.IsFile();
-  mSessionID = GlobalMethods::GenerateUUID().remove(QLatin1Char('-')).toLower();
-  mInitialized = true;
-  const double started = Scheduler::CurrentClock().CurrentDateTime().toMSecsSinceEpoch() / 1000.0;
-  const QString text = mSessionID + QLatin1Char('\n') + QString::number(started, 'f', 6);
-  if (const int error = OwnFiles::ReplaceFile(marker.NativePath(), text.toUtf8(), 0600))
-    CoreBasicUI::DebugLogTQR("Lumetra: the running-session marker could not be written: " +
-                             OwnFiles::SystemError(error));
+  if (mInitialized) return;
+  xBugReporterBuffer = std::make_unique<QByteArray>(kReserveBytes, '\0');
+  try {
+    FindCrashFolder();
+    if (mCrashFolder.IsNone()) return;
+    mSessionMarker = mCrashFolder.Child(kMarkerName);
+    ReadPreviousSession();
+    StartSession();
+  } catch (...) {
+    // Crash capture stays as far as it got; the program goes on.
+  }
+}
+
+bool IsSessionIdentifier(const QString& text) {
+  static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{32}$"));
+  return hex.match(text).hasMatch();
+}
+
+bool IsOwnedFile(const FolderItem& item) {
+  try {
+    if (item.IsNone() || mCrashFolder.IsNone() || item.IsAlias()) return false;
+    const FolderItem parent = item.Parent();
+    return !parent.IsNone() && parent.NativePath() == mCrashFolder.NativePath();
+  } catch (...) {
+    return false;
+  }
+}
+
+QString ReadOwnedText(const FolderItem& item, qint64 limit) {
+  if (!mFolder || limit <= 0 || !IsOwnedFile(item)) return {};
+  const std::optional<QByteArray> bytes = mFolder->Read(item.Name(), limit);
+  return bytes ? QString::fromUtf8(*bytes) : QString();
+}
+
+bool WriteOwnedText(const FolderItem& item, const QString& text) {
+  if (!mFolder || !IsOwnedFile(item)) return false;
+  const PrivateFolder::Entry entry = mFolder->Stat(item.Name());
+  if (entry.isFolder || entry.isLink) return false;
+  return mFolder->Write(item.Name(), text.toUtf8());
+}
+
+void MarkCleanShutdown() {
+  if (!mInitialized || AppCrashed() || mSessionMarker.IsNone()) return;
+  try {
+    const QString first =
+        ReadOwnedText(mSessionMarker, kMarkerLimit).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (first == mCurrentSessionID) mFolder->Remove(kMarkerName);
+    // The crash file opened ahead is not needed once the run is over; one
+    // that holds a report stays.
+    const PrivateFolder::Entry crash = mFolder->Stat(mRuntimeCrashFile.Name());
+    if (crash.isRegular && crash.size == 0) mFolder->Remove(mRuntimeCrashFile.Name());
+  } catch (...) {
+  }
+}
+
+FolderItem CrashFolder() { return mCrashFolder; }
+QString CurrentSessionID() { return mCurrentSessionID; }
+bool PreviousDirty() { return mPreviousDirty; }
+bool PreviousHandled() { return mPreviousHandled; }
+double PreviousSessionTime() { return mPreviousSessionTime; }
+bool AppCrashed() { return FatalSignals::CrashEntered(); }
+
+// ---- Crash file
+
+QString GetObjectClassNameMBS(const std::exception_ptr& error) {
+  if (!error) throw NilObjectException(QStringLiteral("No exception object."));
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (!type) throw NilObjectException(QStringLiteral("The exception has no type."));
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type->name());
+    std::free(demangled);
+    return name;
+  }
+}
+
+QString GetExceptionName(const std::exception_ptr& error) { return GetObjectClassNameMBS(error); }
+
+std::optional<ExceptionFacts> FactsOf(const std::exception_ptr& error) {
+  if (!error) return std::nullopt;
+  ExceptionFacts facts;
+  facts.className = GetExceptionName(error);
+  try {
+    std::rethrow_exception(error);
+  } catch (const RuntimeException& e) {
+    facts.message = e.Message();
+    facts.errorNumber = e.ErrorNumber();
+  } catch (const std::system_error& e) {
+    facts.message = QString::fromUtf8(e.what());
+    facts.errorNumber = e.code().value();
+  } catch (const std::exception& e) {
+    facts.message = QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return facts;
+}
+
+QString CrashText(const QString& emergencyText, const QString& context,
+                  const std::optional<ExceptionFacts>& error, const QString& extra) {
+  QStringList lines{emergencyText,
+                    QStringLiteral("Context: ") + LeftCharacters(context, kContextLimit)};
+  if (error) {
+    lines << QStringLiteral("Exception: ") + error->className
+          << QStringLiteral("Message: ") + LeftCharacters(error->message, kMessageLimit)
+          << QStringLiteral("Error number: ") + QString::number(error->errorNumber)
+          << QStringLiteral("------> Ombra Stack <------");
+    if (error->stack) {
+      qsizetype total = 0;
+      for (const QString& frame : *error->stack) {
+        if (total >= kStackBudgetBytes) break;
+        const QString cut = LeftCharacters(frame, kFrameLimit);
+        lines << cut;
+        total += cut.toUtf8().size();
+      }
+    }
+  }
+  if (!extra.isEmpty())
+    lines << QStringLiteral("Extra details: ") + LeftCharacters(extra, kExtraLimit);
+  return lines.join(QLatin1Char('\n'));
 }
 
 void HandleCrash(const QString& context, const std::exception_ptr& error, const FolderItem&,
                  const QString& extra) {
-  if (mCrashHandled) std::_Exit(1);
-  mCrashHandled = true;
-  const QString text = QStringLiteral("Session: ") + mSessionID + QStringLiteral("\nContext: ") +
-                       context + QStringLiteral("\n") + Describe(error) +
-                       (extra.isEmpty() ? QString() : QStringLiteral("\n") + extra) +
-                       QStringLiteral("\n");
-  std::fputs(text.toLocal8Bit().constData(), stderr);
-  if (mInitialized) {
-    const QByteArray path = QFile::encodeName(
-        mCrashFolder.Child(QStringLiteral("RuntimeCrash_") + mSessionID + QStringLiteral(".txt"))
-            .NativePath());
-    // A new file only, owner-only, never through a link.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      const QByteArray bytes = text.toUtf8();
-      [[maybe_unused]] const ssize_t written = ::write(fd, bytes.constData(), bytes.size());
-      ::close(fd);
+  xBugReporterBuffer.reset();
+  if (!FatalSignals::EnterCrash()) std::_Exit(1);
+  QString text = mEmergencyCrashText;
+  try {
+    text = CrashText(mEmergencyCrashText, context, FactsOf(error), extra);
+  } catch (...) {
+    // The session's header alone still tells that and when it crashed.
+  }
+  // Whoever started the program from a terminal sees why it ended.
+  const QByteArray echo = (text + QLatin1Char('\n')).toUtf8();
+  PrivateFiles::WriteAll(STDERR_FILENO, echo.constData(), static_cast<size_t>(echo.size()));
+  if (!mRuntimeCrashFile.IsNone() && mFolder) {
+    try {
+      int fd = FatalSignals::CrashFile();
+      // The file opened ahead is gone once a clean quit removed it unused.
+      struct stat st {};
+      if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_nlink == 0)) fd = -1;
+      if (fd < 0) fd = mFolder->OpenForWriting(mRuntimeCrashFile.Name());
+      if (fd >= 0 && ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+        const QByteArray bytes = text.toUtf8();
+        PrivateFiles::WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+        ::fsync(fd);
+      }
+    } catch (...) {
     }
   }
   std::_Exit(1);
-}
-
-void CrashLogCheck() {}
-
-QString PendingCrashText() { return {}; }
-
-bool HasUnreportedDirtyShutdown() { return mPreviousSessionDirty; }
-
-void MarkCleanShutdown() {
-  if (!mInitialized || mCrashHandled) return;
-  const FolderItem marker = Marker();
-  if (marker.IsFile() && FirstLine(marker) == mSessionID) QFile::remove(marker.NativePath());
 }
 
 void ShowInteractiveBugReporter() {
@@ -117,9 +275,18 @@ void ShowInteractiveBugReporter() {
 }
 
 void ResetState() {
-  mInitialized = mCrashHandled = mPreviousSessionDirty = false;
-  mSessionID.clear();
+  FatalSignals::Uninstall();
+  xBugReporterBuffer.reset();
+  mInitialized = false;
   mCrashFolder = FolderItem();
+  mFolder.reset();
+  mSessionMarker = FolderItem();
+  mRuntimeCrashFile = FolderItem();
+  mEmergencyCrashText.clear();
+  mCurrentSessionID.clear();
+  mPreviousSessionTime = 0;
+  mPreviousDirty = false;
+  mPreviousHandled = false;
 }
 
 namespace {

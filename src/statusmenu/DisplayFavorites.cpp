@@ -123,6 +123,10 @@ QString ModeSignature(const CGDisplayModeRef& mode) {
   return mode ? SignaturesOf(*mode).signature : QString();
 }
 
+QString FoldedModeSignature(const CGDisplayModeRef& mode) {
+  return mode ? SignaturesOf(*mode).folded : QString();
+}
+
 void Load() {
   mFavorites.reset();
   mNames.reset();
@@ -168,16 +172,17 @@ QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display) {
   return AvailableModes(display, Lookup(display), display->CurrentMode());
 }
 
-QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
-                                       const CGDisplayModeRef& current) {
+namespace {
+template <typename ForEachMode>
+QList<CGDisplayModeRef> FavoriteModes(const Lookup& stored, const CGDisplayModeRef& current,
+                                      ForEachMode forEachMode) {
   QList<CGDisplayModeRef> result;
-  if (!display) return result;
   QHash<QString, qsizetype> positions;
   const bool showUnsafe =
       CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), QString(), false);
-  for (const CGDisplayModeRef& mode : display->AvailableModes) {
-    if (!mode || (!mode->Safe && !showUnsafe)) continue;
-    if (!stored.IsFavorite(mode)) continue;
+  forEachMode([&](const CGDisplayModeRef& mode) {
+    if (!mode || (!mode->Safe && !showUnsafe)) return;
+    if (!stored.IsFavorite(mode)) return;
     const QString signature = ModeSignature(mode);
     const auto known = positions.constFind(signature);
     if (known == positions.constEnd()) {
@@ -186,13 +191,33 @@ QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup
     } else if (current && current->EqualTo(mode)) {
       result[*known] = mode;
     }
-  }
+  });
   if (result.size() > 1)
     std::stable_sort(result.begin(), result.end(),
                      [](const CGDisplayModeRef& a, const CGDisplayModeRef& b) {
                        return CompareModes(a, b) < 0;
                      });
   return result;
+}
+}  // namespace
+
+QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
+                                       const CGDisplayModeRef& current) {
+  if (!display) return {};
+  return FavoriteModes(stored, current, [&](const auto& visit) {
+    for (const CGDisplayModeRef& mode : std::as_const(display->AvailableModes)) visit(mode);
+  });
+}
+
+QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
+                                       const CGDisplayModeRef& current,
+                                       const QList<qint64>& candidates) {
+  if (!display) return {};
+  const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  return FavoriteModes(stored, current, [&](const auto& visit) {
+    for (qint64 k : candidates)
+      if (k >= 0 && k < modes.size()) visit(modes[k]);
+  });
 }
 
 qint64 CompareModes(const CGDisplayModeRef& a, const CGDisplayModeRef& b) {

@@ -37,6 +37,8 @@ QString LegacyModeSignature(const CGDisplayModeRef& mode);
 // The version-1 signature with "v2" and the pixel encoding's UTF-8 bytes in
 // upper-case hexadecimal as an eighth field.
 QString ModeSignature(const CGDisplayModeRef& mode);
+// The signature with its case folded, as the stored favourites are matched.
+QString FoldedModeSignature(const CGDisplayModeRef& mode);
 
 // Reads both preferences afresh (a value that is not a dictionary is kept
 // aside under a backup key and the list starts empty), then converts text
@@ -60,6 +62,8 @@ class Lookup {
   explicit Lookup(const CGDisplayRef& display);
   bool IsFavorite(const CGDisplayModeRef& mode) const;
   QString ModeName(const CGDisplayModeRef& mode) const;
+  // The stored favourites' signatures with their case folded.
+  const QSet<QString>& FavoriteKeys() const { return mFavorites; }
 
  private:
   // Keyed by the signature with its case folded, as the stored dictionaries
@@ -76,6 +80,11 @@ QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display);
 // The same from the display's favourites and current mode read already.
 QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
                                        const CGDisplayModeRef& current);
+// The same from the modes at `candidates` only (ascending indices into the
+// display's modes), which hold every favourite.
+QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
+                                       const CGDisplayModeRef& current,
+                                       const QList<qint64>& candidates);
 // Ascending by width, height, rate, pixel width, pixel height, I/O flags,
 // then the pixel encoding (case-sensitive).
 qint64 CompareModes(const CGDisplayModeRef& a, const CGDisplayModeRef& b);

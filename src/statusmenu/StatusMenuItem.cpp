@@ -17,10 +17,12 @@
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
+#include "platform/FreedMemory.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionCodes.h"
 #include "statusmenu/MenuSymbols.h"
+#include "statusmenu/ResolutionPlan.h"
 
 namespace StatusMenuItem {
 
@@ -286,77 +288,31 @@ void ReserveResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& dis
   });
 }
 
-// At least ten digits, zeros in front, as the group sort key wants them.
-QString Padded(qint64 number) {
-  char digits[32];
-  char* const start = digits + 10;
-  const char* const end = std::to_chars(start, digits + sizeof digits, number).ptr;
-  char* first = start;
-  while (number >= 0 && end - first < 10) *--first = '0';
-  return QString::fromLatin1(first, end - first);
-}
-
-// A resolution text with the hash its mode's texts keep.
-struct GroupKey {
-  QString text;
-  size_t hash;
-  bool operator==(const GroupKey& other) const { return text == other.text; }
-};
-size_t qHash(const GroupKey& key, size_t seed) { return key.hash ^ seed; }
-
 void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& display,
                             const CGDisplayModeRef& current) {
-  QHash<GroupKey, qsizetype> positions;
-  QList<QList<qint64>> members;
-  QStringList order;
-  QList<std::pair<qint64, qint64>> sizes;
-  const QList<CGDisplayModeRef>& modes = display->AvailableModes;
-  positions.reserve(modes.size());
   const bool showUnsafe =
       CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
-  for (qsizetype k = 0; k < modes.size(); ++k) {
-    const CGDisplayModeRef& mode = modes[k];
-    if (!mode || mode->Width < 1 || mode->Height < 1) continue;
-    if (!mode->Safe && !showUnsafe) continue;
-    const ModeTexts& texts = TextsOf(mode);
-    const auto known = positions.constFind(GroupKey{texts.resolution, texts.resolutionHash});
-    if (known == positions.cend()) {
-      positions.insert(GroupKey{texts.resolution, texts.resolutionHash}, order.size());
-      order.append(texts.resolution);
-      sizes.append({mode->Width, mode->Height});
-      members.append(QList<qint64>{k});
-    } else {
-      members[*known].append(k);
-    }
-  }
-  QList<qsizetype> sorted(order.size());
-  std::iota(sorted.begin(), sorted.end(), 0);
-  // In the order of their keys: width and height padded to ten digits,
-  // then the text. Sizes of up to ten digits compare as numbers the same.
-  std::stable_sort(sorted.begin(), sorted.end(), [&](qsizetype a, qsizetype b) {
-    const auto [wa, ha] = sizes[a];
-    const auto [wb, hb] = sizes[b];
-    if (std::max({wa, ha, wb, hb}) > 9999999999)
-      return TextCompare(Padded(wa) + Padded(ha) + u'|' + order[a],
-                         Padded(wb) + Padded(hb) + u'|' + order[b]) < 0;
-    if (wa != wb) return wa < wb;
-    if (ha != hb) return ha < hb;
-    return TextCompare(order[a], order[b]) < 0;
-  });
-
-  for (qsizetype index : sorted) {
-    const QString& text = order[index];
+  const ResolutionPlan& plan = PlanOf(display, showUnsafe);
+  const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  const QString currentResolution = current ? ResolutionOf(current) : QString();
+  for (const PlannedGroup& planned : plan.groups) {
+    // The current mode leads its group and may stand for a duplicate: only
+    // that group is worked out anew.
+    const bool holdsCurrent =
+        current && std::any_of(planned.members.begin(), planned.members.end(),
+                               [&](qint64 k) { return current->EqualTo(modes[k]); });
+    const QString& text = planned.text;
     const QList<CGDisplayModeRef> variants =
-        UniqueResolutionModes(display, members[index], current);
+        holdsCurrent ? UniqueResolutionModes(display, planned.members, current) : planned.variants;
     if (variants.isEmpty()) continue;
     const CGDisplayModeRef& first = variants.first();
+    const QString aspect = holdsCurrent ? AspectRatio(first->Width, first->Height) : planned.aspect;
     if (variants.size() == 1) {
-      AppendResolutionMenu(menu, display, first, text, AspectRatio(first->Width, first->Height),
-                           {});
+      AppendResolutionMenu(menu, display, first, text, aspect, {});
       continue;
     }
     CocoaAppMenuItemRef group = NewItem(text);
-    const bool checked = current && TextEquals(ResolutionOf(current), text);
+    const bool checked = current && TextEquals(currentResolution, text);
     if (checked) group->state = 1;
     // A name shared by every variant leads the group's title.
     QString shared = ModeName(display, first);
@@ -366,11 +322,12 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
         break;
       }
     }
-    MenuSymbols::ApplyResolutionTitle(group.get(), text, AspectRatio(first->Width, first->Height),
-                                      checked, shared);
+    MenuSymbols::ApplyResolutionTitle(group.get(), text, aspect, checked, shared);
     NativeMenuRef submenu = NewMenu(text);
-    for (const CGDisplayModeRef& variant : variants)
-      AppendResolutionMenu(submenu, display, variant, VariantTitle(variant, variants), {}, {});
+    for (qsizetype i = 0; i < variants.size(); ++i)
+      AppendResolutionMenu(submenu, display, variants[i],
+                           holdsCurrent ? VariantTitle(variants[i], variants) : planned.titles[i],
+                           {}, {});
     group->submenu = submenu;
     AddItem(menu, group);
   }
@@ -383,8 +340,15 @@ void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
   MenuSymbols::Apply(item.get(), QStringLiteral("star"));
   NativeMenuRef submenu = NewMenu(caption);
   // From the favourites and current mode this build has read already.
+  const DisplayFavorites::Lookup& stored = *StoredOf(display);
+  const bool showUnsafe =
+      CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
+  const ResolutionPlan& plan = PlanOf(display, showUnsafe);
+  QList<qint64> candidates;
+  for (const QString& key : stored.FavoriteKeys()) candidates += plan.bySignature.value(key);
+  std::sort(candidates.begin(), candidates.end());
   const QList<CGDisplayModeRef> favorites =
-      DisplayFavorites::AvailableModes(display, *StoredOf(display), CurrentModeOf(display));
+      DisplayFavorites::AvailableModes(display, stored, CurrentModeOf(display), candidates);
   for (const CGDisplayModeRef& mode : favorites) {
     if (!mode) continue;
     AppendResolutionMenu(submenu, display, mode, VariantTitle(mode, favorites),
@@ -440,6 +404,7 @@ NativeMenuRef BuildMenu() {
   const QList<CGDisplayRef> displays = CoreEngine::xConnectedDisplays;
   for (qsizetype p = 0; p < displays.size(); ++p)
     if (displays[p]) AppendDisplayEntry(root, displays[p], p, displays.size());
+  KeepPlansOf(displays);
   const bool anyDisplay = !displays.isEmpty();
   if (anyDisplay) AddSeparatorTQR(root);
 
@@ -561,7 +526,11 @@ NativeMenuRef CreateCocoaVersion() {
         {std::exchange(mCurrentMenu, root), std::move(savedRefs), std::move(savedTags)});
     // Runs in the event loop of the menu about to show, once it shows.
     Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
-    Scheduler::CallLater(0, {&kReleaseOwner, "ReleaseRetiredMenus"}, [] { sRetired.clear(); });
+    Scheduler::CallLater(0, {&kReleaseOwner, "ReleaseRetiredMenus"}, [] {
+      sRetired.clear();
+      // The model was most of what the program holds: give its pages back.
+      Platform::ReturnFreedMemory();
+    });
     return root;
   } catch (const std::exception& e) {
     sBuild = nullptr;
@@ -770,6 +739,7 @@ void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& disp
 void ResetState() {
   RemoveMenu();
   textMemo.Clear();
+  ResetPlans();
   MenuBuilder = nullptr;
   iMenuBuilds = 0;
 }

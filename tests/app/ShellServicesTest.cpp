@@ -137,11 +137,15 @@ TEST_F(ShellServicesTest, AMissingVersionHistoryIsReportedEvenWhileItsWindowIsOp
 TEST_F(ShellServicesTest, SettingsOpenOnTheLastPaneWithinRangeAndOnlyOnce) {
   struct Case {
     int saved;
+    bool debugging;
     int shown;
   };
-  for (const Case& c : {Case{7, 2}, Case{-1, 0}, Case{1, 1}}) {
+  // Past the end is the last pane, which needs the Debug button.
+  for (const Case& c :
+       {Case{7, true, 2}, Case{7, false, 0}, Case{-1, false, 0}, Case{1, false, 1}}) {
     SCOPED_TRACE(c.saved);
     Relaunch();
+    Startup::CachedDebugMode = c.debugging;
     CorePreferences::Load();
     auto state = NewDictionary();
     state->SetValue(QStringLiteral("LastPanel"), c.saved);

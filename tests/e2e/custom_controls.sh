@@ -4,8 +4,8 @@
 # the rich popup menu, whose two-line rows show when it is opened by a click.
 # The screenshots are kept in $LUMETRA_E2E_SHOTS when that is set.
 source "$(dirname "$0")/lib/x11.bash"
-showcase="$(dirname "$1")/tests/lumetra_controls_showcase"
-[ -x "$showcase" ] || { e2e_log "the controls test window is not built"; exit 77; }
+controls=${LUMETRA_CONTROLS_WINDOW:-}
+[ -x "$controls" ] || { e2e_log "the controls window is not built"; exit 77; }
 
 command -v openbox >/dev/null || { e2e_log "openbox is not installed"; exit 77; }
 
@@ -16,7 +16,7 @@ e2e_start_xvfb
 openbox >"$E2E_TMP/openbox.log" 2>&1 &
 E2E_PIDS+=($!)
 e2e_wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || e2e_fail "openbox did not start"
-e2e_start_program "$E2E_TMP/showcase.log" "$showcase"
+e2e_start_program "$E2E_TMP/controls.log" "$controls"
 # The titled window once it is mapped.
 shown() {
   local id
@@ -28,7 +28,7 @@ shown() {
 # Now and then the window manager leaves a new window unmapped; map it then.
 if ! e2e_wait_for shown 10; then
   for id in $(xdotool search --name '^Lumetra controls$' 2>/dev/null); do xdotool windowmap "$id"; done
-  e2e_wait_for shown 10 || e2e_fail "no test window: $(tail -5 "$E2E_TMP/showcase.log")"
+  e2e_wait_for shown 10 || e2e_fail "no test window: $(tail -5 "$E2E_TMP/controls.log")"
 fi
 window=$(shown)
 e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $window ]" 10 || xdotool windowactivate --sync "$window"

@@ -126,3 +126,35 @@ TEST(OwnFilesTest, OnlyStaleRegularFilesOfOurNamesAreRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files around the limit and across the reader's chunks: everything up to
+// one byte past the limit is read, never more, and no more memory is kept
+// than what was read.
+TEST(OwnFilesTest, ReadAtMostStopsOneBytePastTheLimit) {
+  QTemporaryDir folder;
+  const qint64 limit = 200000;  // above three chunks
+  const struct {
+    qint64 size, read;
+  } cases[] = {{0, 0},
+               {10, 10},
+               {65536, 65536},
+               {limit, limit},
+               {limit + 1, limit + 1},
+               {limit + 70000, limit + 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const QString path = folder.filePath("file");
+    QByteArray bytes(c.size, 'x');
+    for (qint64 i = 0; i < c.size; ++i) bytes[i] = char('a' + i % 26);
+    Write(path, bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray read = OwnFiles::ReadAtMost(file, limit);
+    EXPECT_EQ(read, bytes.left(c.read));
+    EXPECT_LE(read.capacity(), c.read + 64);
+  }
+}
+
+}  // namespace

@@ -404,3 +404,51 @@ TEST_F(StatusMenuBuilderTest, ThePreviousMenuIsFreedAfterTheBuild) {
 }
 
 }  // namespace
+
+// The groups are worked out once per mode list and kept across openings: a
+// mode changed in place, a mode replaced and a favourite added between two
+// openings all show in the next menu.
+TEST_F(StatusMenuBuilderTest, ModesChangedBetweenOpeningsShowInTheNextMenu) {
+  Machine(R"({"displays": [
+    {"id": 11, "vendor": 610, "model": 1, "serial": 101, "screenName": "Office Monitor",
+     "currentMode": 0, "modes": [
+      {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1},
+      {"width": 1680, "height": 1050, "refreshRate": 60, "ioFlags": "0x3", "modeId": 2},
+      {"width": 1680, "height": 1050, "refreshRate": 75, "ioFlags": "0x3", "modeId": 3}]}]})");
+  CreateStatusItem();
+  const QString display = "Office Monitor · 1920 × 1080";
+  const QString group = "1680 × 1050 · 16:10";
+  // The titles of the group's variants; none when it is not a group.
+  auto variants = [&] {
+    QStringList titles;
+    const CocoaAppMenuItemRef item = Find(StatusMenuItem::mCurrentMenu, {display, group});
+    if (item && item->submenu->items.size() && !item->submenu->items[0]->tag)
+      for (const NativeMenuItemRef& variant : item->submenu->items) titles.append(variant->title);
+    return titles;
+  };
+  ASSERT_EQ(variants(), (QStringList{"1680 × 1050 · Millions (32 bit) · 60 Hz",
+                                     "1680 × 1050 · Millions (32 bit) · 75 Hz"}));
+
+  Mode(2)->RefreshRate = 50;
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  EXPECT_EQ(variants(), (QStringList{"1680 × 1050 · Millions (32 bit) · 60 Hz",
+                                     "1680 × 1050 · Millions (32 bit) · 50 Hz"}));
+
+  auto replaced = std::make_shared<CGDisplayModeTQR>(*Mode(1));
+  replaced->Width = 1600;
+  replaced->Height = 1000;
+  replaced->WidthPixels = 1600;
+  replaced->HeightPixels = 1000;
+  Display()->AvailableModes[1] = replaced;
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  // The single variant left is listed by its resolution, not as a group.
+  EXPECT_TRUE(variants().isEmpty());
+  EXPECT_TRUE(Find(StatusMenuItem::mCurrentMenu, {display, "1600 × 1000 · 16:10"}));
+  EXPECT_TRUE(Find(StatusMenuItem::mCurrentMenu, {display, "1680 × 1050 · 16:10"}));
+
+  DisplayFavorites::SetFavorite(Display(), Mode(2), true);
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  EXPECT_TRUE(
+      Find(StatusMenuItem::mCurrentMenu,
+           {display, "Favorite Resolutions", "1680 × 1050 · Millions (32 bit) · 50 Hz · 16:10"}));
+}

@@ -239,7 +239,7 @@ PendingModeRevert::Loaded PendingModeRevert::Load() {
   file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
   struct stat st;
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  const QByteArray bytes = regular ? file.read(kLargestRecord + 1) : QByteArray();
+  const QByteArray bytes = regular ? OwnFiles::ReadAtMost(file, kLargestRecord) : QByteArray();
   QJsonParseError error{};
   QJsonDocument document;
   if (regular && bytes.size() <= kLargestRecord) document = QJsonDocument::fromJson(bytes, &error);

@@ -28,16 +28,6 @@ void Note(const QString& text) {
   Platform::systemLog().Write(QStringLiteral("Lumetra login item: ") + text);
 }
 
-// A reader never sees half an entry, a link placed at the destination is
-// replaced rather than followed, and the entry survives a power loss.
-bool WriteAtomically(const QString& path, const QByteArray& bytes) {
-  if (const int error = OwnFiles::ReplaceFile(path, bytes, 0644)) {
-    Note(QStringLiteral("could not write %1 (error %2)").arg(path).arg(error));
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(QString executablePath, QString entryName)
@@ -64,6 +54,12 @@ QByteArray XdgAutostartLoginItem::EntryContent() const {
   return text.toUtf8();
 }
 
+bool XdgAutostartLoginItem::Fail(const QString& description) {
+  mError = description;
+  Note(description);
+  return false;
+}
+
 int XdgAutostartLoginItem::Status() {
   const QString path = EntryPath();
   const QFileInfo info(path);
@@ -74,7 +70,7 @@ int XdgAutostartLoginItem::Status() {
     Note(QStringLiteral("%1 cannot be read; it counts as off").arg(path));
     return LoginItemStatus::kNotRegistered;
   }
-  const QByteArray content = file.read(kLargestEntry + 1);
+  const QByteArray content = OwnFiles::ReadAtMost(file, kLargestEntry);
   const auto group = content.size() > kLargestEntry
                          ? std::nullopt
                          : DesktopEntry::ReadGroup(content, QStringLiteral("Desktop Entry"));
@@ -99,27 +95,47 @@ int XdgAutostartLoginItem::Status() {
 }
 
 bool XdgAutostartLoginItem::Register() {
+  mError.clear();
   const QString path = EntryPath();
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-    Note(QStringLiteral("could not create the folder of %1").arg(path));
-    return false;
-  }
-  return WriteAtomically(path, EntryContent());
+  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    return Fail(QStringLiteral("could not create the folder of %1").arg(path));
+  // Written beside the entry and renamed over it: a reader never sees half an
+  // entry, and a link at the entry is replaced rather than followed.
+  if (const int error = OwnFiles::ReplaceFile(path, EntryContent(), 0644))
+    return Fail(QStringLiteral("could not write %1 (error %2)").arg(path).arg(error));
+  return true;
 }
 
 bool XdgAutostartLoginItem::Unregister() {
+  mError.clear();
   const QString path = EntryPath();
   const QByteArray native = QFile::encodeName(path);
   // unlink removes a link itself, never its target.
   if (::unlink(native.constData()) == 0 || errno == ENOENT) return true;
-  Note(QStringLiteral("could not remove %1 (error %2)").arg(path).arg(errno));
-  return false;
+  return Fail(QStringLiteral("could not remove %1 (error %2)").arg(path).arg(errno));
 }
 
 void XdgAutostartLoginItem::OpenSystemSettingsLoginItems() {
   // Desktops manage autostart entries in different tools; the folder that
   // holds them is the one place they all share.
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(EntryPath()).absolutePath()));
+}
+
+void SimulatedLoginItem::OpenSystemSettingsLoginItems() {
+  ++openSettingsCalls;
+  if (openSettingsThrows)
+    throw PlatformException(QStringLiteral("System Settings could not be opened."), -1);
+}
+
+void SimulatedLoginItem::DisableLegacyHelper() {
+  ++disableLegacyCalls;
+  if (legacyThrows) throw PlatformException(QStringLiteral("The helper did not answer."), -1);
+  if (!legacyStaysEnabled) legacyEnabled = false;
+}
+
+bool SimulatedLoginItem::LegacyHelperEnabled() {
+  if (legacyThrows) throw PlatformException(QStringLiteral("The helper did not answer."), -1);
+  return legacyEnabled;
 }
 
 int SimulatedLoginItem::Status() {

@@ -20,8 +20,20 @@ class LoginItemService {
   // True on success. May throw a PlatformException.
   virtual bool Register() = 0;
   virtual bool Unregister() = 0;
-  // Shows the user where login items are managed.
+  // Shows the user where login items are managed. May throw a
+  // PlatformException.
   virtual void OpenSystemSettingsLoginItems() = 0;
+  // False when the system offers no login item for this program at all.
+  virtual bool IsAvailable() { return true; }
+  // Why the last Register or Unregister failed, as the system put it; empty
+  // when it gave no reason.
+  virtual QString ErrorDescription() const { return {}; }
+
+  // The login helper of earlier versions, a separate item of its own: asking
+  // it off never touches the program's own item. Both may throw a
+  // PlatformException.
+  virtual void DisableLegacyHelper() {}
+  virtual bool LegacyHelperEnabled() { return false; }
 };
 
 // An XDG autostart entry, <config home>/autostart/<entry name>.desktop, whose
@@ -35,14 +47,20 @@ class XdgAutostartLoginItem : public LoginItemService {
   bool Register() override;
   bool Unregister() override;
   void OpenSystemSettingsLoginItems() override;
+  // Without a known executable there is nothing to start at login.
+  bool IsAvailable() override { return !mExecutablePath.isEmpty(); }
+  QString ErrorDescription() const override { return mError; }
 
   QString EntryPath() const;
   // The whole file that Register writes.
   QByteArray EntryContent() const;
 
  private:
+  bool Fail(const QString& description);
+
   QString mExecutablePath;
   QString mEntryName;
+  QString mError;
 };
 
 // Scripted by tests, with the states Linux has no use for.
@@ -51,7 +69,11 @@ class SimulatedLoginItem : public LoginItemService {
   int Status() override;
   bool Register() override;
   bool Unregister() override;
-  void OpenSystemSettingsLoginItems() override { ++openSettingsCalls; }
+  void OpenSystemSettingsLoginItems() override;
+  bool IsAvailable() override { return available; }
+  QString ErrorDescription() const override { return errorDescription; }
+  void DisableLegacyHelper() override;
+  bool LegacyHelperEnabled() override;
 
   int status = LoginItemStatus::kNotRegistered;
   // The status a successful Register leaves: enabled, or waiting for approval.
@@ -59,9 +81,20 @@ class SimulatedLoginItem : public LoginItemService {
   bool registerFails = false;
   bool unregisterFails = false;
   bool statusThrows = false;
+  bool available = true;
+  bool openSettingsThrows = false;
+  // Given as the reason of a failed Register or Unregister.
+  QString errorDescription;
   int registerCalls = 0;
   int unregisterCalls = 0;
   int openSettingsCalls = 0;
+
+  // The earlier helper: whether it is on, whether asking it off works, and
+  // whether either question throws.
+  bool legacyEnabled = false;
+  bool legacyStaysEnabled = false;
+  bool legacyThrows = false;
+  int disableLegacyCalls = 0;
 };
 
 namespace Platform {

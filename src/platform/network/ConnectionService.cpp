@@ -121,18 +121,22 @@ class QtTransfer : public QObject, public ConnectionTransfer {
 
 }  // namespace
 
-QtConnectionService::QtConnectionService(QSslConfiguration tls)
-    : mManager(std::make_unique<QNetworkAccessManager>()), mTls(std::move(tls)) {
-  mManager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-}
+QtConnectionService::QtConnectionService() = default;
+
+QtConnectionService::QtConnectionService(QSslConfiguration tls) : mTls(std::move(tls)) {}
 
 QtConnectionService::~QtConnectionService() = default;
 
 std::unique_ptr<ConnectionTransfer> QtConnectionService::Start(const ConnectionRequest& request,
                                                                ConnectionListener& listener) {
   RequireSendable(request.url);
+  if (!mManager) {
+    mManager = std::make_unique<QNetworkAccessManager>();
+    mManager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+  }
+  if (!mTls) mTls = QSslConfiguration::defaultConfiguration();
   QNetworkRequest networkRequest(request.url);
-  networkRequest.setSslConfiguration(mTls);
+  networkRequest.setSslConfiguration(*mTls);
   // Never from https to http, whatever a server answers.
   networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                               QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -69,15 +70,20 @@ class ConnectionService {
 // trust needs its own instance.
 class QtConnectionService : public ConnectionService {
  public:
-  // tls: the trust (CA certificates) every request uses; the system's by default.
-  explicit QtConnectionService(QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
+  // The system's trust, read at the first request: reading it loads the TLS
+  // library and every CA certificate, which a program that never connects
+  // should not pay for at start-up.
+  QtConnectionService();
+  // tls: the trust (CA certificates) every request uses.
+  explicit QtConnectionService(QSslConfiguration tls);
   ~QtConnectionService() override;
   std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
                                             ConnectionListener& listener) override;
 
  private:
+  // Made at the first request.
   std::unique_ptr<QNetworkAccessManager> mManager;
-  QSslConfiguration mTls;
+  std::optional<QSslConfiguration> mTls;
 };
 
 // A scripted answer of the simulated service; one is used per request.

@@ -113,7 +113,7 @@ PlistRef FilePreferences::ReadFile(Domain& d) {
     return {};
   }
   // It may have grown since it was looked at.
-  const QByteArray bytes = file.read(kLargestFile + 1);
+  const QByteArray bytes = OwnFiles::ReadAtMost(file, kLargestFile);
   QString error;
   QStringList leftOut;
   PlistRef root;

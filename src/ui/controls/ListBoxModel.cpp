@@ -53,6 +53,12 @@ void ListBoxModel::NotifySelectionChanged() { Event_SelectionChanged(); }
 // Rows.
 
 void ListBoxModel::AddRowBase(const QString& text) {
+  // Rows added while a row is expanding are its children, in order below it.
+  if (mExpandingRow >= 0) {
+    AddRowAtBase(mChildInsertAt, text, mRows[mExpandingRow].indent + 1);
+    ++mChildInsertAt;
+    return;
+  }
   Row row;
   row.cells.resize(1);
   row.cells[0].text = text;
@@ -74,7 +80,7 @@ void ListBoxModel::AddRowAtBase(int row, const QString& text, int indent) {
 
 void ListBoxModel::AddExpandableRowBase(const QString& text) {
   AddRowBase(text);
-  mRows.back().expandable = true;
+  mRows[mLastAddedRow].expandable = true;
 }
 
 void ListBoxModel::AddExpandableRowAtBase(int row, const QString& text, int indent) {
@@ -396,10 +402,41 @@ void ListBoxModel::SetRowExpandedAt(int row, bool expanded) {
   if (!mRows[row].expandable || mRows[row].expanded == expanded) return;
   mRows[row].expanded = expanded;
   RepaintCell(row, -1);
-  if (expanded)
-    Event_RowExpanded(row);
-  else
+  if (!expanded) {
+    // Collapsing takes the row's children (every deeper row below it) away.
+    const int indent = mRows[row].indent;
+    int end = row + 1;
+    while (end < RowCount() && mRows[end].indent > indent) ++end;
+    if (end > row + 1) {
+      bool selectionLost = false;
+      for (int i = row + 1; i < end; ++i) {
+        if (!mRows[i].selected) continue;
+        --mSelectedCount;
+        selectionLost = true;
+      }
+      mRows.erase(mRows.begin() + row + 1, mRows.begin() + end);
+      if (mLastAddedRow >= RowCount()) mLastAddedRow = RowCount() - 1;
+      NotifyLayout();
+      Refresh();
+      if (selectionLost) NotifySelectionChanged();
+    }
     Event_RowCollapsed(row);
+    return;
+  }
+  const int outerRow = mExpandingRow;
+  const int outerInsert = mChildInsertAt;
+  mExpandingRow = row;
+  mChildInsertAt = row + 1;
+  struct Restore {
+    ListBoxModel& model;
+    int row;
+    int insert;
+    ~Restore() {
+      model.mExpandingRow = row;
+      model.mChildInsertAt = insert;
+    }
+  } restore{*this, outerRow, outerInsert};
+  Event_RowExpanded(row);
 }
 
 // Geometry.
@@ -416,16 +453,16 @@ void ListBoxModel::SetSize(int width, int height) {
   LayOutColumns();
 }
 
+// The view follows a new scroll position itself, moving what it shows and
+// repainting only what comes into view.
 void ListBoxModel::SetScrollPosition(int row) {
   mScrollPosition = std::max(0, row);
   NotifyLayout();
-  Refresh();
 }
 
 void ListBoxModel::SetScrollPositionX(int x) {
   mScrollPositionX = std::max(0, x);
   NotifyLayout();
-  Refresh();
 }
 
 int ListBoxModel::RowFromXY(int, int y) const {
@@ -466,6 +503,14 @@ void ListBoxModel::UserPress(int x, int y, Qt::KeyboardModifiers modifiers) {
     if (!mRequiresSelection) SetSelectedRowIndexBase(-1);
     mLastPressRow = -1;
     return;
+  }
+  // The disclosure triangle in front of an expandable row's first cell.
+  if (mAllowExpandableRows && mRows[row].expandable && ColumnFromXYBase(x, y) == 0) {
+    const int inCell = x - ColumnLeft(0);
+    if (inCell >= 0 && inCell < kDisclosureWidth) {
+      SetRowExpandedAt(row, !mRows[row].expanded);
+      return;
+    }
   }
   const bool multiple = mSelectionType == SelectionType::Multiple;
   if (multiple && (modifiers & Qt::ShiftModifier) && mSelectedCount > 0) {

@@ -27,6 +27,8 @@ class ListBoxModelListener {
 class ListBoxModel {
  public:
   static constexpr int kCellSlots = 65;
+  // The disclosure triangle's room at the left of an expandable row.
+  static constexpr int kDisclosureWidth = 16;
 
   enum Alignment { AlignDefault = 0, AlignLeft = 1, AlignCenter = 2, AlignRight = 3 };
   enum CellType {
@@ -132,6 +134,9 @@ class ListBoxModel {
   void SetAllowExpandableRows(bool value) { mAllowExpandableRows = value; }
   bool RowExpandableAt(int row) const;
   virtual bool RowExpandedAt(int row) const;
+  // Expanding raises Event_RowExpanded, and the rows added from it become
+  // the row's children, one level deeper, in order below it; collapsing
+  // removes them (and their own children) before Event_RowCollapsed.
   virtual void SetRowExpandedAt(int row, bool expanded);
 
   bool AllowResizableColumns() const { return mAllowResizableColumns; }
@@ -247,6 +252,8 @@ class ListBoxModel {
   QString mFontName;
   double mFontSize = 0;
   int mLastAddedRow = -1;
+  int mExpandingRow = -1;
+  int mChildInsertAt = 0;
   int mLastPressRow = -1;
   qint64 mLastPressMs = 0;
   qint64 mDoublePressMs = 500;

@@ -75,24 +75,6 @@ bool IsDateTime(const QVariant& value) {
   return value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate;
 }
 
-QPixmap PlainCheckbox(bool checked, int scale) {
-  const int side = 14 * scale;
-  QPixmap pixmap(side, side);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor(0x80, 0x80, 0x80), scale));
-  painter.setBrush(checked ? QColor(0x30, 0x7a, 0xf6) : QColor(Qt::white));
-  painter.drawRoundedRect(QRectF(0.5 * scale, 0.5 * scale, side - scale, side - scale), 3 * scale,
-                          3 * scale);
-  if (checked) {
-    painter.setPen(QPen(Qt::white, 2 * scale));
-    painter.drawPolyline(QPolygonF({QPointF(3.5 * scale, 7 * scale), QPointF(6 * scale, 10 * scale),
-                                    QPointF(10.5 * scale, 4 * scale)}));
-  }
-  return pixmap;
-}
-
 }  // namespace
 
 SidebarListbox::SidebarListbox() {
@@ -130,6 +112,8 @@ bool SidebarListbox::IsEventImplemented(const QString& name) const {
       {"FocusLost", bool(Events.FocusLost)},
       {"FocusReceived", bool(Events.FocusReceived)},
       {"ConstructContextualMenu", bool(Events.ConstructContextualMenu)},
+      {"PaintCellBackground", bool(Events.PaintCellBackground)},
+      {"PaintCellText", bool(Events.PaintCellText)},
   };
   const auto found = implemented.find(name);
   return found != implemented.end() && found->second;
@@ -1061,8 +1045,4 @@ int SidebarListbox::VisibleRowCountTQR() const {
 void SidebarListbox::SetFontSize(double size) {
   SetFontSizeBase(static_cast<float>(size));
   SetCellFontSize(static_cast<int>(size));
-}
-
-PictureTQRRef SidebarListbox::GetCheckboxImage(bool checked) const {
-  return std::make_shared<PictureTQR>(PlainCheckbox(checked, 1), PlainCheckbox(checked, 2));
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QMenu;
+class ListGraphics;
 
 #include "ui/controls/ListBoxModel.h"
 #include "ui/controls/PictureTQR.h"
@@ -71,6 +72,10 @@ struct SidebarListboxEvents {
   std::function<void()> FocusLost;
   std::function<void()> FocusReceived;
   std::function<bool(QMenu* base, int x, int y)> ConstructContextualMenu;
+  // Drawing over a cell's background (the answer is not used), and the
+  // owner's own drawing of a cell's text (true: the list draws none).
+  std::function<bool(ListGraphics& g, int row, int column)> PaintCellBackground;
+  std::function<bool(ListGraphics& g, int row, int column, int x, int y)> PaintCellText;
 };
 
 class SidebarListbox : public ListBoxModel {
@@ -86,10 +91,15 @@ class SidebarListbox : public ListBoxModel {
   std::function<void()> Beep = [] {};
   // Starts in-place editing of a cell; the view sets it.
   std::function<void(int row, int column)> EditCell = [](int, int) {};
-  // Switches on the Edit menu's Select All item; the application sets it.
+  // Switches on the Edit menu's Select All item; the view sets it.
   std::function<void()> EnableEditSelectAll = [] {};
   // The splitter cursor during column resizing: true shows it, false resets.
   std::function<void(bool splitter)> SetSplitterCursor = [](bool) {};
+  // What painting asks of the widget that shows the list; the view sets them.
+  std::function<bool()> WindowActive = [] { return true; };
+  std::function<bool()> ControlEnabled = [] { return true; };
+  std::function<bool()> EnclosingControlsEnabled = [] { return true; };
+  std::function<double()> ScaleFactor = [] { return 1.0; };
 
   // Settings.
   bool SearchOnKeydown = false;
@@ -119,6 +129,16 @@ class SidebarListbox : public ListBoxModel {
 
   bool mAllowResizableColumnsFromRows = false;
   int mCellFontSize = 0;
+
+  // The text style's shadow, read by the text painter, and the small-text
+  // settings of the messages style, for the owner's own drawing.
+  bool TextShadowEnabled = false;
+  QColor TextShadowColor = QColor(0, 0, 0);
+  QString SmallTextFontFont;
+  double SmallTextFontSize = 0;
+  QColor SmallTextColor = QColor(0, 0, 0);
+  QColor SmallTextShadowColor = QColor(0, 0, 0);
+  bool SmallTextShadowEnabled = false;
 
   // State the list writes.
   bool HasFocus = false;
@@ -221,6 +241,24 @@ class SidebarListbox : public ListBoxModel {
   // box is measured from it.
   PictureTQRRef GetCheckboxImage(bool checked) const;
 
+  // Painting. The list paints every cell itself from the background event,
+  // the empty rows below the last included; the text event draws nothing.
+  bool Event_CellBackgroundPaint(ListGraphics& g, int row, int column);
+  bool Event_CellTextPaint(ListGraphics&, int, int, int, int) { return true; }
+  virtual void SetProperListTextStyle(ListGraphics& g, int row, int column);
+  void PaintCellText(ListGraphics& g, int row, int column, bool suppressEvent);
+  void PaintBackground_Striped(ListGraphics& g, int row, int column, bool allRowsAsHeader);
+  void PaintBackground_Default(ListGraphics& g, int row, int column);
+  void PaintBackground_SourcesList(ListGraphics& g, int row, int column);
+  void PaintBackground_MessagesApp(ListGraphics& g, int row, int column);
+  void PaintBackground_Minimal(ListGraphics& g, int row, int column);
+  void PaintBackground_SourcesListLegacy(ListGraphics& g, int row, int column);
+  void PaintBackground_Dark(ListGraphics& g, int row, int column);
+  void PaintBackground_Zizuzoza(ListGraphics& g, int row, int column, bool rounded);
+  void PaintBackground_MinimalRounded(ListGraphics& g, int row, int column);
+  // A vertical gradient over the whole surface with the line colour on top.
+  void PaintGradient(ListGraphics& g, const QColor& line, const QColor& top, const QColor& bottom);
+
   // Handlers of the list box's events.
   bool Event_MouseDown(int x, int y) override;
   void Event_MouseUp(int x, int y) override;
@@ -259,6 +297,14 @@ class SidebarListbox : public ListBoxModel {
   void Handle_DoubleClick();
   double Ticks() const;
   Qt::KeyboardModifiers Modifiers() const;
+  // States the painters read afresh for every cell.
+  bool ListActive() const;
+  bool ListFocused() const;
+  bool SelectedInList(int row) const;
+  QColor FocusHighlightColor() const;
+  void PaintCountBadge(ListGraphics& g, int row, bool highlighted, int x, int& right);
+  void DrawColumnEdgeGrid(ListGraphics& g, int column, const QColor& light, const QColor& dark);
+  void PaintSelectionBlock(ListGraphics& g, int row);
 
   int mBackgroundStyle = 0;
   bool mHasRightBorder = false;

@@ -3,18 +3,27 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
+#include "app/MenuBarMain.h"
+#include "app/MenuItemAccessors.h"
 #include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
+#include "platform/colors/SystemColors.h"
+#include "ui/controls/ListGraphics.h"
 #include "ui/controls/SidebarListbox.h"
+#include "ui/windowing/WindowMenu.h"
 
 ListBoxView::ListBoxView(ListBoxModel& model, QWidget* parent)
     : QAbstractScrollArea(parent), mModel(model) {
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
+  // Every pixel is painted by the cells, which lets scrolling move pixels.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   mModel.SetListener(this);
   LayoutChanged();
 }
@@ -55,6 +64,9 @@ QString ListBoxView::KeyText(int qtKey, const QString& typed) {
 }
 
 void ListBoxView::RepaintRequested(int row, int) {
+  // The paint under way draws the current state already; asking again from
+  // inside it would paint forever.
+  if (mPainting) return;
   const int height = mModel.DefaultRowHeight();
   if (row < 0 || height <= 0) {
     viewport()->update();
@@ -77,6 +89,27 @@ void ListBoxView::LayoutChanged() {
   horizontalScrollBar()->setPageStep(std::max(1, mModel.Width()));
   horizontalScrollBar()->setValue(mModel.ScrollPositionX());
   mSyncingBars = false;
+  FollowScrollPositions();
+}
+
+void ListBoxView::FollowScrollPositions() {
+  const int rows = mModel.ScrollPosition() - mShownScroll;
+  const int dx = mModel.ScrollPositionX() - mShownScrollX;
+  if (rows == 0 && dx == 0) return;
+  if (mPainting) {
+    mRepaintAfterPaint = true;
+    return;
+  }
+  mShownScroll = mModel.ScrollPosition();
+  mShownScrollX = mModel.ScrollPositionX();
+  const int height = mModel.DefaultRowHeight();
+  const int header = mModel.HeaderHeight();
+  const QRect body(0, header, viewport()->width(), viewport()->height() - header);
+  if (dx == 0 && height > 0 && std::abs(rows) * qint64(height) < body.height()) {
+    viewport()->scroll(0, -rows * height, body);
+    return;
+  }
+  viewport()->update();
 }
 
 void ListBoxView::scrollContentsBy(int, int) {
@@ -87,7 +120,7 @@ void ListBoxView::scrollContentsBy(int, int) {
     mModel.SetScrollPositionX(horizontalScrollBar()->value());
   });
   mSyncingBars = false;
-  viewport()->update();
+  FollowScrollPositions();
 }
 
 void ListBoxView::resizeEvent(QResizeEvent* event) {
@@ -95,48 +128,80 @@ void ListBoxView::resizeEvent(QResizeEvent* event) {
   Guard([&] { mModel.SetSize(viewport()->width(), viewport()->height()); });
 }
 
-void ListBoxView::paintEvent(QPaintEvent*) {
-  QPainter painter(viewport());
+QColor ListBoxView::EmptyAreaColor() const { return palette().color(QPalette::Base); }
+
+QRect ListBoxView::CellRect(int row, int column) const {
+  const int height = mModel.DefaultRowHeight();
+  const int top = mModel.HeaderHeight() + (row - mModel.ScrollPosition()) * height;
+  return QRect(mModel.ColumnLeft(column), top, mModel.ColumnWidthActual(column), height);
+}
+
+void ListBoxView::PaintCell(QPainter& painter, int row, int column, const QRect& cell) {
   const QPalette& colours = palette();
-  painter.fillRect(viewport()->rect(), colours.base());
+  const bool inList = row < mModel.RowCount();
+  const bool selected = inList && mModel.RowSelectedAt(row);
+  painter.fillRect(cell, selected ? colours.highlight() : colours.base());
+  if (!inList) return;
+  painter.setPen(selected ? colours.highlightedText().color() : colours.text().color());
+  QFont font = painter.font();
+  font.setBold(mModel.CellBoldAt(row, column));
+  painter.setFont(font);
+  const QRect text = cell.adjusted(4, 0, -4, 0);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   painter.fontMetrics().elidedText(mModel.CellTextAt(row, column), Qt::ElideRight,
+                                                    std::max(0, text.width())));
+}
+
+void ListBoxView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  mPainting = true;
+  mRepaintAfterPaint = false;
+  mShownScroll = mModel.ScrollPosition();
+  mShownScrollX = mModel.ScrollPositionX();
+  const QRect area = event->rect();
+  const QPalette& colours = palette();
   const int rowHeight = mModel.DefaultRowHeight();
-  if (rowHeight <= 0) return;
+  const int header = mModel.HeaderHeight();
   const int columns = mModel.ColumnCount();
-  auto drawTexts = [&](int top, auto textOf, auto boldOf) {
-    int left = -mModel.ScrollPositionX();
-    for (int column = 0; column < columns; ++column) {
-      const int width = mModel.ColumnWidthActual(column);
-      QFont font = painter.font();
-      font.setBold(boldOf(column));
-      painter.setFont(font);
-      const QRect cell(left + 4, top, std::max(0, width - 8), rowHeight);
-      const int alignment =
-          mModel.ColumnAlignment(column) == ListBoxModel::AlignRight
-              ? Qt::AlignRight
-              : (mModel.ColumnAlignment(column) == ListBoxModel::AlignCenter ? Qt::AlignHCenter
-                                                                             : Qt::AlignLeft);
-      painter.drawText(
-          cell, alignment | Qt::AlignVCenter,
-          painter.fontMetrics().elidedText(textOf(column), Qt::ElideRight, cell.width()));
-      left += width;
+  Guard([&] {
+    if (rowHeight <= 0) {
+      painter.fillRect(area, EmptyAreaColor());
+      return;
     }
-  };
-  int top = mModel.HeaderHeight();
-  for (int row = mModel.ScrollPosition(); row < mModel.RowCount() && top < viewport()->height();
-       ++row, top += rowHeight) {
-    const bool selected = mModel.RowSelectedAt(row);
-    if (selected) painter.fillRect(0, top, viewport()->width(), rowHeight, colours.highlight());
-    painter.setPen(selected ? colours.highlightedText().color() : colours.text().color());
-    drawTexts(
-        top, [&](int column) { return mModel.CellTextAt(row, column); },
-        [&](int column) { return mModel.CellBoldAt(row, column); });
-  }
-  if (mModel.HasHeader()) {
-    painter.fillRect(0, 0, viewport()->width(), rowHeight, colours.button());
-    painter.setPen(colours.buttonText().color());
-    drawTexts(
-        0, [&](int column) { return mModel.HeaderAt(column); }, [](int) { return false; });
-  }
+    const int right =
+        columns > 0 ? mModel.ColumnLeft(columns - 1) + mModel.ColumnWidthActual(columns - 1) : 0;
+    if (right < area.right() + 1)
+      painter.fillRect(QRect(right, area.top(), area.right() + 1 - right, area.height()),
+                       EmptyAreaColor());
+    const int first = std::max(0, (area.top() - header) / rowHeight);
+    const int last = std::max(0, (area.bottom() - header) / rowHeight);
+    for (int index = first; index <= last; ++index) {
+      const int row = mModel.ScrollPosition() + index;
+      for (int column = 0; column < columns; ++column) {
+        const QRect cell = CellRect(row, column);
+        if (cell.width() <= 0 || !cell.intersects(area)) continue;
+        PaintCell(painter, row, column, cell);
+      }
+    }
+    if (mModel.HasHeader()) {
+      painter.setClipping(false);
+      painter.fillRect(0, 0, viewport()->width(), rowHeight, colours.button());
+      painter.setPen(colours.buttonText().color());
+      for (int column = 0; column < columns; ++column) {
+        const QRect cell(mModel.ColumnLeft(column) + 4, 0,
+                         std::max(0, mModel.ColumnWidthActual(column) - 8), rowHeight);
+        painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(mModel.HeaderAt(column), Qt::ElideRight,
+                                                          cell.width()));
+      }
+    }
+  });
+  mPainting = false;
+  // The paint itself moved the rows (a clamp of the scroll position): show
+  // them once more, then rest.
+  if (mRepaintAfterPaint || mShownScroll != mModel.ScrollPosition() ||
+      mShownScrollX != mModel.ScrollPositionX())
+    viewport()->update();
 }
 
 void ListBoxView::mousePressEvent(QMouseEvent* event) {
@@ -209,6 +274,30 @@ SidebarListboxView::SidebarListboxView(SidebarListbox& list, QWidget* parent)
     else
       viewport()->unsetCursor();
   };
+  list.WindowActive = [this] { return isActiveWindow(); };
+  list.ControlEnabled = [this] { return isEnabled(); };
+  list.EnclosingControlsEnabled = [this] { return CoreBasicUI::ParentsEnabledTQR(this); };
+  list.ScaleFactor = [this] { return devicePixelRatioF(); };
+  list.EditCell = [this](int row, int column) { EditCell(row, column); };
+  list.EnableEditSelectAll = [] {
+    if (!HasApplicationMenuBar()) return;
+    if (DesktopMenuItemTQR* item = EditSelectAll()) item->Enable();
+  };
+}
+
+SidebarListboxView::~SidebarListboxView() {
+  // An open editor goes without keeping its text: the view it reports to is
+  // going away.
+  if (mEditor) {
+    mEditor->removeEventFilter(this);
+    delete mEditor.data();
+  }
+  mList.EditCell = [](int, int) {};
+  mList.EnableEditSelectAll = [] {};
+  mList.WindowActive = [] { return true; };
+  mList.ControlEnabled = [] { return true; };
+  mList.EnclosingControlsEnabled = [] { return true; };
+  mList.ScaleFactor = [] { return 1.0; };
 }
 
 void SidebarListboxView::showEvent(QShowEvent* event) {
@@ -224,4 +313,131 @@ void SidebarListboxView::contextMenuEvent(QContextMenuEvent* event) {
   bool filled = false;
   Guard([&] { filled = mList.Event_ConstructContextualMenu(&menu, at.x(), at.y()); });
   if (filled && !menu.isEmpty()) menu.exec(event->globalPos());
+}
+
+void SidebarListboxView::Event_MenuBarSelected() {
+  Guard([&] { mList.Event_MenuBarSelected(); });
+}
+
+bool SidebarListboxView::HandleMenuItem(const QString& itemName) {
+  if (itemName.compare(QLatin1String("EditSelectAll"), Qt::CaseInsensitive) != 0) return false;
+  bool handled = false;
+  Guard([&] { handled = mList.EditSelectAll_Action(); });
+  return handled;
+}
+
+QColor SidebarListboxView::EmptyAreaColor() const {
+  return Platform::systemColors().Color(SystemColor::TableBackground);
+}
+
+void SidebarListboxView::PaintCell(QPainter& painter, int row, int column, const QRect& cell) {
+  {
+    PainterListGraphics g(painter, cell);
+    mList.Event_CellBackgroundPaint(g, row, column);
+  }
+  // The disclosure triangle of an expandable row, in the room the cell
+  // indent leaves for it.
+  if (column != 0 || !mList.AllowExpandableRows() || !mList.RowInBounds(row) ||
+      !mList.RowExpandableAt(row))
+    return;
+  const double size = 8;
+  const QPointF centre(cell.left() + 10, cell.top() + mList.DefaultRowHeight() / 2.0);
+  QPolygonF triangle;
+  if (mList.RowExpandedAt(row))
+    triangle << centre + QPointF(-size / 2, -size / 4) << centre + QPointF(size / 2, -size / 4)
+             << centre + QPointF(0, size / 2);
+  else
+    triangle << centre + QPointF(-size / 4, -size / 2) << centre + QPointF(size / 2, 0)
+             << centre + QPointF(-size / 4, size / 2);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Platform::systemColors().Color(SystemColor::StandardText));
+  painter.drawPolygon(triangle);
+  painter.restore();
+}
+
+void SidebarListboxView::scrollContentsBy(int dx, int dy) {
+  if (mEditor) FinishEditing(true);
+  ListBoxView::scrollContentsBy(dx, dy);
+}
+
+QString SidebarListboxView::EditorText() const {
+  if (auto* line = qobject_cast<QLineEdit*>(mEditor.data())) return line->text();
+  if (auto* text = qobject_cast<QPlainTextEdit*>(mEditor.data())) return text->toPlainText();
+  return QString();
+}
+
+void SidebarListboxView::EditCell(int row, int column) {
+  if (mEditor) FinishEditing(true);
+  if (!mList.CellInBounds(row, column)) return;
+  const int type = mList.CellTypeAt(row, column);
+  QRect area = CellRect(row, column);
+  const int indent = mList.AbsoluteCellTextIndentTQR(row, column);
+  area.setLeft(area.left() + indent - 2);
+  QWidget* editor = nullptr;
+  if (type == ListBoxModel::TypeTextArea) {
+    auto* text = new QPlainTextEdit(mList.CellTextAt(row, column), viewport());
+    text->selectAll();
+    area.setHeight(std::max(area.height(), 3 * mList.DefaultRowHeight()));
+    editor = text;
+  } else {
+    auto* line = new QLineEdit(mList.CellTextAt(row, column), viewport());
+    line->selectAll();
+    editor = line;
+  }
+  editor->setObjectName(QStringLiteral("CellEditor"));
+  editor->setGeometry(area);
+  editor->installEventFilter(this);
+  mEditor = editor;
+  mEditRow = row;
+  mEditColumn = column;
+  editor->show();
+  editor->setFocus();
+}
+
+void SidebarListboxView::FinishEditing(bool keep) {
+  if (!mEditor || mFinishing) return;
+  mFinishing = true;
+  const QString text = EditorText();
+  QWidget* editor = mEditor;
+  mEditor = nullptr;
+  editor->removeEventFilter(this);
+  editor->hide();
+  editor->deleteLater();
+  setFocus();
+  const int row = mEditRow;
+  const int column = mEditColumn;
+  mEditRow = mEditColumn = -1;
+  // The rows may have changed while the editor was open.
+  if (keep && mList.CellInBounds(row, column)) {
+    Guard([&] {
+      if (mList.CellTextAt(row, column) != text) {
+        mList.SetCellTextAt(row, column, text);
+        mList.RepaintCell(row, column);
+      }
+      mList.Event_CellAction(row, column);
+    });
+  }
+  mFinishing = false;
+}
+
+bool SidebarListboxView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != mEditor.data()) return ListBoxView::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+      FinishEditing(false);
+      return true;
+    }
+    const bool multiLine = qobject_cast<QPlainTextEdit*>(watched) != nullptr;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        !(multiLine && (key->modifiers() & Qt::ShiftModifier))) {
+      FinishEditing(true);
+      return true;
+    }
+  } else if (event->type() == QEvent::FocusOut) {
+    FinishEditing(true);
+  }
+  return ListBoxView::eventFilter(watched, event);
 }

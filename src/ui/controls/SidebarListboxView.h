@@ -5,11 +5,14 @@
 // since nothing may be thrown out of a Qt event handler.
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <functional>
 
+#include "app/MenuHandlerLevel.h"
 #include "ui/controls/ListBoxModel.h"
 
 class SidebarListbox;
+class QPainter;
 
 class ListBoxView : public QAbstractScrollArea, private ListBoxModelListener {
  public:
@@ -38,26 +41,65 @@ class ListBoxView : public QAbstractScrollArea, private ListBoxModelListener {
   void scrollContentsBy(int dx, int dy) override;
   void Guard(const std::function<void()>& action);
 
+  // One cell of a row, the rows below the last included; the default paints
+  // the text plainly.
+  virtual void PaintCell(QPainter& painter, int row, int column, const QRect& cell);
+  // The area right of the last column and, without a row height, everything.
+  virtual QColor EmptyAreaColor() const;
+  // The rectangle of a cell in viewport coordinates.
+  QRect CellRect(int row, int column) const;
+
  private:
   void RepaintRequested(int row, int column) override;
   void LayoutChanged() override;
+  // Moves what is shown to the model's scroll positions, repainting only the
+  // rows that come into view when it moved by less than a page of rows.
+  void FollowScrollPositions();
 
   ListBoxModel& mModel;
   bool mSyncingBars = false;
+  // A paint is running: redraws asked for now are already part of it.
+  bool mPainting = false;
+  bool mRepaintAfterPaint = false;
+  int mShownScroll = 0;
+  int mShownScrollX = 0;
 };
 
 // The view of the program's list, wired to the list's keyboard state, cursor
 // and beep.
-class SidebarListboxView : public ListBoxView {
+class SidebarListboxView : public ListBoxView, public MenuHandlerLevel {
  public:
   explicit SidebarListboxView(SidebarListbox& list, QWidget* parent = nullptr);
+  ~SidebarListboxView() override;
+
+  // The Edit menu's Select All, while the list has the focus.
+  void Event_MenuBarSelected() override;
+  bool HandleMenuItem(const QString& itemName) override;
+
+  // The in-place editor of a cell while one is open, else null.
+  QWidget* CellEditor() const { return mEditor; }
+  // Starts editing the cell's text in place: one line for an editable cell,
+  // several for a multi-line one. Return (without Shift in a multi-line
+  // cell) or leaving the editor keeps the text; Escape drops it.
+  void EditCell(int row, int column);
+  void FinishEditing(bool keep);
 
  protected:
   // The list opens when it is first shown.
   void showEvent(QShowEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void PaintCell(QPainter& painter, int row, int column, const QRect& cell) override;
+  QColor EmptyAreaColor() const override;
+  void scrollContentsBy(int dx, int dy) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QString EditorText() const;
+
   SidebarListbox& mList;
   bool mOpened = false;
+  QPointer<QWidget> mEditor;
+  int mEditRow = -1;
+  int mEditColumn = -1;
+  bool mFinishing = false;
 };

@@ -1,12 +1,19 @@
 #include "ui/windows/wndFirstLaunch.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/CoreWhiteLabel.h"
+#include "ui/controls/CanvasTQR.h"
+#include "ui/controls/ImageResources.h"
+
+namespace {
+PictureTQRRef AppIcon() {
+  return std::make_shared<PictureTQR>(ImageResources::Image(QStringLiteral("picAppIcon128px")),
+                                      ImageResources::Image(QStringLiteral("picAppIcon128px2x")));
+}
+}  // namespace
 
 wndFirstLaunch::wndFirstLaunch() {
   setWindowTitle(QStringLiteral("Welcome to Lumetra"));
@@ -14,45 +21,58 @@ wndFirstLaunch::wndFirstLaunch() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(480, 370);
-  auto* layout = new QVBoxLayout(this);
-  cvsAppIcon = new QLabel(this);
-  cvsAppIcon->setAlignment(Qt::AlignHCenter);
-  auto* lblBigInfo = new QLabel(QStringLiteral("Welcome to Lumetra"), this);
+
+  cvsAppIcon = new CanvasTQR(this);
+  cvsAppIcon->setObjectName(QStringLiteral("cvsAppIcon"));
+  cvsAppIcon->setGeometry(192, 24, 96, 96);
+  cvsAppIcon->setFocusPolicy(Qt::NoFocus);
+  cvsAppIcon->onOpening = [this] { cvsAppIcon->SetBackdropTQR(AppIcon()); };
+
+  lblBigInfo = new QLabel(QStringLiteral("Welcome to Lumetra"), this);
+  lblBigInfo->setGeometry(20, 144, 440, 24);
   QFont big = lblBigInfo->font();
   big.setPointSize(20);
   big.setBold(true);
   lblBigInfo->setFont(big);
-  auto* lblHelp = new QLabel(
+
+  lblHelp = new QLabel(
       QStringLiteral(
           "Choose a display and resolution from the display icon in your menu bar. "
           "Resolutions needing confirmation automatically revert if you don\u2019t keep them.\n\n"
           "Open Settings to customize your menu and login options. Press "
-          "Command-Option-Shift-K if the menu bar is crowded."),
+          "Ctrl+Alt+Shift+K if the menu bar is crowded."),
       this);
+  lblHelp->setGeometry(40, 184, 400, 112);
   lblHelp->setWordWrap(true);
   for (QLabel* label : {lblBigInfo, lblHelp}) {
     label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignHCenter);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   }
-  auto* btnSettings = new QPushButton(QStringLiteral("Settings\u2026"), this);
-  auto* btnGetStarted = new QPushButton(QStringLiteral("Get Started"), this);
+
+  btnSettings = new QPushButton(QStringLiteral("Settings\u2026"), this);
+  btnSettings->setGeometry(20, 330, 120, 20);
+  btnSettings->setAutoDefault(false);
+  btnGetStarted = new QPushButton(QStringLiteral("Get Started"), this);
+  btnGetStarted->setGeometry(340, 330, 120, 20);
   btnGetStarted->setDefault(true);
-  connect(btnSettings, &QPushButton::clicked, this, [this] {
-    close();
-    CoreWhiteLabel::ShowPreferencesWindow();
-  });
-  connect(btnGetStarted, &QPushButton::clicked, this, &QWidget::close);
-  auto* buttons = new QHBoxLayout();
-  buttons->addWidget(btnSettings);
-  buttons->addStretch();
-  buttons->addWidget(btnGetStarted);
-  layout->addWidget(cvsAppIcon);
-  layout->addWidget(lblBigInfo);
-  layout->addWidget(lblHelp);
-  layout->addStretch();
-  layout->addLayout(buttons);
+  connect(btnSettings, &QPushButton::clicked, this, [this] { btnSettings_Pressed(); });
+  connect(btnGetStarted, &QPushButton::clicked, this, [this] { btnGetStarted_Pressed(); });
 }
 
-void wndFirstLaunch::ConfigureControls() {
-  cvsAppIcon->setPixmap(QApplication::windowIcon().pixmap(96, 96));
+void wndFirstLaunch::ConfigureControls() { cvsAppIcon->SetBackdropTQR(AppIcon()); }
+
+void wndFirstLaunch::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    btnGetStarted->click();
+    return;
+  }
+  WindowTQR::keyPressEvent(event);
 }
+
+void wndFirstLaunch::btnSettings_Pressed() {
+  close();
+  CoreWhiteLabel::ShowPreferencesWindow();
+}
+
+void wndFirstLaunch::btnGetStarted_Pressed() { close(); }

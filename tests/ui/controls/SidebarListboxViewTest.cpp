@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/MenuBarMain.h"
 #include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
+#include "platform/colors/SystemColors.h"
+#include "ui/controls/ListGraphics.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
 
@@ -110,6 +116,211 @@ TEST(SidebarListboxViewTest, CheckBoxClickTicksTheBox) {
   QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, QPoint(10, 22 + 11));
   EXPECT_TRUE(s.list.CellCheckBoxValueBase(1, 0));
   EXPECT_EQ(actions, QStringList({"1,0"}));
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+void ProcessEvents(int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST(SidebarListboxViewTest, RedrawsAskedForWhilePaintingDoNotRepaintForever) {
+  ShownList s;
+  s.list.SetBackgroundStyle(1);
+  PaintCounter counter(s.view.viewport());
+  int refreshes = 0;
+  s.list.Events.UpdateScrollbar = [&] { ++refreshes; };
+  s.view.viewport()->update();
+  ProcessEvents(100);
+  // Every paint of the top row asks for a redraw; none of them leads to one.
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_LT(counter.paints, 10);
+  EXPECT_GE(refreshes, 1);
+}
+
+TEST(SidebarListboxViewTest, OddSizesAndStylesPaintAndThenRest) {
+  ShownList s;
+  s.list.SetColumnWidths("0,*");
+  GlobalMethods::ClearDebugLog();
+  PaintCounter counter(s.view.viewport());
+  for (const int style : {1, 5, 9, 123}) {
+    for (const int height : {0, 1, 5000}) {
+      s.list.SetBackgroundStyle(style);
+      s.list.SetDefaultRowHeight(height);
+      s.list.SetCellFontSize(0);
+      counter.paints = 0;
+      s.view.viewport()->update();
+      ProcessEvents(30);
+      EXPECT_GE(counter.paints, 1) << style << " " << height;
+      EXPECT_LT(counter.paints, 10) << style << " " << height;
+    }
+  }
+  // No paint failed on the way (failures are logged at the widget).
+  EXPECT_EQ(GlobalMethods::DebugLog(), QStringList());
+}
+
+TEST(SidebarListboxViewTest, ScrollingOneRowRepaintsOnlyTheRowComingIntoView) {
+  ShownList s;
+  s.list.SetBackgroundStyle(1);
+  ProcessEvents(10);
+  QList<int> painted;
+  s.list.Events.PaintCellBackground = [&](ListGraphics&, int row, int) {
+    painted << row;
+    return false;
+  };
+  s.view.verticalScrollBar()->setValue(1);
+  ProcessEvents(10);
+  EXPECT_EQ(s.list.ScrollPosition(), 1);
+  // The viewport is 140 points high: rows 1 to 7 show, 6 and 7 are new.
+  ASSERT_FALSE(painted.isEmpty());
+  for (int row : painted) EXPECT_GE(row, 6);
+  EXPECT_LE(painted.size(), 2 * 2);
+}
+
+TEST(SidebarListboxViewTest, TheViewPaintsTheListsStyleBelowTheRowsToo) {
+  Platform::SetSystemColors(std::make_unique<SimulatedSystemColors>());
+  ShownList s;
+  s.list.SetBackgroundStyle(1);
+  s.list.RemoveAllRows();
+  s.list.AddRowWithColumnsTQR({"only", "row"});
+  const QImage image = s.view.viewport()->grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(50, 11)).name(), "#ffffff");
+  EXPECT_EQ(QColor(image.pixel(50, 22 + 11)).name(), "#f4f5f5");
+  EXPECT_EQ(QColor(image.pixel(50, 3 * 22 + 11)).name(), "#f4f5f5");
+}
+
+TEST(SidebarListboxViewTest, EditableCellsEditInPlaceOnADoublePress) {
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  ShownList s;
+  QApplication::setActiveWindow(&s.view);
+  s.list.SetCellTypeAt(2, 1, ListBoxModel::TypeTextField);
+  s.list.SetCellTypeAt(3, 1, ListBoxModel::TypeTextArea);
+  QStringList actions;
+  s.list.Events.CellAction = [&](int r, int c) { actions << QString("%1,%2").arg(r).arg(c); };
+  auto doublePress = [&](int row) {
+    const QPoint at(s.list.ColumnLeft(1) + 20, row * 22 + 11);
+    clock.Advance(5000);
+    QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, at);
+    clock.Advance(100);
+    QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, at);
+  };
+
+  doublePress(2);
+  auto* line = qobject_cast<QLineEdit*>(s.view.CellEditor());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), "x");
+  QTest::keyClicks(line, "new");
+  QTest::keyClick(line, Qt::Key_Return);
+  EXPECT_EQ(s.view.CellEditor(), nullptr);
+  EXPECT_EQ(s.list.CellTextAt(2, 1), "new");
+
+  doublePress(2);
+  line = qobject_cast<QLineEdit*>(s.view.CellEditor());
+  ASSERT_NE(line, nullptr);
+  QTest::keyClicks(line, "dropped");
+  QTest::keyClick(line, Qt::Key_Escape);
+  EXPECT_EQ(s.view.CellEditor(), nullptr);
+  EXPECT_EQ(s.list.CellTextAt(2, 1), "new");
+
+  doublePress(3);
+  auto* area = qobject_cast<QPlainTextEdit*>(s.view.CellEditor());
+  ASSERT_NE(area, nullptr);
+  QTest::keyClicks(area, "a");
+  QTest::keyClick(area, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(area, "b");
+  QTest::keyClick(area, Qt::Key_Return);
+  EXPECT_EQ(s.list.CellTextAt(3, 1), "a\nb");
+
+  // A plain cell does not edit.
+  doublePress(4);
+  EXPECT_EQ(s.view.CellEditor(), nullptr);
+  EXPECT_EQ(actions, QStringList({"2,1", "3,1"}));
+
+  // The view may go while an editor is open.
+  doublePress(2);
+  EXPECT_NE(s.view.CellEditor(), nullptr);
+  Scheduler::UseSystemClock();
+}
+
+TEST(SidebarListboxViewTest, SelectAllOfTheEditMenuSelectsEveryOrdinaryRow) {
+  MenuBarMain bar;
+  SetApplicationMenuBar(&bar);
+  ShownList s;
+  s.list.SetRowIsHeader(0, true);
+  QApplication::setActiveWindow(&s.view);
+  s.view.setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), &s.view);
+  MenuItemTQR* selectAll = bar.FindItem("EditSelectAll");
+
+  // A list of one selected row at a time leaves the command to others.
+  s.list.SetSelectedRowIndex(2);
+  bar.Prepare();
+  bar.Choose(selectAll);
+  EXPECT_EQ(s.list.SelectedRowCount(), 1);
+
+  s.list.SetRowSelectionType(ListBoxModel::SelectionType::Multiple);
+  selectAll->setEnabled(false);
+  bar.Prepare();
+  EXPECT_TRUE(selectAll->isEnabled());
+  int changes = 0;
+  s.list.Events.SelectionChanged = [&] { ++changes; };
+  bar.Choose(selectAll);
+  EXPECT_EQ(s.list.SelectedRowCount(), 9);
+  EXPECT_FALSE(s.list.RowSelectedAt(0));
+  EXPECT_EQ(changes, 1);
+  SetApplicationMenuBar(nullptr);
+}
+
+TEST(SidebarListboxViewTest, ExpandingAddsChildRowsBelowAndCollapsingTakesThemAway) {
+  ShownList s;
+  s.list.RemoveAllRows();
+  s.list.SetAllowExpandableRows(true);
+  s.list.AddExpandableRowSmartTQR("parent", false, {}, nullptr, 0);
+  s.list.AddRowWithColumnsTQR({"after", ""});
+  s.list.Events.RowExpanded = [&](int row) {
+    if (s.list.CellTextAt(row, 0) == "parent") {
+      s.list.AddRowWithColumnsTQR({"child", ""});
+      s.list.AddExpandableRowSmartTQR("inner", false, QVariant("tag"), nullptr, 0);
+    } else {
+      s.list.AddRowWithColumnsTQR({"grandchild", ""});
+    }
+  };
+  QList<int> collapsed;
+  s.list.Events.RowCollapsed = [&](int row) { collapsed << row; };
+  auto texts = [&] {
+    QStringList all;
+    for (int row = 0; row < s.list.RowCount(); ++row)
+      all << QString("%1:%2").arg(s.list.CellTextAt(row, 0)).arg(s.list.RowIndentAt(row));
+    return all;
+  };
+
+  // A press on the disclosure triangle expands.
+  QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, QPoint(8, 11));
+  EXPECT_EQ(texts(), QStringList({"parent:0", "child:1", "inner:1", "after:0"}));
+  EXPECT_EQ(s.list.RowTagAt(2), QVariant("tag"));
+  s.list.SetRowExpandedAt(2, true);
+  EXPECT_EQ(texts(), QStringList({"parent:0", "child:1", "inner:1", "grandchild:2", "after:0"}));
+
+  s.list.SetSelectedRowIndex(3);
+  int changes = 0;
+  s.list.Events.SelectionChanged = [&] { ++changes; };
+  QTest::mouseClick(s.view.viewport(), Qt::LeftButton, {}, QPoint(8, 11));
+  EXPECT_EQ(texts(), QStringList({"parent:0", "after:0"}));
+  EXPECT_EQ(s.list.SelectedRowIndex(), -1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(collapsed, QList<int>({0}));
 }
 
 }  // namespace

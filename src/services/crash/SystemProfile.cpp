@@ -1,0 +1,236 @@
+// The system profile that travels with a bug report, in its safe form: the
+// values that would identify the machine or its user read "(removed)".
+#include <malloc.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+
+#include "BuildInfo.h"
+#include "foundation/ExtensionDate.h"
+#include "foundation/GlobalMethods.h"
+#include "foundation/Scheduler.h"
+#include "foundation/UniversalExtension.h"
+#include "io/FolderItemExtension.h"
+#include "platform/bundle/ApplicationBundle.h"
+#include "platform/crashreports/ProfileFacts.h"
+#include "platform/sysinfo/SystemInfo.h"
+#include "services/BugReporter.h"
+
+namespace BugReporter {
+namespace {
+
+const QString kRemoved = QStringLiteral("(removed)");
+constexpr qsizetype kLogTailCharacters = 10000;
+
+std::atomic<qint64> gLiveObjects{0};
+
+#if defined(__clang__)
+const QString kCompiler = QStringLiteral("Clang " __clang_version__);
+#elif defined(__GNUC__)
+const QString kCompiler = QStringLiteral("GCC " __VERSION__);
+#else
+const QString kCompiler = QStringLiteral("C++");
+#endif
+
+QString Size(double bytes) { return FolderItemExtension::FormatFileSize(bytes, 0, true); }
+
+QString Stamp(const QDateTime& date) {
+  return date.isValid() ? ExtensionDate::ISO8601TimeStampTQR(date) : QString();
+}
+
+// A value that must not leave the machine: "(removed)", unless there is none.
+QString Private(const QString& value) { return value.isEmpty() ? value : kRemoved; }
+
+qint64 CountObjects(const QObject* object) {
+  qint64 count = 1;
+  for (const QObject* child : object->children()) count += CountObjects(child);
+  return count;
+}
+
+qint64 LiveObjects() {
+  QCoreApplication* app = QCoreApplication::instance();
+  // Only the main thread may walk the object trees; a worker takes the
+  // count its creator noted.
+  if (!app || QThread::currentThread() != app->thread()) return gLiveObjects.load();
+  NoteLiveObjects();
+  return gLiveObjects.load();
+}
+
+}  // namespace
+
+void NoteLiveObjects() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return;
+  qint64 count = CountObjects(app);
+  if (qobject_cast<QApplication*>(app))
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+      if (!widget->parent()) count += CountObjects(widget);
+  gLiveObjects = count;
+}
+
+namespace {
+QString RemoveSecrets(const QString& text, const QStringList& secrets) {
+  QStringList sorted;
+  for (const QString& secret : secrets)
+    if (!secret.trimmed().isEmpty() && !sorted.contains(secret)) sorted << secret;
+  // Longest first, so a home folder goes before the user name inside it.
+  std::sort(sorted.begin(), sorted.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  QString result = text;
+  for (const QString& secret : sorted) {
+    const QRegularExpression whole(QStringLiteral("(?<![A-Za-z0-9_])") +
+                                   QRegularExpression::escape(secret) +
+                                   QStringLiteral("(?![A-Za-z0-9_])"));
+    result.replace(whole, kRemoved);
+  }
+  return result;
+}
+}  // namespace
+
+QString RemovePrivateValues(const QString& text, const QStringList& secrets) {
+  QString result = RemoveSecrets(text, secrets);
+  static const QRegularExpression mac(
+      QStringLiteral("(?<![0-9A-Fa-f:])[0-9A-Fa-f]{2}(?:[:-][0-9A-Fa-f]{2}){5}(?![0-9A-Fa-f:])"));
+  static const QRegularExpression ipv4(
+      QStringLiteral("(?<![\\d.])(?:\\d{1,3}\\.){3}\\d{1,3}(?![\\d.])"));
+  // Written with "::", or as eight groups.
+  static const QRegularExpression ipv6(QStringLiteral(
+      "(?<![\\w:.])(?:(?:[0-9A-Fa-f]{1,4}:){7}[0-9A-Fa-f]{1,4}|"
+      "(?:[0-9A-Fa-f]{1,4}:){1,7}:|(?:[0-9A-Fa-f]{1,4}:){0,6}:(?::?[0-9A-Fa-f]{1,4}){1,7})"
+      "(?![\\w:])"));
+  result.replace(mac, kRemoved).replace(ipv4, kRemoved).replace(ipv6, kRemoved);
+  return result;
+}
+
+QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>& checkStop) {
+  (void)quiet;  // the log is read by a tool: a failure only leaves it out
+  const auto stopPoint = [&] {
+    if (checkStop) checkStop();
+  };
+  const SystemInfo& system = Platform::systemInfo();
+  const ProfileFacts& facts = Platform::profileFacts();
+  const MachineFacts machine = system.Machine();
+  const QString home = system.HomeFolder();
+  const QList<NetworkInterfaceFacts> interfaces = facts.NetworkInterfaces();
+  QStringList secrets{machine.computerName,   machine.hostName,      machine.machineId,
+                      system.UserShortName(), system.UserFullName(), home};
+  for (const NetworkInterfaceFacts& interface : interfaces)
+    secrets << interface.ipAddress << interface.macAddress;
+
+  QStringList lines;
+  const QDateTime now = Scheduler::CurrentClock().CurrentDateTime().toLocalTime();
+  const VolumeInfo volume = system.BootVolume();
+  const HostMemoryFacts host = facts.HostMemory();
+  const struct mallinfo2 heap = ::mallinfo2();
+  const QStringList version = QString::fromLatin1(BuildInfo::kVersion).split(QLatin1Char('.'));
+  lines << QStringLiteral("==> Basic Information <==")
+        << QStringLiteral("Current date: ") + Stamp(now)
+        << QStringLiteral("Version: %1.%2.%3.0")
+               .arg(version.value(0, QStringLiteral("0")), version.value(1, QStringLiteral("0")),
+                    version.value(2, QStringLiteral("0")))
+        << QStringLiteral("Retail Build: ") + UniversalExtension::ToEnglishTQR(true)
+        << QStringLiteral("Orbisto Build: ") + UniversalExtension::ToEnglishTQR(false)
+        << QStringLiteral("Sandboxed: ") +
+               UniversalExtension::ToEnglishTQR(GlobalMethods::IsSandboxed())
+        << QStringLiteral("Cocoa Build: ") + UniversalExtension::ToEnglishTQR(true)
+        << QStringLiteral("Available HDD: ") + Size(static_cast<double>(volume.freeBytes))
+        << QStringLiteral("Available RAM: ") + Size(static_cast<double>(host.availableBytes))
+        << QStringLiteral("Runtime.MemoryUsed: ") +
+               Size(static_cast<double>(heap.uordblks + heap.hblkhd))
+        << QStringLiteral("Runtime.ObjectCount: ") + QString::number(LiveObjects())
+        << QStringLiteral("Compiler Version: ") + kCompiler
+        << QStringLiteral("User Library: ") + facts.UserLibraryFolder();
+  stopPoint();
+
+  lines << QString() << QStringLiteral("==> Version Information <==")
+        << QStringLiteral("Description: ") + QString::fromUtf8(BuildInfo::kProductLabel)
+        << QStringLiteral("Version: ") + QString::fromLatin1(BuildInfo::kVersion)
+        << QStringLiteral("Copyright: ") + QStringLiteral("Tesmer")
+        << QStringLiteral("Build Date: ") + Stamp(Platform::applicationBundle().BuildDate());
+  const QStringList arguments =
+      QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+  lines << QString() << QStringLiteral("==> Host Information <==")
+        << QStringLiteral("Computer name: ") + Private(machine.computerName)
+        << QStringLiteral("Short Username: ") + Private(system.UserShortName())
+        << QStringLiteral("User Name: ") + Private(system.UserFullName())
+        << QStringLiteral("Command Line: ") + arguments.join(QLatin1Char(' '))
+        << QStringLiteral("OS Name: ") + system.OSName()
+        << QStringLiteral("OS Version: ") + GlobalMethods::GetSystemVersion(false)
+        << QStringLiteral("Mac Model: ") + machine.model
+        << QStringLiteral("Mac UUID: ") + Private(machine.machineId);
+
+  lines << QString() << QStringLiteral("==> Executable Information <==");
+  const QString executable = Platform::applicationBundle().ExecutablePath();
+  const QFileInfo file(executable);
+  if (!executable.isEmpty() && file.exists()) {
+    lines << QStringLiteral("Executable Name: ") + file.fileName()
+          << QStringLiteral("Executable Path: ") + file.absoluteFilePath()
+          << QStringLiteral("Executable Size: ") +
+                 FolderItemExtension::FormatFileSize(static_cast<double>(file.size()), 1, true)
+          << QStringLiteral("Executable Modification Date: ") + Stamp(file.lastModified())
+          << QStringLiteral("Executable Creation Date: ") +
+                 Stamp(file.birthTime().isValid() ? file.birthTime() : file.metadataChangeTime());
+  }
+  stopPoint();
+
+  QString firstMac;
+  for (const NetworkInterfaceFacts& interface : interfaces)
+    if (firstMac.isEmpty() && !interface.macAddress.isEmpty() &&
+        interface.macAddress != QLatin1String("00:00:00:00:00:00"))
+      firstMac = interface.macAddress;
+  lines << QString() << QStringLiteral("==> Hardware Information <==")
+        << QStringLiteral("CPU Brand: ") + machine.processor
+        << QStringLiteral("MAC Address: ") + Private(firstMac)
+        << QStringLiteral("Machine ID: ") + Private(machine.machineId)
+        << QStringLiteral("Processor Count: ") + QString::number(machine.processorCount);
+
+  lines << QString() << QStringLiteral("==> Memory Information <==")
+        << QStringLiteral("RAM: ") + Size(static_cast<double>(machine.physicalMemoryBytes));
+  const ProcessMemoryFacts process = facts.ProcessMemory();
+  const double page = static_cast<double>(host.pageSize);
+  lines << QStringLiteral("Application Resident Size: ") + Size(process.residentBytes)
+        << QStringLiteral("Application Virtual Size: ") + Size(process.virtualBytes)
+        << QStringLiteral("Application Integral Max Resident Size: ") +
+               Size(process.maxResidentBytes)
+        << QStringLiteral("Application Page Ins: ") + QString::number(process.pageIns)
+        << QStringLiteral("Computer Free Memory: ") + Size(host.freePages * page)
+        << QStringLiteral("Computer Inactive Memory: ") + Size(host.inactivePages * page)
+        << QStringLiteral("Computer Active Memory: ") + Size(host.activePages * page)
+        << QStringLiteral("Computer Wired Memory: ") + Size(host.wiredPages * page)
+        << QStringLiteral("Computer Total Free Memory: ") +
+               Size(static_cast<double>(host.freePages + host.inactivePages) * page)
+        << QStringLiteral("Computer Total Used Memory: ") +
+               Size(static_cast<double>(host.activePages + host.wiredPages) * page);
+
+  lines << QString() << QStringLiteral("==> Network Information <==")
+        << QStringLiteral("Network Interface count: ") + QString::number(interfaces.size());
+  for (qsizetype i = 0; i < interfaces.size(); ++i) {
+    const QString index = QString::number(i);
+    lines << index + QStringLiteral("> IPAddress: ") + Private(interfaces[i].ipAddress)
+          << index + QStringLiteral("> MACAddress: ") + Private(interfaces[i].macAddress)
+          << index + QStringLiteral("> SubnetMask: ") + interfaces[i].subnetMask;
+    stopPoint();
+  }
+
+  if (detailed && !GlobalMethods::IsSandboxed()) {
+    lines << QString() << QStringLiteral("==> Detailed Information <==");
+    const QString log = facts.OwnLogLines();
+    if (!log.isEmpty())
+      lines << QStringLiteral("===> system.log <===")
+            << QStringLiteral("...") + RemovePrivateValues(log.right(kLogTailCharacters), secrets);
+    stopPoint();
+    const QString hardware = facts.HardwareReport();
+    if (!hardware.isEmpty())
+      lines << QStringLiteral("===> Apple System Profiler <===")
+            << RemovePrivateValues(hardware, secrets);
+  }
+  // Paths and the command line may still name the user or the machine.
+  return RemoveSecrets(lines.join(QLatin1Char('\n')), secrets);
+}
+
+}  // namespace BugReporter

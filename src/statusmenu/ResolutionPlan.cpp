@@ -1,0 +1,168 @@
+#include "statusmenu/ResolutionPlan.h"
+
+#include <QHash>
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+#include "foundation/ResetRegistry.h"
+#include "foundation/TextCompare.h"
+#include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/StatusMenuItem.h"
+
+namespace StatusMenuItem {
+
+namespace {
+
+// Every field of a mode that its group, variant key, caption or title reads.
+struct ModeFields {
+  qint64 width, height, widthPixels, heightPixels, ioFlags, modeId;
+  quint64 rateBits;
+  bool safe, stretched;
+  QString encoding;
+  bool operator==(const ModeFields&) const = default;
+};
+ModeFields FieldsOf(const CGDisplayModeTQR& m) {
+  return {m.Width,
+          m.Height,
+          m.WidthPixels,
+          m.HeightPixels,
+          m.IOFlags,
+          m.IODisplayModeID,
+          std::bit_cast<quint64>(m.RefreshRate),
+          m.Safe,
+          m.Flag_Stretched,
+          m.New_PixelEncoding};
+}
+
+struct Planned {
+  const CGDisplayTQR* display = nullptr;
+  // The modes the plan was made from. Not held: holding the list would make
+  // every write to the display's list copy it. The plan's variants hold
+  // theirs, so no address it hands out can be reused by another mode.
+  std::vector<const CGDisplayModeTQR*> modes;
+  std::vector<ModeFields> fields;
+  std::optional<ResolutionPlan> plans[2];
+};
+std::vector<Planned> sPlanned;
+
+bool StillHolds(const Planned& planned, const QList<CGDisplayModeRef>& modes) {
+  if (planned.modes.size() != size_t(modes.size())) return false;
+  for (size_t k = 0; k < planned.modes.size(); ++k) {
+    const CGDisplayModeTQR* mode = modes[qsizetype(k)].get();
+    if (mode != planned.modes[k]) return false;
+    if (mode && !(FieldsOf(*mode) == planned.fields[k])) return false;
+  }
+  return true;
+}
+
+// At least ten digits, zeros in front, as the group sort key wants them.
+QString Padded(qint64 number) {
+  char digits[32];
+  char* const start = digits + 10;
+  const char* const end = std::to_chars(start, digits + sizeof digits, number).ptr;
+  char* first = start;
+  while (number >= 0 && end - first < 10) *--first = '0';
+  return QString::fromLatin1(first, end - first);
+}
+
+ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
+  QHash<QString, qsizetype> positions;
+  QList<PlannedGroup> found;
+  QList<std::pair<qint64, qint64>> sizes;
+  const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  for (qsizetype k = 0; k < modes.size(); ++k) {
+    const CGDisplayModeRef& mode = modes[k];
+    if (!mode || mode->Width < 1 || mode->Height < 1) continue;
+    if (!mode->Safe && !showUnsafe) continue;
+    const QString resolution = mode->DisplayResolution();
+    const auto known = positions.constFind(resolution);
+    if (known != positions.cend()) {
+      found[*known].members.append(k);
+      continue;
+    }
+    positions.insert(resolution, found.size());
+    sizes.append({mode->Width, mode->Height});
+    found.append(PlannedGroup{resolution, {k}, {}, {}, {}});
+  }
+  QList<qsizetype> order(found.size());
+  std::iota(order.begin(), order.end(), 0);
+  // In the order of their keys: width and height padded to ten digits, then
+  // the text. Sizes of up to ten digits compare as numbers the same.
+  std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    const auto [wa, ha] = sizes[a];
+    const auto [wb, hb] = sizes[b];
+    if (std::max({wa, ha, wb, hb}) > 9999999999)
+      return TextCompare(Padded(wa) + Padded(ha) + u'|' + found[a].text,
+                         Padded(wb) + Padded(hb) + u'|' + found[b].text) < 0;
+    if (wa != wb) return wa < wb;
+    if (ha != hb) return ha < hb;
+    return TextCompare(found[a].text, found[b].text) < 0;
+  });
+
+  ResolutionPlan plan;
+  for (qsizetype k = 0; k < modes.size(); ++k) {
+    const QString folded = DisplayFavorites::FoldedModeSignature(modes[k]);
+    if (!folded.isEmpty()) plan.bySignature[folded].append(k);
+  }
+  plan.groups.reserve(found.size());
+  for (qsizetype index : order) {
+    PlannedGroup group = std::move(found[index]);
+    group.variants = UniqueResolutionModes(display, group.members, nullptr);
+    if (!group.variants.isEmpty())
+      group.aspect = AspectRatio(group.variants.first()->Width, group.variants.first()->Height);
+    if (group.variants.size() > 1) {
+      group.titles.reserve(group.variants.size());
+      for (const CGDisplayModeRef& variant : group.variants)
+        group.titles.append(group.text + QStringLiteral(" · ") +
+                            VariantCaption(variant, group.variants));
+    }
+    plan.groups.append(std::move(group));
+  }
+  return plan;
+}
+
+}  // namespace
+
+const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe) {
+  const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  auto planned = std::find_if(sPlanned.begin(), sPlanned.end(),
+                              [&](const Planned& p) { return p.display == display.get(); });
+  if (planned == sPlanned.end()) {
+    sPlanned.emplace_back();
+    planned = sPlanned.end() - 1;
+    planned->display = display.get();
+  }
+  if (!StillHolds(*planned, modes)) {
+    planned->modes.clear();
+    planned->fields.clear();
+    for (const CGDisplayModeRef& mode : modes) {
+      planned->modes.push_back(mode.get());
+      planned->fields.push_back(mode ? FieldsOf(*mode) : ModeFields{});
+    }
+    planned->plans[0].reset();
+    planned->plans[1].reset();
+  }
+  std::optional<ResolutionPlan>& plan = planned->plans[showUnsafe ? 1 : 0];
+  if (!plan) plan = MakePlan(display, showUnsafe);
+  return *plan;
+}
+
+void KeepPlansOf(const QList<CGDisplayRef>& displays) {
+  std::erase_if(sPlanned, [&](const Planned& planned) {
+    return std::none_of(displays.begin(), displays.end(), [&](const CGDisplayRef& display) {
+      return display.get() == planned.display;
+    });
+  });
+}
+
+void ResetPlans() { sPlanned.clear(); }
+
+namespace {
+const bool kResetRegistered = ResetRegistry::Register("ResolutionPlan", &ResetPlans);
+}  // namespace
+
+}  // namespace StatusMenuItem

@@ -1,0 +1,43 @@
+#pragma once
+// The resolution groups of a display's modes in menu order, and the variants
+// and titles each shows when the current mode is not among them. Made once
+// per mode list and kept across builds: the menu is rebuilt at every opening
+// while the modes rarely change in between. Main thread only.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "display/CGDisplayTQR.h"
+
+namespace StatusMenuItem {
+
+struct PlannedGroup {
+  // The resolution text the members share.
+  QString text;
+  // Indices into the display's AvailableModes, in list order.
+  QList<qint64> members;
+  // With no current mode among the members: the distinct variants, their
+  // titles when there are several, and the first one's aspect ratio.
+  QList<CGDisplayModeRef> variants;
+  QStringList titles;
+  QString aspect;
+};
+
+struct ResolutionPlan {
+  QList<PlannedGroup> groups;
+  // Every mode's index under its signature with the case folded, as the
+  // favourites are stored: the few favourites are found without reading
+  // every mode.
+  QHash<QString, QList<qint64>> bySignature;
+};
+
+// The display's groups with or without its unsafe modes, remade when its
+// mode list or a field of any mode the groups read has changed.
+const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe);
+// Forgets the plans of displays not in the list.
+void KeepPlansOf(const QList<CGDisplayRef>& displays);
+void ResetPlans();
+
+}  // namespace StatusMenuItem

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The real program's crash capture across runs: a run killed from outside
+# leaves its session marker, a fatal signal also leaves a crash file naming the
+# signal, and the next start offers what was left, then quits cleanly.
+source "$(dirname "$0")/lib/x11.bash"
+program=$1
+
+e2e_begin
+e2e_start_xvfb
+e2e_start_tray_host
+e2e_skip_welcome
+
+crash="$XDG_DATA_HOME/com.tesmer.lumetra/Crash Reports"
+marker="$crash/RunningSession.txt"
+
+# The stand-in prompt: a visible window of the program's own with its text.
+prompt_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --class lumetra); do
+    [ "$(xdotool getwindowname "$w")" = Lumetra ] && return 0
+  done
+  return 1
+}
+
+# Starts the program in the tray; its process id goes to pid.
+start() {
+  e2e_start_in_tray "$E2E_TMP/$1.log" "$program"
+  pid=$E2E_LAST_PID
+  [ -f "$marker" ] || e2e_fail "no running-session marker ($1)"
+  [ "$(stat -c %a "$crash")" = 700 ] || e2e_fail "the crash folder is not owner-only ($1)"
+}
+
+# Ends the program with a signal and checks how it ended.
+end_with() {
+  local signal=$1 expected=$2 status=0
+  kill "-$signal" "$pid"
+  wait "$pid" || status=$?
+  [ "$status" -eq "$expected" ] || e2e_fail "exit status $status after SIG$signal"
+}
+
+start killed
+end_with KILL 137
+[ -f "$marker" ] || e2e_fail "a killed run removed its marker"
+start after-kill
+e2e_wait_for prompt_shown 10 || e2e_fail "no crash prompt after the killed run"
+end_with TERM 0
+[ ! -e "$marker" ] || e2e_fail "the quit after the prompt was not marked clean"
+
+start crashed
+end_with SEGV 1
+[ -f "$marker" ] || e2e_fail "a crashed run removed its marker"
+report=$(grep -l "^Exception: SIGSEGV$" "$crash"/RuntimeCrash_*.txt) ||
+  e2e_fail "no crash file names the signal: $(ls "$crash")"
+[ "$(stat -c %a "$report")" = 600 ] || e2e_fail "the crash file is not owner-only"
+grep -q "^Context: FatalSignal$" "$report" || e2e_fail "crash file: $(cat "$report")"
+start after-crash
+e2e_wait_for prompt_shown 10 || e2e_fail "no crash prompt after the crash"
+end_with TERM 0
+[ -f "$report" ] || e2e_fail "the crash file was removed"
+[ ! -e "$marker" ] || e2e_fail "the last quit was not marked clean"
+e2e_log "passed"

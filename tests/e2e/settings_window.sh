@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The welcome and settings windows of the real program under Xvfb with a tray
+# host: the welcome window shows at the first start only and Return closes
+# it; Ctrl+, and the status menu's Settings… open the one settings window;
+# ticking "Open Lumetra at login" writes the autostart entry that starts this
+# program, and unticking removes it.
+source "$(dirname "$0")/lib/x11.bash"
+program=$(realpath "$1")
+
+e2e_begin
+e2e_start_xvfb
+e2e_start_tray_host
+
+entry="$XDG_CONFIG_HOME/autostart/com.tesmer.lumetra.desktop"
+welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
+settings_shown() { xdotool search --onlyvisible --name '^General$'; }
+shot() { import -window "$1" "$E2E_TMP/$2"; [ -n "${E2E_SHOTS:-}" ] && cp "$E2E_TMP/$2" "$E2E_SHOTS/"; true; }
+
+e2e_start_in_tray "$E2E_TMP/first.log" "$program"
+pid=$E2E_LAST_PID
+e2e_wait_for welcome_shown 10 || e2e_fail "no welcome window at the first start"
+welcome=$(welcome_shown | head -1)
+sleep 0.5
+shot "$welcome" welcome.png
+text=$(tesseract "$E2E_TMP/welcome.png" - 2>/dev/null | tr -s ' \n' ' ')
+grep -q 'Welcome to Lumetra' <<<"$text" || e2e_fail "the welcome window reads: $text"
+grep -q 'Shift' <<<"$text" || e2e_fail "the welcome window names no hot key: $text"
+
+# Ctrl+, is Settings… of every window's menu bar.
+xdotool windowfocus --sync "$welcome" key ctrl+comma
+e2e_wait_for settings_shown 10 || e2e_fail "Ctrl+, opened no settings window"
+settings=$(settings_shown | head -1)
+sleep 0.5
+shot "$settings" settings.png
+text=$(tesseract "$E2E_TMP/settings.png" - 2>/dev/null | tr -s ' \n' ' ')
+for words in 'Open Lumetra at login' 'Remember desktop icon positions' 'Include unsafe display modes'; do
+  grep -q "$words" <<<"$text" || e2e_fail "the General pane lacks \"$words\": $text"
+done
+
+# The toolbar's Updates button: the window grows to the pane, titled after it.
+updates_shown() { xdotool search --onlyvisible --name '^Updates$'; }
+eval "$(xdotool getwindowgeometry --shell "$settings")"
+general_height=$HEIGHT
+xdotool mousemove --window "$settings" 272 55 click 1
+e2e_wait_for updates_shown 10 || e2e_fail "the Updates button did not switch panes"
+sleep 0.8
+eval "$(xdotool getwindowgeometry --shell "$settings")"
+[ "$HEIGHT" -gt "$general_height" ] || e2e_fail "the Updates pane did not grow the window ($HEIGHT)"
+shot "$settings" settings-updates.png
+text=$(tesseract "$E2E_TMP/settings-updates.png" - 2>/dev/null | tr -s ' \n' ' ')
+grep -q 'Check for updates on launch' <<<"$text" || e2e_fail "the Updates pane reads: $text"
+xdotool windowfocus --sync "$settings" key ctrl+w
+e2e_wait_for '! updates_shown' 10 || e2e_fail "Control-W did not close the settings window"
+
+# Return is the welcome window's Get Started.
+xdotool windowfocus --sync "$welcome" key Return
+e2e_wait_for '! welcome_shown' 10 || e2e_fail "Return did not close the welcome window"
+
+# Settings… is the fourth entry from the bottom of the status menu.
+xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
+sleep 0.3
+xdotool key --delay 120 Up Up Up Up Return
+# It opens on the pane shown last; General is its first button.
+e2e_wait_for updates_shown 10 || e2e_fail "Settings… opened no settings window on Updates"
+settings=$(updates_shown | head -1)
+xdotool mousemove --window "$settings" 207 55 click 1
+e2e_wait_for settings_shown 10 || e2e_fail "the General button did not switch panes"
+[ "$(settings_shown | wc -l)" -eq 1 ] || e2e_fail "more than one settings window"
+sleep 0.5
+
+# The first control of the pane takes the focus: Space ticks it.
+[ ! -e "$entry" ] || e2e_fail "an autostart entry before the box was ticked"
+xdotool windowfocus --sync "$settings" key space
+e2e_wait_for "[ -f '$entry' ]" 10 || e2e_fail "ticking wrote no autostart entry: $(tail -5 "$E2E_TMP/first.log")"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ "$exec_line" = "\"$program\"" ] || e2e_fail "the entry starts $exec_line, not $program"
+sleep 0.5
+shot "$settings" settings-on.png
+xdotool windowfocus --sync "$settings" key space
+e2e_wait_for "[ ! -e '$entry' ]" 10 || e2e_fail "unticking left the autostart entry"
+
+kill -TERM "$pid"
+wait "$pid" || e2e_fail "the first run did not end cleanly"
+
+e2e_start_in_tray "$E2E_TMP/second.log" "$program"
+if e2e_wait_for welcome_shown 3; then e2e_fail "the welcome window opened again"; fi
+e2e_log "PASS"

@@ -1,0 +1,35 @@
+#pragma once
+// A crash folder of its own for each test: the support folder lies in a
+// fresh temporary folder, and crash capture starts from a launch that never
+// initialised.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "io/IoTestSupport.h"
+#include "services/BugReporter.h"
+
+class CrashTest : public IoTest {
+ protected:
+  void SetUp() override {
+    IoTest::SetUp();
+    BugReporter::ResetState();
+  }
+  void TearDown() override {
+    BugReporter::ResetState();
+    IoTest::TearDown();
+  }
+
+ public:
+  QString Crash(const QString& name = {}) const {
+    return Path("data/com.tesmer.lumetra/Crash Reports") + (name.isEmpty() ? "" : "/" + name);
+  }
+  QString MarkerPath() const { return Crash("RunningSession.txt"); }
+  QStringList CrashEntries() const { return Entries(Crash()); }
+
+  // Starts a new launch: what a new process would know.
+  void Relaunch() {
+    BugReporter::ResetState();
+    BugReporter::Initialize();
+  }
+};

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "app/AppTestBed.h"
+#include "app/CoreWhiteLabel.h"
+#include "display/FinderPermissionTestSupport.h"
+#include "ui/controls/CanvasTQR.h"
+#include "ui/windows/wndFirstLaunch.h"
+#include "ui/windows/wndPreferences.h"
+
+namespace {
+
+class wndFirstLaunchTest : public AppTestBed {
+ protected:
+  void SetUp() override {
+    AppTestBed::SetUp();
+    Seed("ShowFirstLaunchv2", PlistValue::NewBoolean(false));
+    app->Opening();
+    welcome = Windowing::FirstOpenWindow<wndFirstLaunch>();
+    ASSERT_NE(welcome, nullptr);
+  }
+  void TearDown() override {
+    FinishPermissionRequests();
+    AppTestBed::TearDown();
+  }
+  void Gone() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+  wndFirstLaunch* welcome = nullptr;
+};
+
+TEST_F(wndFirstLaunchTest, ItNamesThisSystemsHotKeyAndShowsTheIconInBothResolutions) {
+  EXPECT_EQ(welcome->windowTitle(), "Welcome to Lumetra");
+  EXPECT_EQ(welcome->lblBigInfo->text(), "Welcome to Lumetra");
+  EXPECT_EQ(welcome->lblHelp->text(),
+            "Choose a display and resolution from the display icon in your menu bar. Resolutions "
+            "needing confirmation automatically revert if you don\u2019t keep them.\n\nOpen "
+            "Settings to customize your menu and login options. Press Ctrl+Alt+Shift+K if the "
+            "menu bar is crowded.");
+  EXPECT_EQ(welcome->btnSettings->text(), "Settings\u2026");
+  const PictureTQRRef icon = welcome->cvsAppIcon->BackdropTQR();
+  ASSERT_TRUE(icon && icon->Pic && icon->Pic2x);
+  EXPECT_EQ(icon->Pic->size(), QSize(128, 128));
+  EXPECT_EQ(icon->Pic2x->size(), QSize(256, 256));
+}
+
+TEST_F(wndFirstLaunchTest, ReturnGetsStartedAndEscapePressesNeitherButton) {
+  QTest::keyClick(welcome, Qt::Key_Escape);
+  Gone();
+  ASSERT_EQ(OpenWindows<wndFirstLaunch>(), 1);
+  QTest::keyClick(welcome, Qt::Key_Return);
+  Gone();
+  EXPECT_EQ(OpenWindows<wndFirstLaunch>(), 0);
+  EXPECT_EQ(OpenWindows<wndPreferences>(), 0);
+}
+
+TEST_F(wndFirstLaunchTest, SettingsClosesItAndBringsTheOneSettingsWindow) {
+  CoreWhiteLabel::ShowPreferencesWindow();
+  wndPreferences* settings = Windowing::FirstOpenWindow<wndPreferences>();
+  settings->ChangeTitle(1, false);
+  welcome->btnSettings->click();
+  Gone();
+  EXPECT_EQ(OpenWindows<wndFirstLaunch>(), 0);
+  EXPECT_EQ(OpenWindows<wndPreferences>(), 1);
+  EXPECT_EQ(settings->panMain->currentIndex(), 1);
+}
+
+}  // namespace
