@@ -1,7 +1,9 @@
 // A window holding one of each custom control, for the end-to-end screenshot.
-// Built with the tests only; the product has no such window.
+// Built with the tests only; the product has no such window. "--dark" shows it
+// with a dark palette.
 
 #include <QApplication>
+#include <QPalette>
 #include <QWidget>
 #include <memory>
 
@@ -45,10 +47,26 @@ UtilityButtonBar* Bar(QWidget& window, int x, int y, int width, const QString& c
   return bar;
 }
 
+QPalette DarkPalette() {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(0x2D2D2D));
+  p.setColor(QPalette::WindowText, QColor(0xEEEEEE));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6E6E6E));
+  p.setColor(QPalette::Base, QColor(0x1E1E1E));
+  p.setColor(QPalette::Text, QColor(0xEEEEEE));
+  p.setColor(QPalette::PlaceholderText, QColor(0xA0A0A0));
+  p.setColor(QPalette::Button, QColor(0x3A3A3A));
+  p.setColor(QPalette::ButtonText, QColor(0xEEEEEE));
+  p.setColor(QPalette::Highlight, QColor(0x0058D0));
+  p.setColor(QPalette::HighlightedText, QColor(0xFFFFFF));
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (app.arguments().contains(QStringLiteral("--dark"))) QApplication::setPalette(DarkPalette());
   // The real backends of what the controls use: temporary pages, messages,
   // links and the palette's appearance.
   const QList<Platform::Service> used = {
