@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "platform/activation/ApplicationActivation.h"
+#include "platform/appearance/Appearance.h"
 #include "platform/automation/FileManagerAutomation.h"
 #include "platform/bookmarks/HomeBookmarks.h"
 #include "platform/bundle/ApplicationBundle.h"
@@ -134,6 +135,8 @@ QList<ServiceEntry> MakeServices() {
       {Service::ApplicationBundle, "application bundle",
        Make<LinuxApplicationBundle>(SetApplicationBundle),
        Make<SimulatedApplicationBundle>(SetApplicationBundle)},
+      {Service::Appearance, "appearance", Make<PaletteAppearance>(SetAppearance),
+       Make<SimulatedAppearance>(SetAppearance)},
       {Service::DisplayServices, "display services",
        [] { SetDisplayServices(CreateDisplayServices()); },
        Make<SimulatedDisplayServices>(SetDisplayServices), true},

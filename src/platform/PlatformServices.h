@@ -34,6 +34,7 @@ enum class Service {
   HotKeys,
   InstalledApplications,
   ApplicationBundle,
+  Appearance,
   DisplayServices,
   SystemColors,
   Speech,

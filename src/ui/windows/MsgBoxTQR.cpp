@@ -159,9 +159,4 @@ void PlaceCentredTQR(QWidget* window) {
                area.top() + (area.height() - window->height()) / 2);
 }
 
-bool ButtonsAcceptFocus() {
-  return CorePreferences::GetPrefsNumberValue(QStringLiteral("AppleKeyboardUIMode"),
-                                              QStringLiteral("NSGlobalDomain")) == 3;
-}
-
 }  // namespace CoreBasicUI

@@ -24,10 +24,6 @@ void ShowMsgBoxWindow(const QString& text, bool quotesToDouble, bool modal, bool
 // primary screen's usable area.
 void PlaceCentredTQR(QWidget* window);
 
-// Whether push buttons take keyboard focus: only when the user turned on
-// keyboard navigation to all controls.
-bool ButtonsAcceptFocus();
-
 // The message taken apart: repaired (no NUL), quotes replaced, line ends
 // made LF, then split at the first blank line. Nothing is trimmed.
 struct MsgBoxParts {

@@ -3,7 +3,7 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/PreferencesFixture.h"
 #include "platform/preferences/PlistValue.h"
-#include "ui/windows/MsgBoxTQR.h"
+#include "ui/controls/ButtonFocus.h"
 
 namespace {
 
