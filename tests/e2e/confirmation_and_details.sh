@@ -27,7 +27,7 @@ app=$E2E_LAST_PID
 # kept in E2E_SHOTS when that is set.
 window_shot() {
   import -window "$1" "$E2E_TMP/$2"
-  [ -n "$E2E_SHOTS" ] && mkdir -p "$E2E_SHOTS" && cp "$E2E_TMP/$2" "$E2E_SHOTS/"
+  if [ -n "${E2E_SHOTS:-}" ]; then mkdir -p "$E2E_SHOTS" && cp "$E2E_TMP/$2" "$E2E_SHOTS/"; fi
 }
 
 # The text of a screenshot as OCR reads it, enlarged twice.
