@@ -6,6 +6,8 @@
 
 #include "app/AppTestBed.h"
 #include "app/CoreWhiteLabel.h"
+#include "app/MenuBarMain.h"
+#include "app/MenuItemAccessors.h"
 #include "app/Startup.h"
 #include "display/DesktopLayoutManager.h"
 #include "display/FinderPermissionTestSupport.h"
@@ -225,6 +227,14 @@ TEST_F(wndPreferencesTest, TheToolbarsViewIsKeptAndAHiddenToolbarShowsAgain) {
   EXPECT_EQ(window->xToolbar->ViewMode(), 2);
   EXPECT_EQ(window->xToolbar->ViewSize(), 2);
   EXPECT_TRUE(ToolbarShown(*window));
+  // The View menu shows the restored toolbar.
+  app->MenuBar().Prepare();
+  window->Event_MenuBarSelected();
+  EXPECT_EQ(ViewHideShowToolbar()->Text(), "Hide Toolbar");
+  EXPECT_TRUE(ToolbarViewIcons()->isChecked());
+  EXPECT_FALSE(ToolbarViewIconsText()->isChecked());
+  EXPECT_TRUE(ToolbarViewSmall()->isChecked());
+  EXPECT_FALSE(ViewCustomizeToolbar()->Enabled());
 }
 
 TEST_F(wndPreferencesTest, TheLoginRowShowsTheSystemsStateAndCorrectsTheWish) {
