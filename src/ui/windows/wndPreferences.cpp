@@ -11,13 +11,13 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
+#include "app/App.h"
 #include "app/CoreBasicUI.h"
 #include "app/ExtensionRectControl.h"
 #include "display/CoreEngine.h"
 #include "display/DesktopLayoutManager.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/DebugLog.h"
-#include "foundation/Dictionary.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
 #include "platform/launcher/AppLauncher.h"
@@ -27,11 +27,11 @@
 #include "ui/controls/CanvasTQR.h"
 #include "ui/controls/CheckboxTQR.h"
 #include "ui/controls/ImageResources.h"
+#include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowPrefs.h"
 #include "ui/windows/LoginItemController.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/PrefsPanes.h"
-#include "ui/windows/PrefsToolbar.h"
 
 namespace {
 constexpr int kWidth = 481;
@@ -61,11 +61,17 @@ PictureTQRRef TwoResolutions(const QString& name) {
                                       ImageResources::Image(name + QStringLiteral("2x")));
 }
 
-PrefsToolbar::Item ButtonItem(const PaneButton& button) {
+CrossToolbarItemRef ButtonItem(const PaneButton& button) {
   PictureTQRRef icon = MenuSymbols::PictureAsset(QString::fromLatin1(button.symbol), 32);
   if (!icon) icon = TwoResolutions(QString::fromLatin1(button.picture));
-  return {QString::fromLatin1(button.identifier), QString::fromLatin1(button.caption), icon,
-          PrefsToolbar::kSelectableButton};
+  return std::make_shared<CrossToolbarItemTQR>(
+      QString::fromLatin1(button.identifier), QString::fromLatin1(button.caption), QVariant(), icon,
+      nullptr, ToolbarItemStyle::kToggle, true, false);
+}
+
+CrossToolbarItemRef FlexibleSpace() {
+  return std::make_shared<CrossToolbarItemTQR>(QString(), QString(), QVariant(), nullptr, nullptr,
+                                               ToolbarItemStyle::kFlexibleSpace, true, false);
 }
 
 // Sets a window's mute flag for a scope and puts the earlier value back,
@@ -135,11 +141,13 @@ wndPreferences::wndPreferences() {
   CreateGeneralPage(general);
   panMain->setCurrentIndex(kGeneral);
 
-  xToolbar = new PrefsToolbar(this);
-  xToolbar->setObjectName(QStringLiteral("xToolbar"));
-  xToolbar->onAction = [this](const QString& identifier) { xToolbar_Action(identifier); };
-  layout->addWidget(xToolbar);
   layout->addWidget(mContent);
+
+  // The built toolbar goes above the content; the facade itself has no view.
+  xToolbar = new CrossToolbarTQR(this);
+  xToolbar->setObjectName(QStringLiteral("xToolbar"));
+  connect(xToolbar, &CrossToolbarTQR::Action, this,
+          [this](const CrossToolbarItemRef& item) { xToolbar_Action(item->Identifier); });
 }
 
 wndPreferences::~wndPreferences() = default;
@@ -263,6 +271,7 @@ void wndPreferences::ShowShared() {
   const int last = window->panMain->count() - 2;
   window->ChangeTitle(std::clamp(saved.LastPanel, 0, last), false);
   window->IncludeInWindowMenu = false;
+  window->ShowsToolbarButton = false;
   window->adjustSize();
   QScreen* screen = front ? front->screen() : QGuiApplication::primaryScreen();
   if (screen) {
@@ -278,18 +287,21 @@ void wndPreferences::ToolbarInitialize() {
   const bool hadDebug = mHasDebug;
   mToolbarReady = mHasUpdates = mHasDebug = false;
   const WindowPrefs saved = CoreBasicUI::GetPrefsWindowValue(kWindowKey);
-  QList<PrefsToolbar::Item> items;
-  items << PrefsToolbar::Item{{}, {}, nullptr, PrefsToolbar::kFlexibleSpace};
-  items << ButtonItem(kPaneButtons[kGeneral]) << ButtonItem(kPaneButtons[kUpdates]);
+  QList<CrossToolbarItemRef> items;
+  items << FlexibleSpace() << ButtonItem(kPaneButtons[kGeneral])
+        << ButtonItem(kPaneButtons[kUpdates]);
   mHasUpdates = true;
   if (hadDebug || GlobalMethods::DebuggingEnabledTQR() ||
       QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier)) {
     items << ButtonItem(kPaneButtons[kDebug]);
     mHasDebug = true;
   }
-  items << PrefsToolbar::Item{{}, {}, nullptr, PrefsToolbar::kFlexibleSpace};
+  items << FlexibleSpace();
   // Always created visible: a toolbar hidden from the View menu shows again.
-  xToolbar->CreateToolbar(items, saved.ToolbarViewMode, saved.ToolbarViewSize, true);
+  xToolbar->CreateToolbar(nullptr, QStringLiteral("CF:WindowPreferences"), false, false,
+                          saved.ToolbarViewMode, saved.ToolbarViewSize, true, items);
+  if (App* app = App::Running()) app->ConfigureToolbarAppearance(xToolbar);
+  ShowsToolbarButton = false;
   mToolbarReady = true;
 }
 
@@ -353,28 +365,6 @@ void wndPreferences::RefreshAppearance() {
   UpdateLoginStatus(true);
 }
 
-bool wndPreferences::HandleMenuItem(const QString& itemName) {
-  const auto is = [&itemName](const char* name) {
-    return itemName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-  };
-  if (is("ViewHideShowToolbar")) {
-    xToolbar->setVisible(xToolbar->isHidden());
-  } else if (is("ViewCustomizeToolbar")) {
-    // The panes' toolbar cannot be customised.
-  } else if (is("ToolbarViewIcons")) {
-    xToolbar->SetViewMode(2);
-  } else if (is("ToolbarViewText")) {
-    xToolbar->SetViewMode(3);
-  } else if (is("ToolbarViewIconsText")) {
-    xToolbar->SetViewMode(1);
-  } else if (is("ToolbarViewSmall")) {
-    xToolbar->SetViewSize(xToolbar->ViewSize() == 2 ? 1 : 2);
-  } else {
-    return WindowTQR::HandleMenuItem(itemName);
-  }
-  return true;
-}
-
 void wndPreferences::Opening() {
   IncludeInWindowMenu = false;
   ConfigureControls();
@@ -398,20 +388,9 @@ void wndPreferences::Closing() {
 }
 
 void wndPreferences::SaveWindowState() {
-  const DictionaryRef state = NewDictionary();
-  const QRect frame = geometry();
-  if (!isMinimized() && !isFullScreen()) {
-    state->SetValue(QStringLiteral("Width"), QString::number(frame.width()));
-    state->SetValue(QStringLiteral("Height"), QString::number(frame.height()));
-    state->SetValue(QStringLiteral("Top"), QString::number(frame.top()));
-    state->SetValue(QStringLiteral("Left"), QString::number(frame.left()));
-  }
-  state->SetValue(QStringLiteral("ToolbarViewSize"), xToolbar->ViewSize());
-  state->SetValue(QStringLiteral("ToolbarViewMode"), xToolbar->ViewMode());
-  state->SetValue(QStringLiteral("ToolbarVisible"), !xToolbar->isHidden());
+  // The blank page shows only while the height animates.
   const int page = std::min(panMain->currentIndex(), int(kDebug));
-  if (page != kGeneral) state->SetValue(QStringLiteral("LastPanel"), page);
-  CorePreferences::SetPrefsDictionaryValue(kWindowKey, state);
+  CoreBasicUI::SetPrefsValue(this, kWindowKey, page);
 }
 
 // ---- General page

@@ -20,7 +20,7 @@ class QPushButton;
 class QStackedWidget;
 class CanvasTQR;
 class CheckboxTQR;
-class PrefsToolbar;
+class CrossToolbarTQR;
 class ccDebugSettings;
 class ccSoftwareUpdate;
 
@@ -50,7 +50,7 @@ class wndPreferences : public WindowTQR, public FinderPermissionOwner {
   ccSoftwareUpdate* ccSoftwareUpdate1 = nullptr;
   ccDebugSettings* ccDebugSettings1 = nullptr;
   CheckboxTQR* chkRememberDesktopIconPositions = nullptr;
-  PrefsToolbar* xToolbar = nullptr;
+  CrossToolbarTQR* xToolbar = nullptr;
 
   // Fields.
   bool assigningValues = false;
@@ -74,7 +74,6 @@ class wndPreferences : public WindowTQR, public FinderPermissionOwner {
   void RefreshAppearance() override;
   void PreferencesReloaded() override { ConfigureControls(); }
   void xToolbar_Action(const QString& identifier);
-  bool HandleMenuItem(const QString& itemName) override;
 
   // Control handlers.
   void chkStartAtLogin_ValueChanged();

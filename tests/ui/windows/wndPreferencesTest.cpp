@@ -6,6 +6,8 @@
 
 #include "app/AppTestBed.h"
 #include "app/CoreWhiteLabel.h"
+#include "app/MenuBarMain.h"
+#include "app/MenuItemAccessors.h"
 #include "app/Startup.h"
 #include "display/DesktopLayoutManager.h"
 #include "display/FinderPermissionTestSupport.h"
@@ -17,9 +19,9 @@
 #include "statusmenu/StatusMenuItem.h"
 #include "ui/controls/CanvasTQR.h"
 #include "ui/controls/CheckboxTQR.h"
+#include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windows/LoginItemController.h"
 #include "ui/windows/PrefsPanes.h"
-#include "ui/windows/PrefsToolbar.h"
 #include "ui/windows/wndPreferences.h"
 
 namespace {
@@ -68,6 +70,24 @@ class wndPreferencesTest : public AppTestBed {
     return CorePreferences::GetPrefsDictionaryValue("WindowPreferences");
   }
   bool Bool(const char* key) { return CorePreferences::GetPrefsBoolValue(key, {}, false); }
+  // The toolbar's items in the order shown, spaces included.
+  static QStringList Items(const wndPreferences& w) {
+    return w.xToolbar->xMacToolbar ? w.xToolbar->xMacToolbar->toolbarDefaultItemIdentifiers()
+                                   : QStringList();
+  }
+  static QStringList Panes(QStringList buttons) {
+    buttons.prepend(NSToolbarFlexibleSpaceItemIdentifier);
+    buttons.append(NSToolbarFlexibleSpaceItemIdentifier);
+    return buttons;
+  }
+  static QString Selected(const wndPreferences& w) {
+    return w.xToolbar->xMacToolbar ? w.xToolbar->xMacToolbar->SelectedItemIdentifier() : "none";
+  }
+  // The toolbar the window shows, not only its flag.
+  static bool ToolbarShown(const wndPreferences& w) {
+    const QToolBar* bar = w.xToolbar->xMacToolbar ? w.xToolbar->xMacToolbar->Widget() : nullptr;
+    return bar && !bar->isHidden() && w.xToolbar->Visible();
+  }
   // The places the layout gives the rows, from the separator down, and the
   // pane's height.
   static QList<int> Rows(const wndPreferences& w) {
@@ -86,8 +106,11 @@ TEST_F(wndPreferencesTest, TheFirstOpeningShowsGeneralWithTwoButtonsAndThePanesH
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "General");
   EXPECT_EQ(window->panMain->currentIndex(), 0);
-  EXPECT_EQ(window->xToolbar->Identifiers(), (QStringList{"btnGeneral", "btnSoftwareUpdate"}));
-  EXPECT_EQ(window->xToolbar->SelectedIdentifier(), "btnGeneral");
+  EXPECT_EQ(Items(*window), Panes({"btnGeneral", "btnSoftwareUpdate"}));
+  EXPECT_EQ(window->xToolbar->xMacToolbar->toolbarSelectableItemIdentifiers(),
+            (QStringList{"btnGeneral", "btnSoftwareUpdate"}));
+  EXPECT_EQ(Selected(*window), "btnGeneral");
+  EXPECT_TRUE(ToolbarShown(*window));
   EXPECT_EQ(window->xToolbar->ViewMode(), 1);
   EXPECT_EQ(window->xToolbar->ViewSize(), 1);
   EXPECT_EQ(window->ContentHeight(), window->GeneralPaneHeight());
@@ -145,7 +168,7 @@ TEST_F(wndPreferencesTest, TheSavedPaneOpensWithinRangeAndOnlyWithItsButton) {
     wndPreferences* window = Open();
     EXPECT_EQ(window->panMain->currentIndex(), row.shown);
     EXPECT_EQ(window->windowTitle(), row.title);
-    EXPECT_EQ(window->xToolbar->Identifiers().contains("btnDebug"), row.debugging);
+    EXPECT_EQ(Items(*window).contains("btnDebug"), row.debugging);
     EXPECT_EQ(window->ContentHeight(), row.height ? row.height : window->GeneralPaneHeight());
     window->close();
     // Closing on General leaves the pane out.
@@ -158,10 +181,15 @@ TEST_F(wndPreferencesTest, TheSavedPaneOpensWithinRangeAndOnlyWithItsButton) {
 TEST_F(wndPreferencesTest, ToolbarClicksSwitchPanesAnimatingOnlyWhenTheHeightChanges) {
   Startup::CachedDebugMode = true;
   wndPreferences* window = Open();
-  window->xToolbar_Action("btnSoftwareUpdate");
+  // A click on the shown button, borderless as the application sets it.
+  const NSToolbarItemRef updates =
+      window->xToolbar->xMacToolbar->itemForItemIdentifier("btnSoftwareUpdate", false);
+  ASSERT_TRUE(updates && updates->ShownAction());
+  EXPECT_FALSE(updates->Bordered());
+  updates->ShownAction()->trigger();
   EXPECT_EQ(resizes, QStringList{"page 3 to 481x215"});
   EXPECT_EQ(window->windowTitle(), "Updates");
-  EXPECT_EQ(window->xToolbar->SelectedIdentifier(), "btnSoftwareUpdate");
+  EXPECT_EQ(Selected(*window), "btnSoftwareUpdate");
   EXPECT_EQ(window->panMain->currentIndex(), 1);
 
   resizes.clear();
@@ -177,9 +205,8 @@ TEST_F(wndPreferencesTest, ToolbarClicksSwitchPanesAnimatingOnlyWhenTheHeightCha
   resizes.clear();
   Startup::CachedDebugMode = false;
   window->RefreshAppearance();
-  EXPECT_EQ(window->xToolbar->Identifiers(),
-            (QStringList{"btnGeneral", "btnSoftwareUpdate", "btnDebug"}));
-  EXPECT_EQ(window->xToolbar->SelectedIdentifier(), "btnDebug");
+  EXPECT_EQ(Items(*window), Panes({"btnGeneral", "btnSoftwareUpdate", "btnDebug"}));
+  EXPECT_EQ(Selected(*window), "btnDebug");
   EXPECT_EQ(window->ContentHeight(), kDebugHeight);
   EXPECT_TRUE(resizes.isEmpty());
 }
@@ -189,7 +216,7 @@ TEST_F(wndPreferencesTest, TheToolbarsViewIsKeptAndAHiddenToolbarShowsAgain) {
   EXPECT_TRUE(window->HandleMenuItem("ToolbarViewIcons"));
   EXPECT_TRUE(window->HandleMenuItem("ToolbarViewSmall"));
   EXPECT_TRUE(window->HandleMenuItem("ViewHideShowToolbar"));
-  EXPECT_TRUE(window->xToolbar->isHidden());
+  EXPECT_FALSE(ToolbarShown(*window));
   window->close();
   const DictionaryRef saved = SavedState();
   EXPECT_EQ(saved->Lookup(QStringLiteral("ToolbarViewMode"), QVariant()).toInt(), 2);
@@ -199,7 +226,15 @@ TEST_F(wndPreferencesTest, TheToolbarsViewIsKeptAndAHiddenToolbarShowsAgain) {
   window = Open();
   EXPECT_EQ(window->xToolbar->ViewMode(), 2);
   EXPECT_EQ(window->xToolbar->ViewSize(), 2);
-  EXPECT_FALSE(window->xToolbar->isHidden());
+  EXPECT_TRUE(ToolbarShown(*window));
+  // The View menu shows the restored toolbar.
+  app->MenuBar().Prepare();
+  window->Event_MenuBarSelected();
+  EXPECT_EQ(ViewHideShowToolbar()->Text(), "Hide Toolbar");
+  EXPECT_TRUE(ToolbarViewIcons()->isChecked());
+  EXPECT_FALSE(ToolbarViewIconsText()->isChecked());
+  EXPECT_TRUE(ToolbarViewSmall()->isChecked());
+  EXPECT_FALSE(ViewCustomizeToolbar()->Enabled());
 }
 
 TEST_F(wndPreferencesTest, TheLoginRowShowsTheSystemsStateAndCorrectsTheWish) {
