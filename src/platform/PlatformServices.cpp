@@ -8,6 +8,7 @@
 #include "platform/bookmarks/HomeBookmarks.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/colors/SystemColors.h"
+#include "platform/contacts/ContactsService.h"
 #include "platform/crashreports/CrashReportSource.h"
 #include "platform/crashreports/ProfileFacts.h"
 #include "platform/dialogs/MessageDialogs.h"
@@ -135,6 +136,9 @@ QList<ServiceEntry> MakeServices() {
        Make<SimulatedDisplayServices>(SetDisplayServices), true},
       {Service::SystemColors, "system colours", Make<PaletteSystemColors>(SetSystemColors),
        Make<SimulatedSystemColors>(SetSystemColors)},
+      // The picker is a menu under the form: it goes before the application.
+      {Service::Contacts, "contacts", Make<LinuxContacts>(SetContacts),
+       Make<SimulatedContacts>(SetContacts), true},
   };
 }
 

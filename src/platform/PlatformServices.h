@@ -35,6 +35,7 @@ enum class Service {
   ApplicationBundle,
   DisplayServices,
   SystemColors,
+  Contacts,
 };
 
 struct ServiceEntry {
