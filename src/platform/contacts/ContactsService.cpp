@@ -89,8 +89,8 @@ bool LinuxContacts::ShowPicker(QWidget* anchor, const QRect& rect, int edge, Pic
   const ContactCard me = MeCard();
   auto* menu = new QMenu(anchor);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* choice = menu->addAction(me.givenName.isEmpty() ? QStringLiteral("(no full name)")
-                                                           : me.givenName);
+  QAction* choice =
+      menu->addAction(me.givenName.isEmpty() ? QStringLiteral("(no full name)") : me.givenName);
   choice->setEnabled(!me.givenName.isEmpty());
   d->menu = menu;
   std::weak_ptr<int> alive = d->alive;
@@ -107,10 +107,18 @@ bool LinuxContacts::ShowPicker(QWidget* anchor, const QRect& rect, int edge, Pic
   });
   QPoint at;
   switch (edge) {
-    case 0: at = rect.topLeft(); break;
-    case 1: at = rect.topLeft(); break;
-    case 3: at = rect.bottomLeft(); break;
-    default: at = rect.topRight(); break;
+    case 0:
+      at = rect.topLeft();
+      break;
+    case 1:
+      at = rect.topLeft();
+      break;
+    case 3:
+      at = rect.bottomLeft();
+      break;
+    default:
+      at = rect.topRight();
+      break;
   }
   menu->popup(anchor->mapToGlobal(at));
   return true;

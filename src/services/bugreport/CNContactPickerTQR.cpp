@@ -112,8 +112,7 @@ void CNContactPickerTQR::ShowWhenAllowed(CNContactPickerInterfaceTQR* owner,
   bool presented = false;
   try {
     if (IsCurrent(owner) && xBook.get() == store &&
-        Platform::contacts().AuthorizationStatus() == ContactsAuthorization::kAuthorized &&
-        mView) {
+        Platform::contacts().AuthorizationStatus() == ContactsAuthorization::kAuthorized && mView) {
       std::weak_ptr<CNContactPickerTQR> self = weak_from_this();
       ContactsService::PickerEvents events;
       events.contactSelected = [self](const ContactCard& card) {
@@ -153,8 +152,7 @@ void CNContactPickerTQR::DidSelectContact(const ContactCard& contact) {
   std::shared_ptr<ContactsStoreTQR> store = xBook;
   if (!IsCurrent(owner) || contact.identifier.isEmpty() || !store) return;
   ContactsService& contacts = Platform::contacts();
-  if (!contacts.Available() ||
-      contacts.AuthorizationStatus() != ContactsAuthorization::kAuthorized)
+  if (!contacts.Available() || contacts.AuthorizationStatus() != ContactsAuthorization::kAuthorized)
     return;
   QStringList keys;
   for (const QString& key : contacts.AllFetchKeys())

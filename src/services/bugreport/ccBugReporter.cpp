@@ -37,7 +37,8 @@ namespace {
 
 constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 
-const QString kPreviewNote = QStringLiteral("Preview truncated; the complete report will be submitted.");
+const QString kPreviewNote =
+    QStringLiteral("Preview truncated; the complete report will be submitted.");
 const QString kFailedHeader = QStringLiteral("Report failed to be submitted!");
 // A reply shown in a message box is cut here: a page of megabytes would
 // freeze the box's layout.
@@ -214,8 +215,8 @@ void ccBugReporter::_CreateControls0() {
   QPushButton* view = button(QStringLiteral("View Report Online"));
   Place(view, "btnViewReport", 2, {228, 300, 144, 20}, 0);
   for (int i = 0; i < 2; ++i) {
-    QLabel* caption = label(i == 0 ? QStringLiteral("Name:") : QStringLiteral("E-Mail:"), false,
-                            false);
+    QLabel* caption =
+        label(i == 0 ? QStringLiteral("Name:") : QStringLiteral("E-Mail:"), false, false);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     caption->setProperty("index", i);
     Place(caption, "lblBigInfo", 0, {96, i == 0 ? 99 : 133, 53, 17}, L | T);
@@ -370,8 +371,8 @@ void ccBugReporter::ConfigureControls() {
       btnSaveReport()->setVisible(true);
       break;
     case -1:
-      host->setWindowTitle(GlobalLocalization::LocalizeTQR(QStringLiteral("^0 has crashed!"),
-                                                           {product}));
+      host->setWindowTitle(
+          GlobalLocalization::LocalizeTQR(QStringLiteral("^0 has crashed!"), {product}));
       SetPicture(QStringLiteral("picBugReporterCrashed64px"));
       lblBigBoldInfo()->setText(
           QStringLiteral("This program has become unstable and must be closed."));
@@ -450,8 +451,9 @@ void ccBugReporter::btnSubmitReport_Pressed() {
     return;
   }
   if (!NetworkConnected()()) {
-    ShowMessage(QStringLiteral("Failed to submit report as no internet connection was found.\n\n"
-                               "Please connect to the internet and try again."));
+    ShowMessage(
+        QStringLiteral("Failed to submit report as no internet connection was found.\n\n"
+                       "Please connect to the internet and try again."));
     return;
   }
   panMain()->setCurrentIndex(1);
@@ -474,9 +476,9 @@ QList<std::pair<QString, QString>> ccBugReporter::ReportFields() const {
       {QStringLiteral("subject"), txtNameOfFeature()->text()},
   };
   const QString message = txtReproducing()->toPlainText();
-  fields.append({QStringLiteral("message"),
-                 message.isEmpty() ? QStringLiteral("No information from the user provided.")
-                                   : message});
+  fields.append(
+      {QStringLiteral("message"),
+       message.isEmpty() ? QStringLiteral("No information from the user provided.") : message});
   fields.append({QStringLiteral("crashlog"), TheCrashLog});
   fields.append({QStringLiteral("contact_us_style"),
                  ReporterStyle == 0 ? QStringLiteral("y") : QStringLiteral("n")});
@@ -540,9 +542,9 @@ void ccBugReporter::sktReport_ContentReceived(const QString&, int httpStatus,
   const bool openable = IsOpenableLink(mSupportTicketLink);
   btnViewReport()->setVisible(openable);
   if (!openable)
-    CoreBasicUI::DebugLogTQR(QStringLiteral(
-        "Bug report: the support ticket link is not an https address with a host; "
-        "View Report Online is hidden."));
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Bug report: the support ticket link is not an https address with a host; "
+                       "View Report Online is hidden."));
   panMain()->setCurrentIndex(2);
   BugReporter::MarkReportsSubmitted(*SourceCrashReports);
 }
@@ -564,12 +566,11 @@ void ccBugReporter::btnCloseQuitFirstPage_Pressed() { CloseWindowOrQuit(btnClose
 void ccBugReporter::btnCloseQuitLastPage_Pressed() { CloseWindowOrQuit(btnCloseQuitLastPage()); }
 
 void ccBugReporter::btnSaveReport_Pressed() {
-  const QString name =
-      GlobalLocalization::LocalizeTQR(
-          QStringLiteral("Crash log for ^0"),
-          {QString::fromUtf8(BuildInfo::kProductLabel) + QStringLiteral(" (") +
-           QString::fromUtf8(BuildInfo::kVersion) + QStringLiteral(")")}) +
-      QStringLiteral(".txt");
+  const QString name = GlobalLocalization::LocalizeTQR(
+                           QStringLiteral("Crash log for ^0"),
+                           {QString::fromUtf8(BuildInfo::kProductLabel) + QStringLiteral(" (") +
+                            QString::fromUtf8(BuildInfo::kVersion) + QStringLiteral(")")}) +
+                       QStringLiteral(".txt");
   const FolderItem file = FolderItemExtension::GetSaveFileTQR(QString(), QString(), name, {});
   if (file.IsNone()) return;
   const QString text =

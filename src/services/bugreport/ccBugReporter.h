@@ -9,8 +9,8 @@
 // submitted. Closing the pane stops the timer and the worker, cuts off the
 // request and detaches a contacts picker, so nothing reaches a closed form.
 
-#include <QList>
 #include <QLineEdit>
+#include <QList>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>

@@ -43,8 +43,8 @@ TEST_F(BugReportFormTest, EachStyleSetsItsTitleTextsAndButtons) {
   };
   const Row rows[] = {
       {0, "Contact Support", "Create a technical support ticket.", "Subject:", "Message:", false},
-      {1, "Submit Crash Logs", "Lumetra 6 crashed last time it was used.", "Summary of issue:",
-       "Steps to reproduce:", true},
+      {1, "Submit Crash Logs", "Lumetra 6 crashed last time it was used.",
+       "Summary of issue:", "Steps to reproduce:", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.style);
