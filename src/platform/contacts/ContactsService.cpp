@@ -185,15 +185,11 @@ void SimulatedContacts::ClosePicker() {
   mPicker = {};
 }
 
-bool SimulatedContacts::ChooseContact(const QString& identifier) {
+bool SimulatedContacts::ChooseContact(const ContactCard& card) {
   if (!mPickerShown) return false;
-  for (const ContactCard& card : cards)
-    if (card.identifier == identifier) {
-      PickerEvents events = mPicker;
-      if (events.contactSelected) events.contactSelected(card);
-      return true;
-    }
-  return false;
+  PickerEvents events = mPicker;
+  if (events.contactSelected) events.contactSelected(card);
+  return true;
 }
 
 bool SimulatedContacts::ChooseProperty() {

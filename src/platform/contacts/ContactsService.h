@@ -119,7 +119,9 @@ class SimulatedContacts : public ContactsService {
   bool DeliverAccessAnswer();
   bool AccessRequestPending() const { return static_cast<bool>(mPendingAnswer); }
   // The user's actions in the shown picker; false when no picker is shown.
-  bool ChooseContact(const QString& identifier);
+  // The card the user chose, as the picker shows it (it need not be among
+  // cards any more).
+  bool ChooseContact(const ContactCard& card);
   bool ChooseProperty();
   bool DismissPicker();
   bool PickerShown() const { return mPickerShown; }

@@ -52,9 +52,8 @@ class BugReportUploadTest : public BugReportTest {
   // Presses Send and lets the worker run to its end on the poll timer.
   void Send(ccBugReporter* form) {
     form->btnSubmitReport()->click();
-    for (int i = 0; i < 50 && form->tmrThreadCheckFinished()->RunMode() !=
-                                  Scheduler::Timer::Mode::Off;
-         ++i) {
+    for (int i = 0;
+         i < 50 && form->tmrThreadCheckFinished()->RunMode() != Scheduler::Timer::Mode::Off; ++i) {
       form->xSystemProfilerThread()->WaitForPauseOrEnd(QDeadlineTimer(10000));
       clock->Advance(ccBugReporter::kPollMs);
     }
@@ -63,9 +62,8 @@ class BugReportUploadTest : public BugReportTest {
   void SendAndWait(ccBugReporter* form) {
     const qsizetype before = Box->Shown().size();
     Send(form);
-    ASSERT_TRUE(WaitUntil([&] {
-      return form->panMain()->currentIndex() != 1 || Box->Shown().size() > before;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return form->panMain()->currentIndex() != 1 || Box->Shown().size() > before; }));
   }
   // The fields of the nth request, decoded, in the order of the body.
   Fields Received(qsizetype n = 0) const {
@@ -200,7 +198,8 @@ TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing)
   const QByteArray big(10 * 1024 * 1024, 'x');
   const Row rows[] = {
       {"bare success", Reply(200, "success"), "", "", false},
-      {"spaced", Reply(200, " \n success  https://t.example/1 \n"), "", "https://t.example/1", true},
+      {"spaced", Reply(200, " \n success  https://t.example/1 \n"), "", "https://t.example/1",
+       true},
       {"two words", Reply(200, "success https://t.example/2 success more"), "",
        "https://t.example/2", true},
       {"successful", Reply(200, "successful"), "", "ful", false},
