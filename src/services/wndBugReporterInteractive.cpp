@@ -7,17 +7,18 @@
 #include "services/bugreport/ccBugReporter.h"
 
 wndBugReporterInteractive::wndBugReporterInteractive() {
-  resize(600, 550);
-  setMinimumSize(600, 550);
-  setMaximumSize(32000, 32000);
   setWindowFlag(Qt::WindowFullscreenButtonHint, false);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
   auto* form = new ccBugReporter(this);
   form->setObjectName(QStringLiteral("myBugReporter"));
+  // The form's size is the content area's, below the menu bar.
+  form->setMinimumSize(600, 550);
+  form->setMaximumSize(32000, 32000);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(form);
+  resize(600, 550);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 ccBugReporter* wndBugReporterInteractive::myBugReporter() const {

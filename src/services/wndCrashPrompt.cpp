@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
@@ -15,6 +16,21 @@
 #include "ui/controls/ApplicationIconCanvas.h"
 
 namespace {
+// The content area below the window's menu bar; its controls follow its size.
+class PromptPane : public QWidget {
+ public:
+  explicit PromptPane(const EdgeLocks& locks) : mLocks(locks) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    mLocks.Apply(size());
+  }
+
+ private:
+  const EdgeLocks& mLocks;
+};
+
 constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 
 QLabel* Label(const QString& text) {
@@ -30,16 +46,18 @@ QLabel* Label(const QString& text) {
 
 wndCrashPrompt::wndCrashPrompt() {
   setWindowTitle(QStringLiteral("Report Crash"));
+  auto* pane = new PromptPane(mLocks);
+  pane->setMinimumSize(600, 500);
+  pane->setMaximumSize(32000, 32000);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(pane);
   resize(600, 500);
-  setMinimumSize(600, 500);
-  setMaximumSize(32000, 32000);
   setWindowFlag(Qt::WindowFullscreenButtonHint, false);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
 
-  auto place = [this](QWidget* control, const char* name, QRect design, int locks) {
+  auto place = [this, pane](QWidget* control, const char* name, QRect design, int locks) {
     control->setObjectName(QString::fromLatin1(name));
-    control->setParent(this);
+    control->setParent(pane);
     mLocks.Add(control, design, locks);
   };
   auto* icon = new ApplicationIconCanvas;
@@ -90,6 +108,8 @@ wndCrashPrompt::wndCrashPrompt() {
             &QPushButton::click);
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, ignore,
           &QPushButton::click);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 ApplicationIconCanvas* wndCrashPrompt::cvsAppIcon() const {
@@ -113,9 +133,6 @@ QPushButton* wndCrashPrompt::btnShowDebugLog() const {
 QPlainTextEdit* wndCrashPrompt::txtCrashLog() const {
   return findChild<QPlainTextEdit*>(QStringLiteral("txtCrashLog"));
 }
-
-void wndCrashPrompt::Resized() { mLocks.Apply(size()); }
-void wndCrashPrompt::Resizing() { mLocks.Apply(size()); }
 
 void wndCrashPrompt::ConfigureControls() {
   lblBigInfo()->setText(lblBigInfo()->text().replace(QStringLiteral("^0"),

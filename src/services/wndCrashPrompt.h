@@ -44,10 +44,6 @@ class wndCrashPrompt : public WindowTQR {
   void btnShowDebugLog_Pressed();
   void txtCrashLog_Opening();
 
- protected:
-  void Resized() override;
-  void Resizing() override;
-
  private:
   EdgeLocks mLocks{QSize(600, 500)};
 };

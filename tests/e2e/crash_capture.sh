@@ -17,7 +17,7 @@ marker="$crash/RunningSession.txt"
 prompt_shown() {
   local w
   for w in $(xdotool search --onlyvisible --class lumetra); do
-    [ "$(xdotool getwindowname "$w")" = "Report Crash" ] && return 0
+    [[ "$(xdotool getwindowname "$w")" == "Report Crash"* ]] && return 0
   done
   return 1
 }

@@ -33,6 +33,9 @@
 #include "ui/controls/ImageResources.h"
 #include "ui/windows/MsgBoxTQR.h"
 
+// The form's pictures live in a resource file of the static library.
+static void RegisterBugReportResources() { Q_INIT_RESOURCE(bugreport); }
+
 namespace {
 
 constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
@@ -52,6 +55,8 @@ const QStringList kPrivatePreferenceKeys = {
 void ShowMessage(const QString& text) { CoreBasicUI::MsgBoxTQR(text, false, true, false, nullptr); }
 
 PictureTQRRef Picture(const QString& name) {
+  static const bool registered = (RegisterBugReportResources(), true);
+  Q_UNUSED(registered);
   return std::make_shared<PictureTQR>(ImageResources::Image(name),
                                       ImageResources::Image(name + QStringLiteral("2x")));
 }

@@ -31,7 +31,7 @@ TEST_F(BugReportFormTest, ANewFormShowsItsFirstPageWithTheCrashControlsHidden) {
   EXPECT_EQ(form->lblBigInfo(0)->text(), "Name:");
   EXPECT_EQ(form->lblBigInfo(1)->text(), "E-Mail:");
   EXPECT_TRUE(form->SourceCrashReports->isEmpty());
-  EXPECT_EQ(window.minimumSize(), QSize(600, 550));
+  EXPECT_EQ(form->minimumSize(), QSize(600, 550));
   EXPECT_TRUE(window.windowTitle().isEmpty());
 }
 
@@ -58,7 +58,9 @@ TEST_F(BugReportFormTest, EachStyleSetsItsTitleTextsAndButtons) {
     EXPECT_EQ(form->btnViewCrashLog()->isVisible(), row.crashControls);
     EXPECT_FALSE(form->btnCloseQuitFirstPage()->isVisible());
     EXPECT_EQ(form->txtCrashLog()->toPlainText(), row.style ? "the crash" : "");
-    EXPECT_TRUE(form->cvsAppIcon()->BackdropTQR());
+    ASSERT_TRUE(form->cvsAppIcon()->BackdropTQR());
+    EXPECT_TRUE(form->cvsAppIcon()->BackdropTQR()->Pic);
+    EXPECT_TRUE(form->cvsAppIcon()->BackdropTQR()->Pic2x);
     delete window;
   }
 }

@@ -1,7 +1,7 @@
 // Filling name and e-mail from a contact: the picker's access flows, its one
 // presentation per press, and detaching on close, on the simulated contacts.
-#include <unistd.h>
 #include <pwd.h>
+#include <unistd.h>
 
 #include <QToolButton>
 
@@ -69,9 +69,7 @@ class ContactsAutoFillTest : public BugReportTest {
     form->txtEMail()->setText("typed@example.org");
   }
   void Press() { form->btnAutoFill()->click(); }
-  QStringList AccessLines() const {
-    return GlobalMethods::DebugLog().filter("Contact");
-  }
+  QStringList AccessLines() const { return GlobalMethods::DebugLog().filter("Contact"); }
 
   ccBugReporter* form = nullptr;
 };
@@ -194,7 +192,9 @@ TEST_F(ContactsAutoFillTest, ClosingTheFormWhileWaitingOrShowingDetachesIt) {
 // The picker tells a listener that stays attached, and only it.
 struct RecordingListener : CNContactPickerInterfaceTQR {
   QStringList calls;
-  void ContactSelected(const ContactCard& contact) override { calls << "selected " + contact.identifier; }
+  void ContactSelected(const ContactCard& contact) override {
+    calls << "selected " + contact.identifier;
+  }
   void ContactPickerClosed() override { calls << "closed"; }
 };
 
@@ -232,7 +232,8 @@ TEST(LinuxContactsTest, TheOneCardIsTheAccountsFullNameWithoutAnAddress) {
   LinuxContacts contacts;
   EXPECT_EQ(contacts.AuthorizationStatus(), ContactsAuthorization::kAuthorized);
   QString error = "unset";
-  const QList<ContactCard> found = contacts.UnifiedContacts({"me"}, contacts.AllFetchKeys(), &error);
+  const QList<ContactCard> found =
+      contacts.UnifiedContacts({"me"}, contacts.AllFetchKeys(), &error);
   ASSERT_EQ(found.size(), 1);
   EXPECT_TRUE(error.isEmpty());
   EXPECT_EQ(CNContactModule::DisplayNameTQR(found[0]), full);
