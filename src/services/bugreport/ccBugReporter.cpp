@@ -256,6 +256,7 @@ void ccBugReporter::_CreateControls0() {
   Place(copy, "btnCopyToClip", 3, {20, 510, 137, 20}, L | B);
 
   mSocket = std::make_unique<HTTPSocketTQR>();
+  mSocket->SetFollowRedirects(false);
   mSocket->Events.ContentReceived = [this](const QString& url, int status, const QString& body) {
     sktReport_ContentReceived(url, status, body);
   };

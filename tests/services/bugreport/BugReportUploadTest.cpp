@@ -210,6 +210,8 @@ TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing)
        "Report failed to be submitted!\n\nSuccess https://t.example/4"},
       {"not found", Reply(404, "success https://t.example/5"),
        "Report failed to be submitted!\n\nsuccess https://t.example/5"},
+      {"redirect", Reply(302, "moved", "Location: /postback/elsewhere.php\r\n"),
+       "Report failed to be submitted!\n\nmoved"},
       {"html page", Reply(500, "<html><body><h1>Internal error</h1></body></html>\n"),
        "Report failed to be submitted!\n\n<html><body><h1>Internal error</h1></body></html>"},
       {"empty", Reply(200, ""), "Report failed to be submitted!\n\n"},
