@@ -3,8 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QMenu>
 #include <QToolButton>
 
+#include "io/NetworkTestSupport.h"
 #include "services/bugreport/BugReportTestSupport.h"
 
 namespace {
@@ -239,6 +241,40 @@ TEST(LinuxContactsTest, TheOneCardIsTheAccountsFullNameWithoutAnAddress) {
   EXPECT_EQ(CNContactModule::DisplayNameTQR(found[0]), full);
   EXPECT_EQ(CNContactModule::FirstEMailTQR(found[0]), "");
   EXPECT_TRUE(contacts.UnifiedContacts({"someone"}, contacts.AllFetchKeys(), &error).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LinuxContactsTest, ThePickerIsAMenuWhoseChoiceComesBeforeItsClosing) {
+  LinuxContacts contacts;
+  QWidget anchor;
+  anchor.resize(40, 30);
+  anchor.show();
+  QStringList events;
+  ContactsService::PickerEvents handlers;
+  handlers.contactSelected = [&](const ContactCard& card) {
+    events << "selected " + card.identifier;
+  };
+  handlers.closed = [&] { events << "closed"; };
+  ASSERT_TRUE(contacts.ShowPicker(&anchor, QRect(0, 0, 200, 300), 2, handlers));
+  auto* menu = anchor.findChild<QMenu*>();
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->actions().size(), 1);
+  QAction* me = menu->actions()[0];
+  if (!me->isEnabled()) GTEST_SKIP() << "the account has no full name";
+  menu->hide();
+  me->trigger();
+  WaitUntil([&] { return events.size() == 2; }, 2000);
+  EXPECT_EQ(events, (QStringList{"selected me", "closed"}));
+
+  // A picker closed by its owner says nothing more.
+  events.clear();
+  ASSERT_TRUE(contacts.ShowPicker(&anchor, QRect(0, 0, 200, 300), 2, handlers));
+  contacts.ClosePicker();
+  WaitUntil([] { return false; }, 100);
+  EXPECT_TRUE(events.isEmpty());
 }
 
 }  // namespace
