@@ -223,3 +223,12 @@ TEST_F(CrashPromptTest, EscapePressesIgnoreAndNothingIsMarked) {
 }
 
 }  // namespace
+
+namespace {
+TEST(BugReportEndpointTest, ReportsGoOverHttpsToThePostbackPath) {
+  const QUrl url(ccBugReporter::ReportEndpoint()());
+  EXPECT_EQ(url.scheme(), "https");
+  EXPECT_FALSE(url.host().isEmpty());
+  EXPECT_EQ(url.path().section('/', -2), "postback/bugreporter.php");
+}
+}  // namespace

@@ -35,12 +35,13 @@ class BugReportTest : public CrashTest {
     auto preferences = std::make_unique<SimulatedPreferences>();
     Preferences = preferences.get();
     Platform::SetPreferences(std::move(preferences));
+    savedNetworkConnected = ccBugReporter::NetworkConnected();
     ccBugReporter::NetworkConnected() = [this] { return networkUp; };
   }
   void TearDown() override {
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (qobject_cast<wndBugReporterInteractive*>(widget)) delete widget;
-    ccBugReporter::NetworkConnected() = [] { return true; };
+    ccBugReporter::NetworkConnected() = savedNetworkConnected;
     Platform::SetContacts(std::make_unique<SimulatedContacts>());
     CrashTest::TearDown();
   }
@@ -67,4 +68,5 @@ class BugReportTest : public CrashTest {
   SimulatedPreferences* Preferences = nullptr;
   QPointer<wndBugReporterInteractive> window;
   bool networkUp = true;
+  std::function<bool()> savedNetworkConnected;
 };

@@ -38,13 +38,14 @@ class BugReportUploadTest : public BugReportTest {
     Platform::SetConnectionService(std::make_unique<QtConnectionService>(tls));
     server = std::make_unique<LocalHttpsServer>(made.server, made.serverKey);
     ASSERT_TRUE(server->Listening());
+    savedEndpoint = ccBugReporter::ReportEndpoint();
     const QString endpoint = server->Url("/postback/bugreporter.php");
     ccBugReporter::ReportEndpoint() = [endpoint] { return endpoint; };
     server->response = Reply(200, "success https://support.example/ticket/42");
   }
   void TearDown() override {
     BugReportTest::TearDown();
-    ccBugReporter::ReportEndpoint() = [] { return QString(); };
+    ccBugReporter::ReportEndpoint() = savedEndpoint;
     Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
     Scheduler::UseSystemClock();
   }
@@ -105,6 +106,7 @@ class BugReportUploadTest : public BugReportTest {
 
   Scheduler::ManualClock* clock = nullptr;
   std::unique_ptr<LocalHttpsServer> server;
+  std::function<QString()> savedEndpoint;
 };
 
 TEST_F(BugReportUploadTest, ACrashReportSendsEveryFieldAndMarksItsReportsOnSuccess) {
