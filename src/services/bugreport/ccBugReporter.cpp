@@ -255,6 +255,12 @@ void ccBugReporter::_CreateControls0() {
   QPushButton* copy = button(QStringLiteral("Copy to Clipboard"));
   Place(copy, "btnCopyToClip", 3, {20, 510, 137, 20}, L | B);
 
+  // The form page's keyboard order; the pencil and the picture take no focus.
+  const QList<QWidget*> order = {
+      txtName(), txtEMail(), txtNameOfFeature(), txtReproducing(), profile, close, save,
+      send,      viewLog};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
   mSocket = std::make_unique<HTTPSocketTQR>();
   mSocket->SetFollowRedirects(false);
   mSocket->Events.ContentReceived = [this](const QString& url, int status, const QString& body) {

@@ -30,6 +30,18 @@ TEST_F(BugReportFormTest, ANewFormShowsItsFirstPageWithTheCrashControlsHidden) {
   EXPECT_FALSE(form->chkIncludeProfile()->Value());
   EXPECT_EQ(form->lblBigInfo(0)->text(), "Name:");
   EXPECT_EQ(form->lblBigInfo(1)->text(), "E-Mail:");
+  // The next control Tab moves to.
+  auto next = [](QWidget* from) {
+    QWidget* w = from->nextInFocusChain();
+    while (w != from && (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(from->window())))
+      w = w->nextInFocusChain();
+    return w;
+  };
+  EXPECT_EQ(next(form->txtName()), form->txtEMail());
+  EXPECT_EQ(next(form->txtEMail()), form->txtNameOfFeature());
+  EXPECT_EQ(next(form->txtNameOfFeature()), form->txtReproducing());
+  EXPECT_EQ(next(form->btnCloseQuitFirstPage()), form->btnSubmitReport());
+  EXPECT_EQ(form->btnAutoFill()->focusPolicy(), Qt::NoFocus);
   EXPECT_TRUE(form->SourceCrashReports->isEmpty());
   EXPECT_EQ(form->minimumSize(), QSize(600, 550));
   EXPECT_TRUE(window.windowTitle().isEmpty());
