@@ -81,6 +81,7 @@ void UrlConnection::Start(const QString& method, const QString& url, int timeout
   request.headers = mHeaders;
   request.body = mContent;
   request.contentType = mContentType;
+  request.followRedirects = mFollowRedirects;
   mTransfer = Platform::connectionService().Start(request, *this);
   if (timeoutSeconds > 0) {
     Scheduler::CallLater(qint64(timeoutSeconds) * 1000, TimeoutKey(this), [this] {

@@ -53,6 +53,8 @@ class UrlConnection : protected ConnectionListener {
   // The body and its content type, sent with every later request.
   void SetRequestContent(const QByteArray& content, const QByteArray& contentType);
   void RequestHeader(const QByteArray& name, const QByteArray& value);
+  // Off: a redirect reply is delivered as the reply, its target never asked.
+  void SetFollowRedirects(bool follow) { mFollowRedirects = follow; }
   // Cancels the running request; it raises no further event.
   void Disconnect();
   bool IsRunning() const { return mTransfer != nullptr; }
@@ -83,6 +85,7 @@ class UrlConnection : protected ConnectionListener {
   QList<std::pair<QByteArray, QByteArray>> mHeaders;
   QByteArray mContent;
   QByteArray mContentType;
+  bool mFollowRedirects = true;
   FolderItem mFile;
   // Set while SendSync waits: where its outcome goes instead of the events.
   struct SyncOutcome* mSync = nullptr;

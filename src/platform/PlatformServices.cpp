@@ -9,6 +9,7 @@
 #include "platform/bookmarks/HomeBookmarks.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/colors/SystemColors.h"
+#include "platform/contacts/ContactsService.h"
 #include "platform/crashreports/CrashReportSource.h"
 #include "platform/crashreports/ProfileFacts.h"
 #include "platform/dialogs/MessageDialogs.h"
@@ -144,6 +145,9 @@ QList<ServiceEntry> MakeServices() {
        Make<SimulatedSystemColors>(SetSystemColors)},
       {Service::Speech, "speech", Make<QtSpeechService>(SetSpeech),
        Make<SimulatedSpeechService>(SetSpeech), true},
+      // The picker is a menu under the form: it goes before the application.
+      {Service::Contacts, "contacts", Make<LinuxContacts>(SetContacts),
+       Make<SimulatedContacts>(SetContacts), true},
   };
 }
 

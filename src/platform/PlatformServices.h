@@ -38,6 +38,7 @@ enum class Service {
   DisplayServices,
   SystemColors,
   Speech,
+  Contacts,
 };
 
 struct ServiceEntry {

@@ -19,6 +19,7 @@
 #include "platform/OwnFiles.h"
 #include "platform/crashreports/FatalSignals.h"
 #include "platform/crashreports/PrivateFolder.h"
+#include "services/bugreport/ccBugReporter.h"
 #include "services/wndBugReporterInteractive.h"
 
 namespace BugReporter {
@@ -270,8 +271,12 @@ void HandleCrash(const QString& context, const std::exception_ptr& error, const 
 }
 
 void ShowInteractiveBugReporter() {
-  auto* form = new wndBugReporterInteractive();
-  form->Show(QString(), false);
+  auto* window = new wndBugReporterInteractive();
+  ccBugReporter* form = window->myBugReporter();
+  form->TheCrashLog.clear();
+  form->ReporterStyle = 0;
+  form->ConfigureControls();
+  window->Show(QString(), false);
 }
 
 void ResetState() {

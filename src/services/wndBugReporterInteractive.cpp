@@ -1,5 +1,30 @@
 #include "services/wndBugReporterInteractive.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "services/bugreport/ccBugReporter.h"
+
 wndBugReporterInteractive::wndBugReporterInteractive() {
-  setWindowTitle(QStringLiteral("Contact Support"));
+  setWindowFlag(Qt::WindowFullscreenButtonHint, false);
+  auto* form = new ccBugReporter(this);
+  form->setObjectName(QStringLiteral("myBugReporter"));
+  // The form's size is the content area's, below the menu bar.
+  form->setMinimumSize(600, 550);
+  form->setMaximumSize(32000, 32000);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(form);
+  resize(600, 550);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+ccBugReporter* wndBugReporterInteractive::myBugReporter() const {
+  return findChild<ccBugReporter*>(QStringLiteral("myBugReporter"));
+}
+
+void wndBugReporterInteractive::Closing() {
+  if (ccBugReporter* form = myBugReporter()) form->Event_Closing();
 }

@@ -13,11 +13,11 @@ e2e_skip_welcome
 crash="$XDG_DATA_HOME/com.tesmer.lumetra/Crash Reports"
 marker="$crash/RunningSession.txt"
 
-# The stand-in prompt: a visible window of the program's own with its text.
+# The crash prompt: a visible window of the program's own with its title.
 prompt_shown() {
   local w
   for w in $(xdotool search --onlyvisible --class lumetra); do
-    [ "$(xdotool getwindowname "$w")" = Lumetra ] && return 0
+    [[ "$(xdotool getwindowname "$w")" == "Report Crash"* ]] && return 0
   done
   return 1
 }

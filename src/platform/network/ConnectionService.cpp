@@ -139,7 +139,8 @@ std::unique_ptr<ConnectionTransfer> QtConnectionService::Start(const ConnectionR
   networkRequest.setSslConfiguration(*mTls);
   // Never from https to http, whatever a server answers.
   networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                              QNetworkRequest::NoLessSafeRedirectPolicy);
+                              request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                      : QNetworkRequest::ManualRedirectPolicy);
   networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                               QNetworkRequest::AlwaysNetwork);
   for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);

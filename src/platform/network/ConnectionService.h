@@ -28,6 +28,8 @@ struct ConnectionRequest {
   QByteArray body;
   // Empty: no content type is sent.
   QByteArray contentType;
+  // False: a redirect is the reply itself, and its target is never asked.
+  bool followRedirects = true;
 };
 
 class ConnectionListener {

@@ -1,0 +1,152 @@
+#pragma once
+// The bug-report form: one pane that contacts support (style 0) or sends the
+// crash reports of the previous run (style 1), with four pages on one page
+// panel: the form, uploading, received and the crash-text preview.
+//
+// Send checks the e-mail address and the network, collects the optional
+// system profile on a worker that a 25 ms timer watches, then posts the
+// report to the maker's service. Only a "success" reply marks the reports as
+// submitted. Closing the pane stops the timer and the worker, cuts off the
+// request and detaches a contacts picker, so nothing reaches a closed form.
+
+#include <QLineEdit>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "io/FolderItem.h"
+#include "services/bugreport/CNContactPickerTQR.h"
+#include "services/bugreport/EdgeLocks.h"
+
+class CanvasTQR;
+class CheckboxTQR;
+class HTTPSocketTQR;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class RuntimeException;
+class ThreadSystemReport;
+namespace Scheduler {
+class Timer;
+}
+
+// The text controls the form reads and sets only the text of; plain Qt ones
+// stand in until the undoable controls are in place.
+using TextFieldUndo = QLineEdit;
+using TextAreaUndo = QPlainTextEdit;
+
+class ccBugReporter : public QWidget, public CNContactPickerInterfaceTQR {
+ public:
+  explicit ccBugReporter(QWidget* parent = nullptr);
+  ~ccBugReporter() override;
+
+  static constexpr qsizetype kPreviewLimit = 2000000;
+  static constexpr int kPollMs = 25;
+
+  QString TheCrashLog;
+  qint64 ReporterStyle = 0;
+  // Shared with the opener: the crash prompt hands over its own list.
+  std::shared_ptr<QList<FolderItem>> SourceCrashReports = std::make_shared<QList<FolderItem>>();
+
+  // Sets the pane and its window up for ReporterStyle; once, before showing.
+  void ConfigureControls();
+  // The window is closing: stops everything that could call back.
+  void Event_Closing();
+
+  // The contacts picker's listener.
+  void ContactSelected(const ContactCard& contact) override;
+  void ContactPickerClosed() override;
+
+  // The preview of a crash text: at most kPreviewLimit characters, then a
+  // line end and the note.
+  static QString PreviewText(const QString& crashLog);
+  // The ticket link of a reply that counts as success, or nullopt.
+  static std::optional<QString> SuccessLink(int httpStatus, const QString& content);
+  // Whether a link from the network may be opened.
+  static bool IsOpenableLink(const QString& link);
+
+  // Where reports are posted; tests point it at their own server.
+  static std::function<QString()>& ReportEndpoint();
+  // Whether the system reports a network connection.
+  static std::function<bool()>& NetworkConnected();
+
+  // Accessors: each looks its control up by name.
+  QStackedWidget* panMain() const;
+  QLabel* lblBigBoldInfo() const;
+  QLabel* lblShortHelp() const;
+  CanvasTQR* cvsAppIcon() const;
+  QPushButton* btnSubmitReport() const;
+  QProgressBar* arwBusy() const;
+  QLabel* lblUploadingReport() const;
+  QLabel* lblReportReceived() const;
+  CanvasTQR* cvsSmile() const;
+  QPushButton* btnCloseQuitFirstPage() const;
+  QPushButton* btnCloseQuitLastPage() const;
+  QPushButton* btnSaveReport() const;
+  QPushButton* btnViewReport() const;
+  QLabel* lblBigInfo(int index) const;
+  TextFieldUndo* txtEMail() const;
+  TextFieldUndo* txtName() const;
+  QLabel* lblSubjectTitle() const;
+  QFrame* Separator1() const;
+  TextFieldUndo* txtNameOfFeature() const;
+  QLabel* lblStepsTitle() const;
+  TextAreaUndo* txtReproducing() const;
+  CheckboxTQR* chkIncludeProfile() const;
+  QToolButton* btnAutoFill() const;
+  QPushButton* btnViewCrashLog() const;
+  TextAreaUndo* txtCrashLog() const;
+  QPushButton* btnGoBack() const;
+  QPushButton* btnCopyToClip() const;
+  HTTPSocketTQR* sktReport() const { return mSocket.get(); }
+  Scheduler::Timer* tmrThreadCheckFinished() const { return mTimer.get(); }
+
+  // For tests and the window: what the form holds.
+  const QString& SupportTicketLink() const { return mSupportTicketLink; }
+  ThreadSystemReport* xSystemProfilerThread() const { return mThread.get(); }
+  CNContactPickerTQR* xPicker() const { return mPicker.get(); }
+
+  // Control handlers.
+  void cvsAppIcon_Opening();
+  void cvsSmile_Opening();
+  void btnSubmitReport_Pressed();
+  void btnCloseQuitFirstPage_Pressed();
+  void btnCloseQuitLastPage_Pressed();
+  void btnSaveReport_Pressed();
+  void btnViewReport_Pressed();
+  void btnAutoFill_Pressed();
+  void btnAutoFill_Opening();
+  void btnViewCrashLog_Pressed();
+  void btnGoBack_Pressed();
+  void btnCopyToClip_Pressed();
+  void sktReport_ContentReceived(const QString& url, int httpStatus, const QString& content);
+  void sktReport_Error(const RuntimeException& error);
+  void tmrThreadCheckFinished_Action();
+
+  // The request's fields, in order, as sent.
+  QList<std::pair<QString, QString>> ReportFields() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void _CreateControls0();
+  QWidget* Place(QWidget* control, const char* name, int page, QRect design, int locks);
+  void RepositionControls();
+  void CloseWindowOrQuit(QPushButton* button);
+  void SetPicture(const QString& name);
+
+  EdgeLocks mLocks{QSize(600, 550)};
+  QList<QWidget*> mPages;
+  QString mSupportTicketLink;
+  std::unique_ptr<ThreadSystemReport> mThread;
+  std::shared_ptr<CNContactPickerTQR> mPicker;
+  std::unique_ptr<HTTPSocketTQR> mSocket;
+  std::unique_ptr<Scheduler::Timer> mTimer;
+};

@@ -1,0 +1,246 @@
+// The form's pages, styles and actions, and the crash prompt that opens it,
+// on the offscreen platform.
+#include <QClipboard>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "services/bugreport/BugReportTestSupport.h"
+#include "services/wndCrashPrompt.h"
+#include "ui/controls/CanvasTQR.h"
+#include "ui/controls/CheckboxTQR.h"
+
+namespace {
+
+class BugReportFormTest : public BugReportTest {};
+
+TEST_F(BugReportFormTest, ANewFormShowsItsFirstPageWithTheCrashControlsHidden) {
+  wndBugReporterInteractive window;
+  ccBugReporter* form = window.myBugReporter();
+  ASSERT_TRUE(form);
+  window.show();
+  EXPECT_EQ(form->panMain()->currentIndex(), 0);
+  EXPECT_FALSE(form->btnSaveReport()->isVisible());
+  EXPECT_FALSE(form->btnViewCrashLog()->isVisible());
+  EXPECT_TRUE(form->btnSubmitReport()->isVisible());
+  EXPECT_TRUE(form->btnAutoFill()->isVisible());
+  EXPECT_FALSE(form->chkIncludeProfile()->Value());
+  EXPECT_EQ(form->lblBigInfo(0)->text(), "Name:");
+  EXPECT_EQ(form->lblBigInfo(1)->text(), "E-Mail:");
+  // The next control Tab moves to.
+  auto next = [](QWidget* from) {
+    QWidget* w = from->nextInFocusChain();
+    while (w != from && (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(from->window())))
+      w = w->nextInFocusChain();
+    return w;
+  };
+  EXPECT_EQ(next(form->txtName()), form->txtEMail());
+  EXPECT_EQ(next(form->txtEMail()), form->txtNameOfFeature());
+  EXPECT_EQ(next(form->txtNameOfFeature()), form->txtReproducing());
+  EXPECT_EQ(next(form->btnCloseQuitFirstPage()), form->btnSubmitReport());
+  EXPECT_EQ(form->btnAutoFill()->focusPolicy(), Qt::NoFocus);
+  EXPECT_TRUE(form->SourceCrashReports->isEmpty());
+  EXPECT_EQ(form->minimumSize(), QSize(600, 550));
+  EXPECT_TRUE(window.windowTitle().isEmpty());
+}
+
+TEST_F(BugReportFormTest, EachStyleSetsItsTitleTextsAndButtons) {
+  struct Row {
+    qint64 style;
+    QString title, heading, subject, message;
+    bool crashControls;
+  };
+  const Row rows[] = {
+      {0, "Contact Support", "Create a technical support ticket.", "Subject:", "Message:", false},
+      {1, "Submit Crash Logs", "Lumetra 6 crashed last time it was used.",
+       "Summary of issue:", "Steps to reproduce:", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.style);
+    ccBugReporter* form = Open(row.style, row.style ? "the crash" : "");
+    window->show();
+    EXPECT_EQ(window->windowTitle(), row.title);
+    EXPECT_EQ(form->lblBigBoldInfo()->text(), row.heading);
+    EXPECT_EQ(form->lblSubjectTitle()->text(), row.subject);
+    EXPECT_EQ(form->lblStepsTitle()->text(), row.message);
+    EXPECT_EQ(form->btnSaveReport()->isVisible(), row.crashControls);
+    EXPECT_EQ(form->btnViewCrashLog()->isVisible(), row.crashControls);
+    EXPECT_FALSE(form->btnCloseQuitFirstPage()->isVisible());
+    EXPECT_EQ(form->txtCrashLog()->toPlainText(), row.style ? "the crash" : "");
+    ASSERT_TRUE(form->cvsAppIcon()->BackdropTQR());
+    EXPECT_TRUE(form->cvsAppIcon()->BackdropTQR()->Pic);
+    EXPECT_TRUE(form->cvsAppIcon()->BackdropTQR()->Pic2x);
+    delete window;
+  }
+}
+
+TEST_F(BugReportFormTest, ThePreviewStopsAtTwoMillionCharactersAndTheWholeTextIsKept) {
+  const QString exact(ccBugReporter::kPreviewLimit, 'x');
+  EXPECT_EQ(ccBugReporter::PreviewText(exact), exact);
+  const QString longer = exact + "y";
+  ccBugReporter* form = Open(1, longer);
+  EXPECT_EQ(form->txtCrashLog()->toPlainText(),
+            exact + "\nPreview truncated; the complete report will be submitted.");
+  EXPECT_EQ(form->TheCrashLog, longer);
+}
+
+TEST_F(BugReportFormTest, GrowingTheWindowMovesLockedAndCentredControls) {
+  ccBugReporter* form = Open(0);
+  window->show();
+  window->resize(700, 600);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->size(), QSize(700, 600));
+  EXPECT_EQ(form->txtName()->width(), 481);
+  EXPECT_EQ(form->btnAutoFill()->x(), 654);
+  EXPECT_EQ(form->txtReproducing()->size(), QSize(584, 243));
+  EXPECT_EQ(form->chkIncludeProfile()->geometry(), QRect(96, 517, 584, 18));
+  EXPECT_EQ(form->btnSubmitReport()->pos(), QPoint(566, 555));
+  EXPECT_EQ(form->txtCrashLog()->size(), QSize(660, 528));
+  EXPECT_EQ(form->btnGoBack()->pos(), QPoint(600, 560));
+  EXPECT_EQ(form->arwBusy()->x(), 334);
+  EXPECT_EQ(form->btnCloseQuitLastPage()->x(), 310);
+  window->resize(801, 600);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->arwBusy()->x(), 384);
+  EXPECT_EQ(form->lblReportReceived()->mapTo(form, QPoint()).x(), 120);
+  EXPECT_EQ(form->cvsSmile()->x(), 336);
+  EXPECT_EQ(form->btnViewReport()->x(), 328);
+}
+
+TEST_F(BugReportFormTest, ViewCrashLogAndGoBackSwitchPagesAndCopyTakesThePreview) {
+  const QString longer = QString(ccBugReporter::kPreviewLimit, 'x') + "y";
+  ccBugReporter* form = Open(1, longer);
+  form->btnViewCrashLog()->click();
+  EXPECT_EQ(form->panMain()->currentIndex(), 3);
+  form->btnCopyToClip()->click();
+  EXPECT_EQ(QApplication::clipboard()->text(), form->txtCrashLog()->toPlainText());
+  EXPECT_TRUE(QApplication::clipboard()->text().endsWith("will be submitted."));
+  form->btnGoBack()->click();
+  EXPECT_EQ(form->panMain()->currentIndex(), 0);
+}
+
+TEST_F(BugReportFormTest, SaveReportWritesProfileAndWholeTextWithAMarkAtomically) {
+  const QString longer = QString(ccBugReporter::kPreviewLimit, 'x') + "y";
+  ccBugReporter* form = Open(1, longer);
+  Panels->saveAnswer = std::nullopt;
+  form->btnSaveReport()->click();
+  ASSERT_TRUE(Panels->lastSave);
+  EXPECT_EQ(Panels->lastSave->nameFieldValue, "Crash log for Lumetra 6 (6.0.2).txt");
+  EXPECT_TRUE(Entries(Path("work")).isEmpty());
+  EXPECT_TRUE(Box->Shown().isEmpty());
+
+  Panels->saveAnswer = Path("work/report.txt");
+  Write(Path("work/report.txt"), "old");
+  form->btnSaveReport()->click();
+  const QByteArray saved = Read(Path("work/report.txt"));
+  ASSERT_TRUE(saved.startsWith("\xEF\xBB\xBF"));
+  const QString text = QString::fromUtf8(saved.mid(3));
+  EXPECT_TRUE(text.endsWith("\n\n" + longer));
+  EXPECT_GT(text.size(), longer.size() + 2);
+  EXPECT_TRUE(Box->Shown().isEmpty());
+  EXPECT_EQ(Entries(Path("work")), QStringList{"report.txt"});
+
+  Panels->saveAnswer = Path("work/missing/report.txt");
+  form->btnSaveReport()->click();
+  ASSERT_FALSE(Box->Shown().isEmpty());
+  EXPECT_EQ(Box->Shown().last(), "Failed to save crash report!");
+}
+
+TEST_F(BugReportFormTest, ContactSupportOpensAWindowPerRequest) {
+  BugReporter::ShowInteractiveBugReporter();
+  BugReporter::ShowInteractiveBugReporter();
+  QList<wndBugReporterInteractive*> open;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* found = qobject_cast<wndBugReporterInteractive*>(widget); found && found->isVisible())
+      open << found;
+  ASSERT_EQ(open.size(), 2);
+  for (wndBugReporterInteractive* each : open) {
+    EXPECT_EQ(each->windowTitle(), "Contact Support");
+    EXPECT_EQ(each->myBugReporter()->ReporterStyle, 0);
+  }
+  EXPECT_NE(open[0]->myBugReporter(), open[1]->myBugReporter());
+}
+
+// ---- The crash prompt
+
+class CrashPromptTest : public BugReportTest {
+ protected:
+  void TearDown() override {
+    delete prompt;
+    BugReportTest::TearDown();
+  }
+  QPointer<wndCrashPrompt> prompt;
+};
+
+TEST_F(CrashPromptTest, AnUnexplainedEndGetsTheStandardTextAndTheProductName) {
+  prompt = new wndCrashPrompt();
+  EXPECT_FALSE(prompt->isVisible());
+  EXPECT_EQ(prompt->windowTitle(), "Report Crash");
+  prompt->ConfigureControls();
+  EXPECT_EQ(prompt->lblBigInfo()->text(),
+            "Lumetra 6 reported a crash last time it was run. Would you like to report this "
+            "crash?");
+  const QString expected =
+      "The previous session ended unexpectedly. No application crash log was available.\n\n"
+      "An unexpected shutdown can also be caused by Force Quit or a power interruption.";
+  EXPECT_EQ(prompt->CrashReportContents, expected);
+  EXPECT_EQ(prompt->txtCrashLog()->toPlainText(), expected);
+  EXPECT_TRUE(prompt->SourceCrashReports->isEmpty());
+  EXPECT_TRUE(prompt->txtCrashLog()->isReadOnly());
+}
+
+TEST_F(CrashPromptTest, ReportHandsTheWholeTextAndTheSameListToACrashStyleForm) {
+  const QString name = "RuntimeCrash_" + QString(32, 'a') + ".txt";
+  Report(name, QByteArray(ccBugReporter::kPreviewLimit + 10, 'z'));
+  BugReporter::LoadPendingReports();
+  prompt = new wndCrashPrompt();
+  prompt->ConfigureControls();
+  prompt->show();
+  ASSERT_EQ(prompt->SourceCrashReports->size(), 1);
+  EXPECT_TRUE(prompt->txtCrashLog()->toPlainText().endsWith("will be submitted."));
+  const auto list = prompt->SourceCrashReports;
+  const QString whole = prompt->CrashReportContents;
+  prompt->btnReport()->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(!prompt || !prompt->isVisible());
+  wndBugReporterInteractive* opened = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* found = qobject_cast<wndBugReporterInteractive*>(widget)) opened = found;
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->windowTitle(), "Submit Crash Logs");
+  EXPECT_EQ(opened->myBugReporter()->TheCrashLog, whole);
+  EXPECT_EQ(opened->myBugReporter()->SourceCrashReports, list);
+  EXPECT_FALSE(QFile::exists(Crash(name + ".submitted")));
+}
+
+TEST_F(CrashPromptTest, EscapePressesIgnoreAndNothingIsMarked) {
+  const QString name = "CrashReport_x.txt";
+  Report(name, "boom");
+  BugReporter::LoadPendingReports();
+  prompt = new wndCrashPrompt();
+  prompt->ConfigureControls();
+  EXPECT_EQ(prompt->CrashReportContents, BugReporter::PendingCrashText());
+  prompt->show();
+  prompt->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
+  QTest::keyClick(prompt, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(!prompt || !prompt->isVisible());
+  EXPECT_FALSE(QFile::exists(Crash(name + ".submitted")));
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<wndBugReporterInteractive*>(widget) && widget->isVisible());
+}
+
+}  // namespace
+
+namespace {
+TEST(BugReportEndpointTest, ReportsGoOverHttpsToThePostbackPath) {
+  const QUrl url(ccBugReporter::ReportEndpoint()());
+  EXPECT_EQ(url.scheme(), "https");
+  EXPECT_FALSE(url.host().isEmpty());
+  EXPECT_EQ(url.path().section('/', -2), "postback/bugreporter.php");
+}
+}  // namespace

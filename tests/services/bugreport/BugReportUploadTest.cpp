@@ -1,0 +1,338 @@
+// The report's road to the maker's service, against a local HTTPS server:
+// the fields received, the replies and failures, the markers, and closing
+// the form on the way.
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QUrl>
+
+#include "foundation/Scheduler.h"
+#include "io/NetworkTestSupport.h"
+#include "platform/network/ConnectionService.h"
+#include "platform/preferences/PlistXml.h"
+#include "services/bugreport/BugReportTestSupport.h"
+#include "services/crash/ThreadSystemReport.h"
+#include "support/LocalHttpsServer.h"
+#include "ui/controls/CheckboxTQR.h"
+
+namespace {
+
+using Fields = QList<std::pair<QString, QString>>;
+
+QByteArray Reply(int status, const QByteArray& body, const QByteArray& extra = {}) {
+  return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/plain\r\n" + extra +
+         "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+         body;
+}
+
+class BugReportUploadTest : public BugReportTest {
+ protected:
+  void SetUp() override {
+    BugReportTest::SetUp();
+    clock = &Scheduler::UseManualClock();
+    const TestCertificates& made = TestCertificates::Get();
+    ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({made.ca});
+    Platform::SetConnectionService(std::make_unique<QtConnectionService>(tls));
+    server = std::make_unique<LocalHttpsServer>(made.server, made.serverKey);
+    ASSERT_TRUE(server->Listening());
+    savedEndpoint = ccBugReporter::ReportEndpoint();
+    const QString endpoint = server->Url("/postback/bugreporter.php");
+    ccBugReporter::ReportEndpoint() = [endpoint] { return endpoint; };
+    server->response = Reply(200, "success https://support.example/ticket/42");
+  }
+  void TearDown() override {
+    BugReportTest::TearDown();
+    ccBugReporter::ReportEndpoint() = savedEndpoint;
+    Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
+    Scheduler::UseSystemClock();
+  }
+
+  // Presses Send and lets the worker run to its end on the poll timer.
+  void Send(ccBugReporter* form) {
+    form->btnSubmitReport()->click();
+    for (int i = 0;
+         i < 50 && form->tmrThreadCheckFinished()->RunMode() != Scheduler::Timer::Mode::Off; ++i) {
+      form->xSystemProfilerThread()->WaitForPauseOrEnd(QDeadlineTimer(10000));
+      clock->Advance(ccBugReporter::kPollMs);
+    }
+  }
+  // Sends and waits until the reply or failure has been handled.
+  void SendAndWait(ccBugReporter* form) {
+    const qsizetype before = Box->Shown().size();
+    Send(form);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return form->panMain()->currentIndex() != 1 || Box->Shown().size() > before; }));
+  }
+  // The fields of the nth request, decoded, in the order of the body.
+  Fields Received(qsizetype n = 0) const {
+    const QByteArray request = server->requests.value(n);
+    const QByteArray body = request.mid(request.indexOf("\r\n\r\n") + 4);
+    Fields fields;
+    for (const QByteArray& pair : body.split('&')) {
+      const qsizetype eq = pair.indexOf('=');
+      fields.append({QString::fromUtf8(QByteArray::fromPercentEncoding(pair.left(eq))),
+                     QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1)))});
+    }
+    return fields;
+  }
+  static QString Value(const Fields& fields, const QString& name) {
+    for (const auto& [key, value] : fields)
+      if (key == name) return value;
+    return "<absent>";
+  }
+  static QStringList Names(const Fields& fields) {
+    QStringList names;
+    for (const auto& field : fields) names << field.first;
+    return names;
+  }
+  void FillIn(ccBugReporter* form, const QString& email = "ann@example.org") {
+    form->txtName()->setText("Ann Lee");
+    form->txtEMail()->setText(email);
+    form->txtNameOfFeature()->setText("Menu froze");
+    form->txtReproducing()->setPlainText("Open the menu.");
+  }
+  void WritePreferences() {
+    PlistRef root = PlistValue::NewDictionary();
+    root->SetValue("ShowDebugMenu", PlistValue::NewBoolean(true));
+    root->SetValue("GlobalHomeBookmark", PlistValue::NewData("home-secret"));
+    root->SetValue("ProxyEnabled", PlistValue::NewBoolean(true));
+    root->SetValue("ProxyAddress", PlistValue::NewString("proxy.secret.example"));
+    root->SetValue("ProxyPort", PlistValue::NewInteger(3128));
+    Write(Preferences->FilePath("com.tesmer.lumetra"), PlistXml::Write(*root));
+  }
+
+  Scheduler::ManualClock* clock = nullptr;
+  std::unique_ptr<LocalHttpsServer> server;
+  std::function<QString()> savedEndpoint;
+};
+
+TEST_F(BugReportUploadTest, ACrashReportSendsEveryFieldAndMarksItsReportsOnSuccess) {
+  WritePreferences();
+  const FolderItem report = Report("RuntimeCrash_" + QString(32, 'b') + ".txt", "boom");
+  ccBugReporter* form = Open(1, "the whole crash text");
+  form->SourceCrashReports->append(report);
+  FillIn(form, "  ann@example.org ");
+  SendAndWait(form);
+
+  ASSERT_EQ(server->requests.size(), 1);
+  EXPECT_TRUE(server->requests[0].startsWith("POST /postback/bugreporter.php HTTP/1.1\r\n"));
+  const Fields fields = Received();
+  EXPECT_EQ(Names(fields), (QStringList{"reporttype", "appname", "appversion", "sysversion",
+                                        "systemprofile", "name", "email", "subject", "message",
+                                        "crashlog", "contact_us_style", "filedata", "filename"}));
+  EXPECT_EQ(Value(fields, "reporttype"), "bugreport");
+  EXPECT_EQ(Value(fields, "appname"), "Lumetra 6");
+  EXPECT_EQ(Value(fields, "appversion"), "6.0.2");
+  EXPECT_EQ(Value(fields, "sysversion"), GlobalMethods::GetSystemVersion(false));
+  EXPECT_EQ(Value(fields, "systemprofile"), "");
+  EXPECT_EQ(Value(fields, "name"), "Ann Lee");
+  EXPECT_EQ(Value(fields, "email"), "  ann@example.org ");
+  EXPECT_EQ(Value(fields, "subject"), "Menu froze");
+  EXPECT_EQ(Value(fields, "message"), "Open the menu.");
+  EXPECT_EQ(Value(fields, "crashlog"), "the whole crash text");
+  EXPECT_EQ(Value(fields, "contact_us_style"), "n");
+  EXPECT_EQ(Value(fields, "filename"), "com.tesmer.lumetra.plist");
+  const QString filedata = Value(fields, "filedata");
+  for (const QString& line : filedata.split('\n')) EXPECT_LE(line.size(), 76);
+  const QByteArray attached = QByteArray::fromBase64(filedata.toLatin1());
+  PlistRef sent = PlistXml::Read(attached);
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(sent->Lookup("ShowDebugMenu"));
+  for (const char* key : {"GlobalHomeBookmark", "ProxyEnabled", "ProxyAddress", "ProxyPort"})
+    EXPECT_FALSE(sent->Lookup(key)) << key;
+  EXPECT_FALSE(attached.contains("secret"));
+
+  EXPECT_EQ(form->panMain()->currentIndex(), 2);
+  EXPECT_EQ(form->SupportTicketLink(), "https://support.example/ticket/42");
+  EXPECT_TRUE(Box->Shown().isEmpty());
+  EXPECT_EQ(Read(report.NativePath() + ".submitted"), report.Name().toUtf8());
+  form->btnViewReport()->click();
+  EXPECT_EQ(Launcher->calls, QStringList{"OpenURL https://support.example/ticket/42"});
+}
+
+TEST_F(BugReportUploadTest, ContactSupportSendsItsStyleAndDefaultsAndMarksNothing) {
+  ccBugReporter* form = Open(0);
+  form->txtEMail()->setText("no-at-sign");
+  form->chkIncludeProfile()->SetValue(true);
+  SendAndWait(form);
+  const Fields fields = Received();
+  EXPECT_EQ(Value(fields, "contact_us_style"), "y");
+  EXPECT_EQ(Value(fields, "crashlog"), "");
+  EXPECT_EQ(Value(fields, "email"), "no-at-sign");
+  EXPECT_EQ(Value(fields, "message"), "No information from the user provided.");
+  EXPECT_TRUE(Value(fields, "systemprofile").contains("Basic Information"));
+  EXPECT_EQ(Value(fields, "filedata"), "<absent>");
+  EXPECT_EQ(Value(fields, "filename"), "<absent>");
+  EXPECT_EQ(form->panMain()->currentIndex(), 2);
+  EXPECT_TRUE(Entries(Crash()).filter(".submitted").isEmpty());
+}
+
+TEST_F(BugReportUploadTest, LongFieldsWithControlCharactersArriveUnchanged) {
+  ccBugReporter* form = Open(0);
+  QString odd = QString(100000, 'a');
+  odd[10] = QChar(0x01);
+  odd[20] = QChar(0x1b);
+  odd[30] = '&';
+  odd[40] = '=';
+  odd[50] = QChar(0x2713);
+  form->txtName()->setText(odd);
+  form->txtEMail()->setText("ann@example.org");
+  form->txtNameOfFeature()->setText(odd);
+  form->txtReproducing()->setPlainText(odd + "\n\t" + odd);
+  SendAndWait(form);
+  const Fields fields = Received();
+  EXPECT_EQ(Value(fields, "name"), form->txtName()->text());
+  EXPECT_EQ(Value(fields, "subject"), form->txtNameOfFeature()->text());
+  EXPECT_EQ(Value(fields, "message"), odd + "\n\t" + odd);
+}
+
+TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing) {
+  struct Row {
+    const char* what;
+    QByteArray response;
+    QString message;  // empty: a success
+    QString link;
+    bool openable = false;
+  };
+  const QByteArray big(10 * 1024 * 1024, 'x');
+  const Row rows[] = {
+      {"bare success", Reply(200, "success"), "", "", false},
+      {"spaced", Reply(200, " \n success  https://t.example/1 \n"), "", "https://t.example/1",
+       true},
+      {"two words", Reply(200, "success https://t.example/2 success more"), "",
+       "https://t.example/2", true},
+      {"successful", Reply(200, "successful"), "", "ful", false},
+      {"plain http link", Reply(200, "success http://t.example/3"), "", "http://t.example/3",
+       false},
+      {"script link", Reply(200, "success javascript:alert(1)"), "", "javascript:alert(1)", false},
+      {"capitals", Reply(200, "Success https://t.example/4"),
+       "Report failed to be submitted!\n\nSuccess https://t.example/4"},
+      {"not found", Reply(404, "success https://t.example/5"),
+       "Report failed to be submitted!\n\nsuccess https://t.example/5"},
+      {"redirect", Reply(302, "moved", "Location: /postback/elsewhere.php\r\n"),
+       "Report failed to be submitted!\n\nmoved"},
+      {"html page", Reply(500, "<html><body><h1>Internal error</h1></body></html>\n"),
+       "Report failed to be submitted!\n\n<html><body><h1>Internal error</h1></body></html>"},
+      {"empty", Reply(200, ""), "Report failed to be submitted!\n\n"},
+      {"ten megabytes", Reply(200, big),
+       "Report failed to be submitted!\n\n" + QString(10000, 'x') + QChar(0x2026)},
+  };
+  const FolderItem report = Report("CrashReport_r.txt", "r");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    server->requests.clear();
+    server->response = row.response;
+    Box->Clear();
+    GlobalMethods::ClearDebugLog();
+    ccBugReporter* form = Open(1, "crash");
+    form->SourceCrashReports->append(report);
+    FillIn(form);
+    SendAndWait(form);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server->requests.size(), 1);
+    if (row.message.isEmpty()) {
+      EXPECT_EQ(form->panMain()->currentIndex(), 2);
+      EXPECT_EQ(form->SupportTicketLink(), row.link);
+      EXPECT_EQ(form->btnViewReport()->isVisibleTo(form), row.openable);
+      EXPECT_EQ(DebugLines().filter("support ticket link").size(), row.openable ? 0 : 1);
+      form->btnViewReport()->click();
+      EXPECT_EQ(Launcher->calls.filter(row.link).size(), row.openable ? 1 : 0);
+      QFile::remove(report.NativePath() + ".submitted");
+    } else {
+      EXPECT_EQ(form->panMain()->currentIndex(), 0);
+      EXPECT_EQ(Box->Shown(), QStringList{row.message});
+      EXPECT_EQ(form->txtName()->text(), "Ann Lee");
+      EXPECT_FALSE(QFile::exists(report.NativePath() + ".submitted"));
+    }
+    delete window;
+  }
+}
+
+TEST_F(BugReportUploadTest, AStalledServerTimesOutAndASecondSendStartsAfresh) {
+  server->mode = LocalHttpsServer::Mode::Silent;
+  ccBugReporter* form = Open(0);
+  FillIn(form);
+  Send(form);
+  ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  ThreadSystemReport* first = form->xSystemProfilerThread();
+  clock->Advance(60000);
+  ASSERT_EQ(Box->Shown().size(), 1);
+  EXPECT_TRUE(Box->Shown()[0].startsWith("Report failed to be submitted!\n\nError: "))
+      << Box->Shown()[0].toStdString();
+  EXPECT_EQ(form->panMain()->currentIndex(), 0);
+
+  server->mode = LocalHttpsServer::Mode::Answer;
+  SendAndWait(form);
+  EXPECT_NE(form->xSystemProfilerThread(), first);
+  EXPECT_EQ(server->requests.size(), 2);
+  EXPECT_EQ(form->panMain()->currentIndex(), 2);
+}
+
+TEST_F(BugReportUploadTest, ClosingMidUploadCutsTheRequestOffSilently) {
+  server->mode = LocalHttpsServer::Mode::Silent;
+  const FolderItem report = Report("CrashReport_c.txt", "c");
+  ccBugReporter* form = Open(1, "crash");
+  form->SourceCrashReports->append(report);
+  FillIn(form);
+  window->show();
+  Send(form);
+  ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  window->close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window);
+  clock->Advance(120000);
+  WaitUntil([] { return false; }, 200);
+  EXPECT_TRUE(Box->Shown().isEmpty());
+  EXPECT_EQ(server->requests.size(), 1);
+  EXPECT_FALSE(QFile::exists(report.NativePath() + ".submitted"));
+}
+
+TEST_F(BugReportUploadTest, ClosingWhileTheProfileIsCollectedPostsNothing) {
+  ccBugReporter* form = Open(0);
+  FillIn(form);
+  window->show();
+  form->btnSubmitReport()->click();
+  ASSERT_TRUE(form->xSystemProfilerThread()->WaitForPauseOrEnd(QDeadlineTimer(10000)));
+  window->close();
+  QCoreApplication::processEvents();
+  clock->Advance(1000);
+  WaitUntil([] { return false; }, 200);
+  EXPECT_TRUE(server->requests.isEmpty());
+  EXPECT_TRUE(Box->Shown().isEmpty());
+}
+
+TEST_F(BugReportUploadTest, ABlankAddressOrNoNetworkIsRefusedBeforeAnythingStarts) {
+  const QString email =
+      "Sorry, we cannot submit this report as you have not specified an e-mail address, and we "
+      "need it to process this request.\n\nIf we cannot reproduce this issue from the details in "
+      "the report, we may need to contact you for more information. Additionally, without "
+      "specifying an e-mail address, we would not be able to contact you when this bug has been "
+      "resolved.";
+  const QString offline =
+      "Failed to submit report as no internet connection was found.\n\nPlease connect to the "
+      "internet and try again.";
+  struct Row {
+    QString address;
+    bool network;
+    QString message;
+  } rows[] = {{" \t ", true, email}, {"", false, email}, {"ann@example.org", false, offline}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.address.toStdString());
+    Box->Clear();
+    networkUp = row.network;
+    ccBugReporter* form = Open(0);
+    form->txtEMail()->setText(row.address);
+    form->btnSubmitReport()->click();
+    EXPECT_EQ(Box->Shown(), QStringList{row.message});
+    EXPECT_EQ(form->panMain()->currentIndex(), 0);
+    EXPECT_FALSE(form->xSystemProfilerThread());
+    EXPECT_EQ(form->tmrThreadCheckFinished()->RunMode(), Scheduler::Timer::Mode::Off);
+    delete window;
+  }
+  EXPECT_TRUE(server->requests.isEmpty());
+}
+
+}  // namespace
