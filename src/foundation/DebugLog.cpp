@@ -70,6 +70,12 @@ void ClearQueuedLines() {
   QMutexLocker lock(&gMutex);
   gQueue.clear();
 }
+
+QStringList TakeLogForViewer() {
+  QMutexLocker lock(&gMutex);
+  gQueue.clear();
+  return gBuffer;
+}
 }  // namespace DebugLog
 
 namespace CoreBasicUI {
