@@ -1,7 +1,6 @@
-#include "foundation/LocalizedStrings.h"
-
 #include <gtest/gtest.h>
 
+#include "foundation/LocalizedStrings.h"
 #include "foundation/ResetRegistry.h"
 
 namespace {
@@ -16,13 +15,13 @@ TEST(LocalizedStringsTest, TranslationsByLanguageWithTheEnglishDefaultBehind) {
     const char* language;
     const char* expected;
   } rows[] = {
-      {"Pane.kGUI_Port", "", "Anschluss"},   // the program's language
-      {"Pane.kGUI_Web", "", "Netz"},         // its language without the region
-      {"Pane.kGUI_Errors", "", "English"},   // no translation
-      {"Pane.kGUI_Web", "de_CH", "Netz"},    // a region without a table
-      {"Pane.kGUI_Port", "de", "English"},   // the region's table is not the language's
-      {"Pane.kGUI_Web", "fr", "English"},    // no table at all
-      {"pane.kgui_web", "de", "English"},    // keys are exact
+      {"Pane.kGUI_Port", "", "Anschluss"},  // the program's language
+      {"Pane.kGUI_Web", "", "Netz"},        // its language without the region
+      {"Pane.kGUI_Errors", "", "English"},  // no translation
+      {"Pane.kGUI_Web", "de_CH", "Netz"},   // a region without a table
+      {"Pane.kGUI_Port", "de", "English"},  // the region's table is not the language's
+      {"Pane.kGUI_Web", "fr", "English"},   // no table at all
+      {"pane.kgui_web", "de", "English"},   // keys are exact
   };
   for (const Row& row : rows)
     EXPECT_EQ(LocalizedStrings::Lookup(row.key, "English", row.language), row.expected)

@@ -91,6 +91,8 @@ void wndDebugLog::BuildToolbar() {
   QAction* save = mToolbar->addAction(ToolbarIcon(QStringLiteral("picToolbarExportModern")),
                                       QStringLiteral("Save As..."));
   save->setObjectName(kExport);
+  // Tool buttons drop a trailing "..." from the text unless told otherwise.
+  save->setIconText(save->text());
   // The flexible space keeps the two commands at the two edges.
   auto* space = new QWidget(mToolbar);
   space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -137,9 +139,16 @@ void wndDebugLog::ConfigureControls() {
   mList.Refresh();
 }
 
-void wndDebugLog::AddLog(const QString& line) {
-  mList.AddRowAtBase(0, line.left(kShownChars), 0);
-  while (mList.RowCount() > kMaxRows) mList.RemoveRowAtBase(mList.RowCount() - 1);
+void wndDebugLog::AddLog(const QString& line) { AddLogs({line}); }
+
+void wndDebugLog::AddLogs(const QStringList& lines) {
+  if (lines.isEmpty()) return;
+  if (lines.size() >= kMaxRows) mList.RemoveAllRowsBase();
+  for (qsizetype i = std::max<qsizetype>(0, lines.size() - kMaxRows); i < lines.size(); ++i) {
+    mList.AddRowAtBase(0, lines[i].left(kShownChars), 0);
+    // The fill on opening is not cut; the first line added cuts it.
+    while (mList.RowCount() > kMaxRows) mList.RemoveRowAtBase(mList.RowCount() - 1);
+  }
   mList.Refresh();
 }
 

@@ -46,6 +46,8 @@ class wndDebugLog : public WindowTQR, public DebugLogSink {
   // Fills the empty list with the whole log, newest first.
   void ConfigureControls();
   void AddLog(const QString& line) override;
+  // Lines the cap would push out at once are never added.
+  void AddLogs(const QStringList& lines) override;
   // Runs the command of the toolbar item with that identifier.
   void xToolbar_Action(const QString& identifier);
   bool lstLog_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers);

@@ -58,9 +58,10 @@ const TextConstant kConstants[] = {
      "show this panel in Preferences. Additionally, a Debug menu might be shown."},
     {"kGUI_AllowCheckingWebNotices", "Allow checking for web notices"},
     {"kGUI_EnableProxies", "Enable proxy support for HTTP Sockets"},
-    {"kGUI_EnableProxiesHelp", "Used when checking for web notices, software updates, reporting "
-                               "bugs, and virtually any other time this product needs to connect "
-                               "to the web."},
+    {"kGUI_EnableProxiesHelp",
+     "Used when checking for web notices, software updates, reporting "
+     "bugs, and virtually any other time this product needs to connect "
+     "to the web."},
     {"kGUI_Address", "Address:"},
     {"kGUI_Port", "Port:"},
     {"kGUI_General", "General"},
@@ -106,8 +107,7 @@ ccDebugSettings::lblSmallInfo::lblSmallInfo(int index, QWidget* parent)
   setObjectName(QStringLiteral("lblSmallInfo"));
 }
 
-ccDebugSettings::lblBigInfo::lblBigInfo(int index, QWidget* parent)
-    : QLabel(parent), Index(index) {
+ccDebugSettings::lblBigInfo::lblBigInfo(int index, QWidget* parent) : QLabel(parent), Index(index) {
   StyleLabel(this);
   setObjectName(QStringLiteral("lblBigInfo"));
 }
@@ -149,8 +149,8 @@ ccDebugSettings::ccDebugSettings(QWidget* parent) : QWidget(parent) {
   };
   auto bigInfo = [this](int index, const QRect& frame, bool left, bool right) {
     auto* label = new lblBigInfo(index, Page(kWeb));
-    label->setText(Constant(index == 2 ? QStringLiteral("kGUI_Address")
-                                       : QStringLiteral("kGUI_Port")));
+    label->setText(
+        Constant(index == 2 ? QStringLiteral("kGUI_Address") : QStringLiteral("kGUI_Port")));
     mBigInfo.insert(index, label);
     Place(label, kWeb, frame, left, right);
   };

@@ -135,9 +135,9 @@ TEST_F(ConnectionProxyTest, RequestsGoThroughTheProxyWithTlsCheckedEndToEnd) {
   EXPECT_EQ(server.requests.size(), 2);
   ASSERT_FALSE(proxy.targets.isEmpty());
   EXPECT_EQ(proxy.targets.first(), QString("127.0.0.1:%1").arg(server.Port()));
-  EXPECT_EQ(ProxyLines(),
-            QStringList{QString("Connections go through the HTTP proxy 127.0.0.1:%1")
-                            .arg(proxy.Port())})
+  EXPECT_EQ(
+      ProxyLines(),
+      QStringList{QString("Connections go through the HTTP proxy 127.0.0.1:%1").arg(proxy.Port())})
       << "one line for one setting";
 
   // A server the client does not trust stays refused behind the proxy.
@@ -161,8 +161,9 @@ TEST_F(ConnectionProxyTest, AnUnusableSettingConnectsDirectlyAndSaysWhyOnce) {
     EXPECT_EQ(socket.events.last(), "Content 200 " + server.Url("/feed") + " <ok/>");
   }
   EXPECT_TRUE(proxy.targets.isEmpty());
-  EXPECT_EQ(ProxyLines(),
-            QStringList{"Connections use no proxy: the proxy port is not a number from 1 to 65535"});
+  EXPECT_EQ(
+      ProxyLines(),
+      QStringList{"Connections use no proxy: the proxy port is not a number from 1 to 65535"});
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "services/debuglog/wndDebugLog.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -14,8 +12,9 @@
 #include "io/IoTestSupport.h"
 #include "platform/filepanels/FilePanels.h"
 #include "platform/systemlog/SystemLog.h"
-#include "ui/windowing/WindowTQR.h"
+#include "services/debuglog/wndDebugLog.h"
 #include "ui/controls/SidebarListboxView.h"
+#include "ui/windowing/WindowTQR.h"
 
 namespace {
 
@@ -114,6 +113,13 @@ TEST_F(wndDebugLogTest, FillIsUncutButDeliveriesKeepTheNewestThousandRows) {
   window->AddLog("newer");
   ASSERT_EQ(window->lstLog().RowCount(), 1000);
   EXPECT_EQ(window->lstLog().CellTextAt(999, 0), "9003");
+
+  // A burst longer than the list: its newest thousand lines, newest on top.
+  for (int i = 0; i < 1500; ++i) CoreBasicUI::DebugLogTQR(QStringLiteral("burst %1").arg(i));
+  clock->Advance(100);
+  ASSERT_EQ(window->lstLog().RowCount(), 1000);
+  EXPECT_EQ(window->lstLog().CellTextAt(0, 0), "burst 1499");
+  EXPECT_EQ(window->lstLog().CellTextAt(999, 0), "burst 500");
 }
 
 TEST_F(wndDebugLogTest, ExportWritesTheWholeLogWithAByteOrderMark) {

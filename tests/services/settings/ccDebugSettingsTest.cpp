@@ -1,5 +1,3 @@
-#include "services/settings/ccDebugSettings.h"
-
 #include <QTabWidget>
 #include <QTest>
 #include <memory>
@@ -7,6 +5,7 @@
 #include "foundation/LocalizedStrings.h"
 #include "foundation/PreferencesFixture.h"
 #include "foundation/ResetRegistry.h"
+#include "services/settings/ccDebugSettings.h"
 #include "ui/controls/CheckboxTQR.h"
 
 namespace {
@@ -39,15 +38,16 @@ TEST_F(ccDebugSettingsTest, FreshPreferencesShowTheDefaultsAndOpeningWritesNothi
   ccDebugSettings& p = Open();
   EXPECT_EQ(p.height(), 441) << "the opening step restores the designed height";
   EXPECT_TRUE(p.chkEnableLiveSearch()->Value());
-  for (CheckboxTQR* box : {p.chkAppStoreRateDontAskAgain(), p.chkAppStoreRateHasRated(),
-                           p.chkShowDebugMenu(), p.chkWebNoticesCheckDisabled(), p.chkEnableProxy()})
+  for (CheckboxTQR* box :
+       {p.chkAppStoreRateDontAskAgain(), p.chkAppStoreRateHasRated(), p.chkShowDebugMenu(),
+        p.chkWebNoticesCheckDisabled(), p.chkEnableProxy()})
     EXPECT_FALSE(box->Value()) << box->text().toStdString();
   EXPECT_EQ(p.txtProxyAddress()->text(), "");
   EXPECT_EQ(p.txtProxyPort()->text(), "80");
   EXPECT_FALSE(p.txtProxyAddress()->isEnabled() || p.txtProxyPort()->isEnabled());
-  for (const char* key : {"EnableLiveSearch", "AppStoreRateDontAskAgain", "HasRated",
-                          "ShowDebugMenu", "WebNoticesCheckDisabled", "ProxyEnabled",
-                          "ProxyAddress", "ProxyPort"})
+  for (const char* key :
+       {"EnableLiveSearch", "AppStoreRateDontAskAgain", "HasRated", "ShowDebugMenu",
+        "WebNoticesCheckDisabled", "ProxyEnabled", "ProxyAddress", "ProxyPort"})
     EXPECT_EQ(Stored(key), nullptr) << key;
 }
 
@@ -75,8 +75,7 @@ TEST_F(ccDebugSettingsTest, EachControlWritesItsKeyTheMomentItChanges) {
       {[&] { p.txtProxyAddress()->clear(); }, "ProxyAddress", nullptr},
       {[&] { p.txtProxyPort()->setText("8080"); }, "ProxyPort", PlistValue::NewString("8080")},
       {[&] { p.txtProxyPort()->clear(); }, "ProxyPort", nullptr},
-      {[&] { p.chkEnableProxy()->SetValue(false); }, "ProxyEnabled",
-       PlistValue::NewBoolean(false)},
+      {[&] { p.chkEnableProxy()->SetValue(false); }, "ProxyEnabled", PlistValue::NewBoolean(false)},
   };
   for (const Row& row : rows) {
     row.change();
@@ -150,7 +149,8 @@ TEST_F(ccDebugSettingsTest, FieldsAreDisabledUntilTheSettingsLoad) {
 
 QStringList TabCaptions(const ccDebugSettings& p) {
   QStringList captions;
-  for (int tab = 0; tab < p.tabAdvanced()->count(); ++tab) captions << p.tabAdvanced()->tabText(tab);
+  for (int tab = 0; tab < p.tabAdvanced()->count(); ++tab)
+    captions << p.tabAdvanced()->tabText(tab);
   return captions;
 }
 
@@ -191,11 +191,18 @@ TEST_F(ccDebugSettingsTest, EnglishTextsWithoutTranslations) {
 
 TEST_F(ccDebugSettingsTest, TranslationsReachOnlyTheTextsLookedUp) {
   QHash<QString, QString> german;
-  const char* const keys[] = {
-      "kGUI_General",   "kGUI_AppStore",          "kGUI_Errors",
-      "kGUI_Debugging", "kGUI_Web",               "kGUI_LiveSearch",
-      "kGUI_Address",   "kGUI_Port",              "kGUI_DebuggingModeHelp",
-      "kGUI_EnableProxiesHelp", "kGUI_LiveSearchHelp", "kGUI_AllowCheckingWebNotices"};
+  const char* const keys[] = {"kGUI_General",
+                              "kGUI_AppStore",
+                              "kGUI_Errors",
+                              "kGUI_Debugging",
+                              "kGUI_Web",
+                              "kGUI_LiveSearch",
+                              "kGUI_Address",
+                              "kGUI_Port",
+                              "kGUI_DebuggingModeHelp",
+                              "kGUI_EnableProxiesHelp",
+                              "kGUI_LiveSearchHelp",
+                              "kGUI_AllowCheckingWebNotices"};
   for (const char* key : keys)
     german.insert(QStringLiteral("ccDebugSettings.") + key, QStringLiteral("DE ") + key);
   german.insert("ccDebugSettings.lblBigInfo.kGUI_Address", "copy");
