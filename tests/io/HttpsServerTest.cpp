@@ -11,10 +11,7 @@ class HttpsServerTest : public IoTest {
     IoTest::SetUp();
     const TestCertificates& made = TestCertificates::Get();
     ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({made.ca});
-    // A service of its own per test: the manager caches connections per port.
-    Platform::SetConnectionService(std::make_unique<QtConnectionService>(tls));
+    Platform::SetConnectionService(ServiceTrustingTestCa(made.ca));
     server = std::make_unique<LocalHttpsServer>(made.server, made.serverKey);
     ASSERT_TRUE(server->Listening());
   }

@@ -84,3 +84,11 @@ class SimulatedNetworkTest : public IoTest {
   Scheduler::ManualClock* clock = nullptr;
   SimulatedConnectionService* Service = nullptr;
 };
+
+// The real connection service, trusting only the test CA: a service of its
+// own per test, since the manager caches connections per port.
+inline std::unique_ptr<QtConnectionService> ServiceTrustingTestCa(const QSslCertificate& ca) {
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setCaCertificates({ca});
+  return std::make_unique<QtConnectionService>(tls);
+}

@@ -98,9 +98,7 @@ class ConnectionProxyTest : public IoTest {
     IoTest::SetUp();
     const TestCertificates& made = TestCertificates::Get();
     ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({made.ca});
-    Platform::SetConnectionService(std::make_unique<QtConnectionService>(tls));
+    Platform::SetConnectionService(ServiceTrustingTestCa(made.ca));
     saved = Platform::proxySettings();
     Platform::proxySettings() = [this] { return settings; };
   }
