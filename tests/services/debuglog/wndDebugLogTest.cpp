@@ -8,6 +8,7 @@
 
 #include "app/CoreBasicUI.h"
 #include "foundation/DebugLog.h"
+#include "foundation/PreferencesFixture.h"
 #include "foundation/Scheduler.h"
 #include "io/IoTestSupport.h"
 #include "platform/filepanels/FilePanels.h"
@@ -225,6 +226,35 @@ TEST_F(wndDebugLogTest, AClosedWindowTakesNoMoreLinesAndTheNextOneStartsAfresh) 
   EXPECT_NE(next, window.data());
   clock->Advance(100);
   EXPECT_EQ(Rows(*next), (QStringList{"while closed", "kept"}));
+}
+
+class wndDebugLogStateTest : public PreferencesFixture {};
+
+TEST_F(wndDebugLogStateTest, TheToolbarFollowsTheStoredWindowState) {
+  struct Row {
+    int mode;  // 0: no record
+    int size;
+    Qt::ToolButtonStyle style;
+    int iconSize;
+  } rows[] = {
+      {0, 0, Qt::ToolButtonTextUnderIcon, 32},
+      {2, 2, Qt::ToolButtonIconOnly, 24},
+      {3, 1, Qt::ToolButtonTextOnly, 32},
+      {1, 1, Qt::ToolButtonTextUnderIcon, 32},
+  };
+  for (const Row& row : rows) {
+    Relaunch();
+    if (row.mode) {
+      PlistRef state = PlistValue::NewDictionary();
+      state->SetValue("ToolbarViewMode", PlistValue::NewInteger(row.mode));
+      state->SetValue("ToolbarViewSize", PlistValue::NewInteger(row.size));
+      Seed("WindowDebugLog", state);
+    }
+    CorePreferences::Load();
+    wndDebugLog window;
+    EXPECT_EQ(window.xToolbar()->toolButtonStyle(), row.style) << row.mode;
+    EXPECT_EQ(window.xToolbar()->iconSize(), QSize(row.iconSize, row.iconSize)) << row.mode;
+  }
 }
 
 }  // namespace
