@@ -1,8 +1,10 @@
 #include "services/debuglog/wndDebugLog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSizePolicy>
 #include <QToolBar>
@@ -79,6 +81,9 @@ wndDebugLog::wndDebugLog() {
 
 wndDebugLog::~wndDebugLog() {
   if (TimerUpdateDebugLog::OpenViewer() == this) TimerUpdateDebugLog::SetOpenViewer(nullptr);
+  // The view uses the list until it goes; the list, a member, goes before
+  // the widget base deletes its children.
+  delete mView;
 }
 
 void wndDebugLog::BuildToolbar() {
@@ -127,6 +132,8 @@ void wndDebugLog::DebugLogShow() {
     return;
   }
   auto* window = new wndDebugLog();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    window->move(screen->availableGeometry().center() - window->rect().center());
   window->ConfigureControls();
   window->SetAnimationStyle(1);
   window->Show(QString(), false);

@@ -2,6 +2,7 @@
 
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
+#include <limits>
 
 #include "foundation/CorePreferences.h"
 #include "foundation/LocalizedStrings.h"
@@ -173,6 +174,8 @@ ccDebugSettings::ccDebugSettings(QWidget* parent) : QWidget(parent) {
   bigInfo(2, QRect(53, 170, 60, 17), true, false);
   mProxyAddress = textFieldFactory()(Page(kWeb));
   mProxyAddress->setObjectName(QStringLiteral("txtProxyAddress"));
+  // Any length: a line edit stops at 32767 characters unless told.
+  mProxyAddress->setMaxLength(std::numeric_limits<int>::max());
   Place(mProxyAddress, kWeb, QRect(121, 167, 217, 22), true, true);
   bigInfo(3, QRect(350, 170, 33, 17), false, true);
   mProxyPort = textFieldFactory()(Page(kWeb));

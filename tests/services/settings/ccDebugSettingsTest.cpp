@@ -106,6 +106,9 @@ TEST_F(ccDebugSettingsTest, TypingIntoThePortFieldStoresEveryStepAndOnlyDigits) 
   QTest::keyClicks(p.txtProxyPort(), "8a0x80123");
   EXPECT_EQ(steps, (QStringList{"8", "80", "808", "8080", "80801", "808012"}))
       << "letters are refused, a seventh character too";
+  const QString longAddress(40000, u'a');
+  p.txtProxyAddress()->setText(longAddress);
+  EXPECT_EQ(Stored("ProxyAddress")->StringValue(), longAddress) << "the address has no limit";
 }
 
 TEST_F(ccDebugSettingsTest, StoredValuesAreShownAndTheProxyBoxEnablesTheFields) {
