@@ -5,8 +5,8 @@
 #include "foundation/LocalizedStrings.h"
 #include "foundation/PreferencesFixture.h"
 #include "foundation/ResetRegistry.h"
-#include "services/settings/ccDebugSettings.h"
 #include "ui/controls/CheckboxTQR.h"
+#include "ui/windows/settings/ccDebugSettings.h"
 
 namespace {
 

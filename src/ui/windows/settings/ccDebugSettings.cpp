@@ -1,4 +1,4 @@
-#include "services/settings/ccDebugSettings.h"
+#include "ui/windows/settings/ccDebugSettings.h"
 
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
