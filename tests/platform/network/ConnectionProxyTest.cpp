@@ -4,7 +4,6 @@
 #include <QTcpSocket>
 
 #include "io/NetworkTestSupport.h"
-#include "support/LocalHttpsServer.h"
 
 namespace {
 
@@ -92,24 +91,16 @@ TEST(ProxyForTest, OnlyAUsableSettingMakesAProxy) {
   }
 }
 
-class ConnectionProxyTest : public IoTest {
+class ConnectionProxyTest : public RealNetworkTest {
  protected:
   void SetUp() override {
-    IoTest::SetUp();
-    const TestCertificates& made = TestCertificates::Get();
-    ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
-    Platform::SetConnectionService(ServiceTrustingTestCa(made.ca));
+    RealNetworkTest::SetUp();
     saved = Platform::proxySettings();
     Platform::proxySettings() = [this] { return settings; };
   }
   void TearDown() override {
     Platform::proxySettings() = saved;
-    Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
-    Scheduler::UseSystemClock();
-    IoTest::TearDown();
-  }
-  static bool Ended(const RecordingSocket& socket) {
-    return !socket.events.filter(QRegularExpression("^(Content|Error) ")).isEmpty();
+    RealNetworkTest::TearDown();
   }
   QStringList ProxyLines() const {
     return GlobalMethods::DebugLog().filter(QRegularExpression("^Connections (go|use)"));
@@ -121,24 +112,23 @@ class ConnectionProxyTest : public IoTest {
 };
 
 TEST_F(ConnectionProxyTest, RequestsGoThroughTheProxyWithTlsCheckedEndToEnd) {
-  const TestCertificates& made = TestCertificates::Get();
-  LocalHttpsServer server(made.server, made.serverKey);
   settings = {true, "127.0.0.1", QString::number(proxy.Port())};
   for (int i = 0; i < 2; ++i) {
     RecordingSocket socket;
-    socket.Get(server.Url("/feed"));
+    socket.Get(server->Url("/feed"));
     ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
-    EXPECT_EQ(socket.events.last(), "Content 200 " + server.Url("/feed") + " <ok/>");
+    EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/feed") + " <ok/>");
   }
-  EXPECT_EQ(server.requests.size(), 2);
+  EXPECT_EQ(server->requests.size(), 2);
   ASSERT_FALSE(proxy.targets.isEmpty());
-  EXPECT_EQ(proxy.targets.first(), QString("127.0.0.1:%1").arg(server.Port()));
+  EXPECT_EQ(proxy.targets.first(), QString("127.0.0.1:%1").arg(server->Port()));
   EXPECT_EQ(
       ProxyLines(),
       QStringList{QString("Connections go through the HTTP proxy 127.0.0.1:%1").arg(proxy.Port())})
       << "one line for one setting";
 
   // A server the client does not trust stays refused behind the proxy.
+  const TestCertificates& made = TestCertificates::Get();
   LocalHttpsServer stranger(made.strangerServer, made.strangerKey);
   RecordingSocket socket;
   socket.Get(stranger.Url("/feed"));
@@ -149,14 +139,12 @@ TEST_F(ConnectionProxyTest, RequestsGoThroughTheProxyWithTlsCheckedEndToEnd) {
 }
 
 TEST_F(ConnectionProxyTest, AnUnusableSettingConnectsDirectlyAndSaysWhyOnce) {
-  const TestCertificates& made = TestCertificates::Get();
-  LocalHttpsServer server(made.server, made.serverKey);
   settings = {true, "127.0.0.1", "70000"};
   for (int i = 0; i < 2; ++i) {
     RecordingSocket socket;
-    socket.Get(server.Url("/feed"));
+    socket.Get(server->Url("/feed"));
     ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
-    EXPECT_EQ(socket.events.last(), "Content 200 " + server.Url("/feed") + " <ok/>");
+    EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/feed") + " <ok/>");
   }
   EXPECT_TRUE(proxy.targets.isEmpty());
   EXPECT_EQ(
