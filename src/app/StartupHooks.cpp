@@ -9,9 +9,10 @@
 #include "foundation/ThreadTQR.h"
 #include "io/NSTaskTQR.h"
 #include "platform/crashreports/CrashReportSource.h"
+#include "platform/network/ConnectionService.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
-#include "services/TimerUpdateDebugLog.h"
+#include "services/debuglog/wndDebugLog.h"
 #include "services/wndVersionHistory.h"
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
@@ -50,11 +51,17 @@ void InstallHooks() {
                                      &LocalPreferences::LoadLocalPreferences,
                                      &LocalPreferences::SaveLocalPreferences};
 
+  Platform::proxySettings() = [] {
+    ProxySettings proxy;
+    proxy.enabled = CorePreferences::GetPrefsBoolValue(QStringLiteral("ProxyEnabled"), {}, false);
+    proxy.address = CorePreferences::GetPrefsStrValue(QStringLiteral("ProxyAddress"));
+    proxy.port = CorePreferences::GetPrefsStrValue(QStringLiteral("ProxyPort"));
+    return proxy;
+  };
+
   CoreBasicUI::WindowOpeners& openers = CoreBasicUI::windowOpeners();
   openers.showAbout = &wndAbout::ShowShared;
-  // The viewer window arrives with the debug-log services; until then there
-  // is nothing to show.
-  openers.showDebugLog = [] { TimerUpdateDebugLog::OpenViewer(); };
+  openers.showDebugLog = &wndDebugLog::DebugLogShow;
   openers.showPreferences = &wndPreferences::ShowShared;
   openers.showVersionHistory = &wndVersionHistory::ShowShared;
   openers.showCheckForUpdates = &CoreBasicUI::ShowCheckForUpdates;

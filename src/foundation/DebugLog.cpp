@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThread>
+#include <atomic>
 
 #include "platform/systemlog/SystemLog.h"
 
@@ -30,6 +31,15 @@ void TellListener() {
     listener = gListener;
   }
   if (listener) listener->DebugLogLinesQueued();
+}
+
+// One notice on its way to the main thread stands for every worker line
+// queued before it arrives, so a flood of lines is not a flood of events.
+std::atomic<bool> gNoticePending{false};
+
+void TellListenerFromWorker() {
+  gNoticePending = false;
+  TellListener();
 }
 
 bool OnMainThread() {
@@ -70,6 +80,12 @@ void ClearQueuedLines() {
   QMutexLocker lock(&gMutex);
   gQueue.clear();
 }
+
+QStringList TakeLogForViewer() {
+  QMutexLocker lock(&gMutex);
+  gQueue.clear();
+  return gBuffer;
+}
 }  // namespace DebugLog
 
 namespace CoreBasicUI {
@@ -88,8 +104,9 @@ void DebugLogTQR(const QString& text) {
   if (!queued) return;
   if (OnMainThread())
     TellListener();
-  else if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, &TellListener, Qt::QueuedConnection);
+  else if (QCoreApplication* app = QCoreApplication::instance();
+           app && !gNoticePending.exchange(true))
+    QMetaObject::invokeMethod(app, &TellListenerFromWorker, Qt::QueuedConnection);
 }
 }  // namespace CoreBasicUI
 

@@ -31,6 +31,9 @@ QStringList QueuedLines();
 QStringList TakeQueuedLines();
 void AppendQueuedLine(const QString& line);
 void ClearQueuedLines();
+// The whole log, newest first, for a viewer that fills itself from it; the
+// queue, whose lines the log already holds, is emptied with the same lock.
+QStringList TakeLogForViewer();
 }  // namespace DebugLog
 
 namespace CoreBasicUI {

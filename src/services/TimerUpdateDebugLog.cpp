@@ -28,5 +28,5 @@ void TimerUpdateDebugLog::DebugLogLinesQueued() {
 void TimerUpdateDebugLog::Action() {
   DebugLogSink* viewer = gOpenViewer;
   if (!viewer) return;  // keep the queue until a viewer opens
-  for (const QString& line : DebugLog::TakeQueuedLines()) viewer->AddLog(line);
+  viewer->AddLogs(DebugLog::TakeQueuedLines());
 }

@@ -14,6 +14,10 @@ class DebugLogSink {
  public:
   virtual ~DebugLogSink() = default;
   virtual void AddLog(const QString& line) = 0;
+  // One delivery, oldest line first; the same as AddLog line by line.
+  virtual void AddLogs(const QStringList& lines) {
+    for (const QString& line : lines) AddLog(line);
+  }
 };
 
 class TimerUpdateDebugLog : public Scheduler::Timer, public DebugLogListener {

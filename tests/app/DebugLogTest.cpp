@@ -97,6 +97,31 @@ TEST_F(DebugLogTest, WorkerThreadLinesAreKeptAndDeliveredOnTheMainThread) {
   EXPECT_EQ(GlobalMethods::DebugLog().size(), 100);
 }
 
+TEST_F(DebugLogTest, AFloodOfWorkerLinesIsOneNoticeToTheMainThread) {
+  struct CountingListener : DebugLogListener {
+    void DebugLogLinesQueued() override { ++notices; }
+    int notices = 0;
+  } listener;
+  DebugLog::SetListener(&listener);
+  QThread* worker = QThread::create([] {
+    for (int i = 0; i < 100000; ++i) CoreBasicUI::DebugLogTQR(QString("w%1").arg(i));
+  });
+  worker->start();
+  worker->wait();
+  delete worker;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listener.notices, 1);
+  // The next worker line is noticed again.
+  worker = QThread::create([] { CoreBasicUI::DebugLogTQR("later"); });
+  worker->start();
+  worker->wait();
+  delete worker;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listener.notices, 2);
+  DebugLog::SetListener(timer.get());
+  EXPECT_EQ(GlobalMethods::DebugLog().first(), "later");
+}
+
 TEST_F(DebugLogTest, AWorkerLineArrivingAfterTheDeliveryTimerIsGoneWaitsForTheNextOne) {
   QThread* worker = QThread::create([] { CoreBasicUI::DebugLogTQR("late"); });
   worker->start();

@@ -6,21 +6,10 @@
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
-command -v openbox >/dev/null || { e2e_log "openbox is not installed"; exit 77; }
-
-e2e_begin
-e2e_start_xvfb
-openbox >"$E2E_TMP/openbox.log" 2>&1 &
-E2E_PIDS+=($!)
-e2e_wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || e2e_fail "openbox did not start"
-e2e_start_tray_host
-
-e2e_start_program "$E2E_TMP/lumetra.log" "$program"
-welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
+e2e_start_to_welcome_window "$program"
+welcome=$E2E_WELCOME
+welcome_shown() { e2e_welcome_shown; }
 support_shown() { xdotool search --onlyvisible --name '^Contact Support'; }
-e2e_wait_for welcome_shown 20 || e2e_fail "no welcome window: $(tail -5 "$E2E_TMP/lumetra.log")"
-welcome=$(welcome_shown | head -1)
-e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $welcome ]" 10 || xdotool windowactivate --sync "$welcome"
 
 # Help is the fifth menu of the window's menu bar; Contact Support its second item.
 xdotool mousemove --window "$welcome" 200 10 click 1

@@ -5,32 +5,7 @@
 
 namespace {
 
-class HttpsServerTest : public IoTest {
- protected:
-  void SetUp() override {
-    IoTest::SetUp();
-    const TestCertificates& made = TestCertificates::Get();
-    ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({made.ca});
-    // A service of its own per test: the manager caches connections per port.
-    Platform::SetConnectionService(std::make_unique<QtConnectionService>(tls));
-    server = std::make_unique<LocalHttpsServer>(made.server, made.serverKey);
-    ASSERT_TRUE(server->Listening());
-  }
-  void TearDown() override {
-    Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
-    Scheduler::UseSystemClock();
-    IoTest::TearDown();
-  }
-
-  // The events up to and including the first reply or failure.
-  static bool Ended(const RecordingSocket& socket) {
-    return !socket.events.filter(QRegularExpression("^(Content|File|Error) ")).isEmpty();
-  }
-
-  std::unique_ptr<LocalHttpsServer> server;
-};
+using HttpsServerTest = RealNetworkTest;
 
 TEST_F(HttpsServerTest, AGetReachesTheServerAsSentAndItsReplyComesBack) {
   RecordingSocket socket;

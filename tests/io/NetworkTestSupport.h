@@ -14,6 +14,7 @@
 #include "io/HTTPSocketTQR.h"
 #include "io/IoTestSupport.h"
 #include "platform/network/ConnectionService.h"
+#include "support/LocalHttpsServer.h"
 
 // Failure messages quote texts.
 inline std::ostream& operator<<(std::ostream& out, const QString& text) {
@@ -83,4 +84,33 @@ class SimulatedNetworkTest : public IoTest {
 
   Scheduler::ManualClock* clock = nullptr;
   SimulatedConnectionService* Service = nullptr;
+};
+
+// The real connection service, trusting only the test CA, and a local HTTPS
+// server with a certificate that CA signed.
+class RealNetworkTest : public IoTest {
+ protected:
+  void SetUp() override {
+    IoTest::SetUp();
+    const TestCertificates& made = TestCertificates::Get();
+    ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({made.ca});
+    // A service of its own per test: the manager caches connections per port.
+    Platform::SetConnectionService(std::make_unique<QtConnectionService>(tls));
+    server = std::make_unique<LocalHttpsServer>(made.server, made.serverKey);
+    ASSERT_TRUE(server->Listening());
+  }
+  void TearDown() override {
+    Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
+    Scheduler::UseSystemClock();
+    IoTest::TearDown();
+  }
+
+  // The events up to and including the first reply or failure.
+  static bool Ended(const RecordingSocket& socket) {
+    return !socket.events.filter(QRegularExpression("^(Content|File|Error) ")).isEmpty();
+  }
+
+  std::unique_ptr<LocalHttpsServer> server;
 };

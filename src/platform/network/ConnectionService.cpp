@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "platform/ServiceSlot.h"
@@ -121,6 +122,26 @@ class QtTransfer : public QObject, public ConnectionTransfer {
 
 }  // namespace
 
+QNetworkProxy ProxyFor(const ProxySettings& settings, QString* why) {
+  const auto refuse = [why](const QString& reason) {
+    if (why) *why = reason;
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+  };
+  if (!settings.enabled) return refuse(QStringLiteral("proxy support is off"));
+  // A host name or an IP address, nothing else: no spaces, no scheme, no user.
+  QUrl host;
+  host.setHost(settings.address, QUrl::StrictMode);
+  if (settings.address.isEmpty() || !host.isValid() || host.host().isEmpty() ||
+      settings.address.contains(u':') != host.host().contains(u':'))
+    return refuse(QStringLiteral("the proxy address is not a host name"));
+  bool number = false;
+  const int port = settings.port.toInt(&number);
+  if (!number || port < 1 || port > 65535)
+    return refuse(QStringLiteral("the proxy port is not a number from 1 to 65535"));
+  if (why) why->clear();
+  return QNetworkProxy(QNetworkProxy::HttpProxy, host.host(), quint16(port));
+}
+
 QtConnectionService::QtConnectionService() = default;
 
 QtConnectionService::QtConnectionService(QSslConfiguration tls) : mTls(std::move(tls)) {}
@@ -135,6 +156,19 @@ std::unique_ptr<ConnectionTransfer> QtConnectionService::Start(const ConnectionR
     mManager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
   }
   if (!mTls) mTls = QSslConfiguration::defaultConfiguration();
+  QString why;
+  const QNetworkProxy proxy = ProxyFor(Platform::proxySettings()(), &why);
+  // Set on every request: the manager keeps connections apart per proxy.
+  mManager->setProxy(proxy);
+  const QString decision = proxy.type() == QNetworkProxy::HttpProxy
+                               ? QStringLiteral("Connections go through the HTTP proxy %1:%2")
+                                     .arg(proxy.hostName())
+                                     .arg(proxy.port())
+                               : QStringLiteral("Connections use no proxy: ") + why;
+  if (decision != mLoggedProxy) {
+    mLoggedProxy = decision;
+    CoreBasicUI::DebugLogTQR(decision);
+  }
   QNetworkRequest networkRequest(request.url);
   networkRequest.setSslConfiguration(*mTls);
   // Never from https to http, whatever a server answers.
@@ -227,7 +261,7 @@ class SimulatedTransfer : public ConnectionTransfer {
 std::unique_ptr<ConnectionTransfer> SimulatedConnectionService::Start(
     const ConnectionRequest& request, ConnectionListener& listener) {
   ScriptedReply reply = mScript.isEmpty() ? ScriptedReply{} : mScript.takeFirst();
-  mRecords.append(Record{request, {}, {}, 0});
+  mRecords.append(Record{request, {}, {}, 0, ProxyFor(Platform::proxySettings()())});
   if (!reply.refuseStart.isEmpty()) throw UnsupportedOperationException(reply.refuseStart);
   RequireSendable(request.url);
   return std::make_unique<SimulatedTransfer>(*this, mRecords.size() - 1, std::move(reply),
@@ -242,5 +276,10 @@ auto& Current() { return ServiceSlot<ConnectionService, SimulatedConnectionServi
 ConnectionService& connectionService() { return *Current(); }
 void SetConnectionService(std::unique_ptr<ConnectionService> service) {
   Current() = std::move(service);
+}
+
+std::function<ProxySettings()>& proxySettings() {
+  static std::function<ProxySettings()> source = [] { return ProxySettings{}; };
+  return source;
 }
 }  // namespace Platform

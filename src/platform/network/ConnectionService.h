@@ -12,9 +12,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,6 +33,19 @@ struct ConnectionRequest {
   // False: a redirect is the reply itself, and its target is never asked.
   bool followRedirects = true;
 };
+
+// The user's HTTP proxy setting, as stored.
+struct ProxySettings {
+  bool enabled = false;
+  QString address;
+  QString port;
+};
+
+// The proxy requests go through: the HTTP proxy when the setting is on, the
+// address is a host name or IP address and the port is a whole number from 1
+// to 65535; otherwise none. TLS runs end to end through the proxy's tunnel.
+// why gets the reason of a refusal.
+QNetworkProxy ProxyFor(const ProxySettings& settings, QString* why = nullptr);
 
 class ConnectionListener {
  public:
@@ -86,6 +101,8 @@ class QtConnectionService : public ConnectionService {
   // Made at the first request.
   std::unique_ptr<QNetworkAccessManager> mManager;
   std::optional<QSslConfiguration> mTls;
+  // The proxy decision last logged, so a setting is logged once.
+  QString mLoggedProxy;
 };
 
 // A scripted answer of the simulated service; one is used per request.
@@ -118,6 +135,8 @@ class SimulatedConnectionService : public ConnectionService {
     QString user;
     QString password;
     int aborts = 0;
+    // The proxy a real request would have gone through.
+    QNetworkProxy proxy{QNetworkProxy::NoProxy};
   };
 
   // Queues the answer to the next request. Without a script a request gets
@@ -137,4 +156,7 @@ namespace Platform {
 // The simulated service until start-up installs the real one.
 ConnectionService& connectionService();
 void SetConnectionService(std::unique_ptr<ConnectionService> service);
+// Read at every request; the start-up connects it to the preferences. No
+// proxy until then.
+std::function<ProxySettings()>& proxySettings();
 }  // namespace Platform

@@ -30,9 +30,3 @@ void ccSoftwareUpdate::Opening() {
   assigning_values = was;
 }
 
-ccDebugSettings::ccDebugSettings(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("ccDebugSettings1"));
-  Opening();
-}
-
-void ccDebugSettings::Opening() { resize(kWidth, 441); }

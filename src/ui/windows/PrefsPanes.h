@@ -1,8 +1,7 @@
 #pragma once
-// The settings window's Updates and Debug panes as far as the window needs
-// them: each sets its own height when it opens and fills itself from the
-// preferences, writing each change at once. The window loads and saves
-// nothing for them.
+// The settings window's Updates pane as far as the window needs it: it sets
+// its own height when it opens and fills itself from the preferences,
+// writing each change at once. The window loads and saves nothing for it.
 
 #include <QWidget>
 
@@ -21,13 +20,3 @@ class ccSoftwareUpdate : public QWidget {
   bool assigning_values = false;
 };
 
-// The advanced and debugging pane.
-class ccDebugSettings : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit ccDebugSettings(QWidget* parent);
-  void Opening();
-
-  bool assigning_values = false;
-};

@@ -32,6 +32,7 @@
 #include "ui/windows/LoginItemController.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/PrefsPanes.h"
+#include "ui/windows/settings/ccDebugSettings.h"
 
 namespace {
 constexpr int kWidth = 481;

@@ -141,3 +141,23 @@ e2e_start_in_tray() {
 # The menu of the program started by e2e_start_in_tray, while it is shown.
 e2e_shown_menu() { e2e_menu_window "$E2E_CLASS" "$E2E_ICON"; }
 e2e_no_menu() { ! e2e_shown_menu >/dev/null; }
+
+# With a window manager (openbox; exit 77 without it) and the tray host,
+# starts the program at its first launch and waits until its welcome window
+# is the active one; the window id goes to E2E_WELCOME.
+e2e_start_to_welcome_window() {
+  local program=$1
+  command -v openbox >/dev/null || { e2e_log "openbox is not installed"; exit 77; }
+  e2e_begin
+  e2e_start_xvfb
+  openbox >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  e2e_wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || e2e_fail "openbox did not start"
+  e2e_start_tray_host
+  e2e_start_program "$E2E_TMP/lumetra.log" "$program"
+  e2e_wait_for e2e_welcome_shown 20 || e2e_fail "no welcome window: $(tail -5 "$E2E_TMP/lumetra.log")"
+  E2E_WELCOME=$(e2e_welcome_shown | head -1)
+  e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $E2E_WELCOME ]" 10 ||
+    xdotool windowactivate --sync "$E2E_WELCOME"
+}
+e2e_welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }

@@ -1,0 +1,217 @@
+#include "services/debuglog/wndDebugLog.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSizePolicy>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "BuildInfo.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Scheduler.h"
+#include "io/FolderItemExtension.h"
+#include "ui/controls/ImageResources.h"
+#include "ui/controls/SidebarListboxView.h"
+#include "ui/windowing/WindowPrefs.h"
+
+namespace {
+
+const QString kExport = QStringLiteral("btnExport");
+const QString kClear = QStringLiteral("btnClear");
+
+QIcon ToolbarIcon(const QString& name) {
+  QIcon icon;
+  for (const QString& file : {name, name + QStringLiteral("2x")}) {
+    if (PictureRef image = ImageResources::Image(file)) icon.addPixmap(QPixmap::fromImage(*image));
+  }
+  return icon;
+}
+
+// The toolbar's display mode of the window-state record: 2 icons only,
+// 3 labels only, anything else icons with labels.
+Qt::ToolButtonStyle ButtonStyle(int viewMode) {
+  switch (viewMode) {
+    case 2:
+      return Qt::ToolButtonIconOnly;
+    case 3:
+      return Qt::ToolButtonTextOnly;
+    default:
+      return Qt::ToolButtonTextUnderIcon;
+  }
+}
+
+double TicksNow() { return Scheduler::CurrentClock().NowMs() * 60.0 / 1000.0; }
+
+}  // namespace
+
+wndDebugLog::wndDebugLog() {
+  setWindowTitle(QStringLiteral("Debug Log"));
+  setMinimumSize(64, 64);
+  setMaximumSize(32000, 32000);
+  resize(600, 400);
+  Beep = [] { QApplication::beep(); };
+
+  mList.SetColumnCountBase(1);
+  mList.SetHasHeader(false);
+  mList.SetDefaultRowHeight(24);
+  mList.SetRowSelectionType(ListBoxModel::SelectionType::Multiple);
+  mList.SetRequiresSelection(false);
+  mList.SetHasHorizontalScrollbar(false);
+  mList.KeyDown = [this](const QString& key, Qt::KeyboardModifiers modifiers) {
+    return lstLog_KeyDown(key, modifiers);
+  };
+  mView = new ListBoxView(mList, this);
+  mView->setFrameShape(QFrame::NoFrame);
+  mView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mView->setFocusPolicy(Qt::StrongFocus);
+
+  BuildToolbar();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(mToolbar);
+  layout->addWidget(mView, 1);
+  TimerUpdateDebugLog::SetOpenViewer(this);
+}
+
+wndDebugLog::~wndDebugLog() {
+  if (TimerUpdateDebugLog::OpenViewer() == this) TimerUpdateDebugLog::SetOpenViewer(nullptr);
+  // The view uses the list until it goes; the list, a member, goes before
+  // the widget base deletes its children.
+  delete mView;
+}
+
+void wndDebugLog::BuildToolbar() {
+  const WindowPrefs state = CoreBasicUI::GetPrefsWindowValue(QStringLiteral("WindowDebugLog"));
+  mToolbar = new QToolBar(this);
+  mToolbar->setObjectName(QStringLiteral("CF:WindowDebugLog"));
+  mToolbar->setMovable(false);
+  mToolbar->setToolButtonStyle(ButtonStyle(state.ToolbarViewMode));
+  mToolbar->setIconSize(state.ToolbarViewSize == 2 ? QSize(24, 24) : QSize(32, 32));
+  QAction* save = mToolbar->addAction(ToolbarIcon(QStringLiteral("picToolbarExportModern")),
+                                      QStringLiteral("Save As..."));
+  save->setObjectName(kExport);
+  // Tool buttons drop a trailing "..." from the text unless told otherwise.
+  save->setIconText(save->text());
+  // The flexible space keeps the two commands at the two edges.
+  auto* space = new QWidget(mToolbar);
+  space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  mToolbar->addWidget(space);
+  QAction* clear = mToolbar->addAction(ToolbarIcon(QStringLiteral("picToolbarDeleteModern")),
+                                       QStringLiteral("Clear Log"));
+  clear->setObjectName(kClear);
+  connect(mToolbar, &QToolBar::actionTriggered, this,
+          [this](QAction* action) { xToolbar_Action(action->objectName()); });
+}
+
+void wndDebugLog::Opening() { LayOutList(); }
+
+void wndDebugLog::Closing() {
+  // Closed is gone for the delivery, though the widget goes a moment later.
+  if (TimerUpdateDebugLog::OpenViewer() == this) TimerUpdateDebugLog::SetOpenViewer(nullptr);
+}
+
+void wndDebugLog::resizeEvent(QResizeEvent* event) {
+  WindowTQR::resizeEvent(event);
+  LayOutList();
+}
+
+void wndDebugLog::LayOutList() {
+  // One column as wide as the list.
+  mList.SetColumnWidthActual(0, std::max(1, mView->viewport()->width()));
+}
+
+void wndDebugLog::DebugLogShow() {
+  if (auto* open = Windowing::FirstOpenWindow<wndDebugLog>()) {
+    open->Show(QString(), false);
+    return;
+  }
+  auto* window = new wndDebugLog();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    window->move(screen->availableGeometry().center() - window->rect().center());
+  window->ConfigureControls();
+  window->SetAnimationStyle(1);
+  window->Show(QString(), false);
+}
+
+void wndDebugLog::ConfigureControls() {
+  // The queue holds nothing the log does not already hold; taking both at
+  // once keeps the first delivery from showing those lines twice.
+  for (const QString& line : DebugLog::TakeLogForViewer()) mList.AddRowBase(line.left(kShownChars));
+  mList.Refresh();
+}
+
+void wndDebugLog::AddLog(const QString& line) { AddLogs({line}); }
+
+void wndDebugLog::AddLogs(const QStringList& lines) {
+  if (lines.isEmpty()) return;
+  if (lines.size() >= kMaxRows) mList.RemoveAllRowsBase();
+  for (qsizetype i = std::max<qsizetype>(0, lines.size() - kMaxRows); i < lines.size(); ++i) {
+    mList.AddRowAtBase(0, lines[i].left(kShownChars), 0);
+    // The fill on opening is not cut; the first line added cuts it.
+    while (mList.RowCount() > kMaxRows) mList.RemoveRowAtBase(mList.RowCount() - 1);
+  }
+  mList.Refresh();
+}
+
+void wndDebugLog::xToolbar_Action(const QString& identifier) {
+  if (identifier == kExport) {
+    const FolderItem file = FolderItemExtension::GetSaveFileTQR(
+        QStringLiteral("Save Debug Log"), QString(),
+        QStringLiteral("Debug Log for %1.txt").arg(QLatin1String(BuildInfo::kProductLabel)),
+        FolderItem());
+    if (file.IsNone()) return;
+    // The whole log, not only the rows shown. The saver marks only UTF-16
+    // and UTF-32 text, so the UTF-8 mark travels as the text's first
+    // character.
+    FolderItemExtension::SaveInfoToFileTQR(
+        file, QChar(0xFEFF) + GlobalMethods::DebugLog().join(u'\n'), true, false);
+  } else if (identifier == kClear) {
+    GlobalMethods::ClearDebugLog();
+    mList.RemoveAllRowsBase();
+    mList.Refresh();
+  } else {
+    Beep();
+  }
+}
+
+bool wndDebugLog::lstLog_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers) {
+  return HandleLogTypeSelectionKey(key, modifiers);
+}
+
+bool wndDebugLog::HandleLogTypeSelectionKey(const QString& key, Qt::KeyboardModifiers modifiers) {
+  if (key.isEmpty()) return false;
+  if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const char16_t first = key.at(0).unicode();
+  if (first < 32 || first == 127) return false;
+
+  const double now = TicksNow();
+  const double elapsed = now - mLogTypeSelectionAt;
+  // A held-down key repeats faster than anybody types the same letter twice.
+  if (elapsed < 20 && !mLogTypeSelectionPrefix.isEmpty() &&
+      mLogTypeSelectionPrefix.right(1).compare(key, Qt::CaseInsensitive) == 0)
+    return false;
+  if (elapsed < 60)
+    mLogTypeSelectionPrefix += key;
+  else
+    mLogTypeSelectionPrefix = key;
+  mLogTypeSelectionAt = now;
+
+  const QString wanted = mLogTypeSelectionPrefix.toLower();
+  for (int row = 0; row < mList.RowCount(); ++row) {
+    if (mList.CellTextAt(row, 0).left(wanted.size()).toLower() == wanted) {
+      mList.SetSelectedRowIndexBase(row);
+      // As far as the list scrolls: the last page stays full.
+      const int shown = std::max(1, mList.Height() / std::max(1, mList.DefaultRowHeight()));
+      mList.SetScrollPosition(std::min(row, std::max(0, mList.RowCount() - shown)));
+      return true;
+    }
+  }
+  mList.SetSelectedRowIndexBase(-1);
+  return false;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The debug-log window opened from the real program's Help menu (in the
+# welcome window's menu bar): it shows the lines the start-up logged.
+source "$(dirname "$0")/lib/x11.bash"
+program=$1
+
+e2e_start_to_welcome_window "$program"
+welcome=$E2E_WELCOME
+log_shown() { xdotool search --onlyvisible --name '^Debug Log$'; }
+
+# Help is the fifth menu of the window's menu bar; Debug Log its third item.
+xdotool mousemove --window "$welcome" 200 10 click 1
+sleep 0.5
+xdotool key Down Down Down Return
+e2e_wait_for log_shown 10 || e2e_fail "the debug log did not open: $(tail -5 "$E2E_TMP/lumetra.log")"
+window=$(log_shown | head -1)
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+sleep 1
+
+# The window alone, enlarged for the reader.
+import -window root "$E2E_TMP/screen.png"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+convert "$E2E_TMP/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -resize 200% "$E2E_TMP/debug-log.png"
+text=$(tesseract "$E2E_TMP/debug-log.png" - 2>/dev/null | tr -s ' ')
+grep -q "Lumetra" <<<"$text" || e2e_fail "no start-up line in the window: $text"
+grep -q "Save As" <<<"$text" || e2e_fail "no toolbar: $text"
+[ -n "${E2E_KEEP_SCREENSHOT:-}" ] && cp "$E2E_TMP/debug-log.png" "$E2E_KEEP_SCREENSHOT"
+e2e_log "PASS"
