@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
-#include <QNetworkInformation>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -24,6 +23,7 @@
 #include "io/FolderItemExtension.h"
 #include "io/HTTPSocketTQR.h"
 #include "platform/launcher/AppLauncher.h"
+#include "platform/network/NetworkStatus.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/preferences/PlistXml.h"
 #include "services/BugReporter.h"
@@ -111,12 +111,7 @@ std::function<QString()>& ccBugReporter::ReportEndpoint() {
 
 std::function<bool()>& ccBugReporter::NetworkConnected() {
   static std::function<bool()> connected = [] {
-    // Without a way to ask, the request itself will tell.
-    if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
-      return true;
-    return QNetworkInformation::instance()->reachability() !=
-           QNetworkInformation::Reachability::Disconnected;
+    return Platform::networkStatus().HasNetworkConnection();
   };
   return connected;
 }

@@ -29,4 +29,3 @@ void ccSoftwareUpdate::Opening() {
       CorePreferences::GetPrefsBoolValue(kCheckUpdatesAtStartup, {}, false));
   assigning_values = was;
 }
-

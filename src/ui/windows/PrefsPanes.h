@@ -19,4 +19,3 @@ class ccSoftwareUpdate : public QWidget {
   CheckboxTQR* chkSUCheckAtStartup = nullptr;
   bool assigning_values = false;
 };
-

@@ -22,6 +22,7 @@
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windows/LoginItemController.h"
 #include "ui/windows/PrefsPanes.h"
+#include "ui/windows/settings/ccDebugSettings.h"
 #include "ui/windows/wndPreferences.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/LocalizedStrings.h"
 #include "ui/controls/CheckboxTQR.h"
+#include "ui/windowing/WindowTQR.h"
 
 namespace {
 
@@ -102,9 +103,8 @@ ccDebugSettings::lblSmallInfo::lblSmallInfo(int index, QWidget* parent)
   StyleLabel(this);
   setWordWrap(true);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QFont small = font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
-  setFont(small);
+  // The program's small system font, whose lines the labels' heights hold.
+  setFont(Windowing::SmallSystemFont());
   setObjectName(QStringLiteral("lblSmallInfo"));
 }
 
