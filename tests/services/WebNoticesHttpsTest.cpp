@@ -107,7 +107,9 @@ TEST_F(WebNoticesHttpsTest, AServerErrorPageIsSkippedWithItsLogLine) {
       "<b>oops</";
   Check();
   EXPECT_TRUE(Open<wndWebNotice>().isEmpty());
-  const QStringList log = DebugLines();
+  QStringList log = DebugLines();
+  // The transport's line about its proxy is not the notice's.
+  log.removeIf([](const QString& line) { return line.startsWith("Connections use"); });
   ASSERT_EQ(log.size(), 4) << log.join("\n").toStdString();
   EXPECT_EQ(log[1], "WebNotices.PageReceived()");
   EXPECT_TRUE(log[2].startsWith("The string could not be parsed as XML."));
