@@ -1,15 +1,23 @@
 #include "services/wndVersionHistory.h"
 
-#include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include "foundation/TextCompare.h"
+#include "ui/controls/HTMLViewerTQR.h"
 
 wndVersionHistory::wndVersionHistory() {
   setWindowTitle(QStringLiteral("Version History"));
-  resize(600, 500);
-  htmlMessage = new QTextBrowser(this);
-  // The page is ours; links in it go to the browser, never into the viewer.
-  htmlMessage->setOpenLinks(false);
+  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+  setMinimumSize(64, 64);
+  setMaximumSize(32000, 32000);
+  resize(600, 400);
+  // The same viewer as the release notes: no scripts, nothing remote, only
+  // https links, and those in the browser.
+  htmlMessage = new HTMLViewerTQR(this);
+  htmlMessage->setObjectName(QStringLiteral("htmlMessage"));
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(htmlMessage);
 }
 
@@ -21,4 +29,19 @@ void wndVersionHistory::ShowShared(const QUrl& page) {
   auto* window = new wndVersionHistory();
   window->htmlMessage->setSource(page);
   window->Show(QString(), false);
+}
+
+bool wndVersionHistory::HandleMenuItem(const QString& itemName) {
+  if (WindowTQR::HandleMenuItem(itemName)) return true;
+  const std::pair<const char*, void (QTextEdit::*)()> kEdits[] = {
+      {"EditCopy", &QTextEdit::copy}, {"EditSelectAll", &QTextEdit::selectAll},
+      {"EditCut", &QTextEdit::cut},   {"EditPaste", &QTextEdit::paste},
+      {"EditClear", nullptr},
+  };
+  for (const auto& [name, action] : kEdits) {
+    if (!TextEquals(itemName, QLatin1String(name))) continue;
+    if (action) (htmlMessage->*action)();
+    return true;
+  }
+  return false;
 }
