@@ -80,8 +80,8 @@ wndUpdateAvailable::wndUpdateAvailable() {
   details->setWordWrap(true);
   details->setStyleSheet(QStringLiteral("color: #FF0000;"));
   details->setGeometry(104, 40, 626, 34);
-  mWhatsNew = Label(mPage, "lblWhatsNew", QStringLiteral("What's new in version ^0:"),
-                    Qt::AlignLeft);
+  mWhatsNew =
+      Label(mPage, "lblWhatsNew", QStringLiteral("What's new in version ^0:"), Qt::AlignLeft);
   mWhatsNew->setStyleSheet(QStringLiteral("font-weight: bold;"));
   mWhatsNew->setGeometry(104, 88, 626, 17);
 
@@ -95,10 +95,9 @@ wndUpdateAvailable::wndUpdateAvailable() {
   mNotes->setFrameShape(QFrame::NoFrame);
 
   mGroup1 = Group(mPage, "GroupBox1");
-  mInstalledVersionLabel = Label(mPage, "lblInstalledVersionLabel",
-                                 QStringLiteral("Installed Version"), Qt::AlignLeft);
-  mInstalledVersion =
-      Label(mPage, "lblInstalledVersion", QStringLiteral("^0"), Qt::AlignRight);
+  mInstalledVersionLabel =
+      Label(mPage, "lblInstalledVersionLabel", QStringLiteral("Installed Version"), Qt::AlignLeft);
+  mInstalledVersion = Label(mPage, "lblInstalledVersion", QStringLiteral("^0"), Qt::AlignRight);
   mGroup2 = Group(mPage, "GroupBox2");
   mRequirementsLabel =
       Label(mPage, "lblRequirementsLabel", QStringLiteral("Requirements"), Qt::AlignLeft);
@@ -178,8 +177,8 @@ void wndUpdateAvailable::Opening() {
   mUpdates->SetValue(CorePreferences::GetPrefsBoolValue(kCheckUpdatesAtStartup, {}, false));
   assigning_values = was;
   ColourValueLabels();
-  mInstalledVersion->setText(
-      GlobalLocalization::LocalizeTQR(mInstalledVersion->text(), {QString::fromUtf8(BuildInfo::kVersion)}));
+  mInstalledVersion->setText(GlobalLocalization::LocalizeTQR(
+      mInstalledVersion->text(), {QString::fromUtf8(BuildInfo::kVersion)}));
   mMessage->setText(GlobalLocalization::LocalizeTQR(mMessage->text(), {QStringLiteral("Lumetra")}));
   mInstalledOS->setText(GlobalMethods::GetSystemVersion(false));
   PlaceDownloadArea();
@@ -191,9 +190,9 @@ void wndUpdateAvailable::PlaceDownloadArea() {
 }
 
 void wndUpdateAvailable::ColourValueLabels() {
-  const QString style =
-      QStringLiteral("color: %1;").arg(CoreBasicUI::SecondaryLabelColor().name());
-  for (QLabel* label : {mInstalledOS, mInstalledVersion, mRequirements}) label->setStyleSheet(style);
+  const QString style = QStringLiteral("color: %1;").arg(CoreBasicUI::SecondaryLabelColor().name());
+  for (QLabel* label : {mInstalledOS, mInstalledVersion, mRequirements})
+    label->setStyleSheet(style);
 }
 
 void wndUpdateAvailable::OnAppearanceChanged() { ColourValueLabels(); }
@@ -242,13 +241,15 @@ void wndUpdateAvailable::BeginDownload(const QString& address) {
     failure = error.Message();
   }
   if (!failure.isEmpty()) {
-    CoreBasicUI::DebugLogTQR(
-        QStringLiteral("Could not open the update download in the browser: ") + failure);
-    Box(QStringLiteral("The update download could not be opened. Download the latest version "
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Could not open the update download in the browser: ") +
+                             failure);
+    Box(
+        QStringLiteral("The update download could not be opened. Download the latest version "
                        "from our website. The app will stay open."));
     return;
   }
-  Box(QStringLiteral("Your web browser will download the update.\n\nWhen it finishes, open the "
+  Box(
+      QStringLiteral("Your web browser will download the update.\n\nWhen it finishes, open the "
                      "downloaded file and follow its installation instructions. For a disk image, "
                      "quit Lumetra, drag the new app into the folder containing your current "
                      "copy, choose Replace, then open the new app."));

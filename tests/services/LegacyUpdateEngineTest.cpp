@@ -2,9 +2,9 @@
 // request, how each feed is read, what the user is shown, what is stored, the
 // update-available window and the progress reported to the Updates panes.
 #include <QLabel>
-#include <QTimeZone>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimeZone>
 
 #include "app/CoreBasicUI.h"
 #include "foundation/ServiceUrl.h"
@@ -146,9 +146,10 @@ TEST_F(LegacyUpdateEngineTest, AnUnparsableReplyIsLoggedWhole) {
 }
 
 TEST_F(LegacyUpdateEngineTest, EntityExpansionAndHugeVersionsAreRefusedQuietly) {
-  Check("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
-        "<p><lumetra><version>&b;</version></lumetra></p>",
-        true);
+  Check(
+      "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+      "<p><lumetra><version>&b;</version></lumetra></p>",
+      true);
   EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "Software Update XML could not be parsed.");
   Check(Feed("99999999999999999999999.0.0"), true);
   EXPECT_EQ(Open<wndUpdateAvailable>().size(), 1);  // read as a newer version, nothing worse
@@ -164,8 +165,8 @@ TEST_F(LegacyUpdateEngineTest, ATransportFailureIsToldOnlyToTheUserWhoAsked) {
     clock->Advance(0);
     EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "Error: The connection timed out.");
     EXPECT_TRUE(StoredText("SoftwareUpdateLastCheck").startsWith("2026-01-02T03:04"));
-    EXPECT_EQ(Boxes(), silent ? QStringList()
-                              : QStringList{kRun + "Error: The connection timed out."});
+    EXPECT_EQ(Boxes(),
+              silent ? QStringList() : QStringList{kRun + "Error: The connection timed out."});
     EXPECT_FALSE(CoreBasicUI::xUpdateChecker->LikelyBusy);
     EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), "Error: The connection timed out.");
   }
@@ -305,9 +306,7 @@ TEST_F(LegacyUpdateEngineTest, AnEmptyAddressOpensTheMakersSiteAndCloses) {
 
 TEST_F(LegacyUpdateEngineTest, ReportsReachEveryLivePaneLastRegisteredFirstAndForgetTheGone) {
   auto second = std::make_unique<ccSoftwareUpdate>(nullptr);
-  {
-    ccSoftwareUpdate gone(nullptr);
-  }
+  { ccSoftwareUpdate gone(nullptr); }
   EXPECT_EQ(CoreWhiteLabel::xUpdateGUIs.size(), 2);
   CoreWhiteLabel::SoftwareUpdateProgress(40, 100, true, "Checking...");
   for (ccSoftwareUpdate* each : {pane.get(), second.get()}) {
