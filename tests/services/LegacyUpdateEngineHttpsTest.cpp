@@ -98,8 +98,7 @@ TEST_F(LegacyUpdateEngineHttpsTest, EachReplyGivesThePartsMessage) {
   const std::pair<QByteArray, QString> cases[] = {
       {Answer("200 OK", Feed("6.0.2")), "No new software updates were available."},
       {Answer("200 OK", Feed("5.9")), "This copy is newer than posted on our site!"},
-      {Answer("200 OK", "<feed><lumetra><version>6.1"),
-       "Software Update XML could not be parsed."},
+      {Answer("200 OK", "<feed><lumetra><version>6.1"), "Software Update XML could not be parsed."},
       {Answer("404 Not Found", "<html><body>Not here</body></html>"),
        "Software not found in Software Update XML feed."},
       {Answer("200 OK", QByteArray(8 * 1024 * 1024, ' ') + "x"),
