@@ -45,12 +45,14 @@ TEST_F(PrefsPanesTest, AFreshPaneShowsNoCheckYetAndWritesNothing) {
 
 TEST_F(PrefsPanesTest, TheStoredOutcomeAndTimeAreShownAndAnUnreadableTimeIsNever) {
   const QDateTime when(QDate(2026, 3, 4), QTime(5, 6));
-  CorePreferences::SetPrefsValue("SoftwareUpdateLastMsg", QString("No new software updates were available."));
+  CorePreferences::SetPrefsValue("SoftwareUpdateLastMsg",
+                                 QString("No new software updates were available."));
   CorePreferences::SetPrefsValue("SoftwareUpdateLastCheck", when);
   {
     ccSoftwareUpdate pane(nullptr);
     EXPECT_EQ(pane.lblSoftwareUpdateBigStatus->text(), "No new software updates were available.");
-    EXPECT_EQ(pane.lblSoftwareUpdateSmallStatus->text(), ExtensionDate::NiceDateTQR(when, false, true));
+    EXPECT_EQ(pane.lblSoftwareUpdateSmallStatus->text(),
+              ExtensionDate::NiceDateTQR(when, false, true));
   }
   CorePreferences::SetPrefsValue("SoftwareUpdateLastCheck", QString("yesterday-ish"));
   ccSoftwareUpdate pane(nullptr);
