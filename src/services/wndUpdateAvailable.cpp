@@ -15,7 +15,6 @@
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/ServiceUrl.h"
-#include "foundation/TextCompare.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/ServiceWindowParts.h"
 #include "ui/controls/ApplicationIconCanvas.h"
@@ -263,15 +262,5 @@ void wndUpdateAvailable::ShowUpdateReleaseNotes() {
 
 bool wndUpdateAvailable::HandleMenuItem(const QString& itemName) {
   if (WindowTQR::HandleMenuItem(itemName)) return true;
-  const std::pair<const char*, void (QTextEdit::*)()> kEdits[] = {
-      {"EditCopy", &QTextEdit::copy}, {"EditSelectAll", &QTextEdit::selectAll},
-      {"EditCut", &QTextEdit::cut},   {"EditPaste", &QTextEdit::paste},
-      {"EditClear", nullptr},
-  };
-  for (const auto& [name, action] : kEdits) {
-    if (!TextEquals(itemName, QLatin1String(name))) continue;
-    if (action) (mNotes->*action)();
-    return true;
-  }
-  return false;
+  return ServiceWindowParts::HandleViewerEdit(mNotes, itemName);
 }

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "foundation/TextCompare.h"
+#include "services/ServiceWindowParts.h"
 #include "ui/controls/HTMLViewerTQR.h"
 
 wndVersionHistory::wndVersionHistory() {
@@ -19,6 +19,7 @@ wndVersionHistory::wndVersionHistory() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(htmlMessage);
+  ServiceWindowParts::CentreOnMainScreen(this);
 }
 
 void wndVersionHistory::ShowShared(const QUrl& page) {
@@ -33,15 +34,5 @@ void wndVersionHistory::ShowShared(const QUrl& page) {
 
 bool wndVersionHistory::HandleMenuItem(const QString& itemName) {
   if (WindowTQR::HandleMenuItem(itemName)) return true;
-  const std::pair<const char*, void (QTextEdit::*)()> kEdits[] = {
-      {"EditCopy", &QTextEdit::copy}, {"EditSelectAll", &QTextEdit::selectAll},
-      {"EditCut", &QTextEdit::cut},   {"EditPaste", &QTextEdit::paste},
-      {"EditClear", nullptr},
-  };
-  for (const auto& [name, action] : kEdits) {
-    if (!TextEquals(itemName, QLatin1String(name))) continue;
-    if (action) (htmlMessage->*action)();
-    return true;
-  }
-  return false;
+  return ServiceWindowParts::HandleViewerEdit(htmlMessage, itemName);
 }

@@ -4,48 +4,16 @@
 # resolves to 127.0.0.1 and a CA made here is the only one trusted, in private
 # namespaces of this test. With the launch check off, Help and Support >
 # Check for Updates… of the status menu asks the feed, which offers a newer
-# version: one update window with its texts.
+# version: one update window with its texts. Release Notes… then opens one
+# version-history window, however often it is chosen.
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${LUMETRA_E2E_NAMESPACED:-}" ]; then
-  if ! unshare --mount --net true 2>/dev/null; then
-    echo "[e2e] private namespaces are not available (needs root)" >&2
-    exit 77
-  fi
-  LUMETRA_E2E_NAMESPACED=1 exec unshare --mount --net bash "$0" "$@"
-fi
+source "$here/lib/local_service.bash"
+e2e_local_service_namespaces "$0" "$@"
 
 source "$here/lib/x11.bash"
 e2e_begin
-ip link set lo up
-# A default route, so the system's network information reports a network.
-ip route add default dev lo
-
-# The host and port of the base URL the program was built with.
-base=$(sed -n 's/^LUMETRA_SERVICE_BASE_URL:STRING=//p' "$(dirname "$program")/CMakeCache.txt" 2>/dev/null)
-base=${base:-https://service.tesmer.invalid}
-authority=${base#*://}
-authority=${authority%%/*}
-host=${authority%:*}
-port=443
-[ "$host" != "$authority" ] && port=${authority##*:}
-if [[ $host =~ ^[0-9.]+$ ]]; then san="IP:$host"; else san="DNS:$host"; fi
-
-certs="$E2E_TMP/certs"
-mkdir -p "$certs"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Lumetra e2e CA" \
-  -keyout "$E2E_TMP/ca.key" -out "$certs/ca.pem" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" \
-  -keyout "$E2E_TMP/server.key" -out "$E2E_TMP/server.csr" 2>/dev/null
-printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\n' "$san" >"$E2E_TMP/server.ext"
-openssl x509 -req -in "$E2E_TMP/server.csr" -CA "$certs/ca.pem" -CAkey "$E2E_TMP/ca.key" \
-  -CAcreateserial -days 2 -extfile "$E2E_TMP/server.ext" -out "$E2E_TMP/server.pem" 2>/dev/null
-openssl rehash "$certs"
-mount --bind "$certs" /etc/ssl/certs
-{ cat /etc/hosts; echo "127.0.0.1 $host"; } >"$E2E_TMP/hosts"
-mount --bind "$E2E_TMP/hosts" /etc/hosts
-
 cat >"$E2E_TMP/reply.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <products>
@@ -59,10 +27,7 @@ cat >"$E2E_TMP/reply.xml" <<'XML'
   </lumetra>
 </products>
 XML
-python3 "$here/lib/notice_server.py" 127.0.0.1 "$port" "$E2E_TMP/server.pem" "$E2E_TMP/server.key" \
-  "$E2E_TMP/reply.xml" "$E2E_TMP/requests.log" "$E2E_TMP/ready" >"$E2E_TMP/server.log" 2>&1 &
-E2E_PIDS+=($!)
-e2e_wait_for "[ -e '$E2E_TMP/ready' ]" 10 || e2e_fail "the service did not start: $(cat "$E2E_TMP/server.log")"
+e2e_local_service "$program" "$E2E_TMP/reply.xml"
 
 e2e_start_xvfb
 e2e_start_tray_host
@@ -105,6 +70,21 @@ for expected in "A new version of Lumetra is available!" "What's new in version 
   "Download in Browser"; do
   grep -qF "$expected" <<<"$text" || e2e_fail "the update window lacks \"$expected\": $text"
 done
+
+# Help and Support > Release Notes… (the third of the submenu), twice: one
+# version-history window.
+history_window() { xdotool search --onlyvisible --name '^Version History$' 2>/dev/null; }
+for round in 1 2; do
+  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+  e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
+  sleep 0.5
+  xdotool key --delay 120 Down Down Down Down Right Down Down Return
+  e2e_wait_for history_window 10 || e2e_fail "no version history: $(e2e_screen_text menu2.png)"
+done
+sleep 1
+[ "$(history_window | wc -l)" -eq 1 ] || e2e_fail "more than one version-history window"
+import -window root "$E2E_TMP/history.png"
+cp "$E2E_TMP/history.png" "${LUMETRA_E2E_SHOTS:-$E2E_TMP}/version-history.png" 2>/dev/null || true
 
 kill -TERM "$E2E_LAST_PID"
 timeout 20 tail --pid="$E2E_LAST_PID" -f /dev/null || e2e_fail "the program did not quit"

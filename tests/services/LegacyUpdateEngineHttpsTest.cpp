@@ -5,31 +5,12 @@
 #include "app/CoreBasicUI.h"
 #include "io/NetworkTestSupport.h"
 #include "services/LegacyUpdateEngine.h"
+#include "services/LocalServiceRedirect.h"
 #include "services/ServicesTestSupport.h"
 #include "services/wndUpdateAvailable.h"
 #include "support/LocalHttpsServer.h"
 
 namespace {
-
-// The real service with every request's host and port replaced by the local
-// server's: the harness's stand-in for the maker's host name.
-class ToLocalServer : public ConnectionService {
- public:
-  ToLocalServer(const QSslConfiguration& tls, quint16 port) : mReal(tls), mPort(port) {}
-  std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
-                                            ConnectionListener& listener) override {
-    sent.append(request.url);
-    ConnectionRequest local = request;
-    local.url.setHost("127.0.0.1");
-    local.url.setPort(mPort);
-    return mReal.Start(local, listener);
-  }
-  QList<QUrl> sent;
-
- private:
-  QtConnectionService mReal;
-  quint16 mPort;
-};
 
 QByteArray Answer(const QByteArray& status, const QByteArray& body) {
   return "HTTP/1.1 " + status + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
