@@ -7,7 +7,6 @@
 
 #include "app/MenuItemAccessors.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
 #include "services/ServiceWindowParts.h"
 #include "ui/controls/HTMLViewerTQR.h"
