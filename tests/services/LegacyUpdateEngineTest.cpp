@@ -295,6 +295,20 @@ TEST_F(LegacyUpdateEngineTest, ANewerSystemRequirementAsksFirst) {
   EXPECT_EQ(browser->calls.size(), 1);
 }
 
+TEST_F(LegacyUpdateEngineTest, ABrowserThatWillNotStartIsLoggedAndToldAndTheWindowStays) {
+  const QString address = "https://downloads.example/lumetra.dmg";
+  browser->failures[address] = "xdg-open could not be started";
+  wndUpdateAvailable window;
+  window.DownloadURL = address;
+  window.btnDownload_Pressed();
+  EXPECT_EQ(DebugLines(), QStringList{"Could not open the update download in the browser: "
+                                      "xdg-open could not be started"});
+  EXPECT_EQ(Boxes(), QStringList{"The update download could not be opened. Download the latest "
+                                 "version from our website. The app will stay open."});
+  EXPECT_EQ(window.lblDownloadProgress()->text(), "Complete the download in your browser.");
+  EXPECT_TRUE(window.btnDownload()->isEnabled());
+}
+
 TEST_F(LegacyUpdateEngineTest, AnEmptyAddressOpensTheMakersSiteAndCloses) {
   auto* window = new wndUpdateAvailable();
   window->Show(QString(), false);
