@@ -173,6 +173,7 @@ void ReleaseTimers() {
   xTimerCheckGlobalWeb.reset();
   // Its request's timeout is an entry of the scheduler too.
   CoreWhiteLabel::xWebNoticeChecker.reset();
+  CoreBasicUI::xUpdateChecker.reset();
   delete std::exchange(CoreBasicUI::tmrUpdateDebugLog, nullptr);
 }
 

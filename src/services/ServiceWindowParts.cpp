@@ -3,7 +3,10 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include "foundation/TextCompare.h"
 
 namespace ServiceWindowParts {
 
@@ -26,6 +29,20 @@ QPushButton* Button(QWidget* parent, const QString& name, const QString& text) {
 void CentreOnMainScreen(QWidget* window) {
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
+bool HandleViewerEdit(QTextEdit* viewer, const QString& itemName) {
+  const std::pair<const char*, void (QTextEdit::*)()> kEdits[] = {
+      {"EditCopy", &QTextEdit::copy}, {"EditSelectAll", &QTextEdit::selectAll},
+      {"EditCut", &QTextEdit::cut},   {"EditPaste", &QTextEdit::paste},
+      {"EditClear", nullptr},
+  };
+  for (const auto& [name, action] : kEdits) {
+    if (!TextEquals(itemName, QLatin1String(name))) continue;
+    if (action) (viewer->*action)();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace ServiceWindowParts

@@ -1,10 +1,11 @@
 #pragma once
-// Parts the notice and rating windows share: a page for hand-placed controls
+// Parts the service windows share: a page for hand-placed controls
 // below the menu bar each window gets when shown, plain push buttons, and
 // placement in the middle of the main screen.
 
 class QPushButton;
 class QString;
+class QTextEdit;
 class QWidget;
 
 namespace ServiceWindowParts {
@@ -13,4 +14,7 @@ QWidget* AddPage(QWidget* window);
 // A push button named name that Return never presses by focus alone.
 QPushButton* Button(QWidget* parent, const QString& name, const QString& text);
 void CentreOnMainScreen(QWidget* window);
+// The Edit menu's commands on a read-only page: Copy and Select All act, Cut,
+// Paste and Clear change nothing. False for any other command.
+bool HandleViewerEdit(QTextEdit* viewer, const QString& itemName);
 }  // namespace ServiceWindowParts

@@ -1,16 +1,25 @@
 #include "services/wndVersionHistory.h"
 
-#include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include "services/ServiceWindowParts.h"
+#include "ui/controls/HTMLViewerTQR.h"
 
 wndVersionHistory::wndVersionHistory() {
   setWindowTitle(QStringLiteral("Version History"));
-  resize(600, 500);
-  htmlMessage = new QTextBrowser(this);
-  // The page is ours; links in it go to the browser, never into the viewer.
-  htmlMessage->setOpenLinks(false);
+  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+  setMinimumSize(64, 64);
+  setMaximumSize(32000, 32000);
+  resize(600, 400);
+  // The same viewer as the release notes: no scripts, nothing remote, only
+  // https links, and those in the browser.
+  htmlMessage = new HTMLViewerTQR(this);
+  htmlMessage->setObjectName(QStringLiteral("htmlMessage"));
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(htmlMessage);
+  ServiceWindowParts::CentreOnMainScreen(this);
 }
 
 void wndVersionHistory::ShowShared(const QUrl& page) {
@@ -21,4 +30,9 @@ void wndVersionHistory::ShowShared(const QUrl& page) {
   auto* window = new wndVersionHistory();
   window->htmlMessage->setSource(page);
   window->Show(QString(), false);
+}
+
+bool wndVersionHistory::HandleMenuItem(const QString& itemName) {
+  if (WindowTQR::HandleMenuItem(itemName)) return true;
+  return ServiceWindowParts::HandleViewerEdit(htmlMessage, itemName);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// Stand-in for the "Version History" window: an HTML viewer the opener loads
-// the version history into. The software update replaces it.
+// The "Version History" window: the release history shipped with the
+// program, in an HTML viewer that fills the window. At most one is open.
 
+#include "ui/controls/HTMLViewerTQR.h"
 #include "ui/windowing/WindowTQR.h"
 
-class QTextBrowser;
 class QUrl;
 
 class wndVersionHistory : public WindowTQR {
@@ -14,5 +14,7 @@ class wndVersionHistory : public WindowTQR {
   wndVersionHistory();
   // Shows the open window again, or opens one on the page at that address.
   static void ShowShared(const QUrl& page);
-  QTextBrowser* htmlMessage = nullptr;
+  HTMLViewerTQR* htmlMessage = nullptr;
+
+  bool HandleMenuItem(const QString& itemName) override;
 };

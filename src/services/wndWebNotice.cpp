@@ -7,7 +7,6 @@
 
 #include "app/MenuItemAccessors.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
 #include "services/ServiceWindowParts.h"
 #include "ui/controls/HTMLViewerTQR.h"
@@ -111,15 +110,5 @@ bool wndWebNotice::HandleMenuItem(const QString& itemName) {
   if (WindowTQR::HandleMenuItem(itemName)) return true;
   // The viewer's own editing, so the notice's text can be selected and copied;
   // the page is read-only, so Cut, Paste and Clear change nothing.
-  const std::pair<const char*, void (QTextEdit::*)()> kEdits[] = {
-      {"EditCopy", &QTextEdit::copy}, {"EditSelectAll", &QTextEdit::selectAll},
-      {"EditCut", &QTextEdit::cut},   {"EditPaste", &QTextEdit::paste},
-      {"EditClear", nullptr},
-  };
-  for (const auto& [name, action] : kEdits) {
-    if (!TextEquals(itemName, QLatin1String(name))) continue;
-    if (action) (mMessage->*action)();
-    return true;
-  }
-  return false;
+  return ServiceWindowParts::HandleViewerEdit(mMessage, itemName);
 }

@@ -83,8 +83,9 @@ TEST_F(AppTest, AStartUpRunsEveryStepInOrderAndLeavesTheProductRunning) {
   EXPECT_TRUE(CoreBasicUI::xUpdateChecker->mLastCheckSilent);
   ASSERT_NE(CoreWhiteLabel::xWebNoticeChecker, nullptr);
   const auto& network = dynamic_cast<SimulatedConnectionService&>(Platform::connectionService());
-  ASSERT_EQ(network.Requests().size(), 1);
-  EXPECT_EQ(network.Requests()[0].request.url.path(), "/postback/checkannouncements.php");
+  ASSERT_EQ(network.Requests().size(), 2);
+  EXPECT_EQ(network.Requests()[0].request.url.path(), "/postback/versioncheck.php");
+  EXPECT_EQ(network.Requests()[1].request.url.path(), "/postback/checkannouncements.php");
   EXPECT_EQ(Startup::xTimerCheckGlobalWeb->RunMode(), Scheduler::Timer::Mode::Multiple);
   EXPECT_EQ(Startup::xTimerCheckGlobalWeb->Period(), 43'200'000);
   EXPECT_EQ(OpenWindows<wndRate>(), 1);

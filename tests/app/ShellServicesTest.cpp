@@ -115,6 +115,18 @@ TEST_F(ShellServicesTest, TheEndOfTheRunReleasesTheNoticeConnectionWithItsReques
   clock->Advance(60'000);  // the request's timeout went with it
 }
 
+TEST_F(ShellServicesTest, TheEndOfTheRunReleasesTheUpdateConnectionWithItsRequestRunning) {
+  auto& network = dynamic_cast<SimulatedConnectionService&>(Platform::connectionService());
+  network.Script({.neverAnswers = true});
+  ASSERT_TRUE(StartShared({}));
+  CoreBasicUI::ShowCheckForUpdates(QString(), true);
+  ASSERT_TRUE(CoreBasicUI::xUpdateChecker->LikelyBusy);
+  Startup::ReleaseTimers();
+  EXPECT_EQ(CoreBasicUI::xUpdateChecker, nullptr);
+  EXPECT_EQ(network.Requests().last().aborts, 1);
+  clock->Advance(60'000);  // the request's timeout went with it
+}
+
 TEST_F(ShellServicesTest, OptionsThatSwitchServicesOffTakeTheirHelpItemsAway) {
   StartupOptionsTQR options;
   options.HasOnlineHelp = false;

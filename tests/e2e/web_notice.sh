@@ -8,44 +8,11 @@
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${LUMETRA_E2E_NAMESPACED:-}" ]; then
-  if ! unshare --mount --net true 2>/dev/null; then
-    echo "[e2e] private namespaces are not available (needs root)" >&2
-    exit 77
-  fi
-  LUMETRA_E2E_NAMESPACED=1 exec unshare --mount --net bash "$0" "$@"
-fi
+source "$here/lib/local_service.bash"
+e2e_local_service_namespaces "$0" "$@"
 
 source "$here/lib/x11.bash"
 e2e_begin
-ip link set lo up
-# A default route, so the system's network information reports a network.
-ip route add default dev lo
-
-# The host and port of the base URL the program was built with.
-base=$(sed -n 's/^LUMETRA_SERVICE_BASE_URL:STRING=//p' "$(dirname "$program")/CMakeCache.txt" 2>/dev/null)
-base=${base:-https://service.tesmer.invalid}
-authority=${base#*://}
-authority=${authority%%/*}
-host=${authority%:*}
-port=443
-[ "$host" != "$authority" ] && port=${authority##*:}
-if [[ $host =~ ^[0-9.]+$ ]]; then san="IP:$host"; else san="DNS:$host"; fi
-
-certs="$E2E_TMP/certs"
-mkdir -p "$certs"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Lumetra e2e CA" \
-  -keyout "$E2E_TMP/ca.key" -out "$certs/ca.pem" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" \
-  -keyout "$E2E_TMP/server.key" -out "$E2E_TMP/server.csr" 2>/dev/null
-printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\n' "$san" >"$E2E_TMP/server.ext"
-openssl x509 -req -in "$E2E_TMP/server.csr" -CA "$certs/ca.pem" -CAkey "$E2E_TMP/ca.key" \
-  -CAcreateserial -days 2 -extfile "$E2E_TMP/server.ext" -out "$E2E_TMP/server.pem" 2>/dev/null
-openssl rehash "$certs"
-mount --bind "$certs" /etc/ssl/certs
-{ cat /etc/hosts; echo "127.0.0.1 $host"; } >"$E2E_TMP/hosts"
-mount --bind "$E2E_TMP/hosts" /etc/hosts
-
 cat >"$E2E_TMP/reply.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <announcements>
@@ -56,10 +23,7 @@ cat >"$E2E_TMP/reply.xml" <<'XML'
   </latestnotice>
 </announcements>
 XML
-python3 "$here/lib/notice_server.py" 127.0.0.1 "$port" "$E2E_TMP/server.pem" "$E2E_TMP/server.key" \
-  "$E2E_TMP/reply.xml" "$E2E_TMP/requests.log" "$E2E_TMP/ready" >"$E2E_TMP/server.log" 2>&1 &
-E2E_PIDS+=($!)
-e2e_wait_for "[ -e '$E2E_TMP/ready' ]" 10 || e2e_fail "the service did not start: $(cat "$E2E_TMP/server.log")"
+e2e_local_service "$program" "$E2E_TMP/reply.xml"
 
 e2e_start_xvfb
 e2e_start_tray_host

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "io/NetworkTestSupport.h"
+#include "services/LocalServiceRedirect.h"
 #include "services/ServicesTestSupport.h"
 #include "services/WebNotices.h"
 #include "services/wndWebNotice.h"
@@ -10,26 +11,6 @@
 #include "ui/controls/HTMLViewerTQR.h"
 
 namespace {
-
-// The real service, with every request's host and port replaced by the
-// local server's: the harness's stand-in for the maker's host name.
-class ToLocalServer : public ConnectionService {
- public:
-  ToLocalServer(const QSslConfiguration& tls, quint16 port) : mReal(tls), mPort(port) {}
-  std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
-                                            ConnectionListener& listener) override {
-    sent.append(request.url);
-    ConnectionRequest local = request;
-    local.url.setHost("127.0.0.1");
-    local.url.setPort(mPort);
-    return mReal.Start(local, listener);
-  }
-  QList<QUrl> sent;
-
- private:
-  QtConnectionService mReal;
-  quint16 mPort;
-};
 
 QByteArray Answer(const QByteArray& body) {
   return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +

@@ -112,9 +112,14 @@ TEST_F(MenuActionDispatchTest, GlobalActionsDoWhatTheirTagsSay) {
        },
        true},
       {-2, [] { CoreBasicUI::xUpdateChecker = std::make_shared<LegacyUpdateEngine>(); },
-       [] {
+       [&] {
          EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 1);
          EXPECT_FALSE(CoreBasicUI::xUpdateChecker->mLastCheckSilent);
+         // The empty reply of the simulated service, answered to the user who asked.
+         EXPECT_EQ(Messages(), QStringList{"Software Update check has been run.\n\n"
+                                           "Software Update XML could not be parsed."});
+         box->Clear();
+         GlobalMethods::ClearDebugLog();
          CoreBasicUI::xUpdateChecker.reset();
        },
        true},

@@ -505,3 +505,15 @@ TEST_F(wndPreferencesTest, TheUpdatesPaneLoadsQuietlyAndWritesItsOptionAtOnce) {
   EXPECT_EQ(window->ccDebugSettings1->height(), kDebugHeight);
 }
 }  // namespace
+
+namespace {
+TEST_F(wndPreferencesTest, TheLaunchCheckRefreshReachesTheOpenUpdatesPane) {
+  wndPreferences* window = Open();
+  CheckboxTQR* box = window->ccSoftwareUpdate1->chkSUCheckAtStartup;
+  ASSERT_TRUE(box->Value());
+  CoreWhiteLabel::SoftwareUpdateRefreshAutoCheckGUI(false);
+  EXPECT_FALSE(box->Value());
+  // The pane's own handler writes the same value once more.
+  EXPECT_FALSE(CorePreferences::GetPrefsBoolValue("CheckUpdatesAtStartup", {}, true));
+}
+}  // namespace

@@ -1,0 +1,266 @@
+#include "services/wndUpdateAvailable.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+#include "BuildInfo.h"
+#include "app/CoreBasicUI.h"
+#include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
+#include "foundation/GlobalLocalization.h"
+#include "foundation/GlobalMethods.h"
+#include "foundation/RuntimeException.h"
+#include "foundation/ServiceUrl.h"
+#include "platform/launcher/AppLauncher.h"
+#include "services/ServiceWindowParts.h"
+#include "ui/controls/ApplicationIconCanvas.h"
+#include "ui/controls/CheckboxTQR.h"
+#include "ui/controls/HTMLViewerTQR.h"
+#include "ui/windows/MsgBoxTQR.h"
+#include "ui/windows/PrefsPanes.h"
+
+namespace {
+
+constexpr int kWidth = 750;
+constexpr int kHeight = 650;
+const QString kCheckUpdatesAtStartup = QStringLiteral("CheckUpdatesAtStartup");
+const QString kIgnoreVersion = QStringLiteral("SoftwareUpdateIgnoreVersion");
+const QString kAddressUnavailable = QStringLiteral(
+    "The update download address is unavailable. Please download the latest version from our "
+    "website. The app will stay open.");
+
+void Box(const QString& text) { CoreBasicUI::MsgBoxTQR(text, false, true, false, nullptr); }
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text, Qt::Alignment align) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(align | Qt::AlignVCenter);
+  return label;
+}
+
+QWidget* Group(QWidget* parent, const char* name) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setFrameShape(QFrame::StyledPanel);
+  box->setFrameShadow(QFrame::Sunken);
+  return box;
+}
+
+}  // namespace
+
+wndUpdateAvailable::wndUpdateAvailable() {
+  setWindowTitle(QStringLiteral("Update Available"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+  mPage = ServiceWindowParts::AddPage(this);
+  mPage->setObjectName(QStringLiteral("panUpdate"));
+  mPage->setMinimumSize(650, kHeight);
+  mPage->setMaximumSize(32000, 32000);
+  mPage->installEventFilter(this);
+  resize(kWidth, kHeight);
+
+  auto* icon = new ApplicationIconCanvas(mPage);
+  icon->setObjectName(QStringLiteral("cvsAppIcon"));
+  icon->setFocusPolicy(Qt::NoFocus);
+  mIcon = icon;
+  mMessage = Label(mPage, "lblMessage", QStringLiteral("A new version of ^0 is available!"),
+                   Qt::AlignLeft);
+  mMessage->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  auto* details = Label(mPage, "lblDetails",
+                        QStringLiteral("Please review the release notes before downloading to "
+                                       "confirm system requirements and any applicable paid "
+                                       "upgrade requirements."),
+                        Qt::AlignLeft);
+  details->setWordWrap(true);
+  details->setStyleSheet(QStringLiteral("color: #FF0000;"));
+  details->setGeometry(104, 40, 626, 34);
+  mWhatsNew =
+      Label(mPage, "lblWhatsNew", QStringLiteral("What's new in version ^0:"), Qt::AlignLeft);
+  mWhatsNew->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  mWhatsNew->setGeometry(104, 88, 626, 17);
+
+  // The thin frame around the release notes.
+  auto* frame = new QFrame(mPage);
+  frame->setObjectName(QStringLiteral("frmReleaseNotes"));
+  frame->setStyleSheet(
+      QStringLiteral("#frmReleaseNotes { border: 1px solid palette(dark); background: white; }"));
+  mNotes = new HTMLViewerTQR(mPage);
+  mNotes->setObjectName(QStringLiteral("htmlReleaseNotes"));
+  mNotes->setFrameShape(QFrame::NoFrame);
+
+  mGroup1 = Group(mPage, "GroupBox1");
+  mInstalledVersionLabel =
+      Label(mPage, "lblInstalledVersionLabel", QStringLiteral("Installed Version"), Qt::AlignLeft);
+  mInstalledVersion = Label(mPage, "lblInstalledVersion", QStringLiteral("^0"), Qt::AlignRight);
+  mGroup2 = Group(mPage, "GroupBox2");
+  mRequirementsLabel =
+      Label(mPage, "lblRequirementsLabel", QStringLiteral("Requirements"), Qt::AlignLeft);
+  mRequirements = Label(mPage, "lblRequirements", QStringLiteral("--"), Qt::AlignRight);
+  mInstalledOSLabel = Label(mPage, "lblInstalledOSVersionLabel",
+                            QStringLiteral("Installed OS Version"), Qt::AlignLeft);
+  mInstalledOS = Label(mPage, "lblInstalledOSVersion", QStringLiteral("--"), Qt::AlignRight);
+
+  mUpdates = new CheckboxTQR(mPage);
+  mUpdates->setObjectName(QStringLiteral("chkUpdates"));
+  mUpdates->setText(QStringLiteral("Check for updates periodically"));
+  mUpdates->onValueChanged = [this] {
+    if (assigning_values) return;
+    const bool value = mUpdates->Value();
+    CoreWhiteLabel::SoftwareUpdateRefreshAutoCheckGUI(value);
+    CorePreferences::SetPrefsValue(kCheckUpdatesAtStartup, value, false, {});
+  };
+  mDoNotRemind = new CheckboxTQR(mPage);
+  mDoNotRemind->setObjectName(QStringLiteral("chkDoNotRemind"));
+  mDoNotRemind->setText(QStringLiteral("Do not automatically remind me again for this version"));
+  mDoNotRemind->onValueChanged = [this] {
+    if (assigning_values) return;
+    // The empty text removes the key.
+    CorePreferences::SetPrefsValue(kIgnoreVersion,
+                                   mDoNotRemind->Value() ? foundVersion : QString());
+  };
+
+  mProgress = Label(mPage, "lblDownloadProgress", QStringLiteral("Idle."), Qt::AlignLeft);
+  mProgress->hide();
+  mDownload = new QPushButton(QStringLiteral("Download"), mPage);
+  mDownload->setObjectName(QStringLiteral("btnDownload"));
+  mDownload->setDefault(true);
+  connect(mDownload, &QPushButton::clicked, this, [this] {
+    Windowing::Guarded("wndUpdateAvailable.btnDownload", [this] { btnDownload_Pressed(); });
+  });
+
+  setTabOrder(mNotes, mUpdates);
+  setTabOrder(mUpdates, mDoNotRemind);
+  setTabOrder(mDoNotRemind, mDownload);
+  LayOut();
+  ServiceWindowParts::CentreOnMainScreen(this);
+}
+
+void wndUpdateAvailable::LayOut() {
+  const int dx = mPage->width() - kWidth;
+  const int dy = mPage->height() - kHeight;
+  mIcon->setGeometry(20, 15, 64, 64);
+  mMessage->setGeometry(104, 19, 626 + dx, 17);
+  mPage->findChild<QLabel*>(QStringLiteral("lblDetails"))->setGeometry(104, 40, 626 + dx, 34);
+  mNotes->setGeometry(104, 117, 626 + dx, 302 + dy);
+  const QRect notes = mNotes->geometry();
+  mPage->findChild<QFrame*>(QStringLiteral("frmReleaseNotes"))
+      ->setGeometry(notes.adjusted(-1, -1, 1, 1));
+  mGroup1->setGeometry(104, 431, 626, 29);
+  mInstalledVersionLabel->setGeometry(116, 437, 140, 17);
+  mInstalledVersion->setGeometry(311, 437, 407, 17);
+  mGroup2->setGeometry(104, 472, 626, 58);
+  mRequirementsLabel->setGeometry(116, 478, 140, 17);
+  mRequirements->setGeometry(268, 478, 450, 17);
+  mInstalledOSLabel->setGeometry(116, 507, 140, 17);
+  mInstalledOS->setGeometry(268, 507, 450, 17);
+  mUpdates->setGeometry(104, 542 + dy, 371, 20);
+  mDoNotRemind->setGeometry(104, 570 + dy, 371, 20);
+  const int buttonLeft = mPage->width() - 200;
+  mDownload->setGeometry(buttonLeft, 610 + dy, 180, 20);
+  mProgress->setGeometry(316, 612 + dy, buttonLeft - 316 - 12, 17);
+}
+
+bool wndUpdateAvailable::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mPage && event->type() == QEvent::Resize) LayOut();
+  return WindowTQR::eventFilter(watched, event);
+}
+
+void wndUpdateAvailable::Opening() {
+  const bool was = assigning_values;
+  assigning_values = true;
+  mUpdates->SetValue(CorePreferences::GetPrefsBoolValue(kCheckUpdatesAtStartup, {}, false));
+  assigning_values = was;
+  ColourValueLabels();
+  mInstalledVersion->setText(GlobalLocalization::LocalizeTQR(
+      mInstalledVersion->text(), {QString::fromUtf8(BuildInfo::kVersion)}));
+  mMessage->setText(GlobalLocalization::LocalizeTQR(mMessage->text(), {QStringLiteral("Lumetra")}));
+  mInstalledOS->setText(GlobalMethods::GetSystemVersion(false));
+  PlaceDownloadArea();
+}
+
+void wndUpdateAvailable::PlaceDownloadArea() {
+  mDownload->setText(QStringLiteral("Download in Browser…"));
+  LayOut();
+}
+
+void wndUpdateAvailable::ColourValueLabels() {
+  const QString style = QStringLiteral("color: %1;").arg(CoreBasicUI::SecondaryLabelColor().name());
+  for (QLabel* label : {mInstalledOS, mInstalledVersion, mRequirements})
+    label->setStyleSheet(style);
+}
+
+void wndUpdateAvailable::OnAppearanceChanged() { ColourValueLabels(); }
+
+void wndUpdateAvailable::btnDownload_Pressed() {
+  if (DownloadURL.isEmpty()) {
+    Platform::appLauncher().OpenURL(
+        ServiceUrl::MakerServiceURL(QStringLiteral("/")).toString(QUrl::FullyEncoded));
+    close();
+    return;
+  }
+  BeginDownload(DownloadURL);
+}
+
+void wndUpdateAvailable::BeginDownload(const QString& address) {
+  const QString trimmed = address.trimmed();
+  // Only a whole https address with a host goes to the desktop's opener.
+  const QUrl url(trimmed, QUrl::StrictMode);
+  if (!trimmed.left(8).toLower().startsWith(QLatin1String("https://")) || !url.isValid() ||
+      url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty()) {
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Refused an update download address that is not an https address."));
+    Box(kAddressUnavailable);
+    return;
+  }
+  if (!RequiredSystemVersionMac.isEmpty() &&
+      !GlobalMethods::IsAtLeastOSVersion(RequiredSystemVersionMac)) {
+    const int answer = CoreBasicUI::MsgDialogTQR(
+        1, QStringLiteral("Download This Update?"),
+        QStringLiteral("This version may not run on your installed version of macOS. Review its "
+                       "requirements before replacing your current copy."),
+        true, QStringLiteral("Download Anyway"), true, QStringLiteral("Cancel"), false,
+        QStringLiteral("No"));
+    if (answer != 1) return;
+  }
+  ShowUpdateReleaseNotes();
+  PlaceDownloadArea();
+  mProgress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  mProgress->setText(QStringLiteral("Complete the download in your browser."));
+  mProgress->show();
+  QString failure;
+  try {
+    if (!Platform::appLauncher().OpenURL(trimmed))
+      failure = QStringLiteral("No web browser is set up to open it.");
+  } catch (const RuntimeException& error) {
+    failure = error.Message();
+  }
+  if (!failure.isEmpty()) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Could not open the update download in the browser: ") +
+                             failure);
+    Box(
+        QStringLiteral("The update download could not be opened. Download the latest version "
+                       "from our website. The app will stay open."));
+    return;
+  }
+  Box(
+      QStringLiteral("Your web browser will download the update.\n\nWhen it finishes, open the "
+                     "downloaded file and follow its installation instructions. For a disk image, "
+                     "quit Lumetra, drag the new app into the folder containing your current "
+                     "copy, choose Replace, then open the new app."));
+}
+
+void wndUpdateAvailable::ShowUpdateReleaseNotes() {
+  setMinimumHeight(kHeight);
+  resize(width(), kHeight + (height() - mPage->height()));
+  update();
+}
+
+bool wndUpdateAvailable::HandleMenuItem(const QString& itemName) {
+  if (WindowTQR::HandleMenuItem(itemName)) return true;
+  return ServiceWindowParts::HandleViewerEdit(mNotes, itemName);
+}

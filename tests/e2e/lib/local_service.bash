@@ -1,0 +1,54 @@
+# A local stand-in for the maker's web service, for scripts that run in
+# private mount and network namespaces (see e2e_local_service_namespaces):
+# the service's host name (from the build's base URL) resolves to 127.0.0.1
+# and a CA made here is the only one trusted, so the program runs as built.
+
+# Re-runs the calling script in private namespaces; exits 77 without them.
+e2e_local_service_namespaces() {
+  if [ -z "${LUMETRA_E2E_NAMESPACED:-}" ]; then
+    if ! unshare --mount --net true 2>/dev/null; then
+      echo "[e2e] private namespaces are not available (needs root)" >&2
+      exit 77
+    fi
+    LUMETRA_E2E_NAMESPACED=1 exec unshare --mount --net bash "$@"
+  fi
+}
+
+# Starts the service for program $1, answering every GET with the file $2;
+# the paths asked for go to $E2E_TMP/requests.log.
+e2e_local_service() {
+  local program=$1 reply=$2 here
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  ip link set lo up
+  # A default route, so the system's network information reports a network.
+  ip route add default dev lo
+
+  # The host and port of the base URL the program was built with.
+  local base authority host port=443 san certs
+  base=$(sed -n 's/^LUMETRA_SERVICE_BASE_URL:STRING=//p' "$(dirname "$program")/CMakeCache.txt" 2>/dev/null)
+  base=${base:-https://service.tesmer.invalid}
+  authority=${base#*://}
+  authority=${authority%%/*}
+  host=${authority%:*}
+  [ "$host" != "$authority" ] && port=${authority##*:}
+  if [[ $host =~ ^[0-9.]+$ ]]; then san="IP:$host"; else san="DNS:$host"; fi
+
+  certs="$E2E_TMP/certs"
+  mkdir -p "$certs"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Lumetra e2e CA" \
+    -keyout "$E2E_TMP/ca.key" -out "$certs/ca.pem" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" \
+    -keyout "$E2E_TMP/server.key" -out "$E2E_TMP/server.csr" 2>/dev/null
+  printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\n' "$san" >"$E2E_TMP/server.ext"
+  openssl x509 -req -in "$E2E_TMP/server.csr" -CA "$certs/ca.pem" -CAkey "$E2E_TMP/ca.key" \
+    -CAcreateserial -days 2 -extfile "$E2E_TMP/server.ext" -out "$E2E_TMP/server.pem" 2>/dev/null
+  openssl rehash "$certs"
+  mount --bind "$certs" /etc/ssl/certs
+  { cat /etc/hosts; echo "127.0.0.1 $host"; } >"$E2E_TMP/hosts"
+  mount --bind "$E2E_TMP/hosts" /etc/hosts
+
+  python3 "$here/notice_server.py" 127.0.0.1 "$port" "$E2E_TMP/server.pem" "$E2E_TMP/server.key" \
+    "$reply" "$E2E_TMP/requests.log" "$E2E_TMP/ready" >"$E2E_TMP/server.log" 2>&1 &
+  E2E_PIDS+=($!)
+  e2e_wait_for "[ -e '$E2E_TMP/ready' ]" 10 || e2e_fail "the service did not start: $(cat "$E2E_TMP/server.log")"
+}

@@ -1,0 +1,126 @@
+// The update check over the real connection service against a local HTTPS
+// server: requests for the maker's service are sent to it instead.
+#include <QLabel>
+
+#include "app/CoreBasicUI.h"
+#include "io/NetworkTestSupport.h"
+#include "services/LegacyUpdateEngine.h"
+#include "services/LocalServiceRedirect.h"
+#include "services/ServicesTestSupport.h"
+#include "services/wndUpdateAvailable.h"
+#include "support/LocalHttpsServer.h"
+
+namespace {
+
+QByteArray Answer(const QByteArray& status, const QByteArray& body) {
+  return "HTTP/1.1 " + status + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+QByteArray Feed(const QByteArray& version) {
+  return "<?xml version=\"1.0\"?><feed><lumetra><version>" + version +
+         "</version><macpath>https://downloads.example/l.dmg</macpath>"
+         "<releasenotes>&lt;p&gt;Sharper text&lt;/p&gt;</releasenotes></lumetra></feed>";
+}
+
+class LegacyUpdateEngineHttpsTest : public ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    const TestCertificates& made = TestCertificates::Get();
+    ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
+    Serve(made.server, made.serverKey);
+    Scheduler::UseSystemClock();
+    CoreBasicUI::xUpdateChecker = std::make_shared<LegacyUpdateEngine>();
+  }
+  void TearDown() override {
+    CoreBasicUI::xUpdateChecker.reset();
+    ServicesTest::TearDown();
+    server.reset();
+  }
+  void Serve(const QSslCertificate& certificate, const QSslKey& key) {
+    server = std::make_unique<LocalHttpsServer>(certificate, key);
+    ASSERT_TRUE(server->Listening());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({TestCertificates::Get().ca});
+    auto service = std::make_unique<ToLocalServer>(tls, server->Port());
+    redirect = service.get();
+    Platform::SetConnectionService(std::move(service));
+  }
+
+  // One interactive check, waited for until its reply has been handled.
+  void Check() {
+    CoreBasicUI::ShowCheckForUpdates(QString(), false);
+    ASSERT_TRUE(WaitUntil([&] { return !CoreBasicUI::xUpdateChecker->LikelyBusy; }));
+  }
+  QStringList Boxes() const { return platform->messageBox->Shown(); }
+
+  std::unique_ptr<LocalHttpsServer> server;
+  ToLocalServer* redirect = nullptr;
+};
+
+TEST_F(LegacyUpdateEngineHttpsTest, ANewerVersionOpensOneUpdateWindow) {
+  server->response = Answer("200 OK", Feed("6.3.0"));
+  Check();
+  ASSERT_EQ(server->requests.size(), 1);
+  EXPECT_TRUE(server->requests[0].startsWith(
+      "GET /postback/versioncheck.php?fullappname=Lumetra%206&appversion=6.0.2&"
+      "sysplatform=Debian%20GNU%2FLinux&sysversion=12.4.0&rnam=&type=normal HTTP/1.1\r\n"))
+      << server->requests[0].constData();
+  EXPECT_EQ(redirect->sent[0].scheme(), "https");
+  EXPECT_TRUE(Boxes().isEmpty());
+  const QList<wndUpdateAvailable*> shown = Open<wndUpdateAvailable>();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0]->lblWhatsNew()->text(), "What's new in version 6.3.0:");
+  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "An update to version 6.3.0 is available.");
+}
+
+TEST_F(LegacyUpdateEngineHttpsTest, EachReplyGivesThePartsMessage) {
+  const std::pair<QByteArray, QString> cases[] = {
+      {Answer("200 OK", Feed("6.0.2")), "No new software updates were available."},
+      {Answer("200 OK", Feed("5.9")), "This copy is newer than posted on our site!"},
+      {Answer("200 OK", "<feed><lumetra><version>6.1"), "Software Update XML could not be parsed."},
+      {Answer("404 Not Found", "<html><body>Not here</body></html>"),
+       "Software not found in Software Update XML feed."},
+      {Answer("200 OK", QByteArray(8 * 1024 * 1024, ' ') + "x"),
+       "Software Update XML could not be parsed."},
+  };
+  for (const auto& [response, outcome] : cases) {
+    SCOPED_TRACE(outcome.toStdString());
+    platform->messageBox->Clear();
+    server->response = response;
+    Check();
+    EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), outcome);
+    // A malformed feed is told by the XML reader first, then by the result.
+    ASSERT_FALSE(Boxes().isEmpty());
+    EXPECT_EQ(Boxes().last(), "Software Update check has been run.\n\n" + outcome);
+    EXPECT_TRUE(Open<wndUpdateAvailable>().isEmpty());
+  }
+}
+
+TEST_F(LegacyUpdateEngineHttpsTest, AnUntrustedCertificateIsAnErrorShownToTheUserWhoAsked) {
+  const TestCertificates& made = TestCertificates::Get();
+  Serve(made.strangerServer, made.strangerKey);
+  Check();
+  EXPECT_TRUE(StoredText("SoftwareUpdateLastMsg").startsWith("Error: "));
+  ASSERT_EQ(Boxes().size(), 1);
+  EXPECT_TRUE(Boxes()[0].startsWith("Software Update check has been run.\n\nError: "));
+  EXPECT_TRUE(server->requests.isEmpty());
+  EXPECT_TRUE(StoredText("SoftwareUpdateLastCheck").isEmpty());
+}
+
+TEST_F(LegacyUpdateEngineHttpsTest, AStalledServerEndsInTheTimeoutError) {
+  Scheduler::ManualClock& manual = Scheduler::UseManualClock();
+  server->mode = LocalHttpsServer::Mode::Silent;
+  CoreBasicUI::ShowCheckForUpdates(QString(), false);
+  ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  manual.Advance(59'000);
+  EXPECT_TRUE(CoreBasicUI::xUpdateChecker->LikelyBusy);
+  manual.Advance(1'000);
+  ASSERT_TRUE(WaitUntil([&] { return !CoreBasicUI::xUpdateChecker->LikelyBusy; }));
+  EXPECT_TRUE(StoredText("SoftwareUpdateLastMsg").startsWith("Error: "));
+  ASSERT_EQ(Boxes().size(), 1);
+  EXPECT_TRUE(Boxes()[0].startsWith("Software Update check has been run.\n\nError: "));
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+// The update check over the simulated network: when a check may start, the
+// request, how each feed is read, what the user is shown, what is stored, the
+// update-available window and the progress reported to the Updates panes.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimeZone>
+
+#include "app/CoreBasicUI.h"
+#include "foundation/ServiceUrl.h"
+#include "services/LegacyUpdateEngine.h"
+#include "services/ServicesTestSupport.h"
+#include "services/wndUpdateAvailable.h"
+#include "ui/controls/CheckboxTQR.h"
+#include "ui/controls/HTMLViewerTQR.h"
+#include "ui/windows/PrefsPanes.h"
+
+namespace {
+
+QByteArray Feed(const QByteArray& version, const QByteArray& extra = {}) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<products><other><version>9.9.9</version>"
+         "</other><lumetra><version>" +
+         version +
+         "</version><macpath>https://downloads.example/lumetra.dmg</macpath>"
+         "<requirements_mac>Needs a recent system</requirements_mac>"
+         "<requirements_mac_sysvers>10.15</requirements_mac_sysvers>"
+         "<releasenotes><![CDATA[<div class='releasenotes'><b>Faster menus</b></div>]]>"
+         "</releasenotes>" +
+         extra + "</lumetra></products>";
+}
+
+const QString kRun = "Software Update check has been run.\n\n";
+
+class LegacyUpdateEngineTest : public ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    CoreBasicUI::xUpdateChecker = std::make_shared<LegacyUpdateEngine>();
+    pane = std::make_unique<ccSoftwareUpdate>(nullptr);
+  }
+  void TearDown() override {
+    pane.reset();
+    CoreBasicUI::xUpdateChecker.reset();
+    ServicesTest::TearDown();
+  }
+
+  // One check answered with body.
+  void Check(const QByteArray& body, bool silent) {
+    network->Script({.body = body});
+    CoreBasicUI::ShowCheckForUpdates(QString(), silent);
+    clock->Advance(0);
+  }
+  QStringList Boxes() const { return platform->messageBox->Shown(); }
+
+  std::unique_ptr<ccSoftwareUpdate> pane;
+};
+
+TEST_F(LegacyUpdateEngineTest, TheRequestGoesToTheServiceOverHttpsWithItsKeysInOrder) {
+  CoreBasicUI::ShowCheckForUpdates(QString(), false);
+  ASSERT_EQ(network->Requests().size(), 1);
+  const ConnectionRequest& sent = network->Requests()[0].request;
+  EXPECT_EQ(sent.method, "GET");
+  const QString base =
+      ServiceUrl::MakerServiceURL("/postback/versioncheck.php").toString(QUrl::FullyEncoded);
+  EXPECT_TRUE(base.startsWith("https://"));
+  EXPECT_EQ(sent.url.toString(QUrl::FullyEncoded),
+            base +
+                "?fullappname=Lumetra%206&appversion=6.0.2&sysplatform=Debian%20GNU%2FLinux"
+                "&sysversion=12.4.0&rnam=&type=normal");
+  EXPECT_TRUE(CoreBasicUI::xUpdateChecker->showAllNotices);
+  // The pane shows the running check.
+  EXPECT_FALSE(pane->btnUpdateCheck->isEnabled());
+  EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), "Checking...");
+  EXPECT_FALSE(pane->progUpdates->isHidden());
+}
+
+TEST_F(LegacyUpdateEngineTest, RefusalsAreExplainedToTheUserWhoAskedOnly) {
+  online->connected = false;
+  CoreBasicUI::ShowCheckForUpdates(QString(), true);
+  EXPECT_TRUE(Boxes().isEmpty());
+  CoreBasicUI::ShowCheckForUpdates(QString(), false);
+  EXPECT_EQ(Boxes(), QStringList{"Cannot check for updates without an internet connection.\n\n"
+                                 "Please connect to the internet and try again."});
+  EXPECT_TRUE(network->Requests().isEmpty());
+  EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), "Not checked.");
+
+  platform->messageBox->Clear();
+  online->connected = true;
+  network->Script({.neverAnswers = true});
+  CoreBasicUI::ShowCheckForUpdates(QString(), true);
+  CoreBasicUI::ShowCheckForUpdates(QString(), true);
+  EXPECT_TRUE(Boxes().isEmpty());
+  CoreBasicUI::ShowCheckForUpdates(QString(), false);
+  EXPECT_EQ(Boxes(), QStringList{"Cannot check for updates while another update checking "
+                                 "process is still active."});
+  EXPECT_EQ(network->Requests().size(), 1);
+  EXPECT_FALSE(CoreBasicUI::xUpdateChecker->showAllNotices);  // the running check's
+
+  platform->messageBox->Clear();
+  CoreBasicUI::xUpdateChecker.reset();
+  CoreBasicUI::ShowCheckForUpdates(QString(), true);
+  EXPECT_EQ(Boxes(), QStringList{"Cannot check for updates as this copy of Lumetra 6 is "
+                                 "damaged.\n\nPlease redownload this product from our web site."});
+}
+
+TEST_F(LegacyUpdateEngineTest, EachReplyGivesItsOutcomeStoredAndShownOnlyWhenAsked) {
+  struct Case {
+    QByteArray body;
+    QString outcome;
+  };
+  const Case cases[] = {
+      {"", "Software Update XML could not be parsed."},
+      {"<products><other/></products>", "Software not found in Software Update XML feed."},
+      {Feed("6.0.2"), "No new software updates were available."},
+      {Feed("6.0.2.5"), "No new software updates were available."},
+      {Feed("6.0.1"), "This copy is newer than posted on our site!"},
+      {Feed("-7.0.0"), "This copy is newer than posted on our site!"},
+      {"<products><lumetra><macpath>https://x.example/a</macpath></lumetra></products>",
+       "This copy is newer than posted on our site!"},
+      {Feed("6.0.2b1"), "No new software updates were available."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.toStdString());
+    for (bool silent : {true, false}) {
+      platform->messageBox->Clear();
+      Check(c.body, silent);
+      EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), c.outcome);
+      EXPECT_FALSE(StoredText("SoftwareUpdateLastCheck").isEmpty());
+      EXPECT_EQ(Boxes(), silent ? QStringList() : QStringList{kRun + c.outcome});
+      EXPECT_TRUE(Open<wndUpdateAvailable>().isEmpty());
+      EXPECT_FALSE(CoreBasicUI::xUpdateChecker->LikelyBusy);
+      // The pane is back at rest with the stored outcome.
+      EXPECT_TRUE(pane->btnUpdateCheck->isEnabled());
+      EXPECT_TRUE(pane->progUpdates->isHidden());
+      EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), c.outcome);
+    }
+  }
+}
+
+TEST_F(LegacyUpdateEngineTest, AnUnparsableReplyIsLoggedWhole) {
+  Check("<feed><broken", true);
+  const QStringList log = DebugLines();
+  ASSERT_GE(log.size(), 2);
+  EXPECT_EQ(log[log.size() - 2], "Failed to parse update feed. Result returned was invalid.");
+  EXPECT_EQ(log.last(), "<feed><broken");
+}
+
+TEST_F(LegacyUpdateEngineTest, EntityExpansionAndHugeVersionsAreRefusedQuietly) {
+  Check(
+      "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+      "<p><lumetra><version>&b;</version></lumetra></p>",
+      true);
+  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "Software Update XML could not be parsed.");
+  Check(Feed("99999999999999999999999.0.0"), true);
+  EXPECT_EQ(Open<wndUpdateAvailable>().size(), 1);  // read as a newer version, nothing worse
+}
+
+TEST_F(LegacyUpdateEngineTest, ATransportFailureIsToldOnlyToTheUserWhoAsked) {
+  CorePreferences::SetPrefsValue("SoftwareUpdateLastCheck",
+                                 QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC));
+  for (bool silent : {true, false}) {
+    platform->messageBox->Clear();
+    network->Script({.errorCode = 5, .errorMessage = "The connection timed out."});
+    CoreBasicUI::ShowCheckForUpdates(QString(), silent);
+    clock->Advance(0);
+    EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "Error: The connection timed out.");
+    EXPECT_TRUE(StoredText("SoftwareUpdateLastCheck").startsWith("2026-01-02T03:04"));
+    EXPECT_EQ(Boxes(),
+              silent ? QStringList() : QStringList{kRun + "Error: The connection timed out."});
+    EXPECT_FALSE(CoreBasicUI::xUpdateChecker->LikelyBusy);
+    EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), "Error: The connection timed out.");
+  }
+}
+
+TEST_F(LegacyUpdateEngineTest, ANeverConnectedCheckShowsNeverAsItsTime) {
+  network->Script({.errorCode = 5, .errorMessage = "Host not found"});
+  CoreBasicUI::ShowCheckForUpdates(QString(), true);
+  clock->Advance(0);
+  EXPECT_EQ(pane->lblSoftwareUpdateSmallStatus->text(), "Never");
+  EXPECT_FALSE(pane->lblSoftwareUpdateSmallStatus->isHidden());
+}
+
+TEST_F(LegacyUpdateEngineTest, ProgressIsReportedAsAShareOfTheExpectedSize) {
+  LegacyUpdateEngine& engine = *CoreBasicUI::xUpdateChecker;
+  engine.OnReceivingProgressed(0, 300, QByteArray(100, 'x'));
+  EXPECT_EQ(pane->progUpdates->value(), 33);
+  EXPECT_EQ(pane->progUpdates->maximum(), 100);
+  engine.OnReceivingProgressed(100, 0, QByteArray(100, 'x'));
+  EXPECT_EQ(pane->progUpdates->maximum(), 0);  // indeterminate
+  EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), "Checking...");
+}
+
+TEST_F(LegacyUpdateEngineTest, ANewerVersionOpensOneFilledWindow) {
+  Check(Feed("6.1"), false);
+  EXPECT_TRUE(Boxes().isEmpty());
+  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "An update to version 6.1 is available.");
+  QList<wndUpdateAvailable*> shown = Open<wndUpdateAvailable>();
+  ASSERT_EQ(shown.size(), 1);
+  wndUpdateAvailable* window = shown[0];
+  EXPECT_EQ(window->windowTitle(), "Update Available");
+  EXPECT_EQ(window->foundVersion, "6.1");
+  EXPECT_EQ(window->DownloadURL, "https://downloads.example/lumetra.dmg");
+  EXPECT_EQ(window->RequiredSystemVersionMac, "10.15");
+  EXPECT_EQ(window->lblWhatsNew()->text(), "What's new in version 6.1:");
+  EXPECT_EQ(window->lblMessage()->text(), "A new version of Lumetra is available!");
+  EXPECT_EQ(window->lblInstalledVersion()->text(), "6.0.2");
+  EXPECT_EQ(window->lblRequirements()->text(), "Needs a recent system");
+  EXPECT_EQ(window->btnDownload()->text(), "Download in Browser…");
+  EXPECT_EQ(window->btnDownload()->x(), window->width() - 200);
+  EXPECT_TRUE(window->chkUpdates()->Value());
+  EXPECT_FALSE(window->chkDoNotRemind()->Value());
+  EXPECT_TRUE(window->htmlReleaseNotes()->toPlainText().contains("Faster menus"));
+  EXPECT_EQ(Stored("CheckUpdatesAtStartup"), nullptr);  // opening wrote nothing
+
+  Check(Feed("6.1"), false);  // the same version: left alone
+  EXPECT_EQ(Open<wndUpdateAvailable>(), shown);
+  Check(Feed("6.2"), true);  // another one replaces it
+  shown = Open<wndUpdateAvailable>();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0]->foundVersion, "6.2");
+}
+
+TEST_F(LegacyUpdateEngineTest, TheIgnoredVersionIsOfferedOnlyToTheUserWhoAsks) {
+  CorePreferences::SetPrefsValue("SoftwareUpdateIgnoreVersion", QString("6.1.0"));
+  Check(Feed("6.1.0"), true);
+  EXPECT_TRUE(Open<wndUpdateAvailable>().isEmpty());
+  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "An update to version 6.1.0 is available.");
+  Check(Feed("6.1.0"), false);
+  ASSERT_EQ(Open<wndUpdateAvailable>().size(), 1);
+  wndUpdateAvailable* window = Open<wndUpdateAvailable>()[0];
+  EXPECT_TRUE(window->chkDoNotRemind()->Value());
+  window->chkDoNotRemind()->click();
+  EXPECT_EQ(Stored("SoftwareUpdateIgnoreVersion"), nullptr);  // removed, not emptied
+  window->chkDoNotRemind()->click();
+  EXPECT_EQ(StoredText("SoftwareUpdateIgnoreVersion"), "6.1.0");
+}
+
+TEST_F(LegacyUpdateEngineTest, TheLaunchCheckBoxWritesAndKeepsTheOpenPaneInStep) {
+  Check(Feed("6.1"), false);
+  wndUpdateAvailable* window = Open<wndUpdateAvailable>()[0];
+  window->chkUpdates()->click();
+  EXPECT_FALSE(CorePreferences::GetPrefsBoolValue("CheckUpdatesAtStartup", {}, false));
+}
+
+TEST_F(LegacyUpdateEngineTest, DownloadHandsOnlyATrimmedHttpsAddressWithAHost) {
+  struct Case {
+    QString address;
+    QString opened;  // empty: refused
+  };
+  const Case cases[] = {
+      {"  HTTPS://downloads.example/Lumetra.dmg \n", "HTTPS://downloads.example/Lumetra.dmg"},
+      {"http://downloads.example/lumetra.dmg", ""},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"https://", ""},
+      {"https:///path-only", ""},
+      {"   ", ""},
+  };
+  const QString refused =
+      "The update download address is unavailable. Please download the latest version from our "
+      "website. The app will stay open.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address.toStdString());
+    platform->messageBox->Clear();
+    browser->calls.clear();
+    GlobalMethods::ClearDebugLog();
+    wndUpdateAvailable window;
+    window.DownloadURL = c.address;
+    window.btnDownload_Pressed();
+    if (c.opened.isEmpty()) {
+      EXPECT_TRUE(browser->calls.isEmpty());
+      EXPECT_EQ(Boxes(), QStringList{refused});
+      EXPECT_EQ(DebugLines().size(), 1);
+      EXPECT_TRUE(window.lblDownloadProgress()->isHidden());
+    } else {
+      EXPECT_EQ(browser->calls, QStringList{"OpenURL " + c.opened});
+      ASSERT_EQ(Boxes().size(), 1);
+      EXPECT_TRUE(Boxes()[0].startsWith("Your web browser will download the update.\n\n"));
+      EXPECT_EQ(window.lblDownloadProgress()->text(), "Complete the download in your browser.");
+    }
+    EXPECT_TRUE(platform->dialogs->dialogs.isEmpty());
+  }
+}
+
+TEST_F(LegacyUpdateEngineTest, ANewerSystemRequirementAsksFirst) {
+  wndUpdateAvailable window;
+  window.DownloadURL = "https://downloads.example/lumetra.dmg";
+  window.RequiredSystemVersionMac = "99.0";
+  window.btnDownload_Pressed();  // no answer: cancelled
+  ASSERT_EQ(platform->dialogs->dialogs.size(), 1);
+  EXPECT_EQ(platform->dialogs->dialogs[0].message, "Download This Update?");
+  EXPECT_TRUE(browser->calls.isEmpty());
+  platform->dialogs->dialogAnswers = {DialogButton::Action};
+  window.btnDownload_Pressed();
+  EXPECT_EQ(browser->calls.size(), 1);
+}
+
+TEST_F(LegacyUpdateEngineTest, ABrowserThatWillNotStartIsLoggedAndToldAndTheWindowStays) {
+  const QString address = "https://downloads.example/lumetra.dmg";
+  browser->failures[address] = "xdg-open could not be started";
+  wndUpdateAvailable window;
+  window.DownloadURL = address;
+  window.btnDownload_Pressed();
+  EXPECT_EQ(DebugLines(), QStringList{"Could not open the update download in the browser: "
+                                      "xdg-open could not be started"});
+  EXPECT_EQ(Boxes(), QStringList{"The update download could not be opened. Download the latest "
+                                 "version from our website. The app will stay open."});
+  EXPECT_EQ(window.lblDownloadProgress()->text(), "Complete the download in your browser.");
+  EXPECT_TRUE(window.btnDownload()->isEnabled());
+}
+
+TEST_F(LegacyUpdateEngineTest, AnEmptyAddressOpensTheMakersSiteAndCloses) {
+  auto* window = new wndUpdateAvailable();
+  window->Show(QString(), false);
+  window->btnDownload_Pressed();
+  ASSERT_EQ(browser->calls.size(), 1);
+  EXPECT_TRUE(browser->calls[0].startsWith("OpenURL https://"));
+  EXPECT_TRUE(Open<wndUpdateAvailable>().isEmpty());
+}
+
+TEST_F(LegacyUpdateEngineTest, ReportsReachEveryLivePaneLastRegisteredFirstAndForgetTheGone) {
+  auto second = std::make_unique<ccSoftwareUpdate>(nullptr);
+  { ccSoftwareUpdate gone(nullptr); }
+  EXPECT_EQ(CoreWhiteLabel::xUpdateGUIs.size(), 2);
+  CoreWhiteLabel::SoftwareUpdateProgress(40, 100, true, "Checking...");
+  for (ccSoftwareUpdate* each : {pane.get(), second.get()}) {
+    EXPECT_EQ(each->progUpdates->value(), 40);
+    EXPECT_FALSE(each->btnUpdateCheck->isEnabled());
+  }
+  second.reset();
+  EXPECT_EQ(CoreWhiteLabel::xUpdateGUIs.size(), 1);
+}
+
+}  // namespace
