@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDomNode>
 #include <QLabel>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "BuildInfo.h"
@@ -226,13 +227,23 @@ QString UpdateCheckURL() {
          QLatin1Char('?') + pairs.join(QLatin1Char('&'));
 }
 
+namespace {
+// The style without the rules that pick rows by their place (first, last,
+// odd, even) or by the pointer: the viewer cannot tell those rows apart and
+// would give every row the red heading's look.
+QString ViewerStyle() {
+  static const QRegularExpression kPlaced(QStringLiteral(
+      "[^{}]*:(first-of-type|last-of-type|nth-child\\([^)]*\\)|hover)[^{}]*\\{[^{}]*\\}"));
+  return QString::fromLatin1(kReleaseNotesStyle).remove(kPlaced);
+}
+}  // namespace
+
 QString ReleaseNotesPage(const QString& fragment) {
   return QStringLiteral(
              "<html><head><title>Update Available</title>"
              "<style type='text/css'>body {font-family:Verdana;font-size:11px;"
              "padding:0px;margin:10px;}") +
-         QString::fromLatin1(kReleaseNotesStyle) +
-         QStringLiteral("</style></head><body bgcolor='#FFFFFF'>") + fragment +
+         ViewerStyle() + QStringLiteral("</style></head><body bgcolor='#FFFFFF'>") + fragment +
          QStringLiteral("</body></html>");
 }
 

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTimeZone>
 
 #include "app/CoreBasicUI.h"
@@ -329,6 +332,28 @@ TEST_F(LegacyUpdateEngineTest, ReportsReachEveryLivePaneLastRegisteredFirstAndFo
   }
   second.reset();
   EXPECT_EQ(CoreWhiteLabel::xUpdateGUIs.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The viewer cannot pick a table's first row out: the heading's red, kept in
+// a rule for the first row only, would colour every row.
+TEST(ReleaseNotesPageTest, OnlyRulesTheViewerCanApplyColourTheRows) {
+  QTextDocument page;
+  page.setHtml(CoreWhiteLabel::ReleaseNotesPage(
+      "<div class='releasenotes'><table><tr><td colspan='2'>Version 6.2.0</td></tr>"
+      "<tr><td>New</td><td>Sharper previews</td></tr>"
+      "<tr><td>Fixed</td><td>Menus</td></tr></table></div>"));
+  QTextTable* table = nullptr;
+  for (QTextFrame* frame : page.rootFrame()->childFrames())
+    if ((table = qobject_cast<QTextTable*>(frame))) break;
+  ASSERT_TRUE(table);
+  for (int row = 0; row < table->rows(); ++row)
+    EXPECT_NE(table->cellAt(row, 0).format().background().color(), QColor("#cc0000")) << row;
+  EXPECT_FALSE(CoreWhiteLabel::ReleaseNotesPage({}).contains(":first-of-type"));
+  EXPECT_TRUE(CoreWhiteLabel::ReleaseNotesPage({}).contains(".releasenotes .requirements"));
 }
 
 }  // namespace
