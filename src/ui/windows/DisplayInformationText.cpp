@@ -72,9 +72,9 @@ QString AspectRatioDescription(const CGDisplayModeRef& mode) {
   if (!mode || mode->Width <= 0 || mode->Height <= 0) return QString();
   const double ratio = double(mode->Width) / double(mode->Height);
   static const std::pair<double, const char*> kRatios[] = {
-      {1.0, "1:1"},      {4.0 / 3.0, "4:3"}, {5.0 / 4.0, "5:4"},
+      {1.0, "1:1"},         {4.0 / 3.0, "4:3"},     {5.0 / 4.0, "5:4"},
       {16.0 / 9.0, "16:9"}, {16.0 / 10.0, "16:10"}, {7.0 / 3.0, "21:9"},
-      {3.0 / 2.0, "3:2"}, {2.0, "2:1"},      {3.0, "3:1"},
+      {3.0 / 2.0, "3:2"},   {2.0, "2:1"},           {3.0, "3:1"},
   };
   for (const auto& [constant, text] : kRatios)
     if (ratio == constant) return QString::fromLatin1(text);
