@@ -49,8 +49,8 @@ TEST(DisplayInformationTextTest, AspectRatiosMatchExactFractionsOnly) {
     qint64 width, height;
     const char* text;
   } rows[] = {
-      {1000, 1000, "1:1"},  {1024, 768, "4:3"},   {1280, 1024, "5:4"},  {1920, 1080, "16:9"},
-      {1440, 900, "16:10"}, {2520, 1080, "21:9"}, {1500, 1000, "3:2"},  {2000, 1000, "2:1"},
+      {1000, 1000, "1:1"},  {1024, 768, "4:3"},     {1280, 1024, "5:4"},   {1920, 1080, "16:9"},
+      {1440, 900, "16:10"}, {2520, 1080, "21:9"},   {1500, 1000, "3:2"},   {2000, 1000, "2:1"},
       {3000, 1000, "3:1"},  {2560, 1080, "2.37:1"}, {1366, 768, "1.78:1"}, {0, 900, ""},
       {1440, 0, ""},
   };
@@ -67,8 +67,11 @@ TEST(DisplayInformationTextTest, OverviewLinesSayNotReportedForMissingValues) {
   const struct {
     double width, height;
     const char* text;
-  } sizes[] = {{597, 336, "59.7 × 33.6 cm"}, {600, 340, "60 × 34 cm"}, {301.4, 196, "30.1 × 19.6 cm"},
-               {0, 336, "Not reported"},     {597, -1, "Not reported"}};
+  } sizes[] = {{597, 336, "59.7 × 33.6 cm"},
+               {600, 340, "60 × 34 cm"},
+               {301.4, 196, "30.1 × 19.6 cm"},
+               {0, 336, "Not reported"},
+               {597, -1, "Not reported"}};
   for (const auto& row : sizes)
     EXPECT_EQ(Text::ScreenSizeDescription(row.width, row.height), QString::fromUtf8(row.text));
   const struct {
