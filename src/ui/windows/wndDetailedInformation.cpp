@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -22,19 +21,21 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Dictionary.h"
-#include "io/FolderItemExtension.h"
-#include "platform/OwnFiles.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuSymbols.h"
 #include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windowing/WindowPrefs.h"
+#include "ui/windows/DetailsWindowSupport.h"
 #include "ui/windows/DisplayInformationText.h"
-#include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/ResolutionReport.h"
 #include "ui/windows/wndResolutionDetails.h"
 
 namespace Text = DisplayInformationText;
+
+using DetailsWindowSupport::ButtonStyle;
+using DetailsWindowSupport::IconOf;
+using DetailsWindowSupport::Muted;
 
 namespace {
 const QString kTimes = QStringLiteral(" \u00D7 ");
@@ -45,32 +46,6 @@ const QString kCopy = QStringLiteral("btnCopy");
 const QString kCustomNames = QStringLiteral("CustomDisplayNames");
 constexpr int kDeviceTab = 0;
 constexpr int kModesTab = 1;
-
-QIcon IconOf(const PictureTQRRef& picture) {
-  QIcon icon;
-  if (!picture) return icon;
-  if (picture->Pic) icon.addPixmap(QPixmap::fromImage(*picture->Pic));
-  if (picture->Pic2x) {
-    QPixmap twice = QPixmap::fromImage(*picture->Pic2x);
-    twice.setDevicePixelRatio(2);
-    icon.addPixmap(twice);
-  }
-  return icon;
-}
-
-Qt::ToolButtonStyle ButtonStyle(int viewMode) {
-  if (viewMode == 2) return Qt::ToolButtonIconOnly;
-  if (viewMode == 3) return Qt::ToolButtonTextOnly;
-  return Qt::ToolButtonTextUnderIcon;
-}
-
-// Puts the flag back however the fill ends.
-struct Muted {
-  explicit Muted(bool& flag) : flag(flag), before(flag) { flag = true; }
-  ~Muted() { flag = before; }
-  bool& flag;
-  bool before;
-};
 
 // Texts come from the display and the user: never read as markup.
 QLabel* PlainLabel(const QString& text, QWidget* parent, bool bold = false, int pointSize = 0) {
@@ -326,17 +301,11 @@ void wndDetailedInformation::CreateControls() {
     if (!mAssigningValues) ChangeTitle(index);
   });
 
-  // Centred on the screen of the frontmost window, else the main one.
-  QScreen* screen = nullptr;
-  if (const QWidget* front = QApplication::activeWindow()) screen = front->screen();
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (screen) move(screen->availableGeometry().center() - rect().center());
+  DetailsWindowSupport::CentreOnFrontScreen(this);
 }
 
 QAction* wndDetailedInformation::ToolbarItem(const QString& identifier) const {
-  for (QAction* action : mToolbar->actions())
-    if (action->objectName() == identifier) return action;
-  return nullptr;
+  return DetailsWindowSupport::ToolbarItem(mToolbar, identifier);
 }
 
 QString wndDetailedInformation::ModeIdentity(const CGDisplayModeRef& mode) {
@@ -831,19 +800,8 @@ void wndDetailedInformation::ExportInformation() {
   SaveDisplayName();
   const QString report = InformationReport();
   if (report.isEmpty()) return;
-  const FolderItem file =
-      FolderItemExtension::GetSaveFileTQR(QStringLiteral("Export Display Information"), QString(),
-                                          QStringLiteral("Lumetra Report.txt"), FolderItem());
-  if (file.IsNone()) return;
-  // Replaced atomically: a failed export leaves the earlier file whole.
-  const int error = OwnFiles::ReplaceFile(file.NativePath(), report.toUtf8(), 0644);
-  if (error == 0) return;
-  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display report export failed: ") +
-                           OwnFiles::SystemError(error));
-  CoreBasicUI::MsgBoxTQR(
-      QStringLiteral(
-          "The display report could not be saved. Please choose another folder and try again."),
-      false, true, false, nullptr);
+  DetailsWindowSupport::ExportReport(QStringLiteral("Export Display Information"),
+                                     QStringLiteral("Lumetra Report.txt"), report);
 }
 
 void wndDetailedInformation::Show(const QString& text, bool noActivate) {

@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QToolBar>
@@ -15,15 +14,18 @@
 
 #include "app/CoreBasicUI.h"
 #include "foundation/DebugLog.h"
-#include "io/FolderItemExtension.h"
-#include "platform/OwnFiles.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayFieldHelp.h"
 #include "statusmenu/MenuSymbols.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windowing/WindowPrefs.h"
+#include "ui/windows/DetailsWindowSupport.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/ResolutionNameField.h"
+
+using DetailsWindowSupport::ButtonStyle;
+using DetailsWindowSupport::IconOf;
+using DetailsWindowSupport::Muted;
 
 namespace {
 const QString kDot = QStringLiteral(" \u00B7 ");
@@ -48,31 +50,6 @@ class DetailsRow : public QTreeWidgetItem {
   }
 };
 
-QIcon IconOf(const PictureTQRRef& picture) {
-  QIcon icon;
-  if (!picture) return icon;
-  if (picture->Pic) icon.addPixmap(QPixmap::fromImage(*picture->Pic));
-  if (picture->Pic2x) {
-    QPixmap twice = QPixmap::fromImage(*picture->Pic2x);
-    twice.setDevicePixelRatio(2);
-    icon.addPixmap(twice);
-  }
-  return icon;
-}
-
-Qt::ToolButtonStyle ButtonStyle(int viewMode) {
-  if (viewMode == 2) return Qt::ToolButtonIconOnly;
-  if (viewMode == 3) return Qt::ToolButtonTextOnly;
-  return Qt::ToolButtonTextUnderIcon;
-}
-
-// Puts the flag back however the fill ends.
-struct Muted {
-  explicit Muted(bool& flag) : flag(flag), before(flag) { flag = true; }
-  ~Muted() { flag = before; }
-  bool& flag;
-  bool before;
-};
 }  // namespace
 
 wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode) {
@@ -166,17 +143,11 @@ void wndResolutionDetails::CreateControls() {
   grid->setRowStretch(3, 1);
   setTabOrder(mName, mList);
 
-  // Centred on the screen of the frontmost window, else the main one.
-  QScreen* screen = nullptr;
-  if (const QWidget* front = QApplication::activeWindow()) screen = front->screen();
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (screen) move(screen->availableGeometry().center() - rect().center());
+  DetailsWindowSupport::CentreOnFrontScreen(this);
 }
 
 QAction* wndResolutionDetails::ToolbarItem(const QString& identifier) const {
-  for (QAction* action : mToolbar->actions())
-    if (action->objectName() == identifier) return action;
-  return nullptr;
+  return DetailsWindowSupport::ToolbarItem(mToolbar, identifier);
 }
 
 bool wndResolutionDetails::ModeShown() const {
@@ -472,19 +443,8 @@ void wndResolutionDetails::ExportInformation() {
   SaveResolutionName();
   const QString report = InformationReport(false);
   if (report.isEmpty()) return;
-  const FolderItem file = FolderItemExtension::GetSaveFileTQR(
-      QStringLiteral("Export Resolution Information"), QString(),
-      QStringLiteral("Lumetra Resolution.txt"), FolderItem());
-  if (file.IsNone()) return;
-  // Replaced atomically: a failed export leaves the earlier file whole.
-  const int error = OwnFiles::ReplaceFile(file.NativePath(), report.toUtf8(), 0644);
-  if (error == 0) return;
-  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display report export failed: ") +
-                           OwnFiles::SystemError(error));
-  CoreBasicUI::MsgBoxTQR(
-      QStringLiteral(
-          "The display report could not be saved. Please choose another folder and try again."),
-      false, true, false, nullptr);
+  DetailsWindowSupport::ExportReport(QStringLiteral("Export Resolution Information"),
+                                     QStringLiteral("Lumetra Resolution.txt"), report);
 }
 
 void wndResolutionDetails::Closing() {

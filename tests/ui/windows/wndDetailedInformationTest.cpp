@@ -145,11 +145,11 @@ TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
   EXPECT_EQ(window->lblDeviceOnline()->text(), "×  Connected");
   EXPECT_EQ(Value(window, "Connected:"), "❌");
   EXPECT_FALSE(window->ToolbarItem("btnFavorite")->isEnabled());
-  EXPECT_EQ(window->InformationReport().split('\n'),
-            (QStringList{"Lumetra " + window->InformationReport().section(' ', 1, 1) +
-                             " Display Report",
-                         "DELL U2720Q", "Status: Display disconnected", "", "Available modes",
-                         "No modes are available while this display is disconnected."}));
+  EXPECT_EQ(
+      window->InformationReport().split('\n'),
+      (QStringList{"Lumetra " + window->InformationReport().section(' ', 1, 1) + " Display Report",
+                   "DELL U2720Q", "Status: Display disconnected", "", "Available modes",
+                   "No modes are available while this display is disconnected."}));
 
   sim->Plug(kMonitor);
   BuildDisplayList();
@@ -192,8 +192,7 @@ TEST_F(wndDetailedInformationTest, CopiesTheSelectedRowsOrTheWholeReport) {
   EXPECT_EQ(lines.mid(1, 3), (QStringList{"DELL U2720Q", "", "Current resolution"}));
   EXPECT_TRUE(lines[4].endsWith(" · 60 Hz")) << lines[4].toStdString();
   EXPECT_TRUE(lines.contains("Device information"));
-  EXPECT_TRUE(lines.contains(
-      "Serial Number:\t810299980\tThe serial number of the display."));
+  EXPECT_TRUE(lines.contains("Serial Number:\t810299980\tThe serial number of the display."));
 
   // Two rows selected in the full list: just those rows.
   window->btnDeviceDetails_Pressed();
@@ -255,10 +254,12 @@ constexpr char kOddDisplays[] = R"({"machine": "odd", "displays": [
 TEST_F(wndDetailedInformationTest, DisplaysWithoutModesOrWithManyStayUsable) {
   QStringList modes;
   for (int i = 0; i < 400; ++i)
-    modes << QStringLiteral(R"({"width": %1, "height": %2, "refreshRate": 60, "ioFlags": "0x7", "modeId": %3})")
-                 .arg(640 + i * 8)
-                 .arg(480 + (i % 50) * 4)
-                 .arg(1000 + i);
+    modes
+        << QStringLiteral(
+               R"({"width": %1, "height": %2, "refreshRate": 60, "ioFlags": "0x7", "modeId": %3})")
+               .arg(640 + i * 8)
+               .arg(480 + (i % 50) * 4)
+               .arg(1000 + i);
   Machine(QString::fromLatin1(kOddDisplays).arg(modes.join(',')).toUtf8().constData());
   BuildDisplayList();
 
