@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "app/CoreBasicUI.h"
 #include "foundation/DebugLog.h"
@@ -35,6 +36,26 @@ QAction* ToolbarItem(const QToolBar* toolbar, const QString& identifier) {
   for (QAction* action : toolbar->actions())
     if (action->objectName() == identifier) return action;
   return nullptr;
+}
+
+QVBoxLayout* BuildFrame(QWidget* window, const QString& title, QSize size, QSize minimum,
+                        QToolBar*& toolbar) {
+  window->setWindowTitle(title);
+  window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowMaximizeButtonHint);
+  window->resize(size);
+  window->setMinimumSize(minimum);
+  window->setMaximumSize(32000, 32000);
+  auto* outer = new QVBoxLayout(window);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  toolbar = new QToolBar(window);
+  toolbar->setMovable(false);
+  toolbar->setFloatable(false);
+  toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+  outer->addWidget(toolbar);
+  return outer;
 }
 
 void CentreOnFrontScreen(QWidget* window) {

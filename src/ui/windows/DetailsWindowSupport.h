@@ -10,6 +10,7 @@
 
 class QAction;
 class QToolBar;
+class QVBoxLayout;
 class QWidget;
 
 namespace DetailsWindowSupport {
@@ -20,6 +21,10 @@ QIcon IconOf(const PictureTQRRef& picture);
 Qt::ToolButtonStyle ButtonStyle(int viewMode);
 // The toolbar's item of that identifier, or null.
 QAction* ToolbarItem(const QToolBar* toolbar, const QString& identifier);
+// Titles and sizes a resizable document window and gives it a fixed toolbar
+// on top; returns the window's layout below the toolbar's.
+QVBoxLayout* BuildFrame(QWidget* window, const QString& title, QSize size, QSize minimum,
+                        QToolBar*& toolbar);
 // Centred on the screen of the frontmost window, else the main one.
 void CentreOnFrontScreen(QWidget* window);
 // Asks for a file and replaces it whole with the report; a failure is logged

@@ -142,22 +142,8 @@ wndDetailedInformation::~wndDetailedInformation() {
 }
 
 void wndDetailedInformation::CreateControls() {
-  setWindowTitle(QStringLiteral("Detailed Information"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowMaximizeButtonHint);
-  resize(760, 560);
-  setMinimumSize(680, 520);
-  setMaximumSize(32000, 32000);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  mToolbar = new QToolBar(this);
-  mToolbar->setMovable(false);
-  mToolbar->setFloatable(false);
-  mToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-  outer->addWidget(mToolbar);
+  QVBoxLayout* outer = DetailsWindowSupport::BuildFrame(
+      this, QStringLiteral("Detailed Information"), QSize(760, 560), QSize(680, 520), mToolbar);
 
   mTabs = new QTabWidget(this);
   auto* tabsBox = new QVBoxLayout();

@@ -69,22 +69,8 @@ wndResolutionDetails::~wndResolutionDetails() {
 }
 
 void wndResolutionDetails::CreateControls() {
-  setWindowTitle(QStringLiteral("Resolution Details"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowMaximizeButtonHint);
-  resize(900, 560);
-  setMinimumSize(760, 440);
-  setMaximumSize(32000, 32000);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  mToolbar = new QToolBar(this);
-  mToolbar->setMovable(false);
-  mToolbar->setFloatable(false);
-  mToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-  outer->addWidget(mToolbar);
+  QVBoxLayout* outer = DetailsWindowSupport::BuildFrame(this, QStringLiteral("Resolution Details"),
+                                                        QSize(900, 560), QSize(760, 440), mToolbar);
 
   auto* grid = new QGridLayout();
   grid->setContentsMargins(24, 20, 24, 24);

@@ -15,9 +15,11 @@
 
 #include "foundation/CorePreferences.h"
 #include "foundation/Dictionary.h"
+#include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionTestSupport.h"
 #include "ui/controls/TextFieldUndo.h"
 #include "ui/windows/wndDetailedInformation.h"
+#include "ui/windows/wndResolutionDetails.h"
 
 namespace {
 
@@ -182,6 +184,42 @@ TEST_F(wndDetailedInformationTest, ACustomNameIsStoredOnReturnAndShownAsTyped) {
   QTest::keyClick(window->txtName(), Qt::Key_Return);
   EXPECT_FALSE(CorePreferences::GetPrefsDictionaryValue("CustomDisplayNames")->HasKey(id));
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Device");
+}
+
+TEST_F(wndDetailedInformationTest, ANameBeingTypedSurvivesARescan) {
+  wndDetailedInformation* window = Information();
+  window->txtName()->setText("Left");
+  BuildDisplayList();
+  EXPECT_EQ(window->txtName()->text(), "Left");
+  EXPECT_FALSE(CorePreferences::GetPrefsDictionaryValue("CustomDisplayNames"));
+  // Going away commits it.
+  sim->Unplug(kMonitor);
+  BuildDisplayList();
+  EXPECT_EQ(CorePreferences::GetPrefsDictionaryValue("CustomDisplayNames")
+                ->Value(window->myDisplay->GetUniqueID())
+                .toString(),
+            "Left");
+  EXPECT_EQ(window->windowTitle(), "Left: Device (Disconnected)");
+}
+
+TEST_F(wndDetailedInformationTest, TheFavoriteItemActsOnTheInspectedMode) {
+  wndDetailedInformation* window = Information();
+  const CGDisplayModeRef current = window->myDisplay->CurrentMode();
+  ASSERT_TRUE(window->InspectedMode());
+  window->xToolbar_Action("btnFavorite");
+  EXPECT_TRUE(DisplayFavorites::IsFavorite(window->myDisplay, current));
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Remove Favorite");
+  // Made a favourite: its details window opens to be named.
+  EXPECT_EQ(OpenWindows<wndResolutionDetails>().size(), 1);
+  window->xToolbar_Action("btnFavorite");
+  EXPECT_FALSE(DisplayFavorites::IsFavorite(window->myDisplay, current));
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Add Favorite");
+
+  // On the modes tab, the selected mode; none selected, nothing to act on.
+  window->panMain()->setCurrentIndex(1);
+  window->lstResolutions()->clearSelection();
+  EXPECT_FALSE(window->InspectedMode());
+  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->isEnabled());
 }
 
 TEST_F(wndDetailedInformationTest, CopiesTheSelectedRowsOrTheWholeReport) {
