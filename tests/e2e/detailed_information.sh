@@ -54,6 +54,16 @@ grep -q "U2419H" <<<"$text" || e2e_fail "the window does not name the monitor: $
 grep -Eq "$width ?[x×X] ?$height" <<<"$text" || e2e_fail "the window does not show $current: $text"
 grep -q "External display" <<<"$text" || e2e_fail "the overview reads: $text"
 
+# The modes tab lists the monitor's modes, the current one among them.
+xdotool windowfocus --sync "$information" key ctrl+Tab
+e2e_wait_for 'window_named "DELL U2419H: Available Modes"' 5 || e2e_fail "the modes tab did not show"
+sleep 0.5
+text=$(window_text "$information" modes.png)
+grep -q "available" <<<"$text" || e2e_fail "the modes tab reads: $text"
+grep -Eq "$width ?[x×X] ?$height" <<<"$text" || e2e_fail "the modes tab does not list $current: $text"
+xdotool windowfocus --sync "$information" key ctrl+shift+Tab
+e2e_wait_for 'window_named "DELL U2419H: Device"' 5 || e2e_fail "the device tab did not come back"
+
 # "Copy", the toolbar's last item at its right end.
 eval "$(xdotool getwindowgeometry --shell "$information")"
 xdotool mousemove --window "$information" $((WIDTH - 30)) 30 click 1

@@ -309,6 +309,9 @@ TEST_F(wndDetailedInformationTest, DisplaysWithoutModesOrWithManyStayUsable) {
   EXPECT_EQ(empty->lblDeviceManufactured()->text(), "Not reported");
   EXPECT_GE(empty->lstDeviceInfo()->topLevelItemCount(), 53);
   EXPECT_FALSE(empty->InformationReport().contains("Current resolution"));
+  EXPECT_EQ(empty->lblDeviceTitle()->text(), empty->myDisplay->DisplayName());
+  EXPECT_EQ(empty->lblDeviceTitle()->textFormat(), Qt::PlainText);
+  EXPECT_FALSE(empty->ToolbarItem("btnFavorite")->isEnabled());
 
   wndDetailedInformation* wall = Information(2);
   EXPECT_EQ(wall->lstResolutions()->topLevelItemCount(), 400);
