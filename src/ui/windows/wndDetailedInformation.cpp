@@ -642,12 +642,12 @@ bool wndDetailedInformation::txtName_KeyDown(const QString& key) {
 
 void wndDetailedInformation::RefreshDisplay(const CGDisplayRef& display) {
   if (!display) return;
-  mCalls.append(QStringLiteral("RefreshDisplay %1").arg(display->UniqueUD));
   if (myDisplay) {
     if (!CoreEngine::SameDisplay(myDisplay, display)) return;
     // The refill empties the field of a display without an ID.
     if (display->GetUniqueID().isEmpty()) SaveDisplayName();
   }
+  mCalls.append(QStringLiteral("RefreshDisplay %1").arg(display->UniqueUD));
   myDisplay = display;
   Fill(false);
 }
