@@ -131,6 +131,19 @@ TEST_F(wndDetailedInformationTest, TheModesTabListsEachModeOnceWithTheCurrentOne
   EXPECT_TRUE(window->btnModeDetails()->isEnabled());
   // Smallest area first.
   EXPECT_EQ(Column(list, 0).first(), "1280 × 720");
+
+  // "Show Details" opens the selected mode's window; "Current Resolution
+  // Info…" finds the same one.
+  window->btnModeDetails()->click();
+  window->btnCurrentResolutionInfo()->click();
+  const QList<wndResolutionDetails*> details = OpenWindows<wndResolutionDetails>();
+  ASSERT_EQ(details.size(), 1);
+  EXPECT_TRUE(details[0]->Matches(window->myDisplay, window->myDisplay->CurrentMode()));
+
+  // An appearance change keeps the tab and the title.
+  window->RefreshAppearance();
+  EXPECT_EQ(window->panMain()->currentIndex(), 1);
+  EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
 }
 
 TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
