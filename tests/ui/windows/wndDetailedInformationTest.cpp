@@ -177,6 +177,18 @@ TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
   EXPECT_EQ(OpenWindows<wndDetailedInformation>().size(), 1);
 }
 
+TEST_F(wndDetailedInformationTest, ADisplayGoneWhileTheWindowFillsShowsWhatWasRead) {
+  const CGDisplayRef display = CoreEngine::ResolveDisplay(Listed(kMonitor));
+  sim->Unplug(kMonitor);
+  wndDetailedInformation::ShowForDisplay(display);
+  const QList<wndDetailedInformation*> open = OpenWindows<wndDetailedInformation>();
+  ASSERT_EQ(open.size(), 1);
+  EXPECT_EQ(open[0]->windowTitle(), "DELL U2720Q: Device");
+  EXPECT_GE(open[0]->lstDeviceInfo()->topLevelItemCount(), 53);
+  BuildDisplayList();
+  EXPECT_EQ(open[0]->windowTitle(), "DELL U2720Q: Device (Disconnected)");
+}
+
 TEST_F(wndDetailedInformationTest, ACustomNameIsStoredOnReturnAndShownAsTyped) {
   wndDetailedInformation* window = Information();
   window->show();
