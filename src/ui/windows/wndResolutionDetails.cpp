@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QToolBar>
@@ -15,15 +14,18 @@
 
 #include "app/CoreBasicUI.h"
 #include "foundation/DebugLog.h"
-#include "io/FolderItemExtension.h"
-#include "platform/OwnFiles.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayFieldHelp.h"
 #include "statusmenu/MenuSymbols.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windowing/WindowPrefs.h"
+#include "ui/windows/DetailsWindowSupport.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/ResolutionNameField.h"
+
+using DetailsWindowSupport::ButtonStyle;
+using DetailsWindowSupport::IconOf;
+using DetailsWindowSupport::Muted;
 
 namespace {
 const QString kDot = QStringLiteral(" \u00B7 ");
@@ -48,31 +50,6 @@ class DetailsRow : public QTreeWidgetItem {
   }
 };
 
-QIcon IconOf(const PictureTQRRef& picture) {
-  QIcon icon;
-  if (!picture) return icon;
-  if (picture->Pic) icon.addPixmap(QPixmap::fromImage(*picture->Pic));
-  if (picture->Pic2x) {
-    QPixmap twice = QPixmap::fromImage(*picture->Pic2x);
-    twice.setDevicePixelRatio(2);
-    icon.addPixmap(twice);
-  }
-  return icon;
-}
-
-Qt::ToolButtonStyle ButtonStyle(int viewMode) {
-  if (viewMode == 2) return Qt::ToolButtonIconOnly;
-  if (viewMode == 3) return Qt::ToolButtonTextOnly;
-  return Qt::ToolButtonTextUnderIcon;
-}
-
-// Puts the flag back however the fill ends.
-struct Muted {
-  explicit Muted(bool& flag) : flag(flag), before(flag) { flag = true; }
-  ~Muted() { flag = before; }
-  bool& flag;
-  bool before;
-};
 }  // namespace
 
 wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode) {
@@ -92,22 +69,8 @@ wndResolutionDetails::~wndResolutionDetails() {
 }
 
 void wndResolutionDetails::CreateControls() {
-  setWindowTitle(QStringLiteral("Resolution Details"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowMaximizeButtonHint);
-  resize(900, 560);
-  setMinimumSize(760, 440);
-  setMaximumSize(32000, 32000);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  mToolbar = new QToolBar(this);
-  mToolbar->setMovable(false);
-  mToolbar->setFloatable(false);
-  mToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-  outer->addWidget(mToolbar);
+  QVBoxLayout* outer = DetailsWindowSupport::BuildFrame(this, QStringLiteral("Resolution Details"),
+                                                        QSize(900, 560), QSize(760, 440), mToolbar);
 
   auto* grid = new QGridLayout();
   grid->setContentsMargins(24, 20, 24, 24);
@@ -166,17 +129,11 @@ void wndResolutionDetails::CreateControls() {
   grid->setRowStretch(3, 1);
   setTabOrder(mName, mList);
 
-  // Centred on the screen of the frontmost window, else the main one.
-  QScreen* screen = nullptr;
-  if (const QWidget* front = QApplication::activeWindow()) screen = front->screen();
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (screen) move(screen->availableGeometry().center() - rect().center());
+  DetailsWindowSupport::CentreOnFrontScreen(this);
 }
 
 QAction* wndResolutionDetails::ToolbarItem(const QString& identifier) const {
-  for (QAction* action : mToolbar->actions())
-    if (action->objectName() == identifier) return action;
-  return nullptr;
+  return DetailsWindowSupport::ToolbarItem(mToolbar, identifier);
 }
 
 bool wndResolutionDetails::ModeShown() const {
@@ -472,19 +429,8 @@ void wndResolutionDetails::ExportInformation() {
   SaveResolutionName();
   const QString report = InformationReport(false);
   if (report.isEmpty()) return;
-  const FolderItem file = FolderItemExtension::GetSaveFileTQR(
-      QStringLiteral("Export Resolution Information"), QString(),
-      QStringLiteral("Lumetra Resolution.txt"), FolderItem());
-  if (file.IsNone()) return;
-  // Replaced atomically: a failed export leaves the earlier file whole.
-  const int error = OwnFiles::ReplaceFile(file.NativePath(), report.toUtf8(), 0644);
-  if (error == 0) return;
-  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display report export failed: ") +
-                           OwnFiles::SystemError(error));
-  CoreBasicUI::MsgBoxTQR(
-      QStringLiteral(
-          "The display report could not be saved. Please choose another folder and try again."),
-      false, true, false, nullptr);
+  DetailsWindowSupport::ExportReport(QStringLiteral("Export Resolution Information"),
+                                     QStringLiteral("Lumetra Resolution.txt"), report);
 }
 
 void wndResolutionDetails::Closing() {

@@ -1,0 +1,213 @@
+#include "ui/windows/DisplayInformationText.h"
+
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "foundation/DebugLog.h"
+#include "foundation/Dictionary.h"
+#include "foundation/UniversalExtension.h"
+#include "platform/display/DisplayServices.h"
+#include "statusmenu/DisplayFieldHelp.h"
+#include "ui/windows/ResolutionReport.h"
+
+namespace DisplayInformationText {
+
+namespace {
+const QString kTimes = QStringLiteral(" \u00D7 ");
+const QString kDot = QStringLiteral(" \u00B7 ");
+
+bool IsUpper(QChar c) { return c >= u'A' && c <= u'Z'; }
+bool IsLower(QChar c) { return c >= u'a' && c <= u'z'; }
+
+QString Integer(qint64 value) { return QString::number(value); }
+// The program's plain number text: no grouping, no fixed decimals.
+QString Real(double value) { return QString::number(value); }
+QString YesNo(bool value) { return ResolutionReport::BooleanDescription(value); }
+}  // namespace
+
+QString FriendlyFieldName(const QString& key) {
+  QString text = key.trimmed();
+  text.replace(u'_', u' ');
+  text.replace(u'-', u' ');
+  static const std::pair<const char*, const char*> kKnown[] = {
+      {"NSScreenNumber", "Display ID"},
+      {"NSDeviceSize", "Device size"},
+      {"NSDeviceResolution", "Device resolution"},
+      {"NSDeviceBitsPerSample", "Bits per sample"},
+      {"NSDeviceColorSpaceName", "Color space"},
+      {"NSDeviceIsScreen", "Screen device"},
+  };
+  for (const auto& [known, name] : kKnown)
+    if (text.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+      return QString::fromLatin1(name);
+  QString result;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (i > 0 && IsUpper(c)) {
+      const QChar before = text.at(i - 1);
+      const bool nextLower = i + 1 < text.size() && IsLower(text.at(i + 1));
+      if (before != u' ' && (IsLower(before) || nextLower)) result += u' ';
+    }
+    result += c;
+  }
+  return result;
+}
+
+QString MetadataDescription(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return QStringLiteral("Not reported");
+  try {
+    if (value.typeId() == QMetaType::Bool) return YesNo(value.toBool());
+    return UniversalExtension::StringValueTQR(value, true);
+  } catch (const std::exception& error) {
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("Lumetra: optional display field could not be formatted: ") +
+        QString::fromUtf8(error.what()));
+    return QStringLiteral("Not available");
+  }
+}
+
+QString AspectRatioDescription(const CGDisplayModeRef& mode) {
+  if (!mode || mode->Width <= 0 || mode->Height <= 0) return QString();
+  const double ratio = double(mode->Width) / double(mode->Height);
+  static const std::pair<double, const char*> kRatios[] = {
+      {1.0, "1:1"},         {4.0 / 3.0, "4:3"},     {5.0 / 4.0, "5:4"},
+      {16.0 / 9.0, "16:9"}, {16.0 / 10.0, "16:10"}, {7.0 / 3.0, "21:9"},
+      {3.0 / 2.0, "3:2"},   {2.0, "2:1"},           {3.0, "3:1"},
+  };
+  for (const auto& [constant, text] : kRatios)
+    if (ratio == constant) return QString::fromLatin1(text);
+  return UniversalExtension::Double2StrTQR(ratio, false, -1) + QStringLiteral(":1");
+}
+
+QString StatusDescription(const QString& text, bool state) {
+  return (state ? QStringLiteral("\u2713  ") : QStringLiteral("\u00D7  ")) + text;
+}
+
+QString ScreenSizeDescription(double widthMillimeters, double heightMillimeters) {
+  if (!(widthMillimeters > 0) || !(heightMillimeters > 0)) return QStringLiteral("Not reported");
+  // "0.#": one decimal at most.
+  const auto centimeters = [](double millimeters) {
+    return UniversalExtension::Double2StrTQR(std::round(millimeters) / 10.0, false, -1);
+  };
+  return centimeters(widthMillimeters) + kTimes + centimeters(heightMillimeters) +
+         QStringLiteral(" cm");
+}
+
+QString ManufacturedDescription(qint64 year, qint64 week) {
+  if (year <= 0) return QStringLiteral("Not reported");
+  QString text = Integer(year);
+  if (week >= 1) text += QStringLiteral(" \u00B7 Week ") + Integer(week);
+  return text;
+}
+
+QString SerialDescription(qint64 serial) {
+  return serial > 0 ? Integer(serial) : QStringLiteral("Not reported");
+}
+
+QString ModeDisplayTitle(const CGDisplayModeRef& mode, const QString& customName) {
+  if (!mode) return QString();
+  QString title = Integer(mode->Width) + kTimes + Integer(mode->Height);
+  if (!customName.isEmpty()) title += kDot + customName;
+  return title;
+}
+
+QList<DeviceRow> DeviceRows(const CGDisplayRef& display) {
+  QList<DeviceRow> rows;
+  if (!display) return rows;
+  const CGDisplayTQR& d = *display;
+  const auto add = [&rows](const char* caption, const QString& value, const char* help = nullptr) {
+    rows.append({QString::fromUtf8(caption), value, help ? QString::fromUtf8(help) : QString()});
+  };
+  const QString mm = QStringLiteral(" millimeters");
+  add("Display ID:", Integer(d.Handle), "The macOS identifier for this connected display.");
+  add("Can Set Palette:", YesNo(d.CanSetPalette), "If the current display mode supports palettes.");
+  add("Blue Gamma:", Real(d.DisplayBlueGamma));
+  add("Blue Point X:", Real(d.DisplayBluePointX));
+  add("Blue Point Y:", Real(d.DisplayBluePointY));
+  if (d.DisplayBundle && !d.DisplayBundle->Path().isEmpty())
+    add("Display Bundle", QUrl::fromLocalFile(d.DisplayBundle->Path()).toString());
+  add("Fixed Pixel Format:", YesNo(d.DisplayFixedPixelFormat));
+  add("Gamma Channels:", Integer(d.DisplayGammaChannels));
+  add("Gamma Entry Count:", Integer(d.DisplayGammaEntryCount));
+  add("Gamma Entry Size:", Integer(d.DisplayGammaEntrySize));
+  add("Green Gamma:", Real(d.DisplayGreenGamma));
+  add("Green Point X:", Real(d.DisplayGreenPointX));
+  add("Green Point Y:", Real(d.DisplayGreenPointY));
+  add("Horizontal Image Size:", Integer(d.DisplayHorizontalImageSize) + mm);
+  add("Product ID:", Integer(d.DisplayProductID));
+  add("Product Name:", d.DisplayProductName);
+  add("Red Gamma:", Real(d.DisplayRedGamma));
+  add("Red Point X:", Real(d.DisplayRedPointX));
+  add("Red Point Y:", Real(d.DisplayRedPointY));
+  add("Sub Pixel Layout:", Integer(d.DisplaySubPixelLayout));
+  add("Vendor ID:", Integer(d.DisplayVendorID));
+  add("Vertical Image Size:", Integer(d.DisplayVerticalImageSize) + mm);
+  add("View Angle Affects Gamma:", YesNo(d.DisplayViewAngleAffectsGamma));
+  add("Manufactured Week:", Integer(d.DisplayWeekManufacture));
+  add("White Gamma:", Real(d.DisplayWhiteGamma));
+  add("White Point X:", Real(d.DisplayWhitePointX));
+  add("White Point Y:", Real(d.DisplayWhitePointY));
+  add("Manufactured Year:", Integer(d.DisplayYearManufacture));
+  add("Graphic Options:", Integer(d.GraphicOptions));
+  add("Has Backlight:", YesNo(d.IODisplayHasBacklight));
+  add("Digital connection:", YesNo(d.IODisplayIsDigital));
+  add("Location:", d.IODisplayLocation);
+  add("Model Number:", Integer(d.ModelNumber));
+  add("Preferences key:", d.IODisplayPrefsKey);
+  add("Framebuffer transform:", Integer(d.IOFBTransform));
+  add("Graphics flags:", Integer(d.IOGFlags));
+  add("Active:", YesNo(d.IsActive), "If this display is active.");
+  add("Always mirrored:", YesNo(d.IsAlwaysInMirrorSet),
+      "If the display is always in a mirroring set.");
+  add("Sleeping:", YesNo(d.IsAsleep), "If the display is asleep");
+  add("Built-in display:", YesNo(d.IsBuiltin),
+      "If the display is built-in, such as a laptop display");
+  add("Display Icon:", d.DisplayIconPath, "The generic icon for this display.");
+  add("Captured:", YesNo(d.IsCaptured));
+  add("Hardware mirroring:", YesNo(d.IsInHWMirrorSet),
+      "If the display is in a hardware mirroring set.");
+  add("Mirroring:", YesNo(d.IsInMirrorSet), "If the display is in a mirroring set.");
+  add("Main display:", YesNo(d.IsMain), "If the display is the main display.");
+  add("Connected:", YesNo(d.IsOnline), "If the display is connected or online.");
+  add("Stereo graphics:", YesNo(d.IsStereo),
+      "If the display is running in a stereo graphics mode.");
+  add("Rotation", Real(d.Rotation) + QStringLiteral("\u00B0"),
+      "The angle of rotation of the display.");
+  add("Screen Height:", Real(d.ScreenSizeHeightMilimeters) + mm,
+      "Height of the screen in millimeters.");
+  add("Screen Width:", Real(d.ScreenSizeWidthMilimeters) + mm,
+      "Width of the screen in millimeters.");
+  add("Serial Number:", Integer(d.SerialNumber), "The serial number of the display.");
+  add("Unit Number:", Integer(d.UnitNumber), "The unit number of the display.");
+  add("OpenGL acceleration:", YesNo(d.UsesOpenGLAcceleration));
+  add("Vendor Number:", Integer(d.VendorNumber));
+  if (d.AdditionalValues) {
+    for (const QVariant& key : d.AdditionalValues->Keys()) {
+      const QString name = key.toString();
+      const QString friendly = FriendlyFieldName(name);
+      rows.append({friendly + u':', MetadataDescription(d.AdditionalValues->Value(key)),
+                   DisplayFieldHelp::Description(friendly, name.trimmed())});
+    }
+  }
+  for (DeviceRow& row : rows)
+    if (row.help.trimmed().isEmpty()) row.help = DisplayFieldHelp::Description(row.caption, {});
+  return rows;
+}
+
+QString ModeBlock(const CGDisplayModeRef& mode, const QString& customName) {
+  if (!mode) return QString();
+  QStringList lines;
+  lines << mode->DisplayResolution() + kDot + ResolutionReport::RefreshRateDescription(mode);
+  if (!customName.isEmpty()) lines << QStringLiteral("Resolution name: ") + customName;
+  ResolutionReport::PropertyTable table = ResolutionReport::ResolutionProperties(mode);
+  std::sort(table.begin(), table.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [caption, value] : table)
+    lines << ResolutionReport::RowLine(
+        {caption, value, DisplayFieldHelp::Description(caption, QString())});
+  return lines.join(u'\n');
+}
+
+}  // namespace DisplayInformationText

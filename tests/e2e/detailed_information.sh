@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The display information window on real displays: a private Xorg with two
+# dummy outputs (the second with a monitor's EDID) and a tray host.
+# "Detailed Information…" of the monitor, chosen from the tray icon's menu,
+# opens its window, which names the monitor and its current mode; the
+# window's "Copy" puts the display report on the clipboard.
+#
+# Exits 77 (skipped) only when Xorg or its dummy driver cannot be run here.
+# With E2E_SHOTS set to a folder, the screenshots are kept there.
+#
+# Usage: detailed_information.sh path/to/lumetra
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/x11.bash"
+source "$here/lib/xorg.bash"
+
+program=${1:?usage: $0 path/to/lumetra}
+
+e2e_begin
+e2e_start_xorg_with_monitor
+e2e_skip_welcome
+e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
+app=$E2E_LAST_PID
+
+window_shot() {
+  import -window "$1" "$E2E_TMP/$2"
+  if [ -n "${E2E_SHOTS:-}" ]; then mkdir -p "$E2E_SHOTS" && cp "$E2E_TMP/$2" "$E2E_SHOTS/"; fi
+}
+
+# The text of a screenshot as OCR reads it, enlarged twice.
+window_text() {
+  window_shot "$1" "$2"
+  convert "$E2E_TMP/$2" -resize 200% "$E2E_TMP/large-$2"
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/large-$2" - --psm 11 2>/dev/null | tr -s " "
+}
+
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+
+kill -0 "$app" 2>/dev/null || e2e_fail "the program ended: $(tail -20 "$E2E_TMP/lumetra.log")"
+current=$(e2e_output_geometry DUMMY1 | sed 's/+.*//')
+width=${current%x*}
+height=${current#*x}
+
+# The second display's submenu opens on "Detailed Information…".
+xdotool mousemove --window "$E2E_ICON" 5 5 click 1
+e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open"
+sleep 0.3
+xdotool key --delay 120 Down Down Right Return
+e2e_wait_for 'window_named "DELL U2419H: Device"' 10 ||
+  e2e_fail "no information window: $(tail -20 "$E2E_TMP/lumetra.log")"
+information=$(window_named "DELL U2419H: Device")
+sleep 1
+text=$(window_text "$information" information.png)
+grep -q "U2419H" <<<"$text" || e2e_fail "the window does not name the monitor: $text"
+grep -Eq "$width ?[x×X] ?$height" <<<"$text" || e2e_fail "the window does not show $current: $text"
+grep -q "External display" <<<"$text" || e2e_fail "the overview reads: $text"
+
+# The modes tab lists the monitor's modes, the current one among them.
+xdotool windowfocus --sync "$information" key ctrl+Tab
+e2e_wait_for 'window_named "DELL U2419H: Available Modes"' 5 || e2e_fail "the modes tab did not show"
+sleep 0.5
+text=$(window_text "$information" modes.png)
+grep -q "available" <<<"$text" || e2e_fail "the modes tab reads: $text"
+grep -Eq "$width ?[x×X] ?$height" <<<"$text" || e2e_fail "the modes tab does not list $current: $text"
+xdotool windowfocus --sync "$information" key ctrl+shift+Tab
+e2e_wait_for 'window_named "DELL U2419H: Device"' 5 || e2e_fail "the device tab did not come back"
+
+# "Copy", the toolbar's last item at its right end.
+eval "$(xdotool getwindowgeometry --shell "$information")"
+xdotool mousemove --window "$information" $((WIDTH - 30)) 30 click 1
+e2e_wait_for 'xclip -o -selection clipboard 2>/dev/null | grep -q "Display Report"' 5 ||
+  e2e_fail "no report on the clipboard: $(xclip -o -selection clipboard 2>&1 | head -5)"
+report=$(xclip -o -selection clipboard)
+grep -q "^DELL U2419H$" <<<"$report" || e2e_fail "the report does not name the monitor: $report"
+grep -q "^Current resolution$" <<<"$report" || e2e_fail "the report has no current mode: $report"
+grep -q "^Device information$" <<<"$report" || e2e_fail "the report has no device rows: $report"
+
+# The same choice again brings the same window forward.
+xdotool mousemove --window "$E2E_ICON" 5 5 click 1
+e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open again"
+sleep 0.3
+xdotool key --delay 120 Down Down Right Return
+sleep 1
+[ "$(xdotool search --onlyvisible --name "DELL U2419H: Device" | wc -l)" = 1 ] ||
+  e2e_fail "a second information window opened"
+
+e2e_log "PASS"

@@ -1,0 +1,348 @@
+// The information window of the 4K monitor beside a laptop: its device rows
+// and overview, its modes, the custom name it stores, following the display
+// away and back, and its copied and exported report; and displays that
+// report little or too much.
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "foundation/CorePreferences.h"
+#include "foundation/Dictionary.h"
+#include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/MenuActionTestSupport.h"
+#include "ui/controls/TextFieldUndo.h"
+#include "ui/windows/wndDetailedInformation.h"
+#include "ui/windows/wndResolutionDetails.h"
+
+namespace {
+
+constexpr DisplayID kMonitor = 2;
+
+class wndDetailedInformationTest : public MenuActionTest {
+ protected:
+  void SetUp() override {
+    MenuActionTest::SetUp();
+    MachineFile("laptop-4k-monitor.json");
+  }
+
+  // The window as "Detailed Information…" opens it.
+  wndDetailedInformation* Information(DisplayID id = kMonitor) {
+    wndDetailedInformation::ShowForDisplay(CoreEngine::ResolveDisplay(Listed(id)));
+    const QList<wndDetailedInformation*> open = OpenWindows<wndDetailedInformation>();
+    EXPECT_FALSE(open.isEmpty());
+    GlobalMethods::ClearDebugLog();
+    return open.value(open.size() - 1);
+  }
+  static QStringList Column(QTreeWidget* list, int column) {
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      texts << list->topLevelItem(i)->text(column);
+    return texts;
+  }
+  static QString Value(wndDetailedInformation* window, const QString& caption) {
+    for (int i = 0; i < window->lstDeviceInfo()->topLevelItemCount(); ++i)
+      if (window->lstDeviceInfo()->topLevelItem(i)->text(0) == caption)
+        return window->lstDeviceInfo()->topLevelItem(i)->text(1);
+    return QStringLiteral("<no row>");
+  }
+};
+
+TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOverview) {
+  wndDetailedInformation* window = Information();
+  EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Device");
+  EXPECT_EQ(window->panMain()->currentIndex(), 0);
+  QTreeWidget* list = window->lstDeviceInfo();
+  EXPECT_FALSE(list->isVisibleTo(window));
+  ASSERT_GE(list->topLevelItemCount(), 53);
+  const QStringList captions = Column(list, 0);
+  QStringList sorted = captions;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  EXPECT_EQ(captions, sorted);
+  EXPECT_FALSE(captions.contains("Display Bundle"));
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    EXPECT_TRUE(list->topLevelItem(i)->font(0).bold()) << i;
+    EXPECT_FALSE(list->topLevelItem(i)->font(1).bold()) << i;
+    EXPECT_FALSE(list->topLevelItem(i)->text(2).trimmed().isEmpty()) << i;
+  }
+  EXPECT_EQ(Value(window, "Serial Number:"), "810299980");
+  EXPECT_EQ(Value(window, "Horizontal Image Size:"), "597 millimeters");
+  EXPECT_EQ(Value(window, "Connected:"), "✅");
+  EXPECT_EQ(Value(window, "Built-in display:"), "❌");
+
+  const std::pair<QLabel*, const char*> overview[] = {
+      {window->lblDeviceTitle(), "DELL U2720Q"},
+      {window->lblDeviceSubtitle(), "1920 × 1080"},
+      {window->lblDeviceType(), "External display"},
+      {window->lblDeviceSize(), "59.7 × 33.6 cm"},
+      {window->lblDeviceManufactured(), "2021 · Week 14"},
+      {window->lblDeviceSerial(), "810299980"},
+      {window->lblDeviceOnline(), "✓  Connected"},
+      {window->lblDeviceMain(), "✓  Main display"},
+      {window->lblDeviceMirroring(), "×  Mirroring"},
+  };
+  for (const auto& [label, text] : overview) {
+    EXPECT_EQ(label->text(), QString::fromUtf8(text));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << text;
+  }
+  EXPECT_TRUE(window->btnCurrentResolutionInfo()->isEnabled());
+
+  // The full list takes the overview's place.
+  window->btnDeviceDetails_Pressed();
+  EXPECT_TRUE(list->isVisibleTo(window));
+  EXPECT_EQ(window->btnDeviceDetails()->text(), "Hide Details");
+  for (const char* item : {"btnFavorite", "btnExport", "btnCopy"})
+    ASSERT_TRUE(window->ToolbarItem(item)) << item;
+  EXPECT_EQ(window->xToolbar()->objectName(), "CF:WindowDetailedInformation:Actions");
+  EXPECT_TRUE(window->ToolbarItem("btnFavorite")->isEnabled());
+}
+
+TEST_F(wndDetailedInformationTest, TheModesTabListsEachModeOnceWithTheCurrentOneBoldAndSelected) {
+  wndDetailedInformation* window = Information();
+  window->panMain()->setCurrentIndex(1);
+  EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
+  QTreeWidget* list = window->lstResolutions();
+  QSet<QString> identities;
+  for (const CGDisplayModeRef& mode : Listed(kMonitor)->AvailableModes)
+    identities.insert(wndDetailedInformation::ModeIdentity(mode));
+  ASSERT_EQ(list->topLevelItemCount(), identities.size());
+  EXPECT_EQ(window->lblModeCount()->text(), QString::number(identities.size()) + " available");
+  int bold = 0;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->font(0).bold()) {
+      ++bold;
+      EXPECT_TRUE(list->topLevelItem(i)->isSelected());
+      EXPECT_EQ(list->topLevelItem(i)->text(0), "1920 × 1080");
+      EXPECT_EQ(list->topLevelItem(i)->text(1), "3840 × 2160");
+      EXPECT_EQ(list->topLevelItem(i)->text(3), "16:9");
+      EXPECT_EQ(list->topLevelItem(i)->text(4), "✅");
+    }
+  EXPECT_EQ(bold, 1);
+  EXPECT_EQ(window->lblSelectedModeTitle()->text(), "1920 × 1080");
+  EXPECT_TRUE(window->lblSelectedModeSummary()->text().startsWith("3840 × 2160 pixels · "));
+  EXPECT_TRUE(window->btnModeDetails()->isEnabled());
+  // Smallest area first.
+  EXPECT_EQ(Column(list, 0).first(), "1280 × 720");
+
+  // "Show Details" opens the selected mode's window; "Current Resolution
+  // Info…" finds the same one.
+  window->btnModeDetails()->click();
+  window->btnCurrentResolutionInfo()->click();
+  const QList<wndResolutionDetails*> details = OpenWindows<wndResolutionDetails>();
+  ASSERT_EQ(details.size(), 1);
+  EXPECT_TRUE(details[0]->Matches(window->myDisplay, window->myDisplay->CurrentMode()));
+
+  // An appearance change keeps the tab and the title.
+  window->RefreshAppearance();
+  EXPECT_EQ(window->panMain()->currentIndex(), 1);
+  EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
+}
+
+TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
+  wndDetailedInformation* window = Information();
+  window->panMain()->setCurrentIndex(1);
+  sim->Unplug(kMonitor);
+  BuildDisplayList();
+  EXPECT_TRUE(window->IsDisplayDisconnected());
+  EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes (Disconnected)");
+  EXPECT_EQ(window->lstResolutions()->topLevelItemCount(), 0);
+  EXPECT_EQ(window->lblModeCount()->text(), "0 available");
+  EXPECT_FALSE(window->txtName()->isEnabled());
+  EXPECT_EQ(window->lblDeviceSubtitle()->text(), "Display disconnected");
+  EXPECT_EQ(window->lblDeviceOnline()->text(), "×  Connected");
+  EXPECT_EQ(Value(window, "Connected:"), "❌");
+  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->isEnabled());
+  EXPECT_EQ(
+      window->InformationReport().split('\n'),
+      (QStringList{"Lumetra " + window->InformationReport().section(' ', 1, 1) + " Display Report",
+                   "DELL U2720Q", "Status: Display disconnected", "", "Available modes",
+                   "No modes are available while this display is disconnected."}));
+
+  sim->Plug(kMonitor);
+  BuildDisplayList();
+  EXPECT_FALSE(window->IsDisplayDisconnected());
+  EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
+  EXPECT_GT(window->lstResolutions()->topLevelItemCount(), 0);
+  EXPECT_EQ(window->myDisplay->UniqueUD, Listed(kMonitor)->UniqueUD);
+  // The menu's next choice finds this window under the new number.
+  EXPECT_EQ(Information(), window);
+  EXPECT_EQ(OpenWindows<wndDetailedInformation>().size(), 1);
+}
+
+TEST_F(wndDetailedInformationTest, ADisplayGoneWhileTheWindowFillsShowsWhatWasRead) {
+  const CGDisplayRef display = CoreEngine::ResolveDisplay(Listed(kMonitor));
+  sim->Unplug(kMonitor);
+  wndDetailedInformation::ShowForDisplay(display);
+  const QList<wndDetailedInformation*> open = OpenWindows<wndDetailedInformation>();
+  ASSERT_EQ(open.size(), 1);
+  EXPECT_EQ(open[0]->windowTitle(), "DELL U2720Q: Device");
+  EXPECT_GE(open[0]->lstDeviceInfo()->topLevelItemCount(), 53);
+  BuildDisplayList();
+  EXPECT_EQ(open[0]->windowTitle(), "DELL U2720Q: Device (Disconnected)");
+}
+
+TEST_F(wndDetailedInformationTest, ACustomNameIsStoredOnReturnAndShownAsTyped) {
+  wndDetailedInformation* window = Information();
+  window->show();
+  QApplication::setActiveWindow(window);
+  window->txtName()->setFocus();
+  window->txtName()->setText("  <b>Desk</b> ");
+  QTest::keyClick(window->txtName(), Qt::Key_Return);
+  const QString id = window->myDisplay->GetUniqueID();
+  const DictionaryRef names = CorePreferences::GetPrefsDictionaryValue("CustomDisplayNames");
+  ASSERT_TRUE(names);
+  EXPECT_EQ(names->Value(id).toString(), "<b>Desk</b>");
+  EXPECT_EQ(window->txtName()->text(), "<b>Desk</b>");
+  EXPECT_EQ(window->windowTitle(), "<b>Desk</b>: Device");
+
+  // An emptied name removes the entry only.
+  window->txtName()->setFocus();
+  window->txtName()->setText("");
+  QTest::keyClick(window->txtName(), Qt::Key_Return);
+  EXPECT_FALSE(CorePreferences::GetPrefsDictionaryValue("CustomDisplayNames")->HasKey(id));
+  EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Device");
+}
+
+TEST_F(wndDetailedInformationTest, ANameBeingTypedSurvivesARescan) {
+  wndDetailedInformation* window = Information();
+  window->txtName()->setText("Left");
+  BuildDisplayList();
+  EXPECT_EQ(window->txtName()->text(), "Left");
+  EXPECT_FALSE(CorePreferences::GetPrefsDictionaryValue("CustomDisplayNames"));
+  // Going away commits it.
+  sim->Unplug(kMonitor);
+  BuildDisplayList();
+  EXPECT_EQ(CorePreferences::GetPrefsDictionaryValue("CustomDisplayNames")
+                ->Value(window->myDisplay->GetUniqueID())
+                .toString(),
+            "Left");
+  EXPECT_EQ(window->windowTitle(), "Left: Device (Disconnected)");
+}
+
+TEST_F(wndDetailedInformationTest, TheFavoriteItemActsOnTheInspectedMode) {
+  wndDetailedInformation* window = Information();
+  const CGDisplayModeRef current = window->myDisplay->CurrentMode();
+  ASSERT_TRUE(window->InspectedMode());
+  window->xToolbar_Action("btnFavorite");
+  EXPECT_TRUE(DisplayFavorites::IsFavorite(window->myDisplay, current));
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Remove Favorite");
+  // Made a favourite: its details window opens to be named.
+  EXPECT_EQ(OpenWindows<wndResolutionDetails>().size(), 1);
+  window->xToolbar_Action("btnFavorite");
+  EXPECT_FALSE(DisplayFavorites::IsFavorite(window->myDisplay, current));
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Add Favorite");
+
+  // On the modes tab, the selected mode; none selected, nothing to act on.
+  window->panMain()->setCurrentIndex(1);
+  window->lstResolutions()->clearSelection();
+  EXPECT_FALSE(window->InspectedMode());
+  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->isEnabled());
+}
+
+TEST_F(wndDetailedInformationTest, CopiesTheSelectedRowsOrTheWholeReport) {
+  wndDetailedInformation* window = Information();
+  window->xToolbar_Action("btnCopy");
+  QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+  EXPECT_TRUE(lines[0].startsWith("Lumetra ") && lines[0].endsWith(" Display Report"));
+  EXPECT_EQ(lines.mid(1, 3), (QStringList{"DELL U2720Q", "", "Current resolution"}));
+  EXPECT_TRUE(lines[4].endsWith(" · 60 Hz")) << lines[4].toStdString();
+  EXPECT_TRUE(lines.contains("Device information"));
+  EXPECT_TRUE(lines.contains("Serial Number:\t810299980\tThe serial number of the display."));
+
+  // Two rows selected in the full list: just those rows.
+  window->btnDeviceDetails_Pressed();
+  QTreeWidget* list = window->lstDeviceInfo();
+  list->topLevelItem(1)->setSelected(true);
+  list->topLevelItem(3)->setSelected(true);
+  window->xToolbar_Action("btnCopy");
+  const auto line = [list](int row) {
+    return list->topLevelItem(row)->text(0) + '\t' + list->topLevelItem(row)->text(1) + '\t' +
+           list->topLevelItem(row)->text(2);
+  };
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), line(1) + '\n' + line(3));
+
+  // The modes tab: a block for every mode of the display.
+  window->panMain()->setCurrentIndex(1);
+  window->xToolbar_Action("btnCopy");
+  lines = QGuiApplication::clipboard()->text().split('\n');
+  EXPECT_EQ(lines.count("Available modes"), 1);
+  EXPECT_EQ(lines.filter(QRegularExpression("^Desktop size:\t")).size(),
+            Listed(kMonitor)->AvailableModes.size() + 1);
+}
+
+TEST_F(wndDetailedInformationTest, ExportReplacesTheFileWholeOrSaysItCouldNot) {
+  wndDetailedInformation* window = Information();
+  const QString path = QDir(temporaryFolder.path()).filePath("report.txt");
+  panels->saveAnswer = path;
+  window->xToolbar_Action("btnExport");
+  ASSERT_TRUE(panels->lastSave);
+  EXPECT_EQ(panels->lastSave->title, "Export Display Information");
+  EXPECT_EQ(panels->lastSave->nameFieldValue, "Lumetra Report.txt");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), window->InformationReport().toUtf8());
+  file.close();
+
+  // A target that cannot be replaced keeps what it held.
+  QDir(temporaryFolder.path()).mkpath("taken.txt/inside");
+  panels->saveAnswer = QDir(temporaryFolder.path()).filePath("taken.txt");
+  window->ExportInformation();
+  EXPECT_TRUE(QDir(temporaryFolder.path()).exists("taken.txt/inside"));
+  panels->saveAnswer = QDir(temporaryFolder.path()).filePath("missing/report.txt");
+  window->ExportInformation();
+  ASSERT_EQ(Log().size(), 2);
+  EXPECT_TRUE(Log()[1].startsWith("Lumetra: display report export failed: "));
+  EXPECT_EQ(Messages().size(), 2);
+  EXPECT_EQ(Messages().last(),
+            "The display report could not be saved. Please choose another folder and try again.");
+}
+
+// A display with no modes, no identity, a name of control characters, and
+// one with 400 modes.
+constexpr char kOddDisplays[] = R"({"machine": "odd", "displays": [
+  {"id": 1, "main": true, "vendor": 0, "model": 0, "serial": 0, "origin": [0, 0],
+   "screenName": "", "currentMode": null, "modes": [],
+   "information": {"DisplayProductName": {"en_US": "\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\u000b\u000e\u000f\u0010\u0011"}}},
+  {"id": 2, "vendor": 4268, "model": 16620, "serial": 7, "origin": [1920, 0],
+   "screenName": "Wall", "currentMode": 0, "modes": [%1]}]})";
+
+TEST_F(wndDetailedInformationTest, DisplaysWithoutModesOrWithManyStayUsable) {
+  QStringList modes;
+  for (int i = 0; i < 400; ++i)
+    modes
+        << QStringLiteral(
+               R"({"width": %1, "height": %2, "refreshRate": 60, "ioFlags": "0x7", "modeId": %3})")
+               .arg(640 + i * 8)
+               .arg(480 + (i % 50) * 4)
+               .arg(1000 + i);
+  Machine(QString::fromLatin1(kOddDisplays).arg(modes.join(',')).toUtf8().constData());
+  BuildDisplayList();
+
+  wndDetailedInformation* empty = Information(1);
+  EXPECT_EQ(empty->lstResolutions()->topLevelItemCount(), 0);
+  EXPECT_EQ(empty->lblModeCount()->text(), "0 available");
+  EXPECT_FALSE(empty->btnCurrentResolutionInfo()->isEnabled());
+  EXPECT_EQ(empty->lblDeviceSerial()->text(), "Not reported");
+  EXPECT_EQ(empty->lblDeviceManufactured()->text(), "Not reported");
+  EXPECT_GE(empty->lstDeviceInfo()->topLevelItemCount(), 53);
+  EXPECT_FALSE(empty->InformationReport().contains("Current resolution"));
+  EXPECT_EQ(empty->lblDeviceTitle()->text(), empty->myDisplay->DisplayName());
+  EXPECT_EQ(empty->lblDeviceTitle()->textFormat(), Qt::PlainText);
+  EXPECT_FALSE(empty->ToolbarItem("btnFavorite")->isEnabled());
+
+  wndDetailedInformation* wall = Information(2);
+  EXPECT_EQ(wall->lstResolutions()->topLevelItemCount(), 400);
+  EXPECT_EQ(wall->lblModeCount()->text(), "400 available");
+  wall->panMain()->setCurrentIndex(1);
+  EXPECT_EQ(wall->InformationReport().count("Desktop size:\t"), 400 + 1);
+}
+
+}  // namespace
