@@ -46,6 +46,7 @@ struct Planned {
   std::vector<const CGDisplayModeTQR*> modes;
   std::vector<ModeFields> fields;
   std::optional<ResolutionPlan> plans[2];
+  std::optional<QHash<QString, QList<qint64>>> bySignature;
 };
 std::vector<Planned> sPlanned;
 
@@ -104,10 +105,6 @@ ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
   });
 
   ResolutionPlan plan;
-  for (qsizetype k = 0; k < modes.size(); ++k) {
-    const QString folded = DisplayFavorites::FoldedModeSignature(modes[k]);
-    if (!folded.isEmpty()) plan.bySignature[folded].append(k);
-  }
   plan.groups.reserve(found.size());
   for (qsizetype index : order) {
     PlannedGroup group = std::move(found[index]);
@@ -127,7 +124,9 @@ ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
 
 }  // namespace
 
-const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe) {
+namespace {
+// The display's entry, emptied when its modes have changed since it was made.
+Planned& PlannedFor(const CGDisplayRef& display) {
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
   auto planned = std::find_if(sPlanned.begin(), sPlanned.end(),
                               [&](const Planned& p) { return p.display == display.get(); });
@@ -145,10 +144,29 @@ const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe) {
     }
     planned->plans[0].reset();
     planned->plans[1].reset();
+    planned->bySignature.reset();
   }
-  std::optional<ResolutionPlan>& plan = planned->plans[showUnsafe ? 1 : 0];
+  return *planned;
+}
+}  // namespace
+
+const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe) {
+  std::optional<ResolutionPlan>& plan = PlannedFor(display).plans[showUnsafe ? 1 : 0];
   if (!plan) plan = MakePlan(display, showUnsafe);
   return *plan;
+}
+
+const QHash<QString, QList<qint64>>& ModesBySignature(const CGDisplayRef& display) {
+  std::optional<QHash<QString, QList<qint64>>>& made = PlannedFor(display).bySignature;
+  if (!made) {
+    made.emplace();
+    const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+    for (qsizetype k = 0; k < modes.size(); ++k) {
+      const QString folded = DisplayFavorites::FoldedModeSignature(modes[k]);
+      if (!folded.isEmpty()) (*made)[folded].append(k);
+    }
+  }
+  return *made;
 }
 
 void KeepPlansOf(const QList<CGDisplayRef>& displays) {

@@ -27,15 +27,15 @@ struct PlannedGroup {
 
 struct ResolutionPlan {
   QList<PlannedGroup> groups;
-  // Every mode's index under its signature with the case folded, as the
-  // favourites are stored: the few favourites are found without reading
-  // every mode.
-  QHash<QString, QList<qint64>> bySignature;
 };
 
 // The display's groups with or without its unsafe modes, remade when its
 // mode list or a field of any mode the groups read has changed.
 const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe);
+// Every mode's index under its signature with the case folded, as the
+// favourites are stored: the few favourites are found without reading every
+// mode. Kept and remade with the plans.
+const QHash<QString, QList<qint64>>& ModesBySignature(const CGDisplayRef& display);
 // Forgets the plans of displays not in the list.
 void KeepPlansOf(const QList<CGDisplayRef>& displays);
 void ResetPlans();

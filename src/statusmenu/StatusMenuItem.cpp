@@ -17,7 +17,6 @@
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
-#include "platform/FreedMemory.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionCodes.h"
@@ -71,6 +70,8 @@ struct BuildCache {
   // Tag-table entries repeat for every mode of a display: each is made once
   // and shared.
   QHash<std::pair<qint64, qint64>, QString> tagEntries;
+  // "ShowUnsafe", read when first asked.
+  std::optional<bool> showUnsafe;
 };
 BuildCache* sBuild = nullptr;
 
@@ -97,6 +98,16 @@ CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
   if (!build) return display->CurrentMode();
   if (!build->current) build->current = display->CurrentMode();
   return *build->current;
+}
+
+// "ShowUnsafe", read once per build.
+bool ShowUnsafe() {
+  auto read = [] {
+    return CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
+  };
+  if (!sBuild) return read();
+  if (!sBuild->showUnsafe) sBuild->showUnsafe = read();
+  return *sBuild->showUnsafe;
 }
 
 // The display's favourites and names, read once per build.
@@ -290,9 +301,7 @@ void ReserveResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& dis
 
 void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& display,
                             const CGDisplayModeRef& current) {
-  const bool showUnsafe =
-      CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
-  const ResolutionPlan& plan = PlanOf(display, showUnsafe);
+  const ResolutionPlan& plan = PlanOf(display, ShowUnsafe());
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
   const QString currentResolution = current ? ResolutionOf(current) : QString();
   for (const PlannedGroup& planned : plan.groups) {
@@ -341,11 +350,9 @@ void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
   NativeMenuRef submenu = NewMenu(caption);
   // From the favourites and current mode this build has read already.
   const DisplayFavorites::Lookup& stored = *StoredOf(display);
-  const bool showUnsafe =
-      CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), {}, false);
-  const ResolutionPlan& plan = PlanOf(display, showUnsafe);
+  const QHash<QString, QList<qint64>>& bySignature = ModesBySignature(display);
   QList<qint64> candidates;
-  for (const QString& key : stored.FavoriteKeys()) candidates += plan.bySignature.value(key);
+  for (const QString& key : stored.FavoriteKeys()) candidates += bySignature.value(key);
   std::sort(candidates.begin(), candidates.end());
   const QList<CGDisplayModeRef> favorites =
       DisplayFavorites::AvailableModes(display, stored, CurrentModeOf(display), candidates);
@@ -526,11 +533,7 @@ NativeMenuRef CreateCocoaVersion() {
         {std::exchange(mCurrentMenu, root), std::move(savedRefs), std::move(savedTags)});
     // Runs in the event loop of the menu about to show, once it shows.
     Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
-    Scheduler::CallLater(0, {&kReleaseOwner, "ReleaseRetiredMenus"}, [] {
-      sRetired.clear();
-      // The model was most of what the program holds: give its pages back.
-      Platform::ReturnFreedMemory();
-    });
+    Scheduler::CallLater(0, {&kReleaseOwner, "ReleaseRetiredMenus"}, [] { sRetired.clear(); });
     return root;
   } catch (const std::exception& e) {
     sBuild = nullptr;
