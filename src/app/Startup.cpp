@@ -171,7 +171,7 @@ void Finalize() {
 
 void ReleaseTimers() {
   xTimerCheckGlobalWeb.reset();
-  // Its request's timeout is an entry of the scheduler too.
+  // A request still running is aborted while the network it runs on exists.
   CoreWhiteLabel::xWebNoticeChecker.reset();
   CoreBasicUI::xUpdateChecker.reset();
   delete std::exchange(CoreBasicUI::tmrUpdateDebugLog, nullptr);

@@ -38,12 +38,14 @@ struct State {
   ManualClock* manual = nullptr;
   Queue queue;
   quint64 sequence = 0;
-  QTimer* wake = nullptr;
+  QPointer<QTimer> wake;
 };
 
+// Never destroyed: an owner released at the program's exit (a connection held
+// by a static, say) still cancels its entries safely.
 State& S() {
-  static State state;
-  return state;
+  static State* state = new State;
+  return *state;
 }
 
 void RunDue(qint64 now);

@@ -35,10 +35,6 @@ void ResultBox(const QString& outcome) {
   Box(QStringLiteral("Software Update check has been run.\n\n") + outcome);
 }
 
-QString Encoded(const QString& value) {
-  return QString::fromLatin1(value.toUtf8().toPercentEncoding());
-}
-
 // The style of the maker's release-notes fragments.
 const char* const kReleaseNotesStyle =
     ".releasenotes{box-sizing:border-box;margin:16px 0;padding:0;width:100%;border:none;"
@@ -212,19 +208,16 @@ void ShowCheckForUpdates(const QString&, bool silent) {
 namespace CoreWhiteLabel {
 QString UpdateCheckURL() {
   const SystemInfo& system = Platform::systemInfo();
-  const std::pair<const char*, QString> query[] = {
-      {"fullappname", QString::fromUtf8(BuildInfo::kProductLabel)},
-      {"appversion", QString::fromUtf8(BuildInfo::kVersion)},
-      {"sysplatform", system.OSName()},
-      {"sysversion", GlobalMethods::GetSystemVersion(true)},
-      {"rnam", QString()},
-  };
-  QStringList pairs;
-  for (const auto& [key, value] : query)
-    pairs << QString::fromLatin1(key) + QLatin1Char('=') + Encoded(value);
-  pairs << QStringLiteral("type=normal");
-  return ServiceUrl::MakerServiceURL(QStringLiteral("/postback/versioncheck.php")).toString() +
-         QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+  return ServiceUrl::MakerServiceQuery(
+      QStringLiteral("/postback/versioncheck.php"),
+      {
+          {"fullappname", QString::fromUtf8(BuildInfo::kProductLabel)},
+          {"appversion", QString::fromUtf8(BuildInfo::kVersion)},
+          {"sysplatform", system.OSName()},
+          {"sysversion", GlobalMethods::GetSystemVersion(true)},
+          {"rnam", QString()},
+          {"type", QStringLiteral("normal")},
+      });
 }
 
 namespace {

@@ -18,10 +18,6 @@
 
 namespace {
 
-QString Encoded(const QString& value) {
-  return QString::fromLatin1(value.toUtf8().toPercentEncoding());
-}
-
 bool Contains(const QString& listKey, qint64 uuid) {
   return UniversalExtension::SplitIntegerArrayTQR(CorePreferences::GetPrefsStrValue(listKey),
                                                   QStringLiteral(","))
@@ -103,21 +99,17 @@ std::shared_ptr<WebNotices> xWebNoticeChecker;
 
 QString WebNoticesURL() {
   const SystemInfo& system = Platform::systemInfo();
-  const std::pair<const char*, QString> query[] = {
-      {"productsku", QString::fromUtf8(BuildInfo::kProductLabel)},
-      {"shortversion", QString::fromUtf8(BuildInfo::kVersion)},
-      {"osname", system.OSName()},
-      {"osversion", GlobalMethods::GetSystemVersion(true)},
-      {"rnam", QString()},
-      {"appstore", QStringLiteral("False")},
-      {"orbisto", QStringLiteral("False")},
-  };
-  QStringList pairs;
-  for (const auto& [key, value] : query)
-    pairs << QString::fromLatin1(key) + QLatin1Char('=') + Encoded(value);
-  return ServiceUrl::MakerServiceURL(QStringLiteral("/postback/checkannouncements.php"))
-             .toString() +
-         QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+  return ServiceUrl::MakerServiceQuery(
+      QStringLiteral("/postback/checkannouncements.php"),
+      {
+          {"productsku", QString::fromUtf8(BuildInfo::kProductLabel)},
+          {"shortversion", QString::fromUtf8(BuildInfo::kVersion)},
+          {"osname", system.OSName()},
+          {"osversion", GlobalMethods::GetSystemVersion(true)},
+          {"rnam", QString()},
+          {"appstore", QStringLiteral("False")},
+          {"orbisto", QStringLiteral("False")},
+      });
 }
 
 void CheckForWebNotices() {

@@ -209,9 +209,7 @@ void wndUpdateAvailable::btnDownload_Pressed() {
 void wndUpdateAvailable::BeginDownload(const QString& address) {
   const QString trimmed = address.trimmed();
   // Only a whole https address with a host goes to the desktop's opener.
-  const QUrl url(trimmed, QUrl::StrictMode);
-  if (!trimmed.left(8).toLower().startsWith(QLatin1String("https://")) || !url.isValid() ||
-      url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty()) {
+  if (!ServiceUrl::IsHttpsAddress(trimmed)) {
     CoreBasicUI::DebugLogTQR(
         QStringLiteral("Refused an update download address that is not an https address."));
     Box(kAddressUnavailable);

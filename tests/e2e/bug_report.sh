@@ -10,7 +10,6 @@ e2e_begin
 e2e_start_xvfb
 e2e_start_tray_host
 e2e_skip_welcome
-shots=${E2E_SHOTS:-}
 
 # The id of a visible window of the program whose title begins with $1.
 window_titled() {
@@ -23,10 +22,7 @@ window_titled() {
 
 # Screenshot $1 of the window $2 (kept in E2E_SHOTS when set) and its text.
 screen() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$2")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$E2E_TMP/$1"
-  [ -n "$shots" ] && cp "$E2E_TMP/$1" "$shots/" || true
+  e2e_screen_shot "$2" "$1"
   tesseract "$E2E_TMP/$1" - 2>/dev/null | tr -s ' '
 }
 

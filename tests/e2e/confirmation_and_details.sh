@@ -23,24 +23,6 @@ e2e_skip_welcome
 e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 app=$E2E_LAST_PID
 
-# A screenshot of the window $1 (root for the screen) in $E2E_TMP/$2, also
-# kept in E2E_SHOTS when that is set.
-window_shot() {
-  import -window "$1" "$E2E_TMP/$2"
-  if [ -n "${E2E_SHOTS:-}" ]; then mkdir -p "$E2E_SHOTS" && cp "$E2E_TMP/$2" "$E2E_SHOTS/"; fi
-}
-
-# The text of a screenshot as OCR reads it, enlarged twice.
-shot_text() {
-  convert "$E2E_TMP/$1" -resize 200% "$E2E_TMP/large-$1"
-  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/large-$1" - --psm 11 2>/dev/null | tr -s " "
-}
-
-window_text() {
-  window_shot "$1" "$2"
-  shot_text "$2"
-}
-
 # The place of a resolution among the second display's, as the menu sorts
 # them: smallest width first, then smallest height.
 resolution_place() {
@@ -86,11 +68,11 @@ e2e_wait_for 'window_named "Confirm Display Resolution"' 10 ||
 confirmation=$(window_named "Confirm Display Resolution")
 sleep 1
 # Read once the countdown no longer runs: OCR may take seconds here.
-window_shot "$confirmation" confirmation.png
+e2e_window_shot "$confirmation" confirmation.png
 press_in "$confirmation" Return
 e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 3 ||
   e2e_fail "Return did not revert: $(xrandr | grep DUMMY1)"
-text=$(shot_text confirmation.png)
+text=$(e2e_shot_text confirmation.png --psm 11)
 grep -q "Keep Resolution" <<<"$text" || e2e_fail "the confirmation reads: $text"
 e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 3 ||
   e2e_fail "the confirmation stayed open"
@@ -117,13 +99,13 @@ e2e_wait_for 'window_named "DELL U2419H: 1920"' 10 ||
   e2e_fail "no details window: $(tail -20 "$E2E_TMP/lumetra.log")"
 details=$(window_named "DELL U2419H: 1920")
 sleep 1
-text=$(window_text "$details" details.png)
+text=$(e2e_window_text "$details" details.png)
 grep -q "Desktop size" <<<"$text" || e2e_fail "the details window reads: $text"
 press_in "$details" ctrl+a W o r k b e n c h Return
 e2e_wait_for 'grep -q "Workbench" "$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"' 5 ||
   e2e_fail "the name was not stored: $(tail -20 "$E2E_TMP/lumetra.log")"
 sleep 1
-text=$(window_text "$details" details-named.png)
+text=$(e2e_window_text "$details" details-named.png)
 grep -q "Workbench" <<<"$text" || e2e_fail "the details window does not show the name: $text"
 
 # The next opening of the menu names the mode; the window is closed first,
@@ -133,7 +115,7 @@ e2e_wait_for '[ -z "$(window_named "DELL U2419H: 1920")" ]' 5 || e2e_fail "the d
 open_menu
 xdotool key --delay 120 Down Down Right
 sleep 0.5
-text=$(window_text root menu-named.png)
+text=$(e2e_window_text root menu-named.png)
 grep -q "Workbench" <<<"$text" || e2e_fail "the menu reads: $text"
 xdotool key Escape Escape
 

@@ -3,7 +3,7 @@
 # buttons, the button bars, the canvases, the check box, the HTML viewer and
 # the rich popup menu, whose two-line rows show when it is opened by a click.
 # Then the same window in a dark palette, where every painted control takes
-# its dark look. The screenshots are kept in $LUMETRA_E2E_SHOTS when that is set.
+# its dark look. The screenshots are kept in $E2E_SHOTS when that is set.
 source "$(dirname "$0")/lib/x11.bash"
 controls=${LUMETRA_CONTROLS_WINDOW:-}
 [ -x "$controls" ] || { e2e_log "the controls window is not built"; exit 77; }
@@ -48,7 +48,7 @@ open_window() {
 shot() {
   import -window root "$E2E_TMP/screen.png"
   convert "$E2E_TMP/screen.png" -crop "$1+$X+$Y" +repage "$E2E_TMP/$2"
-  [ -z "${LUMETRA_E2E_SHOTS:-}" ] || cp "$E2E_TMP/$2" "$LUMETRA_E2E_SHOTS/"
+  e2e_keep_shot "$2"
 }
 pixel() { convert "$E2E_TMP/$1" -format "%[hex:u.p{$2,$3}]" info:; }
 intensity() { convert "$E2E_TMP/$1" -crop "$2" +repage -format "%[fx:$3.intensity*255]" info:; }

@@ -21,18 +21,6 @@ e2e_skip_welcome
 e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 app=$E2E_LAST_PID
 
-window_shot() {
-  import -window "$1" "$E2E_TMP/$2"
-  if [ -n "${E2E_SHOTS:-}" ]; then mkdir -p "$E2E_SHOTS" && cp "$E2E_TMP/$2" "$E2E_SHOTS/"; fi
-}
-
-# The text of a screenshot as OCR reads it, enlarged twice.
-window_text() {
-  window_shot "$1" "$2"
-  convert "$E2E_TMP/$2" -resize 200% "$E2E_TMP/large-$2"
-  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/large-$2" - --psm 11 2>/dev/null | tr -s " "
-}
-
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 
 kill -0 "$app" 2>/dev/null || e2e_fail "the program ended: $(tail -20 "$E2E_TMP/lumetra.log")"
@@ -49,7 +37,7 @@ e2e_wait_for 'window_named "DELL U2419H: Device"' 10 ||
   e2e_fail "no information window: $(tail -20 "$E2E_TMP/lumetra.log")"
 information=$(window_named "DELL U2419H: Device")
 sleep 1
-text=$(window_text "$information" information.png)
+text=$(e2e_window_text "$information" information.png)
 grep -q "U2419H" <<<"$text" || e2e_fail "the window does not name the monitor: $text"
 grep -Eq "$width ?[x×X] ?$height" <<<"$text" || e2e_fail "the window does not show $current: $text"
 grep -q "External display" <<<"$text" || e2e_fail "the overview reads: $text"
@@ -58,7 +46,7 @@ grep -q "External display" <<<"$text" || e2e_fail "the overview reads: $text"
 xdotool windowfocus --sync "$information" key ctrl+Tab
 e2e_wait_for 'window_named "DELL U2419H: Available Modes"' 5 || e2e_fail "the modes tab did not show"
 sleep 0.5
-text=$(window_text "$information" modes.png)
+text=$(e2e_window_text "$information" modes.png)
 grep -q "available" <<<"$text" || e2e_fail "the modes tab reads: $text"
 grep -Eq "$width ?[x×X] ?$height" <<<"$text" || e2e_fail "the modes tab does not list $current: $text"
 xdotool windowfocus --sync "$information" key ctrl+shift+Tab

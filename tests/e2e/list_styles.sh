@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's list in each of its styles, in a light and a dark palette,
 # under a real X server: each picture is taken and must show the styles'
-# colours (a blank or one-colour window fails). LUMETRA_E2E_SHOTS names a
+# colours (a blank or one-colour window fails). E2E_SHOTS names a
 # folder to keep the pictures in.
 source "$(dirname "$0")/lib/x11.bash"
 styles=${LUMETRA_LIST_STYLES:-}
@@ -26,7 +26,7 @@ for look in light dark; do
   convert "$shot" -format %c histogram:info:- >"$E2E_TMP/histogram-$look.txt"
   grep -qi '#202630' "$E2E_TMP/histogram-$look.txt" || e2e_fail "no slate style in the $look picture"
   grep -qi '#999999\|#444444' "$E2E_TMP/histogram-$look.txt" || e2e_fail "no header band in the $look picture"
-  if [ -n "${LUMETRA_E2E_SHOTS:-}" ]; then mkdir -p "$LUMETRA_E2E_SHOTS" && cp "$shot" "$LUMETRA_E2E_SHOTS/"; fi
+  e2e_keep_shot "list-styles-$look.png"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 done

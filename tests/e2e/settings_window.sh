@@ -14,14 +14,13 @@ e2e_start_tray_host
 entry="$XDG_CONFIG_HOME/autostart/com.tesmer.lumetra.desktop"
 welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
 settings_shown() { xdotool search --onlyvisible --name '^General$'; }
-shot() { import -window "$1" "$E2E_TMP/$2"; [ -n "${E2E_SHOTS:-}" ] && cp "$E2E_TMP/$2" "$E2E_SHOTS/"; true; }
 
 e2e_start_in_tray "$E2E_TMP/first.log" "$program"
 pid=$E2E_LAST_PID
 e2e_wait_for welcome_shown 10 || e2e_fail "no welcome window at the first start"
 welcome=$(welcome_shown | head -1)
 sleep 0.5
-shot "$welcome" welcome.png
+e2e_window_shot "$welcome" welcome.png
 text=$(tesseract "$E2E_TMP/welcome.png" - 2>/dev/null | tr -s ' \n' ' ')
 grep -q 'Welcome to Lumetra' <<<"$text" || e2e_fail "the welcome window reads: $text"
 grep -q 'Shift' <<<"$text" || e2e_fail "the welcome window names no hot key: $text"
@@ -31,11 +30,13 @@ xdotool windowfocus --sync "$welcome" key ctrl+comma
 e2e_wait_for settings_shown 10 || e2e_fail "Ctrl+, opened no settings window"
 settings=$(settings_shown | head -1)
 sleep 0.5
-shot "$settings" settings.png
+e2e_window_shot "$settings" settings.png
 text=$(tesseract "$E2E_TMP/settings.png" - 2>/dev/null | tr -s ' \n' ' ')
 for words in 'Open Lumetra at login' 'Remember desktop icon positions' 'Include unsafe display modes'; do
   grep -q "$words" <<<"$text" || e2e_fail "the General pane lacks \"$words\": $text"
 done
+# Without debugging mode and Alt, the toolbar has no Debug button.
+if grep -q 'Debug' <<<"$text"; then e2e_fail "a Debug button without debugging mode: $text"; fi
 
 # The toolbar's Updates button: the window grows to the pane, titled after it.
 updates_shown() { xdotool search --onlyvisible --name '^Updates$'; }
@@ -46,7 +47,7 @@ e2e_wait_for updates_shown 10 || e2e_fail "the Updates button did not switch pan
 sleep 0.8
 eval "$(xdotool getwindowgeometry --shell "$settings")"
 [ "$HEIGHT" -gt "$general_height" ] || e2e_fail "the Updates pane did not grow the window ($HEIGHT)"
-shot "$settings" settings-updates.png
+e2e_window_shot "$settings" settings-updates.png
 text=$(tesseract "$E2E_TMP/settings-updates.png" - 2>/dev/null | tr -s ' \n' ' ')
 grep -q 'Check for updates on launch' <<<"$text" || e2e_fail "the Updates pane reads: $text"
 xdotool windowfocus --sync "$settings" key ctrl+w
@@ -76,7 +77,7 @@ e2e_wait_for "[ -f '$entry' ]" 10 || e2e_fail "ticking wrote no autostart entry:
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = "\"$program\"" ] || e2e_fail "the entry starts $exec_line, not $program"
 sleep 0.5
-shot "$settings" settings-on.png
+e2e_window_shot "$settings" settings-on.png
 xdotool windowfocus --sync "$settings" key space
 e2e_wait_for "[ ! -e '$entry' ]" 10 || e2e_fail "unticking left the autostart entry"
 

@@ -62,7 +62,7 @@ window=$(update_window | head -1)
 import -window root "$E2E_TMP/update.png"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 convert "$E2E_TMP/update.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -resize 200% "$E2E_TMP/crop.png"
-cp "$E2E_TMP/update.png" "${LUMETRA_E2E_SHOTS:-$E2E_TMP}/update-available.png" 2>/dev/null || true
+e2e_keep_shot update.png update-available.png
 text=$(tesseract "$E2E_TMP/crop.png" - 2>/dev/null | tr -s ' ')
 for expected in "A new version of Lumetra is available!" "What's new in version 6.2.0:" \
   "Sharper scaling previews" "Installed Version" "6.0.2" "A display that reports its modes" \
@@ -84,7 +84,7 @@ done
 sleep 1
 [ "$(history_window | wc -l)" -eq 1 ] || e2e_fail "more than one version-history window"
 import -window root "$E2E_TMP/history.png"
-cp "$E2E_TMP/history.png" "${LUMETRA_E2E_SHOTS:-$E2E_TMP}/version-history.png" 2>/dev/null || true
+e2e_keep_shot history.png version-history.png
 
 kill -TERM "$E2E_LAST_PID"
 timeout 20 tail --pid="$E2E_LAST_PID" -f /dev/null || e2e_fail "the program did not quit"

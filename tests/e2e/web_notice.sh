@@ -47,10 +47,8 @@ click_from_bottom() {
 # The text of window $1 as OCR reads it from the screen, enlarged; the
 # screenshot is kept in $E2E_TMP/$2.
 window_text() {
-  import -window root "$E2E_TMP/$2"
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  convert "$E2E_TMP/$2" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -resize 200% "$E2E_TMP/crop-$2"
-  tesseract "$E2E_TMP/crop-$2" - 2>/dev/null | tr -s ' '
+  e2e_screen_shot "$1" "$2"
+  e2e_shot_text "$2"
 }
 quit_program() {
   kill -TERM "$E2E_LAST_PID"
@@ -67,7 +65,7 @@ grep -q '&rnam=&appstore=False&orbisto=False$' "$E2E_TMP/requests.log" ||
   e2e_fail "unexpected query: $(cat "$E2E_TMP/requests.log")"
 sleep 0.5
 text=$(window_text "$notice" notice.png)
-cp "$E2E_TMP/notice.png" "${LUMETRA_E2E_SHOTS:-$E2E_TMP}/web-notice.png" 2>/dev/null || true
+e2e_keep_shot notice.png web-notice.png
 for expected in "Important notice from Tesmer Software!" "Planned maintenance" \
   "The update service is down on Sunday." "Ignore" "Remind Later" "Done"; do
   grep -qF "$expected" <<<"$text" || e2e_fail "the notice window lacks \"$expected\": $text"
@@ -93,7 +91,7 @@ e2e_wait_for "[ \$(wc -l <'$E2E_TMP/requests.log') -gt $requests ]" 20 || e2e_fa
 sleep 1
 window_wider_than 640 >/dev/null && e2e_fail "an acknowledged notice was shown again"
 text=$(window_text "$prompt" rate.png)
-cp "$E2E_TMP/rate.png" "${LUMETRA_E2E_SHOTS:-$E2E_TMP}/rating-prompt.png" 2>/dev/null || true
+e2e_keep_shot rate.png rating-prompt.png
 for expected in "If you enjoy using Lumetra 6, would you mind taking a" "Thanks for your support!" \
   "You have been using Lumetra 6 for 0 days." "Don't Ask Again" "Not Now"; do
   grep -qF "$expected" <<<"$text" || e2e_fail "the rating prompt lacks \"$expected\": $text"

@@ -19,4 +19,23 @@ TEST(ServiceUrlTest, PathsGoUnderTheBaseAlwaysOverHttps) {
         << row.base;
 }
 
+TEST(ServiceUrlTest, OnlyAWholeHttpsAddressWithAHostIsOne) {
+  const struct {
+    const char* address;
+    bool https;
+  } rows[] = {
+      {"https://service.example/download/1.zip", true},
+      {"HTTPS://service.example", true},
+      {"http://service.example/download/1.zip", false},
+      {"file:///etc/passwd", false},
+      {"https:///no-host", false},
+      {"https:service.example", false},
+      {"service.example/download", false},
+      {"https://service example/", false},
+      {"", false},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(ServiceUrl::IsHttpsAddress(row.address), row.https) << row.address;
+}
+
 }  // namespace

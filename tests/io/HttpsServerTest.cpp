@@ -100,6 +100,21 @@ TEST_F(HttpsServerTest, AServerThatNeverAnswersHitsTheTimeout) {
   EXPECT_EQ(socket.events, QStringList{"Error 4 The request timed out. busy=0"});
 }
 
+// The exit releases the network before the last holders of connections.
+TEST_F(HttpsServerTest, ARunningRequestOutlivesTheServiceThatStartedIt) {
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  server->mode = LocalHttpsServer::Mode::Silent;
+  auto socket = std::make_unique<RecordingSocket>();
+  socket->Get(server->Url("/slow"));
+  ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
+  socket->CloseTQR();
+  clock.Advance(60'000);  // its timeout went with it
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(socket->events.isEmpty()) << socket->events.join('\n');
+  socket.reset();
+}
+
 TEST_F(HttpsServerTest, ARedirectToHttpIsRefused) {
   server->response = QString(
                          "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:%1/plain\r\n"

@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "platform/ServiceSlot.h"
+#include "platform/appearance/Appearance.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ QColor PaletteSystemColors::Color(SystemColor role) const {
 }
 
 bool PaletteSystemColors::DarkColors() const {
-  const QPalette palette = CurrentPalette();
-  return palette.color(QPalette::Window).lightness() <
-         palette.color(QPalette::WindowText).lightness();
+  // One answer for the whole program: the lists and the painted buttons must
+  // never disagree about light or dark.
+  return Platform::appearance().IsDarkMode();
 }
 
 SimulatedSystemColors::SimulatedSystemColors() : table(LightTable()) {}

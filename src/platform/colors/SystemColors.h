@@ -35,7 +35,8 @@ class SystemColors {
   virtual bool DarkColors() const = 0;
 };
 
-// The application palette of the desktop.
+// The application palette of the desktop; light or dark as the appearance
+// service answers.
 class PaletteSystemColors : public SystemColors {
  public:
   QColor Color(SystemColor role) const override;

@@ -113,7 +113,8 @@ class QtTransfer : public QObject, public ConnectionTransfer {
     }
   }
 
-  QNetworkReply* mReply;
+  // The manager owns the reply: a transfer that outlives it has nothing to abort.
+  QPointer<QNetworkReply> mReply;
   QUrl mUrl;
   ConnectionListener& mListener;
   QByteArray mBody;

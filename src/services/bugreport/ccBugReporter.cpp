@@ -527,11 +527,7 @@ std::optional<QString> ccBugReporter::SuccessLink(int httpStatus, const QString&
   return rest.trimmed();
 }
 
-bool ccBugReporter::IsOpenableLink(const QString& link) {
-  const QUrl url(link, QUrl::StrictMode);
-  return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-         !url.host().isEmpty();
-}
+bool ccBugReporter::IsOpenableLink(const QString& link) { return ServiceUrl::IsHttpsAddress(link); }
 
 void ccBugReporter::sktReport_ContentReceived(const QString&, int httpStatus,
                                               const QString& content) {

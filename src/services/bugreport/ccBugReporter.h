@@ -104,7 +104,6 @@ class ccBugReporter : public QWidget, public CNContactPickerInterfaceTQR {
   TextAreaUndo* txtCrashLog() const;
   QPushButton* btnGoBack() const;
   QPushButton* btnCopyToClip() const;
-  HTTPSocketTQR* sktReport() const { return mSocket.get(); }
   Scheduler::Timer* tmrThreadCheckFinished() const { return mTimer.get(); }
 
   // For tests and the window: what the form holds.

@@ -158,21 +158,11 @@ void TextAreaUndo::ReplaceRange(qsizetype at, qsizetype length, const QString& w
 }
 
 void TextAreaUndo::StyleReplace(const QString& find, const QString& replacement) {
-  if (isReadOnly()) return;
-  UndoableText::ReplaceFirst(
-      find, replacement, [this] { return toPlainText(); },
-      [this](qsizetype at, qsizetype length, const QString& with) {
-        ReplaceRange(at, length, with);
-      });
+  UndoableText::StyleReplace(*this, false, find, replacement);
 }
 
 void TextAreaUndo::StyleReplaceAll(const QString& find, const QString& replacement) {
-  if (isReadOnly()) return;
-  UndoableText::ReplaceAll(
-      find, replacement, [this] { return toPlainText(); },
-      [this](qsizetype at, qsizetype length, const QString& with) {
-        ReplaceRange(at, length, with);
-      });
+  UndoableText::StyleReplace(*this, true, find, replacement);
 }
 
 QList<qint64> TextAreaUndo::ParaghraphAlignments() const {

@@ -73,6 +73,8 @@ class TextAreaUndo : public QTextEdit, public MenuHandlerLevel {
   int SelectionLength() const;
   void SetSelection(int start, int length);
 
+  // Replaces length characters at the position by with, as one edit.
+  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
   void StyleReplace(const QString& find, const QString& replacement);
   void StyleReplaceAll(const QString& find, const QString& replacement);
 
@@ -117,7 +119,6 @@ class TextAreaUndo : public QTextEdit, public MenuHandlerLevel {
 
  private:
   void HandleTextChanged();
-  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
   void FixScrollbars();
   bool HasScrollBars() const;
 

@@ -91,21 +91,11 @@ void TextFieldUndo::ReplaceRange(qsizetype at, qsizetype length, const QString& 
 }
 
 void TextFieldUndo::StyleReplace(const QString& find, const QString& replacement) {
-  if (isReadOnly()) return;
-  UndoableText::ReplaceFirst(
-      find, replacement, [this] { return text(); },
-      [this](qsizetype at, qsizetype length, const QString& with) {
-        ReplaceRange(at, length, with);
-      });
+  UndoableText::StyleReplace(*this, false, find, replacement);
 }
 
 void TextFieldUndo::StyleReplaceAll(const QString& find, const QString& replacement) {
-  if (isReadOnly()) return;
-  UndoableText::ReplaceAll(
-      find, replacement, [this] { return text(); },
-      [this](qsizetype at, qsizetype length, const QString& with) {
-        ReplaceRange(at, length, with);
-      });
+  UndoableText::StyleReplace(*this, true, find, replacement);
 }
 
 void TextFieldUndo::HandleMenuAction(const QString& name) {

@@ -63,6 +63,9 @@ class TextFieldUndo : public QLineEdit, public MenuHandlerLevel {
   bool AllowFocusRing = true;
   bool HasBorder() const { return hasFrame(); }
   void SetFocus();
+  QString Text() const { return text(); }
+  // Replaces length characters at the position by with, as one edit.
+  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
   // First match (letter case ignored) selected and replaced; all matches.
   void StyleReplace(const QString& find, const QString& replacement);
   void StyleReplaceAll(const QString& find, const QString& replacement);
@@ -93,7 +96,6 @@ class TextFieldUndo : public QLineEdit, public MenuHandlerLevel {
 
  private:
   void HandleTextChanged();
-  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
   void ApplyClipping();
   bool PointerDown(QMouseEvent* event);
 

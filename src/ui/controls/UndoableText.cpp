@@ -124,6 +124,15 @@ void ReplaceAll(const QString& find, const QString& replacement,
   }
 }
 
+void Replace(bool all, const QString& find, const QString& replacement,
+             const std::function<QString()>& text,
+             const std::function<void(qsizetype, qsizetype, const QString&)>& replaceAt) {
+  if (all)
+    ReplaceAll(find, replacement, text, replaceAt);
+  else
+    ReplaceFirst(find, replacement, text, replaceAt);
+}
+
 QString LinkAddress(const QString& text) {
   QString address;
   if (text.contains(QLatin1Char('@')))

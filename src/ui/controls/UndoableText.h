@@ -57,6 +57,22 @@ void ReplaceAll(const QString& find, const QString& replacement,
                 const std::function<QString()>& text,
                 const std::function<void(qsizetype, qsizetype, const QString&)>& replaceAt);
 
+// ReplaceAll with all, else ReplaceFirst.
+void Replace(bool all, const QString& find, const QString& replacement,
+             const std::function<QString()>& text,
+             const std::function<void(qsizetype, qsizetype, const QString&)>& replaceAt);
+// A control's StyleReplace and StyleReplaceAll through its Text() and
+// ReplaceRange(); a read-only control changes nothing.
+template <class Control>
+void StyleReplace(Control& control, bool all, const QString& find, const QString& replacement) {
+  if (control.isReadOnly()) return;
+  Replace(
+      all, find, replacement, [&control] { return control.Text(); },
+      [&control](qsizetype at, qsizetype length, const QString& with) {
+        control.ReplaceRange(at, length, with);
+      });
+}
+
 // The address a link-mode field opens for its text: "mailto:" with the text
 // encoded when it holds "@", "http://" before a text without a scheme;
 // empty unless the result is an http, https or mailto address.

@@ -10,6 +10,13 @@
 #include "ui/controls/ExtensionGraphics.h"
 #include "ui/controls/ImageResources.h"
 
+namespace {
+// A new wrapper of the same images counts as the same picture.
+bool SameImages(const PictureTQRRef& a, const PictureTQRRef& b) {
+  return a && b && (a == b || (a->Pic == b->Pic && a->Pic2x == b->Pic2x));
+}
+}  // namespace
+
 UtilityButtonBar::UtilityButtonBar(QWidget* parent) : PaintedButtonTQR(parent) {}
 
 #define TQR_REDRAWING_SETTER(Name, Type)         \
@@ -54,14 +61,19 @@ void UtilityButtonBar::ChooseIcons() {
   if (!pIcon) return;
   // The dimmed copy follows the icon: a new icon gets a new one. The resizer
   // grip is a new wrapper of the same images at every paint.
-  const bool sameSource =
-      pIconDisabledSource &&
-      (pIconDisabledSource == pIcon ||
-       (pIconDisabledSource->Pic == pIcon->Pic && pIconDisabledSource->Pic2x == pIcon->Pic2x));
-  if (pIconDisabled && sameSource) return;
+  if (pIconDisabled && SameImages(pIconDisabledSource, pIcon)) return;
   pIconDisabled = std::make_shared<PictureTQR>(ExtensionGraphics::MakeDisabledTQR(pIcon->Pic),
                                                ExtensionGraphics::MakeDisabledTQR(pIcon->Pic2x));
   pIconDisabledSource = pIcon;
+}
+
+PictureTQRRef UtilityButtonBar::InvertedIcon(const PictureTQRRef& icon) {
+  // Inverting walks every pixel: once per icon, not once per paint.
+  if (!pIconInverted || !SameImages(pIconInvertedSource, icon)) {
+    pIconInverted = icon->InvertTQR();
+    pIconInvertedSource = icon;
+  }
+  return pIconInverted;
 }
 
 void UtilityButtonBar::Paint(QPainter& g) {
@@ -117,7 +129,7 @@ void UtilityButtonBar::Paint(QPainter& g) {
   const int b = int(metrics.ascent() + u);
 
   PictureTQRRef icon = enabled ? pIcon : pIconDisabled;
-  if (icon && dark && mDarkModeInvertsIcon) icon = icon->InvertTQR();
+  if (icon && dark && mDarkModeInvertsIcon) icon = InvertedIcon(icon);
   int m = 0;
   if (icon && icon->Pic) {
     const int iconWidth = icon->Pic->width(), iconHeight = icon->Pic->height();

@@ -56,6 +56,7 @@ class UtilityButtonBar : public PaintedButtonTQR {
 
  private:
   void ChooseIcons();
+  PictureTQRRef InvertedIcon(const PictureTQRRef& icon);
   // Sixtieths of a second on the scheduler's clock.
   static double TicksTQR();
 
@@ -64,6 +65,9 @@ class UtilityButtonBar : public PaintedButtonTQR {
   PictureTQRRef pIconDisabled;
   // The icon pIconDisabled was dimmed from, so a new icon gets a new one.
   PictureTQRRef pIconDisabledSource;
+  // The dark appearance's inverted copy and the icon it was made from.
+  PictureTQRRef pIconInverted;
+  PictureTQRRef pIconInvertedSource;
   qint64 xMouseDown = 0;
   qint64 yMouseDown = 0;
   qint64 iDownMode = 0;

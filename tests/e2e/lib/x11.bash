@@ -102,21 +102,59 @@ e2e_screen_text() {
   tesseract "$E2E_TMP/$1" - 2>/dev/null | tr -s ' '
 }
 
-# Stores the preference that the welcome window has been shown, so that a
-# test of the menus starts without it.
+# Keeps the screenshot $E2E_TMP/$1 in the folder E2E_SHOTS, when that is set,
+# as $2 (default: the same name).
+e2e_keep_shot() {
+  [ -n "${E2E_SHOTS:-}" ] || return 0
+  mkdir -p "$E2E_SHOTS" && cp "$E2E_TMP/$1" "$E2E_SHOTS/${2:-$1}"
+}
+
+# A screenshot of the window $1 (root for the screen) in $E2E_TMP/$2.
+e2e_window_shot() {
+  import -window "$1" "$E2E_TMP/$2"
+  e2e_keep_shot "$2"
+}
+
+# The part of the screen the window $1 covers, in $E2E_TMP/$2: what the user
+# sees there, windows above it included.
+e2e_screen_shot() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$E2E_TMP/$2"
+  e2e_keep_shot "$2"
+}
+
+# The text of the screenshot $E2E_TMP/$1 as OCR reads it, enlarged twice;
+# further arguments go to tesseract.
+e2e_shot_text() {
+  local name=$1; shift
+  convert "$E2E_TMP/$name" -resize 200% "$E2E_TMP/large-$name"
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/large-$name" - "$@" 2>/dev/null | tr -s ' '
+}
+
+# A screenshot of the window $1 in $E2E_TMP/$2 and its text, read sparse.
+e2e_window_text() {
+  e2e_window_shot "$1" "$2"
+  e2e_shot_text "$2" --psm 11
+}
+
+# Stores the preferences that the welcome window has been shown, and any
+# further plist entries given as arguments, so that a test starts without it.
 e2e_skip_welcome() {
-  local folder="$XDG_CONFIG_HOME/preferences"
+  local folder="$XDG_CONFIG_HOME/preferences" entry
   mkdir -p "$folder"
-  cat >"$folder/com.tesmer.lumetra.plist" <<'PLIST'
+  {
+    cat <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
 <dict>
 	<key>ShowFirstLaunchv2</key>
 	<true/>
-</dict>
-</plist>
 PLIST
+    for entry in "$@"; do printf '\t%s\n' "$entry"; done
+    printf '</dict>\n</plist>\n'
+  } >"$folder/com.tesmer.lumetra.plist"
 }
 
 # Starts a program in the background, its output kept for failure reports.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
+#include "platform/appearance/Appearance.h"
 #include "platform/colors/SystemColors.h"
 
 namespace {
@@ -13,8 +14,17 @@ struct PaletteScope {
   ~PaletteScope() { QApplication::setPalette(saved); }
 };
 
+// Installs an appearance service for one test, the simulated one after.
+struct AppearanceScope {
+  explicit AppearanceScope(std::unique_ptr<Appearance> appearance) {
+    Platform::SetAppearance(std::move(appearance));
+  }
+  ~AppearanceScope() { Platform::SetAppearance(std::make_unique<SimulatedAppearance>()); }
+};
+
 TEST(SystemColorsTest, ThePaletteBackendReadsTheDesktopsColoursAtEveryCall) {
   PaletteScope scope;
+  AppearanceScope appearance(std::make_unique<PaletteAppearance>());
   PaletteSystemColors colors;
   QPalette light;
   light.setColor(QPalette::Window, QColor("#efefef"));
@@ -47,6 +57,24 @@ TEST(SystemColorsTest, ThePaletteBackendReadsTheDesktopsColoursAtEveryCall) {
   QApplication::setPalette(dark);
   EXPECT_TRUE(colors.DarkColors());
   EXPECT_EQ(colors.Color(SystemColor::TableBackground).name(), "#181818");
+}
+
+TEST(SystemColorsTest, ThePaletteBackendTakesLightOrDarkFromTheAppearanceService) {
+  // A dark palette the appearance service calls light, and the reverse: the
+  // lists follow the same answer as the painted buttons.
+  PaletteScope scope;
+  auto owned = std::make_unique<SimulatedAppearance>();
+  SimulatedAppearance* simulated = owned.get();
+  AppearanceScope appearance(std::move(owned));
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor("#202020"));
+  dark.setColor(QPalette::WindowText, QColor("#f0f0f0"));
+  QApplication::setPalette(dark);
+  const PaletteSystemColors colors;
+  for (const bool answer : {false, true}) {
+    simulated->dark = answer;
+    EXPECT_EQ(colors.DarkColors(), answer);
+  }
 }
 
 TEST(SystemColorsTest, TheSimulatedTablesSwitchBetweenLightAndDarkAndRecordQuestions) {

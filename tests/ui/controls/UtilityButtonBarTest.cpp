@@ -122,6 +122,32 @@ TEST(UtilityButtonBarTest, IconInvertedInTheDarkAppearanceAfterOpening) {
   EXPECT_EQ(Render(bar, 1).pixelColor(50, 10), QColor(Qt::cyan));
 }
 
+// A picture that notes each inverted copy asked of it.
+struct NotingPicture : PictureTQR {
+  using PictureTQR::PictureTQR;
+  PictureTQRRef InvertTQR() const override {
+    ++inversions;
+    return PictureTQR::InvertTQR();
+  }
+  mutable int inversions = 0;
+};
+
+TEST(UtilityButtonBarTest, DarkPaintsReuseTheInvertedIconUntilTheIconChanges) {
+  ScopedAppearance appearance(true);
+  Bar bar;
+  bar.resize(100, 22);
+  bar.Opening();
+  const PictureTQRRef red = Square(Qt::red);
+  auto noting = std::make_shared<NotingPicture>(red->Pic, red->Pic2x);
+  bar.SetIcon(noting);
+  for (int paint = 0; paint < 3; ++paint)
+    EXPECT_EQ(Render(bar, 1).pixelColor(50, 10), QColor(Qt::cyan));
+  EXPECT_EQ(noting->inversions, 1);
+  // A new icon is inverted afresh, not shown as the old copy.
+  bar.SetIcon(Square(Qt::blue));
+  EXPECT_EQ(Render(bar, 1).pixelColor(50, 10), QColor(Qt::yellow));
+}
+
 TEST(UtilityButtonBarTest, CaptionColourFollowsTheEnabledLook) {
   ScopedAppearance appearance;
   for (const bool active : {true, false}) {

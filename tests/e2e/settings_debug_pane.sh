@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The settings window's Debug pane in the real program under Xvfb with a tray
+# host: with debugging mode stored as on, the toolbar has a Debug button,
+# which shows the advanced pane with its tabs.
+source "$(dirname "$0")/lib/x11.bash"
+program=$(realpath "$1")
+
+e2e_begin
+e2e_start_xvfb
+e2e_start_tray_host
+e2e_skip_welcome '<key>ShowDebugMenu</key>' '<true/>'
+
+titled() { xdotool search --onlyvisible --name "^$1\$"; }
+# The centre of the word $2 in the screenshot $E2E_TMP/$1, as "x y".
+word_centre() {
+  tesseract "$E2E_TMP/$1" - tsv 2>/dev/null |
+    awk -F'\t' -v w="$2" '$12 == w { print int($7 + $9 / 2), int($8 + $10 / 2); exit }'
+}
+
+e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
+pid=$E2E_LAST_PID
+# Settings… is the fourth entry from the bottom of the status menu.
+xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
+sleep 0.3
+xdotool key --delay 120 Up Up Up Up Return
+e2e_wait_for "titled General" 10 || e2e_fail "Settings… opened no settings window: $(e2e_screen_text menu.png)"
+settings=$(titled General | head -1)
+sleep 0.5
+e2e_window_shot "$settings" settings-general.png
+place=$(word_centre settings-general.png Debug)
+[ -n "$place" ] || e2e_fail "no Debug button: $(e2e_shot_text settings-general.png)"
+xdotool mousemove --window "$settings" ${place% *} ${place#* } click 1
+e2e_wait_for "titled Debug" 10 || e2e_fail "the Debug button did not switch panes"
+sleep 0.8
+text=$(e2e_window_text "$settings" settings-debug.png)
+for tab in General 'App Store' Errors Debugging Web; do
+  grep -qF "$tab" <<<"$text" || e2e_fail "the Debug pane lacks the tab \"$tab\": $text"
+done
+grep -qF 'Live search' <<<"$text" || e2e_fail "the Debug pane's first tab reads: $text"
+
+kill -TERM "$pid"
+wait "$pid" || e2e_fail "the program did not end cleanly"
+e2e_log "PASS"
