@@ -20,6 +20,7 @@
 #include "ui/windowing/WindowList.h"
 #include "ui/windowing/WindowPrefs.h"
 #include "ui/windows/DetailsWindowSupport.h"
+#include "ui/windows/DisplayInformationText.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/ResolutionNameField.h"
 
@@ -141,11 +142,8 @@ bool wndResolutionDetails::ModeShown() const {
 }
 
 QString wndResolutionDetails::ModeDisplayTitle(const CGDisplayModeRef& mode) const {
-  if (!mode) return QString();
-  QString title = QString::number(mode->Width) + kTimes + QString::number(mode->Height);
-  const QString name = DisplayFavorites::ModeName(myDisplay, mode);
-  if (!name.isEmpty()) title += kDot + name;
-  return title;
+  return DisplayInformationText::ModeDisplayTitle(mode,
+                                                  DisplayFavorites::ModeName(myDisplay, mode));
 }
 
 void wndResolutionDetails::Initialize(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
