@@ -105,6 +105,13 @@ QString ModeDisplayTitle(const CGDisplayModeRef& mode, const QString& customName
   return title;
 }
 
+QString ModeSummary(const CGDisplayModeRef& mode) {
+  if (!mode) return QString();
+  return Integer(mode->WidthPixels) + kTimes + Integer(mode->HeightPixels) +
+         QStringLiteral(" pixels") + kDot + ResolutionReport::RefreshRateDescription(mode) + kDot +
+         mode->DisplayBitDepth();
+}
+
 QList<DeviceRow> DeviceRows(const CGDisplayRef& display) {
   QList<DeviceRow> rows;
   if (!display) return rows;

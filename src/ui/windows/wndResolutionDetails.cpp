@@ -30,7 +30,6 @@ using DetailsWindowSupport::Muted;
 
 namespace {
 const QString kDot = QStringLiteral(" \u00B7 ");
-const QString kTimes = QStringLiteral(" \u00D7 ");
 const QString kFavorite = QStringLiteral("btnFavorite");
 const QString kExport = QStringLiteral("btnExport");
 const QString kCopy = QStringLiteral("btnCopy");
@@ -307,9 +306,7 @@ void wndResolutionDetails::UpdateUI() {
       const QString name = myDisplay->DisplayName();
       setWindowTitle(name + QStringLiteral(": ") + ModeDisplayTitle(mMode));
       mTitle->setText(ModeDisplayTitle(mMode));
-      mSummary->setText(name + kDot + QString::number(mMode->WidthPixels) + kTimes +
-                        QString::number(mMode->HeightPixels) + QStringLiteral(" pixels") + kDot +
-                        RefreshRateDescription(mMode) + kDot + mMode->DisplayBitDepth());
+      mSummary->setText(name + kDot + DisplayInformationText::ModeSummary(mMode));
     } else {
       setWindowTitle(myDisplay->DisplayName() + QStringLiteral(": Resolution Details"));
       mTitle->setText(mDisplayDisconnected ? QStringLiteral("Display disconnected")
