@@ -495,8 +495,6 @@ void wndDetailedInformation::UpdateDetailsVisibility() {
   mOverview->setVisible(!mDeviceDetailsVisible);
   mDetailsButton->setText(mDeviceDetailsVisible ? QStringLiteral("Hide Details")
                                                 : QStringLiteral("Show Details"));
-  mModeList->setVisible(true);
-  mModeDetailsButton->setText(QStringLiteral("Show Details"));
 }
 
 void wndDetailedInformation::ToolbarInitialize() {
