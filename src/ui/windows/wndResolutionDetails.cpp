@@ -140,9 +140,11 @@ bool wndResolutionDetails::ModeShown() const {
   return mMode && !mDisplayDisconnected && myDisplay && myDisplay->IsOnline;
 }
 
-QString wndResolutionDetails::ModeDisplayTitle(const CGDisplayModeRef& mode) const {
-  return DisplayInformationText::ModeDisplayTitle(mode,
-                                                  DisplayFavorites::ModeName(myDisplay, mode));
+void wndResolutionDetails::ShowModeTitle() {
+  const QString title =
+      DisplayInformationText::ModeDisplayTitle(mMode, DisplayFavorites::ModeName(myDisplay, mMode));
+  setWindowTitle(myDisplay->DisplayName() + QStringLiteral(": ") + title);
+  mTitle->setText(title);
 }
 
 void wndResolutionDetails::Initialize(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
@@ -303,10 +305,9 @@ void wndResolutionDetails::UpdateUI() {
     mAssignedResolutionName = stored;
     if (!keepTyped) mName->setText(stored);
     if (shown) {
-      const QString name = myDisplay->DisplayName();
-      setWindowTitle(name + QStringLiteral(": ") + ModeDisplayTitle(mMode));
-      mTitle->setText(ModeDisplayTitle(mMode));
-      mSummary->setText(name + kDot + DisplayInformationText::ModeSummary(mMode));
+      ShowModeTitle();
+      mSummary->setText(myDisplay->DisplayName() + kDot +
+                        DisplayInformationText::ModeSummary(mMode));
     } else {
       setWindowTitle(myDisplay->DisplayName() + QStringLiteral(": Resolution Details"));
       mTitle->setText(mDisplayDisconnected ? QStringLiteral("Display disconnected")
@@ -359,8 +360,7 @@ void wndResolutionDetails::SaveResolutionName() {
   // The normalised form shows at once.
   mName->setText(DisplayFavorites::ModeName(myDisplay, mMode));
   mAssignedResolutionName = mName->text();
-  setWindowTitle(myDisplay->DisplayName() + QStringLiteral(": ") + ModeDisplayTitle(mMode));
-  mTitle->setText(ModeDisplayTitle(mMode));
+  ShowModeTitle();
 }
 
 void wndResolutionDetails::ToggleFavorite() {
