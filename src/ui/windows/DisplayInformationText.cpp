@@ -10,6 +10,7 @@
 #include "foundation/UniversalExtension.h"
 #include "platform/display/DisplayServices.h"
 #include "statusmenu/DisplayFieldHelp.h"
+#include "statusmenu/StatusMenuItem.h"
 #include "ui/windows/ResolutionReport.h"
 
 namespace DisplayInformationText {
@@ -69,16 +70,7 @@ QString MetadataDescription(const QVariant& value) {
 }
 
 QString AspectRatioDescription(const CGDisplayModeRef& mode) {
-  if (!mode || mode->Width <= 0 || mode->Height <= 0) return QString();
-  const double ratio = double(mode->Width) / double(mode->Height);
-  static const std::pair<double, const char*> kRatios[] = {
-      {1.0, "1:1"},         {4.0 / 3.0, "4:3"},     {5.0 / 4.0, "5:4"},
-      {16.0 / 9.0, "16:9"}, {16.0 / 10.0, "16:10"}, {7.0 / 3.0, "21:9"},
-      {3.0 / 2.0, "3:2"},   {2.0, "2:1"},           {3.0, "3:1"},
-  };
-  for (const auto& [constant, text] : kRatios)
-    if (ratio == constant) return QString::fromLatin1(text);
-  return UniversalExtension::Double2StrTQR(ratio, false, -1) + QStringLiteral(":1");
+  return mode ? StatusMenuItem::AspectRatio(mode->Width, mode->Height) : QString();
 }
 
 QString StatusDescription(const QString& text, bool state) {
@@ -113,6 +105,13 @@ QString ModeDisplayTitle(const CGDisplayModeRef& mode, const QString& customName
   return title;
 }
 
+QString ModeSummary(const CGDisplayModeRef& mode) {
+  if (!mode) return QString();
+  return Integer(mode->WidthPixels) + kTimes + Integer(mode->HeightPixels) +
+         QStringLiteral(" pixels") + kDot + ResolutionReport::RefreshRateDescription(mode) + kDot +
+         mode->DisplayBitDepth();
+}
+
 QList<DeviceRow> DeviceRows(const CGDisplayRef& display) {
   QList<DeviceRow> rows;
   if (!display) return rows;
@@ -121,34 +120,33 @@ QList<DeviceRow> DeviceRows(const CGDisplayRef& display) {
     rows.append({QString::fromUtf8(caption), value, help ? QString::fromUtf8(help) : QString()});
   };
   const QString mm = QStringLiteral(" millimeters");
+  // Each primary's gamma and its point's coordinates.
+  const auto primary = [&rows](const char* colour, double gamma, double x, double y) {
+    const QString name = QString::fromLatin1(colour);
+    rows.append({name + QStringLiteral(" Gamma:"), Real(gamma), QString()});
+    rows.append({name + QStringLiteral(" Point X:"), Real(x), QString()});
+    rows.append({name + QStringLiteral(" Point Y:"), Real(y), QString()});
+  };
   add("Display ID:", Integer(d.Handle), "The macOS identifier for this connected display.");
   add("Can Set Palette:", YesNo(d.CanSetPalette), "If the current display mode supports palettes.");
-  add("Blue Gamma:", Real(d.DisplayBlueGamma));
-  add("Blue Point X:", Real(d.DisplayBluePointX));
-  add("Blue Point Y:", Real(d.DisplayBluePointY));
+  primary("Blue", d.DisplayBlueGamma, d.DisplayBluePointX, d.DisplayBluePointY);
   if (d.DisplayBundle && !d.DisplayBundle->Path().isEmpty())
     add("Display Bundle", QUrl::fromLocalFile(d.DisplayBundle->Path()).toString());
   add("Fixed Pixel Format:", YesNo(d.DisplayFixedPixelFormat));
   add("Gamma Channels:", Integer(d.DisplayGammaChannels));
   add("Gamma Entry Count:", Integer(d.DisplayGammaEntryCount));
   add("Gamma Entry Size:", Integer(d.DisplayGammaEntrySize));
-  add("Green Gamma:", Real(d.DisplayGreenGamma));
-  add("Green Point X:", Real(d.DisplayGreenPointX));
-  add("Green Point Y:", Real(d.DisplayGreenPointY));
+  primary("Green", d.DisplayGreenGamma, d.DisplayGreenPointX, d.DisplayGreenPointY);
   add("Horizontal Image Size:", Integer(d.DisplayHorizontalImageSize) + mm);
   add("Product ID:", Integer(d.DisplayProductID));
   add("Product Name:", d.DisplayProductName);
-  add("Red Gamma:", Real(d.DisplayRedGamma));
-  add("Red Point X:", Real(d.DisplayRedPointX));
-  add("Red Point Y:", Real(d.DisplayRedPointY));
+  primary("Red", d.DisplayRedGamma, d.DisplayRedPointX, d.DisplayRedPointY);
   add("Sub Pixel Layout:", Integer(d.DisplaySubPixelLayout));
   add("Vendor ID:", Integer(d.DisplayVendorID));
   add("Vertical Image Size:", Integer(d.DisplayVerticalImageSize) + mm);
   add("View Angle Affects Gamma:", YesNo(d.DisplayViewAngleAffectsGamma));
   add("Manufactured Week:", Integer(d.DisplayWeekManufacture));
-  add("White Gamma:", Real(d.DisplayWhiteGamma));
-  add("White Point X:", Real(d.DisplayWhitePointX));
-  add("White Point Y:", Real(d.DisplayWhitePointY));
+  primary("White", d.DisplayWhiteGamma, d.DisplayWhitePointX, d.DisplayWhitePointY);
   add("Manufactured Year:", Integer(d.DisplayYearManufacture));
   add("Graphic Options:", Integer(d.GraphicOptions));
   add("Has Backlight:", YesNo(d.IODisplayHasBacklight));

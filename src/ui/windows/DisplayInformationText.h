@@ -38,6 +38,8 @@ QString ManufacturedDescription(qint64 year, qint64 week);
 QString SerialDescription(qint64 serial);
 // "1440 × 900", then " · <name>" when the mode has a custom name.
 QString ModeDisplayTitle(const CGDisplayModeRef& mode, const QString& customName);
+// "2880 × 1800 pixels · 60 Hz · Millions (32 bit)"; empty without a mode.
+QString ModeSummary(const CGDisplayModeRef& mode);
 
 // The fixed rows and the extra metadata rows, unsorted, every help filled.
 QList<DeviceRow> DeviceRows(const CGDisplayRef& display);

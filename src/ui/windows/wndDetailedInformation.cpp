@@ -452,10 +452,7 @@ void wndDetailedInformation::UpdateSelectedMode() {
   } else {
     mSelectedModeSignature = ModeIdentity(mode);
     mSelectedTitle->setText(Text::ModeDisplayTitle(mode, ModeName(mode)));
-    QString summary = QString::number(mode->WidthPixels) + kTimes +
-                      QString::number(mode->HeightPixels) + QStringLiteral(" pixels") + kDot +
-                      ResolutionReport::RefreshRateDescription(mode) + kDot +
-                      mode->DisplayBitDepth();
+    QString summary = Text::ModeSummary(mode);
     if (mode->IsRetina()) summary += kDot + QStringLiteral("Retina");
     if (mode->Flag_Native) summary += kDot + QStringLiteral("Native");
     mSelectedSummary->setText(summary);
@@ -498,8 +495,6 @@ void wndDetailedInformation::UpdateDetailsVisibility() {
   mOverview->setVisible(!mDeviceDetailsVisible);
   mDetailsButton->setText(mDeviceDetailsVisible ? QStringLiteral("Hide Details")
                                                 : QStringLiteral("Show Details"));
-  mModeList->setVisible(true);
-  mModeDetailsButton->setText(QStringLiteral("Show Details"));
 }
 
 void wndDetailedInformation::ToolbarInitialize() {

@@ -20,6 +20,7 @@
 #include "ui/windowing/WindowList.h"
 #include "ui/windowing/WindowPrefs.h"
 #include "ui/windows/DetailsWindowSupport.h"
+#include "ui/windows/DisplayInformationText.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/ResolutionNameField.h"
 
@@ -29,7 +30,6 @@ using DetailsWindowSupport::Muted;
 
 namespace {
 const QString kDot = QStringLiteral(" \u00B7 ");
-const QString kTimes = QStringLiteral(" \u00D7 ");
 const QString kFavorite = QStringLiteral("btnFavorite");
 const QString kExport = QStringLiteral("btnExport");
 const QString kCopy = QStringLiteral("btnCopy");
@@ -140,12 +140,11 @@ bool wndResolutionDetails::ModeShown() const {
   return mMode && !mDisplayDisconnected && myDisplay && myDisplay->IsOnline;
 }
 
-QString wndResolutionDetails::ModeDisplayTitle(const CGDisplayModeRef& mode) const {
-  if (!mode) return QString();
-  QString title = QString::number(mode->Width) + kTimes + QString::number(mode->Height);
-  const QString name = DisplayFavorites::ModeName(myDisplay, mode);
-  if (!name.isEmpty()) title += kDot + name;
-  return title;
+void wndResolutionDetails::ShowModeTitle() {
+  const QString title =
+      DisplayInformationText::ModeDisplayTitle(mMode, DisplayFavorites::ModeName(myDisplay, mMode));
+  setWindowTitle(myDisplay->DisplayName() + QStringLiteral(": ") + title);
+  mTitle->setText(title);
 }
 
 void wndResolutionDetails::Initialize(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
@@ -306,12 +305,9 @@ void wndResolutionDetails::UpdateUI() {
     mAssignedResolutionName = stored;
     if (!keepTyped) mName->setText(stored);
     if (shown) {
-      const QString name = myDisplay->DisplayName();
-      setWindowTitle(name + QStringLiteral(": ") + ModeDisplayTitle(mMode));
-      mTitle->setText(ModeDisplayTitle(mMode));
-      mSummary->setText(name + kDot + QString::number(mMode->WidthPixels) + kTimes +
-                        QString::number(mMode->HeightPixels) + QStringLiteral(" pixels") + kDot +
-                        RefreshRateDescription(mMode) + kDot + mMode->DisplayBitDepth());
+      ShowModeTitle();
+      mSummary->setText(myDisplay->DisplayName() + kDot +
+                        DisplayInformationText::ModeSummary(mMode));
     } else {
       setWindowTitle(myDisplay->DisplayName() + QStringLiteral(": Resolution Details"));
       mTitle->setText(mDisplayDisconnected ? QStringLiteral("Display disconnected")
@@ -364,8 +360,7 @@ void wndResolutionDetails::SaveResolutionName() {
   // The normalised form shows at once.
   mName->setText(DisplayFavorites::ModeName(myDisplay, mMode));
   mAssignedResolutionName = mName->text();
-  setWindowTitle(myDisplay->DisplayName() + QStringLiteral(": ") + ModeDisplayTitle(mMode));
-  mTitle->setText(ModeDisplayTitle(mMode));
+  ShowModeTitle();
 }
 
 void wndResolutionDetails::ToggleFavorite() {

@@ -93,7 +93,8 @@ class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
   void CreateControls();
   bool txtFavoriteName_KeyDown(const QString& key);
   bool ModeShown() const;
-  QString ModeDisplayTitle(const CGDisplayModeRef& mode) const;
+  // The window's title and the big title: the mode's size and its name.
+  void ShowModeTitle();
   void FillList();
 
   CGDisplayModeRef mMode;

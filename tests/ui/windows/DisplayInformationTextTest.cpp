@@ -134,13 +134,22 @@ TEST(DisplayInformationTextTest, AModeBlockIsItsSummaryNameAndSortedProperties) 
     ASSERT_EQ(lines.size(), row.lines) << row.name;
     EXPECT_EQ(lines[0], mode->DisplayResolution() + " · Automatic");
     const int first = row.lines - 29;
-    if (first == 2) EXPECT_EQ(lines[1], "Resolution name: Work");
+    if (first == 2) {
+      EXPECT_EQ(lines[1], "Resolution name: Work");
+    }
     EXPECT_TRUE(lines[first].startsWith("Always offered:\t")) << lines[first].toStdString();
     EXPECT_TRUE(lines.last().startsWith("Validate with display:\t"));
     for (int i = first; i < lines.size(); ++i) EXPECT_EQ(lines[i].count('\t'), 2);
   }
   EXPECT_EQ(Text::ModeDisplayTitle(mode, "Work"), "1440 × 900 · Work");
   EXPECT_EQ(Text::ModeDisplayTitle(mode, ""), "1440 × 900");
+}
+
+TEST(DisplayInformationTextTest, AModeSummaryNamesPixelsRateAndDepth) {
+  EXPECT_EQ(Text::ModeSummary(nullptr), "");
+  const CGDisplayModeRef mode = Mode(1440, 900, 59.94);
+  mode->New_PixelEncoding = "--------RRRRRRRRGGGGGGGGBBBBBBBB";
+  EXPECT_EQ(Text::ModeSummary(mode), "2880 × 1800 pixels · 59.94 Hz · Millions (32 bit)");
 }
 
 }  // namespace
