@@ -1,11 +1,13 @@
 // The status menu at 6 displays × 150 modes and 16 × 400: building the
-// model, rendering its root and what an opening shows. Each is measured
-// next to a baseline of the same shape made in the same run, so that the
-// ratio holds on a busy machine:
-// - a plain tree of the rows an opening can show (every row but the
-//   actions of each mode, which are made when their submenu shows);
+// model, making a display's submenu when it shows, rendering the root and
+// what an opening shows. Each is measured next to a baseline of the same
+// shape made in the same run, so that the ratio holds on a busy machine:
+// - a plain tree of the rows an opening shows (the root and its two small
+//   submenus; a display's submenu is made when it shows) and a plain list
+//   of as many tag-table entries as the build reserves;
+// - a plain tree of the rows of one display's submenu;
 // - a plain QMenu with the root's rows.
-// Targets: the 6 × 150 build at most 1.5 times its plain tree, the 16 × 400
+// Targets: the 6 × 150 build at most 1.5 times its baseline, the 16 × 400
 // build under 10 ms, the root rendered in under 1 ms.
 
 #include <benchmark/benchmark.h>
@@ -60,27 +62,39 @@ void BetweenOpenings() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The rows an opening can show: a menu's items, and the items of each
-// submenu made already (a mode's actions are made only when shown).
+// The rows an opening shows: a menu's items, and the items of each submenu
+// made already (a display's rows and a mode's actions are made only when
+// their submenu shows).
 struct Shape {
   QString title;
   bool separator = false;
+  bool submenu = false;
   std::vector<Shape> children;
 };
 std::vector<Shape> ShownShape(const NativeMenuRef& menu) {
   std::vector<Shape> rows;
   for (const NativeMenuItemRef& item : menu->items) {
-    Shape row{item->title, item->separator, {}};
+    Shape row{item->title, item->separator, bool(item->submenu), {}};
     if (item->submenu && item->submenu->items.IsFilled()) row.children = ShownShape(item->submenu);
     rows.push_back(std::move(row));
   }
   return rows;
 }
-// The shown rows of the menu of the benchmark's machine; none without a menu.
-std::vector<Shape> ShapeOfTheMachine(const benchmark::State& state) {
+// The shown rows of the menu of the benchmark's machine, and the size of its
+// tag table; no rows without a menu.
+struct MachineShape {
+  std::vector<Shape> rows;
+  qsizetype tags = 0;
+};
+MachineShape ShapeOfTheMachine(const benchmark::State& state) {
   MenuMachine machine(int(state.range(0)), int(state.range(1)));
-  return StatusMenuItem::mCurrentMenu ? ShownShape(StatusMenuItem::mCurrentMenu)
-                                      : std::vector<Shape>{};
+  if (!StatusMenuItem::mCurrentMenu) return {};
+  return {ShownShape(StatusMenuItem::mCurrentMenu), StatusMenuItem::sSpecificResMenuTags.size()};
+}
+// The rows one display's submenu shows once made.
+std::vector<Shape> DisplaySubmenuShape(const NativeMenuRef& submenu) {
+  submenu->items.list();
+  return ShownShape(submenu);
 }
 qsizetype CountRows(const std::vector<Shape>& rows) {
   qsizetype count = 0;
@@ -127,9 +141,63 @@ BENCHMARK(BM_BuildStatusMenu)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Baseline of the build: a plain tree of the rows the built menu can show.
+// Baseline of the build: a plain tree of the rows an opening shows, and a
+// plain list of as many short texts as the tag table holds.
 void BM_PlainTreeOfShownRows(benchmark::State& state) {
-  const std::vector<Shape> shape = ShapeOfTheMachine(state);
+  const MachineShape shape = ShapeOfTheMachine(state);
+  if (shape.rows.empty()) return state.SkipWithError("no menu was built");
+  const QString entries[3] = {QStringLiteral("1/-7"), QStringLiteral("1/-6"),
+                              QStringLiteral("1/-4")};
+  for (auto _ : state) {
+    auto tree = std::make_unique<QList<std::shared_ptr<PlainRow>>>(PlainTree(shape.rows));
+    auto table = std::make_unique<QStringList>();
+    for (qsizetype i = 0; i < shape.tags; ++i) table->append(entries[i % 3]);
+    benchmark::DoNotOptimize(tree.get());
+    benchmark::DoNotOptimize(table.get());
+    state.PauseTiming();
+    tree.reset();
+    table.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows shown"] = double(CountRows(shape.rows));
+}
+BENCHMARK(BM_PlainTreeOfShownRows)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A display's submenu made as it shows, in a menu built afresh each time.
+void BM_MakeDisplaySubmenu(benchmark::State& state) {
+  MenuMachine machine(int(state.range(0)), int(state.range(1)));
+  if (!StatusMenuItem::mCurrentMenu) return state.SkipWithError("no menu was built");
+  qsizetype rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const NativeMenuRef root = StatusMenuItem::CreateCocoaVersion();
+    BetweenOpenings();
+    const NativeMenuRef submenu = root->items.first()->submenu;
+    state.ResumeTiming();
+    rows = submenu->items.size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows shown"] =
+      double(CountRows(DisplaySubmenuShape(StatusMenuItem::mCurrentMenu->items.first()->submenu)));
+}
+BENCHMARK(BM_MakeDisplaySubmenu)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Baseline of a display's submenu: a plain tree of the rows it shows.
+void BM_PlainTreeOfDisplaySubmenu(benchmark::State& state) {
+  std::vector<Shape> shape;
+  {
+    MenuMachine machine(int(state.range(0)), int(state.range(1)));
+    if (StatusMenuItem::mCurrentMenu)
+      shape = DisplaySubmenuShape(StatusMenuItem::mCurrentMenu->items.first()->submenu);
+  }
   if (shape.empty()) return state.SkipWithError("no menu was built");
   for (auto _ : state) {
     auto tree = std::make_unique<QList<std::shared_ptr<PlainRow>>>(PlainTree(shape));
@@ -140,7 +208,7 @@ void BM_PlainTreeOfShownRows(benchmark::State& state) {
   }
   state.counters["rows shown"] = double(CountRows(shape));
 }
-BENCHMARK(BM_PlainTreeOfShownRows)
+BENCHMARK(BM_PlainTreeOfDisplaySubmenu)
     ->Apply(Sizes)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
@@ -166,14 +234,14 @@ BENCHMARK(BM_RenderRoot)
 
 // Baseline of the root: a plain QMenu with the same rows and empty submenus.
 void BM_PlainQMenuRoot(benchmark::State& state) {
-  const std::vector<Shape> shape = ShapeOfTheMachine(state);
+  const std::vector<Shape> shape = ShapeOfTheMachine(state).rows;
   if (shape.empty()) return state.SkipWithError("no menu was built");
   for (auto _ : state) {
     auto menu = std::make_unique<QMenu>();
     for (const Shape& row : shape) {
       if (row.separator)
         menu->addSeparator();
-      else if (!row.children.empty())
+      else if (row.submenu)
         menu->addMenu(row.title);
       else
         menu->addAction(row.title);

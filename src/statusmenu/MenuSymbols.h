@@ -10,6 +10,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <memory>
 
 #include "platform/menus/MenuServices.h"
 #include "ui/controls/PictureTQR.h"
@@ -61,6 +62,29 @@ void PreferVisibleMenuImage(NativeMenuItem* item);
 // custom name `prefix` leads, joined by " · ". The tool tip is removed.
 void ApplyResolutionTitle(NativeMenuItem* item, const QString& resolution, const QString& badgeText,
                           bool bold, const QString& prefix);
+
+// The texts of one resolution title, made once and shared by every item
+// that shows it. A menu build keeps the handle with its plan, so that the
+// next build finds the title without looking its three texts up.
+struct ResolutionTitle;
+using ResolutionTitleRef = std::shared_ptr<ResolutionTitle>;
+ResolutionTitleRef ResolutionTitleOf(const QString& resolution, const QString& badgeText,
+                                     const QString& prefix);
+// The same as ApplyResolutionTitle with the three texts of the handle.
+void ApplyResolutionTitle(NativeMenuItem* item, const ResolutionTitleRef& title, bool bold);
+
+// While one lives, the menu font is asked for once and used for every
+// title: a build titles hundreds of items in one go on the main thread.
+class TitleFontScope {
+ public:
+  TitleFontScope();
+  ~TitleFontScope();
+  TitleFontScope(const TitleFontScope&) = delete;
+  TitleFontScope& operator=(const TitleFontScope&) = delete;
+
+ private:
+  bool mOwner;
+};
 // The grey rounded badge with the text in white, 16 points high; the same
 // image for the same text for the rest of the run. Null for the empty text
 // or when it cannot be drawn.

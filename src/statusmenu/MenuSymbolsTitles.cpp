@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QPainter>
 #include <cmath>
+#include <exception>
+#include <utility>
 
 #include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
@@ -35,9 +37,11 @@ QFont BadgeFont() {
   return font;
 }
 
+}  // namespace
+
 // What one resolution item shows: the plain title and the runs of the
 // styled one.
-struct TitleTexts {
+struct ResolutionTitle {
   QString base;  // the name and the resolution without its "Retina" remark
   QStringList badgeTexts;
   QString title;  // the base and the badge texts, for menus without styles
@@ -49,8 +53,10 @@ struct TitleTexts {
   } styled[2];
 };
 
-TitleTexts MakeTitleTexts(const QString& resolution, const QString& badgeText,
-                          const QString& prefix) {
+namespace {
+
+ResolutionTitleRef MakeTitleTexts(const QString& resolution, const QString& badgeText,
+                                  const QString& prefix) {
   bool retina = false;
   QString plain = resolution;
   if (resolution.contains(QLatin1String("Retina"), Qt::CaseInsensitive)) {
@@ -62,12 +68,12 @@ TitleTexts MakeTitleTexts(const QString& resolution, const QString& badgeText,
     plain.replace(QLatin1String("; Retina)"), QLatin1String(")"), Qt::CaseInsensitive);
   }
   plain = plain.trimmed();
-  TitleTexts texts;
-  texts.base = prefix.isEmpty() ? plain : prefix + kSeparator + plain;
-  if (retina) texts.badgeTexts.append(QStringLiteral("Retina"));
-  if (!badgeText.isEmpty()) texts.badgeTexts.append(badgeText);
-  texts.title = texts.base;
-  for (const QString& text : texts.badgeTexts) texts.title += kSeparator + text;
+  auto texts = std::make_shared<ResolutionTitle>();
+  texts->base = prefix.isEmpty() ? plain : prefix + kSeparator + plain;
+  if (retina) texts->badgeTexts.append(QStringLiteral("Retina"));
+  if (!badgeText.isEmpty()) texts->badgeTexts.append(badgeText);
+  texts->title = texts->base;
+  for (const QString& text : texts->badgeTexts) texts->title += kSeparator + text;
   return texts;
 }
 
@@ -80,14 +86,29 @@ struct TitleKey {
 size_t qHash(const TitleKey& key, size_t seed) {
   return qHashMulti(seed, key.resolution, key.badgeText, key.prefix);
 }
-QHash<TitleKey, TitleTexts> titles;
+QHash<TitleKey, ResolutionTitleRef> titles;
 
-TitleTexts& TitleTextsFor(const QString& resolution, const QString& badgeText,
-                          const QString& prefix) {
-  TitleKey key{resolution, badgeText, prefix};
-  if (const auto known = titles.find(key); known != titles.end()) return *known;
-  if (titles.size() >= 4096) titles.clear();
-  return *titles.insert(std::move(key), MakeTitleTexts(resolution, badgeText, prefix));
+// The menu font of the innermost living scope: asked for once, and its
+// failure, if any, given again to every title.
+struct FontOfScope {
+  bool read = false;
+  std::optional<QFont> font;
+  std::exception_ptr failure;
+};
+FontOfScope* sScopeFont = nullptr;
+
+std::optional<QFont> TitleFont(MenuServices& system) {
+  if (!sScopeFont) return system.MenuFont(0);
+  if (!sScopeFont->read) {
+    sScopeFont->read = true;
+    try {
+      sScopeFont->font = system.MenuFont(0);
+    } catch (...) {
+      sScopeFont->failure = std::current_exception();
+    }
+  }
+  if (sScopeFont->failure) std::rethrow_exception(sScopeFont->failure);
+  return sScopeFont->font;
 }
 
 // The styled title, or null when one of its runs cannot be made.
@@ -116,24 +137,45 @@ StyledTextRef MakeStyledTitle(MenuServices& system, const QString& base,
 
 }  // namespace
 
+// A scope inside another one keeps the outer one's font.
+TitleFontScope::TitleFontScope() : mOwner(!sScopeFont) {
+  if (mOwner) sScopeFont = new FontOfScope();
+}
+TitleFontScope::~TitleFontScope() {
+  if (mOwner) delete std::exchange(sScopeFont, nullptr);
+}
+
 void ResetBadges() {
   badges.clear();
   titles.clear();
 }
 
+ResolutionTitleRef ResolutionTitleOf(const QString& resolution, const QString& badgeText,
+                                     const QString& prefix) {
+  TitleKey key{resolution, badgeText, prefix};
+  if (const auto known = titles.constFind(key); known != titles.cend()) return *known;
+  // Handles held elsewhere stay valid when the table starts over.
+  if (titles.size() >= 4096) titles.clear();
+  return *titles.insert(std::move(key), MakeTitleTexts(resolution, badgeText, prefix));
+}
+
 void ApplyResolutionTitle(NativeMenuItem* item, const QString& resolution, const QString& badgeText,
                           bool bold, const QString& prefix) {
   if (!item) return;
+  ApplyResolutionTitle(item, ResolutionTitleOf(resolution, badgeText, prefix), bold);
+}
+
+void ApplyResolutionTitle(NativeMenuItem* item, const ResolutionTitleRef& texts, bool bold) {
+  if (!item || !texts) return;
   MenuServices& system = Platform::menuServices();
   system.SetItemToolTip(*item, QString());
-  TitleTexts& texts = TitleTextsFor(resolution, badgeText, prefix);
-  system.SetItemTitle(*item, texts.title);
+  system.SetItemTitle(*item, texts->title);
 
   try {
-    std::optional<QFont> font = system.MenuFont(0);
-    TitleTexts::Styled& styled = texts.styled[bold ? 1 : 0];
+    std::optional<QFont> font = TitleFont(system);
+    ResolutionTitle::Styled& styled = texts->styled[bold ? 1 : 0];
     if (!styled.text || styled.system != &system || styled.font != font) {
-      styled.text = MakeStyledTitle(system, texts.base, texts.badgeTexts, bold, font);
+      styled.text = MakeStyledTitle(system, texts->base, texts->badgeTexts, bold, font);
       styled.system = &system;
       styled.font = std::move(font);
     }

@@ -80,6 +80,7 @@ void MyCocoaStatusItemMBS::ShowMenu() {
                              FailureMessage(e));
   }
   IsTracking = false;
+  StatusMenuItem::ReleaseRetiredMenus();
 }
 
 void MyCocoaStatusItemMBS::CancelMenuRequests() {

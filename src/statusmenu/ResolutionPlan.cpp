@@ -23,7 +23,13 @@ struct ModeFields {
   quint64 rateBits;
   bool safe, stretched;
   QString encoding;
-  bool operator==(const ModeFields&) const = default;
+  // Compared in place: every build checks every mode.
+  bool SameAs(const CGDisplayModeTQR& m) const {
+    return width == m.Width && height == m.Height && widthPixels == m.WidthPixels &&
+           heightPixels == m.HeightPixels && ioFlags == m.IOFlags && modeId == m.IODisplayModeID &&
+           rateBits == std::bit_cast<quint64>(m.RefreshRate) && safe == m.Safe &&
+           stretched == m.Flag_Stretched && encoding == m.New_PixelEncoding;
+  }
 };
 ModeFields FieldsOf(const CGDisplayModeTQR& m) {
   return {m.Width,
@@ -55,7 +61,7 @@ bool StillHolds(const Planned& planned, const QList<CGDisplayModeRef>& modes) {
   for (size_t k = 0; k < planned.modes.size(); ++k) {
     const CGDisplayModeTQR* mode = modes[qsizetype(k)].get();
     if (mode != planned.modes[k]) return false;
-    if (mode && !(FieldsOf(*mode) == planned.fields[k])) return false;
+    if (mode && !planned.fields[k].SameAs(*mode)) return false;
   }
   return true;
 }
@@ -87,7 +93,10 @@ ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
     }
     positions.insert(resolution, found.size());
     sizes.append({mode->Width, mode->Height});
-    found.append(PlannedGroup{resolution, {k}, {}, {}, {}});
+    PlannedGroup group;
+    group.text = resolution;
+    group.members = {k};
+    found.append(std::move(group));
   }
   QList<qsizetype> order(found.size());
   std::iota(order.begin(), order.end(), 0);
@@ -112,6 +121,7 @@ ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
     if (!group.variants.isEmpty())
       group.aspect = AspectRatio(group.variants.first()->Width, group.variants.first()->Height);
     if (group.variants.size() > 1) {
+      group.variantTitles.resize(size_t(group.variants.size()));
       group.titles.reserve(group.variants.size());
       for (const CGDisplayModeRef& variant : group.variants)
         group.titles.append(group.text + QStringLiteral(" · ") +

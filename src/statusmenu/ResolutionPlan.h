@@ -8,8 +8,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "display/CGDisplayTQR.h"
+#include "statusmenu/MenuSymbols.h"
 
 namespace StatusMenuItem {
 
@@ -23,6 +25,16 @@ struct PlannedGroup {
   QList<CGDisplayModeRef> variants;
   QStringList titles;
   QString aspect;
+
+  // A title an earlier build made, with the custom name it leads with: the
+  // next build takes it as it is unless the name has changed.
+  struct TitleSlot {
+    QString prefix;
+    MenuSymbols::ResolutionTitleRef title;
+  };
+  // The group item's title, or its one variant's; then each variant's.
+  mutable TitleSlot groupTitle;
+  mutable std::vector<TitleSlot> variantTitles;
 };
 
 struct ResolutionPlan {

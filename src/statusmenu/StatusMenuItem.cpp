@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QScopeGuard>
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -17,6 +18,7 @@
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
+#include "platform/FreedMemory.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionCodes.h"
@@ -64,8 +66,9 @@ struct DisplayBuild {
 };
 struct BuildCache {
   // Few displays, each asked for once per mode: the one asked last is
-  // found first, the others by a short search.
-  std::vector<std::unique_ptr<DisplayBuild>> displays;
+  // found first, the others by a short search. Shared with the display's
+  // submenu, which is made later from what the build read.
+  std::vector<std::shared_ptr<DisplayBuild>> displays;
   DisplayBuild* last = nullptr;
   // Tag-table entries repeat for every mode of a display: each is made once
   // and shared.
@@ -75,12 +78,27 @@ struct BuildCache {
 };
 BuildCache* sBuild = nullptr;
 
+// While a display's submenu is made after its build: the tag its next item
+// takes (the build reserved them all), and the build its items belong to.
+qint64* sTagCursor = nullptr;
+std::optional<quint64> sItemsBuild;
+
+// The tag of an item with that table entry: the next one of the table, or
+// the next one reserved for a submenu made late.
+qint64 ReserveTag(const QString& entry) {
+  if (sTagCursor) return (*sTagCursor)++;
+  sSpecificResMenuTags.append(entry);
+  return sSpecificResMenuTags.size();
+}
+// Items of a replaced menu are not kept with the current ones.
+bool KeepsItems() { return !sItemsBuild || *sItemsBuild == sBuildNumber; }
+
 DisplayBuild* BuildOf(const CGDisplayRef& display) {
   if (!sBuild) return nullptr;
   if (sBuild->last && sBuild->last->display == display.get()) return sBuild->last;
   for (const auto& known : sBuild->displays)
     if (known->display == display.get()) return sBuild->last = known.get();
-  sBuild->displays.push_back(std::make_unique<DisplayBuild>());
+  sBuild->displays.push_back(std::make_shared<DisplayBuild>());
   sBuild->displays.back()->display = display.get();
   return sBuild->last = sBuild->displays.back().get();
 }
@@ -93,9 +111,13 @@ Value Remembered(QHash<Key, Value>* cache, const std::type_identity_t<Key>& key,
   return *cache->insert(key, read());
 }
 
-CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
+// Outside a build the mode read is kept here for the caller.
+const CGDisplayModeRef& CurrentModeOf(const CGDisplayRef& display) {
   DisplayBuild* build = BuildOf(display);
-  if (!build) return display->CurrentMode();
+  if (!build) {
+    static CGDisplayModeRef read;
+    return read = display->CurrentMode();
+  }
   if (!build->current) build->current = display->CurrentMode();
   return *build->current;
 }
@@ -184,6 +206,12 @@ QString VariantTitle(const CGDisplayModeRef& mode, const QList<CGDisplayModeRef>
 
 void Log(const QString& line) { CoreBasicUI::DebugLogTQR(line); }
 
+// An item under a tag with its table entry given (null for none): the
+// targets and symbol come from the entry.
+void AppendTableItem(const NativeMenuRef& menu, const QString& caption, qint64 tag,
+                     const QString& entry, bool enabled, qint64 indentation);
+QString SymbolForEntry(const QString& entry);
+
 // The status item's picture when the desktop has no "display" symbol: a
 // one-colour template, read once.
 NativeImageRef BuiltInPicture() {
@@ -236,7 +264,7 @@ CocoaAppMenuItemRef NewItem(const QString& caption) {
 
 // Kept first, so the item lives as long as the menu that shows it.
 void AddItem(const NativeMenuRef& menu, const NativeMenuItemRef& item) {
-  mSavedMenuRefs.append(item);
+  if (KeepsItems()) mSavedMenuRefs.append(item);
   menu->AddItem(item);
 }
 
@@ -279,24 +307,77 @@ void MakeResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& displa
                       first + 2, keep);
 }
 
-// A mode's actions are made when its submenu is first read, most never
-// are; their tags and table entries are taken now, in build order.
-void ReserveResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display,
-                              const CGDisplayModeRef& mode) {
-  const qint64 first = sSpecificResMenuTags.size() + 1;
-  const bool favoriteToggle = HasStableKey(display);
-  sSpecificResMenuTags.append(ModeActionEntry(display, 0));
-  sSpecificResMenuTags.append(ModeActionEntry(display, 1));
-  if (favoriteToggle) sSpecificResMenuTags.append(ModeActionEntry(display, 2));
-  NativeMenu* target = menu.get();
-  menu->items.SetFiller([target, display, mode, first, favoriteToggle,
-                         stored = SharedStoredOf(display), build = sBuildNumber] {
-    const bool favorite = favoriteToggle && (stored ? stored->IsFavorite(mode)
-                                                    : DisplayFavorites::IsFavorite(display, mode));
-    target->items.reserve(3);
-    MakeResolutionActions(target->shared_from_this(), display, mode, first, favoriteToggle,
-                          favorite, build == sBuildNumber);
-  });
+// A mode's submenu of actions, made when first read (most never are). Its
+// tags and table entries are taken when the menu is made, in build order;
+// what the filler needs is kept in the menu itself, so a build makes no
+// closure per mode.
+class ModeActionsMenu : public NativeMenu {
+ public:
+  ModeActionsMenu(const QString& title, const CGDisplayRef& display, const CGDisplayModeRef& mode)
+      : NativeMenu(title),
+        mDisplay(display),
+        mMode(mode),
+        mBuild(sItemsBuild.value_or(sBuildNumber)) {
+    autoenablesItems = false;
+    mFavoriteToggle = HasStableKey(display);
+    mStored = SharedStoredOf(display);
+    mFirst = ReserveTag(ModeActionEntry(display, 0));
+    ReserveTag(ModeActionEntry(display, 1));
+    if (mFavoriteToggle) ReserveTag(ModeActionEntry(display, 2));
+    items.SetFiller([menu = this] { menu->Fill(); });
+  }
+
+ private:
+  void Fill() {
+    const bool favorite =
+        mFavoriteToggle &&
+        (mStored ? mStored->IsFavorite(mMode) : DisplayFavorites::IsFavorite(mDisplay, mMode));
+    items.reserve(3);
+    MakeResolutionActions(shared_from_this(), mDisplay, mMode, mFirst, mFavoriteToggle, favorite,
+                          mBuild == sBuildNumber);
+  }
+
+  CGDisplayRef mDisplay;
+  CGDisplayModeRef mMode;
+  std::shared_ptr<DisplayFavorites::Lookup> mStored;
+  quint64 mBuild;
+  qint64 mFirst = 0;
+  bool mFavoriteToggle = false;
+};
+
+// The title of the slot a plan kept, made anew when the name it leads with
+// has changed.
+const MenuSymbols::ResolutionTitleRef& TitleIn(PlannedGroup::TitleSlot& slot,
+                                               const QString& resolution, const QString& badge,
+                                               const QString& prefix) {
+  if (!slot.title || slot.prefix != prefix) {
+    slot.title = MenuSymbols::ResolutionTitleOf(resolution, badge, prefix);
+    slot.prefix = prefix;
+  }
+  return slot.title;
+}
+
+// A mode's item with its submenu of actions; the title from the plan's slot
+// when one is given.
+void AppendModeItem(const NativeMenuRef& menu, const CGDisplayRef& display,
+                    const CGDisplayModeRef& mode, const QString& caption, const QString& badge,
+                    const MenuSymbols::SymbolKey* symbol, PlannedGroup::TitleSlot* slot) {
+  CocoaAppMenuItemRef item = NewItem(caption);
+  const CGDisplayModeRef& current = CurrentModeOf(display);
+  const bool isCurrent = current && current->EqualTo(mode);
+  if (isCurrent) item->state = 1;
+  static const MenuSymbols::SymbolKey kUnsafe(QStringLiteral("exclamationmark.triangle"));
+  if (!mode->Safe)
+    MenuSymbols::Apply(item.get(), kUnsafe);
+  else if (symbol)
+    MenuSymbols::Apply(item.get(), *symbol);
+  const QString name = ModeName(display, mode);
+  if (slot)
+    MenuSymbols::ApplyResolutionTitle(item.get(), TitleIn(*slot, caption, badge, name), isCurrent);
+  else
+    MenuSymbols::ApplyResolutionTitle(item.get(), caption, badge, isCurrent, name);
+  item->submenu = std::make_shared<ModeActionsMenu>(caption, display, mode);
+  AddItem(menu, item);
 }
 
 void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& display,
@@ -317,7 +398,8 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
     const CGDisplayModeRef& first = variants.first();
     const QString aspect = holdsCurrent ? AspectRatio(first->Width, first->Height) : planned.aspect;
     if (variants.size() == 1) {
-      AppendResolutionMenu(menu, display, first, text, aspect, {});
+      AppendModeItem(menu, display, first, text, aspect, nullptr,
+                     holdsCurrent ? nullptr : &planned.groupTitle);
       continue;
     }
     CocoaAppMenuItemRef group = NewItem(text);
@@ -331,31 +413,42 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
         break;
       }
     }
-    MenuSymbols::ApplyResolutionTitle(group.get(), text, aspect, checked, shared);
+    if (holdsCurrent)
+      MenuSymbols::ApplyResolutionTitle(group.get(), text, aspect, checked, shared);
+    else
+      MenuSymbols::ApplyResolutionTitle(group.get(),
+                                        TitleIn(planned.groupTitle, text, aspect, shared), checked);
     NativeMenuRef submenu = NewMenu(text);
-    for (qsizetype i = 0; i < variants.size(); ++i)
-      AppendResolutionMenu(submenu, display, variants[i],
-                           holdsCurrent ? VariantTitle(variants[i], variants) : planned.titles[i],
-                           {}, {});
+    submenu->items.reserve(variants.size());
+    for (qsizetype i = 0; i < variants.size(); ++i) {
+      if (holdsCurrent)
+        AppendModeItem(submenu, display, variants[i], VariantTitle(variants[i], variants), {},
+                       nullptr, nullptr);
+      else
+        AppendModeItem(submenu, display, variants[i], planned.titles[i], {}, nullptr,
+                       &planned.variantTitles[size_t(i)]);
+    }
     group->submenu = submenu;
     AddItem(menu, group);
   }
 }
 
-void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
-  if (!DisplayFavorites::HasFavorites(display)) return;
-  const QString caption = QStringLiteral("Favorite Resolutions");
-  CocoaAppMenuItemRef item = NewItem(caption);
-  MenuSymbols::Apply(item.get(), QStringLiteral("star"));
-  NativeMenuRef submenu = NewMenu(caption);
-  // From the favourites and current mode this build has read already.
+// The favourites the display's submenu shows, from what the build read.
+QList<CGDisplayModeRef> FavoritesOf(const CGDisplayRef& display) {
   const DisplayFavorites::Lookup& stored = *StoredOf(display);
   const QHash<QString, QList<qint64>>& bySignature = ModesBySignature(display);
   QList<qint64> candidates;
   for (const QString& key : stored.FavoriteKeys()) candidates += bySignature.value(key);
   std::sort(candidates.begin(), candidates.end());
-  const QList<CGDisplayModeRef> favorites =
-      DisplayFavorites::AvailableModes(display, stored, CurrentModeOf(display), candidates);
+  return DisplayFavorites::AvailableModes(display, stored, CurrentModeOf(display), candidates);
+}
+
+void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display,
+                     const QList<CGDisplayModeRef>& favorites) {
+  const QString caption = QStringLiteral("Favorite Resolutions");
+  CocoaAppMenuItemRef item = NewItem(caption);
+  MenuSymbols::Apply(item.get(), QStringLiteral("star"));
+  NativeMenuRef submenu = NewMenu(caption);
   for (const CGDisplayModeRef& mode : favorites) {
     if (!mode) continue;
     AppendResolutionMenu(submenu, display, mode, VariantTitle(mode, favorites),
@@ -370,6 +463,100 @@ void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display) {
   AddSeparatorTQR(menu);
 }
 
+// A display's submenu: favourites, the two display actions and every
+// resolution. Made when first read, hardly ever by most openings, from what
+// the build read of the display and under the tags it reserved for it.
+class DisplayMenu : public NativeMenu {
+ public:
+  DisplayMenu(const QString& title, const CGDisplayRef& display)
+      : NativeMenu(title), mDisplay(display), mBuild(sBuildNumber) {
+    autoenablesItems = false;
+    mSnapshot = sBuild ? SnapshotOf(display) : nullptr;
+    // Read now, so that the submenu shows the names and favourites of the
+    // opening, however late it is made.
+    SharedStoredOf(display);
+    mShowUnsafe = ShowUnsafe();
+    mFirstTag = sSpecificResMenuTags.size() + 1;
+    ReserveTags();
+    items.SetFiller([menu = this] { menu->Fill(); });
+  }
+
+ private:
+  static std::shared_ptr<DisplayBuild> SnapshotOf(const CGDisplayRef& display) {
+    BuildOf(display);
+    for (const auto& known : sBuild->displays)
+      if (known->display == display.get()) return known;
+    return nullptr;
+  }
+
+  // The table entries of the items Fill makes, in the order it makes them.
+  void ReserveTags() {
+    const qint64 uid = mDisplay->UniqueUD;
+    const bool toggle = HasStableKey(mDisplay);
+    auto reserveModes = [&](qsizetype count) {
+      const QString apply = ModeActionEntry(mDisplay, 0);
+      const QString details = ModeActionEntry(mDisplay, 1);
+      const QString favorite = toggle ? ModeActionEntry(mDisplay, 2) : QString();
+      for (qsizetype i = 0; i < count; ++i) {
+        sSpecificResMenuTags.append(apply);
+        sSpecificResMenuTags.append(details);
+        if (toggle) sSpecificResMenuTags.append(favorite);
+      }
+    };
+    mHasFavorites = DisplayFavorites::HasFavorites(mDisplay);
+    if (mHasFavorites) {
+      mFavorites = FavoritesOf(mDisplay);
+      reserveModes(std::count_if(mFavorites.begin(), mFavorites.end(),
+                                 [](const CGDisplayModeRef& mode) { return bool(mode); }));
+      sSpecificResMenuTags.append(TagEntry(uid, DisplayAction::kClearFavorites));
+    }
+    sSpecificResMenuTags.append(TagEntry(uid, DisplayAction::kDetailedInformation));
+    sSpecificResMenuTags.append(TagEntry(uid, DisplayAction::kCopyDisplayInformation));
+    // The group holding the current mode shows as many variants as planned.
+    qsizetype modes = 0;
+    for (const PlannedGroup& group : PlanOf(mDisplay, mShowUnsafe).groups)
+      modes += group.variants.size();
+    reserveModes(modes);
+  }
+
+  void Fill() {
+    BuildCache cache;
+    cache.displays.push_back(mSnapshot ? mSnapshot : std::make_shared<DisplayBuild>());
+    cache.displays.back()->display = mDisplay.get();
+    cache.showUnsafe = mShowUnsafe;
+    qint64 cursor = mFirstTag;
+    BuildCache* const outerBuild = std::exchange(sBuild, &cache);
+    qint64* const outerCursor = std::exchange(sTagCursor, &cursor);
+    const std::optional<quint64> outerItems = std::exchange(sItemsBuild, mBuild);
+    const auto restore = qScopeGuard([&] {
+      sBuild = outerBuild;
+      sTagCursor = outerCursor;
+      sItemsBuild = outerItems;
+    });
+    const MenuSymbols::TitleFontScope titleFont;
+    const NativeMenuRef self = shared_from_this();
+    if (mHasFavorites) AppendFavorites(self, mDisplay, mFavorites);
+    const qint64 uid = mDisplay->UniqueUD;
+    for (const auto& [caption, action] :
+         {std::pair{QStringLiteral("Detailed Information…"), DisplayAction::kDetailedInformation},
+          std::pair{QStringLiteral("Copy Display Information"),
+                    DisplayAction::kCopyDisplayInformation}}) {
+      const QString entry = TagEntry(uid, action);
+      AppendTableItem(self, caption, ReserveTag(entry), entry, true, 0);
+    }
+    AddSeparatorTQR(self);
+    AppendResolutionGroups(self, mDisplay, CurrentModeOf(mDisplay));
+  }
+
+  CGDisplayRef mDisplay;
+  std::shared_ptr<DisplayBuild> mSnapshot;
+  quint64 mBuild;
+  qint64 mFirstTag = 0;
+  bool mShowUnsafe = false;
+  bool mHasFavorites = false;
+  QList<CGDisplayModeRef> mFavorites;
+};
+
 void AppendDisplayEntry(const NativeMenuRef& root, const CGDisplayRef& display, qsizetype position,
                         qsizetype count) {
   const CGDisplayModeRef current = CurrentModeOf(display);
@@ -382,18 +569,7 @@ void AppendDisplayEntry(const NativeMenuRef& root, const CGDisplayRef& display, 
     MenuSymbols::ApplyResolutionTitle(item.get(), ResolutionOf(current), {}, false, caption);
   MenuSymbols::Apply(item.get(), display->IsBuiltin ? QStringLiteral("laptopcomputer")
                                                     : QStringLiteral("display"));
-
-  NativeMenuRef submenu = NewMenu(caption);
-  AppendFavorites(submenu, display);
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, DisplayAction::kDetailedInformation));
-  AppendTQR(submenu, QStringLiteral("Detailed Information…"), sSpecificResMenuTags.size(), true, 0);
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, DisplayAction::kCopyDisplayInformation));
-  AppendTQR(submenu, QStringLiteral("Copy Display Information"), sSpecificResMenuTags.size(), true,
-            0);
-  AddSeparatorTQR(submenu);
-  AppendResolutionGroups(submenu, display, current);
-
-  item->submenu = submenu;
+  item->submenu = std::make_shared<DisplayMenu>(caption, display);
   AddItem(root, item);
 }
 
@@ -526,14 +702,19 @@ NativeMenuRef CreateCocoaVersion() {
   const quint64 savedBuild = sBuildNumber++;
   BuildCache cache;
   sBuild = &cache;
+  const MenuSymbols::TitleFontScope titleFont;
   try {
     NativeMenuRef root = BuildMenu();
     sBuild = nullptr;
     sRetired.append(
         {std::exchange(mCurrentMenu, root), std::move(savedRefs), std::move(savedTags)});
-    // Runs in the event loop of the menu about to show, once it shows.
+    // Freeing thousands of items takes as long as making them: never while
+    // the new menu is on its way to the screen. A menu opened by a click
+    // frees them once it closes; any other build when the loop runs again.
     Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
-    Scheduler::CallLater(0, {&kReleaseOwner, "ReleaseRetiredMenus"}, [] { sRetired.clear(); });
+    Scheduler::CallLater(0, {&kReleaseOwner, "ReleaseRetiredMenus"}, [] {
+      if (!eStatusItem || !eStatusItem->IsTracking) ReleaseRetiredMenus();
+    });
     return root;
   } catch (const std::exception& e) {
     sBuild = nullptr;
@@ -546,6 +727,13 @@ NativeMenuRef CreateCocoaVersion() {
   }
 }
 
+void ReleaseRetiredMenus() {
+  Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
+  if (sRetired.isEmpty()) return;
+  sRetired.clear();
+  FreedMemory::ReturnToSystem();
+}
+
 NativeMenuRef NewMenu(const QString& title) {
   auto menu = std::make_shared<NativeMenu>(title);
   // Each item's own enabled flag counts.
@@ -555,22 +743,30 @@ NativeMenuRef NewMenu(const QString& title) {
 
 void AppendTQR(const NativeMenuRef& menu, const QString& caption, qint64 tag, bool enabled,
                qint64 indentation) {
+  const bool inTable = tag >= 1 && tag <= sSpecificResMenuTags.size();
+  AppendTableItem(menu, caption, tag, inTable ? sSpecificResMenuTags[tag - 1] : QString(), enabled,
+                  indentation);
+}
+
+namespace {
+void AppendTableItem(const NativeMenuRef& menu, const QString& caption, qint64 tag,
+                     const QString& entry, bool enabled, qint64 indentation) {
   CocoaAppMenuItemRef item = NewItem(caption);
   item->enabled = enabled;
   item->tag = tag;
   item->indentationLevel = indentation;
-  if (tag >= 1 && tag <= sSpecificResMenuTags.size()) {
-    const QString& entry = sSpecificResMenuTags[tag - 1];
+  if (!entry.isNull()) {
     item->TargetDisplayUID = EntryField(entry, 0);
     item->TargetAction = EntryField(entry, 1);
   }
-  MenuSymbols::Apply(item.get(), SymbolForTag(tag));
+  MenuSymbols::Apply(item.get(), tag < 0 ? SymbolForTag(tag) : SymbolForEntry(entry));
   if (tag == MenuTag::kSettings) {
     item->keyEquivalent = QStringLiteral(",");
     item->keyEquivalentModifierMask = 0x100000;
   }
   AddItem(menu, item);
 }
+}  // namespace
 
 void AddSeparatorTQR(const NativeMenuRef& menu) {
   auto item = std::make_shared<CocoaAppMenuItemTQ>();
@@ -583,8 +779,7 @@ void AppendDisplayTQR(const NativeMenuRef& menu, const CGDisplayRef& display, qi
                       bool marked) {
   if (!menu || !display) return;
   CocoaAppMenuItemRef item = NewItem(caption);
-  sSpecificResMenuTags.append(TagEntry(display->UniqueUD, action));
-  item->tag = sSpecificResMenuTags.size();
+  item->tag = ReserveTag(TagEntry(display->UniqueUD, action));
   item->TargetDisplayUID = display->UniqueUD;
   item->TargetAction = action;
   item->ChosenDisplayMode = mode;
@@ -611,18 +806,24 @@ QString SymbolForTag(qint64 tag) {
       {MenuTag::kCopyAllDisplayInformation, QStringLiteral("doc.on.doc")},
       {MenuTag::kExportAllDisplayInformation, QStringLiteral("square.and.arrow.up")}};
   if (tag < 0) return kGlobal.value(tag);
-  if (tag >= 1 && tag <= sSpecificResMenuTags.size()) {
-    switch (EntryField(sSpecificResMenuTags[tag - 1], 1)) {
-      case DisplayAction::kDetailedInformation:
-        return QStringLiteral("info.circle");
-      case DisplayAction::kCopyDisplayInformation:
-        return QStringLiteral("doc.on.doc");
-      default:
-        break;
-    }
-  }
+  if (tag >= 1 && tag <= sSpecificResMenuTags.size())
+    return SymbolForEntry(sSpecificResMenuTags[tag - 1]);
   return {};
 }
+
+namespace {
+QString SymbolForEntry(const QString& entry) {
+  if (entry.isNull()) return {};
+  switch (EntryField(entry, 1)) {
+    case DisplayAction::kDetailedInformation:
+      return QStringLiteral("info.circle");
+    case DisplayAction::kCopyDisplayInformation:
+      return QStringLiteral("doc.on.doc");
+    default:
+      return {};
+  }
+}
+}  // namespace
 
 QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display,
                                               const QList<qint64>& indices,
@@ -711,20 +912,10 @@ void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display
                           const CGDisplayModeRef& mode, const QString& caption,
                           const QString& badge, const QString& symbol) {
   if (!menu || !display || !mode) return;
-  CocoaAppMenuItemRef item = NewItem(caption);
-  const CGDisplayModeRef current = CurrentModeOf(display);
-  const bool isCurrent = current && current->EqualTo(mode);
-  if (isCurrent) item->state = 1;
-  static const MenuSymbols::SymbolKey kUnsafe(QStringLiteral("exclamationmark.triangle"));
-  if (!mode->Safe)
-    MenuSymbols::Apply(item.get(), kUnsafe);
-  else if (!symbol.isEmpty())
-    MenuSymbols::Apply(item.get(), MenuSymbols::SymbolKey(symbol));
-  MenuSymbols::ApplyResolutionTitle(item.get(), caption, badge, isCurrent, ModeName(display, mode));
-  NativeMenuRef submenu = NewMenu(caption);
-  ReserveResolutionActions(submenu, display, mode);
-  item->submenu = submenu;
-  AddItem(menu, item);
+  if (symbol.isEmpty())
+    return AppendModeItem(menu, display, mode, caption, badge, nullptr, nullptr);
+  const MenuSymbols::SymbolKey key(symbol);
+  AppendModeItem(menu, display, mode, caption, badge, &key, nullptr);
 }
 
 void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display,

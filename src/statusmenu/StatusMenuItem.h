@@ -42,6 +42,9 @@ bool IsReady();
 // The whole menu built anew; the open menu unchanged while it is open; none
 // without a status item or status area, or when no build has succeeded yet.
 NativeMenuRef CreateCocoaVersion();
+// Frees the menus earlier builds replaced and gives their memory back; the
+// status item calls it once its menu has closed.
+void ReleaseRetiredMenus();
 
 // Item builders. Every item is a CocoaAppMenuItemTQ kept in mSavedMenuRefs.
 NativeMenuRef NewMenu(const QString& title);

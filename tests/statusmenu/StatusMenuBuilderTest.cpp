@@ -386,6 +386,37 @@ TEST_F(StatusMenuBuilderTest, ModeActionsAreMadeWhenTheirSubmenuIsFirstRead) {
   EXPECT_EQ(StatusMenuItem::mSavedMenuRefs.size(), rebuilt);
 }
 
+// A display's submenu is made when first read, from the display as the
+// opening found it and under the tags the build reserved for it; one read
+// after a later build keeps none of its items with the newer menu's.
+TEST_F(StatusMenuBuilderTest, DisplaySubmenusAreMadeLateFromWhatTheOpeningFound) {
+  Machine(kOffice);
+  DisplayFavorites::SetFavorite(Display(), Mode(1), true);
+  CreateStatusItem();
+  const NativeMenuRef opened = StatusMenuItem::mCurrentMenu->items[0]->submenu;
+  EXPECT_FALSE(opened->items.IsFilled());
+  const QStringList tags = StatusMenuItem::sSpecificResMenuTags;
+  EXPECT_EQ(tags.size(), 21);
+
+  DisplayFavorites::Clear(Display());
+  DisplayFavorites::SetModeName(Display(), Mode(1), "Desk");
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  EXPECT_EQ(Outline(opened, 1).mid(0, 8),
+            (QStringList{"Favorite Resolutions {star}",
+                         "  1280 × 800 · Millions (32 bit) · 60 Hz · 16:10 {star}", "  ---",
+                         "  Clear Favorite Resolutions #4 {trash}", "---",
+                         "Detailed Information… #5 {info.circle}",
+                         "Copy Display Information #6 {doc.on.doc}", "---"}));
+  EXPECT_EQ(Find(StatusMenuItem::mCurrentMenu, {"Office Monitor · 1920 × 1080"})
+                ->submenu->items[0]
+                ->title,
+            "Detailed Information…");
+  EXPECT_TRUE(Find(StatusMenuItem::mCurrentMenu,
+                   {"Office Monitor · 1920 × 1080", "Desk · 1280 × 800 · 16:10"}));
+  for (const NativeMenuItemRef& item : opened->items)
+    EXPECT_FALSE(StatusMenuItem::mSavedMenuRefs.contains(item)) << item->title.toStdString();
+}
+
 // The replaced menu is freed once the event loop runs again (the new menu
 // is showing by then), not inside the build.
 TEST_F(StatusMenuBuilderTest, ThePreviousMenuIsFreedAfterTheBuild) {
@@ -401,6 +432,27 @@ TEST_F(StatusMenuBuilderTest, ThePreviousMenuIsFreedAfterTheBuild) {
   clock->Advance(0);
   EXPECT_TRUE(previous.expired());
   EXPECT_TRUE(previousItem.expired());
+}
+
+// A menu opened by a click: the replaced one stays while the new one is
+// open, however often its event loop runs, and goes once it closes.
+TEST_F(StatusMenuBuilderTest, AClickedMenuFreesThePreviousOneWhenItCloses) {
+  Machine(kOffice);
+  CreateStatusItem();
+  clock->Advance(1);
+  std::weak_ptr<NativeMenu> previous = StatusMenuItem::mCurrentMenu;
+  bool aliveWhileOpen = false;
+  statusBar->whileOpen = [&](const NativeMenuRef& open) {
+    EXPECT_NE(open, previous.lock());
+    clock->Advance(0);
+    clock->Advance(50);
+    aliveWhileOpen = !previous.expired();
+  };
+  statusBar->Click();
+  clock->Advance(1);
+  ASSERT_EQ(statusBar->shownMenus.size(), 1);
+  EXPECT_TRUE(aliveWhileOpen);
+  EXPECT_TRUE(previous.expired());
 }
 
 }  // namespace
