@@ -2,7 +2,6 @@
 // and overview, its modes, the custom name it stores, following the display
 // away and back, and its copied and exported report; and displays that
 // report little or too much.
-#include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -11,13 +10,15 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "foundation/CorePreferences.h"
 #include "foundation/Dictionary.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionTestSupport.h"
+#include "ui/controls/SidebarListbox.h"
+#include "ui/controls/SidebarListboxView.h"
 #include "ui/controls/TextFieldUndo.h"
+#include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndResolutionDetails.h"
 
@@ -40,16 +41,15 @@ class wndDetailedInformationTest : public MenuActionTest {
     GlobalMethods::ClearDebugLog();
     return open.value(open.size() - 1);
   }
-  static QStringList Column(QTreeWidget* list, int column) {
+  static QStringList Column(const SidebarListbox* list, int column) {
     QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-      texts << list->topLevelItem(i)->text(column);
+    for (int row = 0; row < list->RowCount(); ++row) texts << list->CellTextAt(row, column);
     return texts;
   }
   static QString Value(wndDetailedInformation* window, const QString& caption) {
-    for (int i = 0; i < window->lstDeviceInfo()->topLevelItemCount(); ++i)
-      if (window->lstDeviceInfo()->topLevelItem(i)->text(0) == caption)
-        return window->lstDeviceInfo()->topLevelItem(i)->text(1);
+    const SidebarListbox* list = window->lstDeviceInfo();
+    for (int row = 0; row < list->RowCount(); ++row)
+      if (list->CellTextAt(row, 0) == caption) return list->CellTextAt(row, 1);
     return QStringLiteral("<no row>");
   }
 };
@@ -58,9 +58,9 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
   wndDetailedInformation* window = Information();
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Device");
   EXPECT_EQ(window->panMain()->currentIndex(), 0);
-  QTreeWidget* list = window->lstDeviceInfo();
-  EXPECT_FALSE(list->isVisibleTo(window));
-  ASSERT_GE(list->topLevelItemCount(), 53);
+  SidebarListbox* list = window->lstDeviceInfo();
+  EXPECT_FALSE(window->lstDeviceInfoView()->isVisibleTo(window));
+  ASSERT_GE(list->RowCount(), 53);
   const QStringList captions = Column(list, 0);
   QStringList sorted = captions;
   std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
@@ -68,11 +68,12 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
   });
   EXPECT_EQ(captions, sorted);
   EXPECT_FALSE(captions.contains("Display Bundle"));
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    EXPECT_TRUE(list->topLevelItem(i)->font(0).bold()) << i;
-    EXPECT_FALSE(list->topLevelItem(i)->font(1).bold()) << i;
-    EXPECT_FALSE(list->topLevelItem(i)->text(2).trimmed().isEmpty()) << i;
+  for (int row = 0; row < list->RowCount(); ++row) {
+    EXPECT_TRUE(list->CellBoldAt(row, 0)) << row;
+    EXPECT_FALSE(list->CellBoldAt(row, 1)) << row;
+    EXPECT_FALSE(list->CellTextAt(row, 2).trimmed().isEmpty()) << row;
   }
+  EXPECT_EQ(list->ColumnAlignment(0), ListBoxModel::AlignRight);
   EXPECT_EQ(Value(window, "Serial Number:"), "810299980");
   EXPECT_EQ(Value(window, "Horizontal Image Size:"), "597 millimeters");
   EXPECT_EQ(Value(window, "Connected:"), "✅");
@@ -97,33 +98,35 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
 
   // The full list takes the overview's place.
   window->btnDeviceDetails_Pressed();
-  EXPECT_TRUE(list->isVisibleTo(window));
+  EXPECT_TRUE(window->lstDeviceInfoView()->isVisibleTo(window));
+  EXPECT_FALSE(window->lblDeviceHardware()->isVisibleTo(window));
   EXPECT_EQ(window->btnDeviceDetails()->text(), "Hide Details");
   for (const char* item : {"btnFavorite", "btnExport", "btnCopy"})
     ASSERT_TRUE(window->ToolbarItem(item)) << item;
-  EXPECT_EQ(window->xToolbar()->objectName(), "CF:WindowDetailedInformation:Actions");
-  EXPECT_TRUE(window->ToolbarItem("btnFavorite")->isEnabled());
+  EXPECT_EQ(window->xToolbar()->xMacToolbar->Identifier(), "CF:WindowDetailedInformation:Actions");
+  EXPECT_TRUE(window->ToolbarItem("btnFavorite")->Enabled());
 }
 
 TEST_F(wndDetailedInformationTest, TheModesTabListsEachModeOnceWithTheCurrentOneBoldAndSelected) {
   wndDetailedInformation* window = Information();
   window->panMain()->setCurrentIndex(1);
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
-  QTreeWidget* list = window->lstResolutions();
+  SidebarListbox* list = window->lstResolutions();
   QSet<QString> identities;
   for (const CGDisplayModeRef& mode : Listed(kMonitor)->AvailableModes)
     identities.insert(wndDetailedInformation::ModeIdentity(mode));
-  ASSERT_EQ(list->topLevelItemCount(), identities.size());
+  ASSERT_EQ(list->RowCount(), identities.size());
   EXPECT_EQ(window->lblModeCount()->text(), QString::number(identities.size()) + " available");
   int bold = 0;
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    if (list->topLevelItem(i)->font(0).bold()) {
+  for (int row = 0; row < list->RowCount(); ++row)
+    if (list->CellBoldAt(row, 0)) {
       ++bold;
-      EXPECT_TRUE(list->topLevelItem(i)->isSelected());
-      EXPECT_EQ(list->topLevelItem(i)->text(0), "1920 × 1080");
-      EXPECT_EQ(list->topLevelItem(i)->text(1), "3840 × 2160");
-      EXPECT_EQ(list->topLevelItem(i)->text(3), "16:9");
-      EXPECT_EQ(list->topLevelItem(i)->text(4), "✅");
+      EXPECT_TRUE(list->RowSelectedAt(row));
+      EXPECT_EQ(list->CellTextAt(row, 0), "1920 × 1080");
+      EXPECT_EQ(list->CellTextAt(row, 1), "3840 × 2160");
+      EXPECT_EQ(list->CellTextAt(row, 3), "16:9");
+      EXPECT_EQ(list->CellTextAt(row, 4), "✅");
+      for (int column = 1; column < 5; ++column) EXPECT_TRUE(list->CellBoldAt(row, column));
     }
   EXPECT_EQ(bold, 1);
   EXPECT_EQ(window->lblSelectedModeTitle()->text(), "1920 × 1080");
@@ -153,13 +156,13 @@ TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
   BuildDisplayList();
   EXPECT_TRUE(window->IsDisplayDisconnected());
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes (Disconnected)");
-  EXPECT_EQ(window->lstResolutions()->topLevelItemCount(), 0);
+  EXPECT_EQ(window->lstResolutions()->RowCount(), 0);
   EXPECT_EQ(window->lblModeCount()->text(), "0 available");
   EXPECT_FALSE(window->txtName()->isEnabled());
   EXPECT_EQ(window->lblDeviceSubtitle()->text(), "Display disconnected");
   EXPECT_EQ(window->lblDeviceOnline()->text(), "×  Connected");
   EXPECT_EQ(Value(window, "Connected:"), "❌");
-  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->isEnabled());
+  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->Enabled());
   EXPECT_EQ(
       window->InformationReport().split('\n'),
       (QStringList{"Lumetra " + window->InformationReport().section(' ', 1, 1) + " Display Report",
@@ -170,7 +173,7 @@ TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
   BuildDisplayList();
   EXPECT_FALSE(window->IsDisplayDisconnected());
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
-  EXPECT_GT(window->lstResolutions()->topLevelItemCount(), 0);
+  EXPECT_GT(window->lstResolutions()->RowCount(), 0);
   EXPECT_EQ(window->myDisplay->UniqueUD, Listed(kMonitor)->UniqueUD);
   // The menu's next choice finds this window under the new number.
   EXPECT_EQ(Information(), window);
@@ -184,7 +187,7 @@ TEST_F(wndDetailedInformationTest, ADisplayGoneWhileTheWindowFillsShowsWhatWasRe
   const QList<wndDetailedInformation*> open = OpenWindows<wndDetailedInformation>();
   ASSERT_EQ(open.size(), 1);
   EXPECT_EQ(open[0]->windowTitle(), "DELL U2720Q: Device");
-  EXPECT_GE(open[0]->lstDeviceInfo()->topLevelItemCount(), 53);
+  EXPECT_GE(open[0]->lstDeviceInfo()->RowCount(), 53);
   BuildDisplayList();
   EXPECT_EQ(open[0]->windowTitle(), "DELL U2720Q: Device (Disconnected)");
 }
@@ -233,18 +236,18 @@ TEST_F(wndDetailedInformationTest, TheFavoriteItemActsOnTheInspectedMode) {
   ASSERT_TRUE(window->InspectedMode());
   window->xToolbar_Action("btnFavorite");
   EXPECT_TRUE(DisplayFavorites::IsFavorite(window->myDisplay, current));
-  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Remove Favorite");
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->Label(), "Remove Favorite");
   // Made a favourite: its details window opens to be named.
   EXPECT_EQ(OpenWindows<wndResolutionDetails>().size(), 1);
   window->xToolbar_Action("btnFavorite");
   EXPECT_FALSE(DisplayFavorites::IsFavorite(window->myDisplay, current));
-  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Add Favorite");
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->Label(), "Add Favorite");
 
   // On the modes tab, the selected mode; none selected, nothing to act on.
   window->panMain()->setCurrentIndex(1);
-  window->lstResolutions()->clearSelection();
+  window->lstResolutions()->SetSelectedRowIndex(-1);
   EXPECT_FALSE(window->InspectedMode());
-  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->isEnabled());
+  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->Enabled());
 }
 
 TEST_F(wndDetailedInformationTest, CopiesTheSelectedRowsOrTheWholeReport) {
@@ -259,13 +262,13 @@ TEST_F(wndDetailedInformationTest, CopiesTheSelectedRowsOrTheWholeReport) {
 
   // Two rows selected in the full list: just those rows.
   window->btnDeviceDetails_Pressed();
-  QTreeWidget* list = window->lstDeviceInfo();
-  list->topLevelItem(1)->setSelected(true);
-  list->topLevelItem(3)->setSelected(true);
+  SidebarListbox* list = window->lstDeviceInfo();
+  list->SetRowSelectedAt(1, true);
+  list->SetRowSelectedAt(3, true);
   window->xToolbar_Action("btnCopy");
   const auto line = [list](int row) {
-    return list->topLevelItem(row)->text(0) + '\t' + list->topLevelItem(row)->text(1) + '\t' +
-           list->topLevelItem(row)->text(2);
+    return list->CellTextAt(row, 0) + '\t' + list->CellTextAt(row, 1) + '\t' +
+           list->CellTextAt(row, 2);
   };
   EXPECT_EQ(QGuiApplication::clipboard()->text(), line(1) + '\n' + line(3));
 
@@ -327,19 +330,19 @@ TEST_F(wndDetailedInformationTest, DisplaysWithoutModesOrWithManyStayUsable) {
   BuildDisplayList();
 
   wndDetailedInformation* empty = Information(1);
-  EXPECT_EQ(empty->lstResolutions()->topLevelItemCount(), 0);
+  EXPECT_EQ(empty->lstResolutions()->RowCount(), 0);
   EXPECT_EQ(empty->lblModeCount()->text(), "0 available");
   EXPECT_FALSE(empty->btnCurrentResolutionInfo()->isEnabled());
   EXPECT_EQ(empty->lblDeviceSerial()->text(), "Not reported");
   EXPECT_EQ(empty->lblDeviceManufactured()->text(), "Not reported");
-  EXPECT_GE(empty->lstDeviceInfo()->topLevelItemCount(), 53);
+  EXPECT_GE(empty->lstDeviceInfo()->RowCount(), 53);
   EXPECT_FALSE(empty->InformationReport().contains("Current resolution"));
   EXPECT_EQ(empty->lblDeviceTitle()->text(), empty->myDisplay->DisplayName());
   EXPECT_EQ(empty->lblDeviceTitle()->textFormat(), Qt::PlainText);
-  EXPECT_FALSE(empty->ToolbarItem("btnFavorite")->isEnabled());
+  EXPECT_FALSE(empty->ToolbarItem("btnFavorite")->Enabled());
 
   wndDetailedInformation* wall = Information(2);
-  EXPECT_EQ(wall->lstResolutions()->topLevelItemCount(), 400);
+  EXPECT_EQ(wall->lstResolutions()->RowCount(), 400);
   EXPECT_EQ(wall->lblModeCount()->text(), "400 available");
   wall->panMain()->setCurrentIndex(1);
   EXPECT_EQ(wall->InformationReport().count("Desktop size:\t"), 400 + 1);
