@@ -235,6 +235,9 @@ void wndDetailedInformation::CreateControls() {
   mDeviceListView->setVisible(false);
   Design(mDeviceListView, QRect(40, 212, 680, 290), L | T | R | B);
   mDeviceList->Events.Opening = [this] { lstDeviceInfo_Opening(); };
+  // Opened now, while empty: the opening renews the row records.
+  mModeListView->Open();
+  mDeviceListView->Open();
 
   mDeviceIcon = new QLabel(device);
   mDeviceIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -95,6 +95,8 @@ void wndResolutionDetails::CreateControls() {
        26,
        true});
   mList->Events.Opening = [this] { lstDetails_Opening(); };
+  // Opened now, while empty: the opening renews the row records.
+  mListView->Open();
   grid->addWidget(mListView, 3, 0, 1, 2);
   grid->setRowStretch(3, 1);
   setTabOrder(mName, mListView);

@@ -109,8 +109,13 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
 
 TEST_F(wndDetailedInformationTest, TheModesTabListsEachModeOnceWithTheCurrentOneBoldAndSelected) {
   wndDetailedInformation* window = Information();
+  window->show();
   window->panMain()->setCurrentIndex(1);
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
+  // Shown, the list still knows each row's mode.
+  EXPECT_EQ(wndDetailedInformation::ModeIdentity(window->InspectedMode()),
+            wndDetailedInformation::ModeIdentity(window->myDisplay->CurrentMode()));
+  EXPECT_TRUE(window->ToolbarItem("btnFavorite")->Enabled());
   SidebarListbox* list = window->lstResolutions();
   QSet<QString> identities;
   for (const CGDisplayModeRef& mode : Listed(kMonitor)->AvailableModes)
