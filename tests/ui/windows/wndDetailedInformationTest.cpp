@@ -154,6 +154,114 @@ TEST_F(wndDetailedInformationTest, TheModesTabListsEachModeOnceWithTheCurrentOne
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
 }
 
+// The overview's columns follow the window's width; everything else keeps
+// its distance to the edges it is locked to.
+TEST_F(wndDetailedInformationTest, TheOverviewColumnsFollowTheWindowsWidth) {
+  wndDetailedInformation* window = Information();
+  window->show();
+  const auto left = [window](const QWidget* control) {
+    return control->mapTo(window, QPoint()).x();
+  };
+  struct Row {
+    int width, column, statusLeft, labelWidth, titleWidth, countLeft;
+  };
+  const Row rows[] = {
+      {760, 316, 404, 292, 588, 516},
+      {680, 276, 364, 252, 508, 436},
+      {761, 316, 404, 292, 589, 517},  // 316.5 truncated
+      {1000, 436, 524, 412, 828, 756},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.width);
+    window->resize(row.width, window->height());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->width(), row.width);
+    for (const QLabel* heading : {window->lblDeviceHardware(), window->lblDeviceStatus()})
+      EXPECT_EQ(heading->width(), row.column);
+    EXPECT_EQ(left(window->lblDeviceHardware()), 40);
+    EXPECT_EQ(left(window->lblDeviceStatus()), row.statusLeft);
+    for (const QLabel* label : {window->lblDeviceTypeCaption(), window->lblDeviceSize(),
+                                window->lblDeviceSerialCaption(), window->lblDeviceSerial()}) {
+      EXPECT_EQ(left(label), 64);
+      EXPECT_EQ(label->width(), row.labelWidth);
+    }
+    for (const QLabel* status : {window->lblDeviceOnline(), window->lblDeviceMirroring()}) {
+      EXPECT_EQ(left(status), row.statusLeft);
+      EXPECT_EQ(status->width(), row.column);
+    }
+    EXPECT_EQ(left(window->lblDeviceTitle()), 132);
+    EXPECT_EQ(window->lblDeviceTitle()->width(), row.titleWidth);
+    EXPECT_EQ(window->lblDeviceSubtitle()->width(), row.titleWidth);
+    EXPECT_EQ(left(window->lblModeCount()), row.countLeft);
+    EXPECT_EQ(window->lblModeCount()->width(), 204);
+  }
+
+  // The smallest window: 80 narrower and 40 lower than the design.
+  window->resize(680, window->minimumHeight());
+  QCoreApplication::processEvents();
+  const QPoint panel = window->panMain()->mapTo(window, QPoint());
+  const auto place = [window, panel](const QWidget* control) {
+    return QRect(control->mapTo(window, QPoint()) - panel + QPoint(20, 12), control->size());
+  };
+  EXPECT_EQ(window->panMain()->size(), QSize(640, 488));
+  EXPECT_EQ(place(window->lstResolutionsView()), QRect(40, 110, 600, 242));
+  EXPECT_EQ(place(window->lstDeviceInfoView()).size(), QSize(600, 250));
+  EXPECT_EQ(window->txtName()->width(), 490);
+  EXPECT_EQ(place(window->lblSelectedModeTitle()), QRect(40, 372, 600, 22));
+  EXPECT_EQ(place(window->btnModeDetails()).topLeft(), QPoint(516, 470));
+  EXPECT_EQ(place(window->btnDeviceDetails()).topLeft(), QPoint(516, 470));
+  EXPECT_EQ(place(window->btnCurrentResolutionInfo()).topLeft(), QPoint(40, 470));
+}
+
+// Modes that tie on one key or another, and one offered at no fixed rate.
+constexpr char kSortingDisplay[] = R"({"machine": "sorting", "displays": [
+  {"id": 1, "main": true, "vendor": 4268, "model": 16621, "serial": 9, "origin": [0, 0],
+   "screenName": "Sorter", "currentMode": 0, "modes": [
+    {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x7", "modeId": 1},
+    {"width": 1080, "height": 1920, "refreshRate": 60, "ioFlags": "0x7", "modeId": 2},
+    {"width": 1440, "height": 900, "pixelWidth": 2880, "pixelHeight": 1800, "refreshRate": 60,
+     "ioFlags": "0x7", "modeId": 3},
+    {"width": 1920, "height": 1200, "refreshRate": 60, "ioFlags": "0x7", "modeId": 4},
+    {"width": 2560, "height": 1080, "refreshRate": 60, "ioFlags": "0x7", "modeId": 5},
+    {"width": 1280, "height": 800, "refreshRate": 0, "ioFlags": "0x7", "modeId": 6}]}]})";
+
+TEST_F(wndDetailedInformationTest, AHeadingSortsTheModesByWhatItsColumnMeans) {
+  Machine(kSortingDisplay);
+  BuildDisplayList();
+  wndDetailedInformation* window = Information(1);
+  SidebarListbox* list = window->lstResolutions();
+  ASSERT_EQ(list->RowCount(), 6);
+  struct Row {
+    int column;
+    QStringList order;
+  };
+  const Row rows[] = {
+      // Areas in points; a tie goes to the narrower.
+      {0, {"1280 × 800", "1440 × 900", "1080 × 1920", "1920 × 1080", "1920 × 1200", "2560 × 1080"}},
+      // Areas in pixels: the scaled mode last.
+      {1, {"1280 × 800", "1080 × 1920", "1920 × 1080", "1920 × 1200", "2560 × 1080", "1440 × 900"}},
+      // "Automatic" first.
+      {2, {"1280 × 800", "1080 × 1920", "1440 × 900", "1920 × 1080", "1920 × 1200", "2560 × 1080"}},
+      // The ratio's value, not its text: 16:10 before 16:9 before 2.37:1.
+      {3, {"1080 × 1920", "1280 × 800", "1440 × 900", "1920 × 1200", "1920 × 1080", "2560 × 1080"}},
+      {4, {"1080 × 1920", "1280 × 800", "1920 × 1080", "1920 × 1200", "2560 × 1080", "1440 × 900"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.column);
+    list->PressHeaderBase(row.column);
+    EXPECT_EQ(Column(list, 0), row.order);
+  }
+  // Pressed again: the whole order turns round, ties included.
+  list->PressHeaderBase(0);
+  list->PressHeaderBase(0);
+  QStringList reversed = rows[0].order;
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(Column(list, 0), reversed);
+  // The current mode's row stays bold where it moved.
+  const int current = int(Column(list, 0).indexOf("1920 × 1080"));
+  EXPECT_TRUE(list->CellBoldAt(current, 0));
+}
+
 TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
   wndDetailedInformation* window = Information();
   window->panMain()->setCurrentIndex(1);
