@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include "foundation/CorePreferences.h"
 #include "foundation/Dictionary.h"
@@ -100,6 +101,12 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
   window->btnDeviceDetails_Pressed();
   EXPECT_TRUE(window->lstDeviceInfoView()->isVisibleTo(window));
   EXPECT_FALSE(window->lblDeviceHardware()->isVisibleTo(window));
+  // Select All takes every device row; the modes list, one row at a time,
+  // leaves the command to others.
+  EXPECT_TRUE(window->lstDeviceInfoView()->HandleMenuItem("EditSelectAll"));
+  EXPECT_EQ(list->SelectedRowCount(), list->RowCount());
+  EXPECT_FALSE(window->lstResolutionsView()->HandleMenuItem("EditSelectAll"));
+  list->SetSelectedRowIndex(-1);
   EXPECT_EQ(window->btnDeviceDetails()->text(), "Hide Details");
   for (const char* item : {"btnFavorite", "btnExport", "btnCopy"})
     ASSERT_TRUE(window->ToolbarItem(item)) << item;
@@ -260,6 +267,51 @@ TEST_F(wndDetailedInformationTest, AHeadingSortsTheModesByWhatItsColumnMeans) {
   // The current mode's row stays bold where it moved.
   const int current = int(Column(list, 0).indexOf("1920 × 1080"));
   EXPECT_TRUE(list->CellBoldAt(current, 0));
+}
+
+// Both windows build their toolbar from the view stored for the information
+// window; the window base finds it for the View menu's commands.
+TEST_F(wndDetailedInformationTest, TheToolbarsTakeTheStoredViewAndAnswerTheViewMenu) {
+  auto stored = std::make_shared<Dictionary>();
+  stored->SetValue("ToolbarViewMode", 3);
+  stored->SetValue("ToolbarViewSize", 2);
+  CorePreferences::SetPrefsDictionaryValue("WindowDetailedInformation", stored);
+  wndDetailedInformation* information = Information();
+  information->btnCurrentResolutionInfo()->click();
+  const QList<wndResolutionDetails*> details = OpenWindows<wndResolutionDetails>();
+  ASSERT_EQ(details.size(), 1);
+  // The information window's content keeps its design size under the toolbar.
+  const QToolBar* bar = information->xToolbar()->xMacToolbar->Widget();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(information->height() - bar->sizeHint().height(), 560);
+  const std::pair<WindowTQR*, const char*> windows[] = {
+      {information, "CF:WindowDetailedInformation:Actions"},
+      {details[0], "CF:WindowDetailedInformation:ResolutionActions"},
+  };
+  for (const auto& [window, identifier] : windows) {
+    SCOPED_TRACE(identifier);
+    CrossToolbarTQR* toolbar = window->GetToolbarTQR();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(toolbar->xMacToolbar);
+    EXPECT_EQ(toolbar->xMacToolbar->Identifier(), identifier);
+    QStringList items;
+    for (const NSToolbarItemRef& item : toolbar->xMacToolbar->xItems)
+      items << item->ItemIdentifier() + '=' + item->Label();
+    EXPECT_EQ(items, (QStringList{"btnFavorite=Add Favorite", "NSToolbarFlexibleSpaceItem=",
+                                  "btnExport=Export", "btnCopy=Copy"}));
+    EXPECT_EQ(toolbar->ViewMode(), 3);
+    EXPECT_EQ(toolbar->ViewSize(), 2);
+    EXPECT_TRUE(window->HandleMenuItem("ToolbarViewIcons"));
+    EXPECT_EQ(toolbar->ViewMode(), 2);
+    EXPECT_TRUE(window->HandleMenuItem("ToolbarViewSmall"));
+    EXPECT_EQ(toolbar->ViewSize(), 1);
+    EXPECT_TRUE(window->HandleMenuItem("ViewHideShowToolbar"));
+    EXPECT_FALSE(toolbar->Visible());
+    // A press on Copy comes back to the window.
+    QGuiApplication::clipboard()->setText("before");
+    toolbar->GetToolbarItemMac("btnCopy")->Action();
+    EXPECT_NE(QGuiApplication::clipboard()->text(), "before");
+  }
 }
 
 TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
