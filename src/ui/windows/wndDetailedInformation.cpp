@@ -110,6 +110,9 @@ wndDetailedInformation::~wndDetailedInformation() {
   // The field loses its focus while the widgets go: no longer to this window.
   mName->onKeyDown = nullptr;
   mName->onFocusLost = nullptr;
+  // Nothing that goes with the window lays it out again.
+  mContent->removeEventFilter(this);
+  mTabs->widget(kDeviceTab)->parentWidget()->removeEventFilter(this);
   // The lists' views go before the lists they show.
   delete mDeviceListView;
   delete mModeListView;
