@@ -147,8 +147,10 @@ TEST_F(wndDetailedInformationTest, TheModesTabListsEachModeOnceWithTheCurrentOne
   // Smallest area first.
   EXPECT_EQ(Column(list, 0).first(), "1280 × 720");
 
-  // "Show Details" opens the selected mode's window; "Current Resolution
-  // Info…" finds the same one.
+  // A double press opens the selected mode's window; "Show Details" and
+  // "Current Resolution Info…" find the same one.
+  list->Event_DoublePressed();
+  ASSERT_EQ(OpenWindows<wndResolutionDetails>().size(), 1);
   window->btnModeDetails()->click();
   window->btnCurrentResolutionInfo()->click();
   const QList<wndResolutionDetails*> details = OpenWindows<wndResolutionDetails>();
