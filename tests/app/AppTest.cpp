@@ -393,12 +393,13 @@ TEST_F(AppTest, AnAppearanceChangeRefreshesEachDisplayAndSettingsWindowOnce) {
           ? CoreEngine::xConnectedDisplays.value(0)->AvailableModes.value(0)
           : nullptr);
   details.ToolbarInitialize();
-  const QPointer<QAction> favorite = details.ToolbarItem("btnFavorite");
+  const NSToolbarItemRef favorite = details.ToolbarItem("btnFavorite");
+  ASSERT_TRUE(favorite);
   auto* settings = new wndPreferences();
   app->AppearanceChanged();
   EXPECT_EQ(information.mCalls, QStringList{"RefreshAppearance"});
   // The toolbar was built anew.
-  EXPECT_TRUE(favorite.isNull());
+  EXPECT_NE(details.ToolbarItem("btnFavorite"), favorite);
   EXPECT_NE(details.ToolbarItem("btnFavorite"), nullptr);
   EXPECT_EQ(settings->mCalls, QStringList{"RefreshAppearance"});
   settings->close();

@@ -3,7 +3,8 @@
 # dummy outputs (the second with a monitor's EDID) and a tray host.
 # "Detailed Information…" of the monitor, chosen from the tray icon's menu,
 # opens its window, which names the monitor and its current mode; the
-# window's "Copy" puts the display report on the clipboard.
+# window's "Copy" puts the display report on the clipboard, and "Show
+# Details" shows the display's fields.
 #
 # Exits 77 (skipped) only when Xorg or its dummy driver cannot be run here.
 # With E2E_SHOTS set to a folder, the screenshots are kept there.
@@ -61,6 +62,14 @@ report=$(xclip -o -selection clipboard)
 grep -q "^DELL U2419H$" <<<"$report" || e2e_fail "the report does not name the monitor: $report"
 grep -q "^Current resolution$" <<<"$report" || e2e_fail "the report has no current mode: $report"
 grep -q "^Device information$" <<<"$report" || e2e_fail "the report has no device rows: $report"
+
+# "Show Details" at the bottom right swaps the overview for the full list of
+# the display's fields, sorted by caption.
+xdotool mousemove --window "$information" $((WIDTH - 100)) $((HEIGHT - 40)) click 1
+sleep 1
+text=$(e2e_window_text "$information" device-list.png)
+grep -q "Blue Gamma" <<<"$text" || e2e_fail "the device list reads: $text"
+grep -q "Hide Details" <<<"$text" || e2e_fail "the button was not renamed: $text"
 
 # The same choice again brings the same window forward.
 xdotool mousemove --window "$E2E_ICON" 5 5 click 1

@@ -302,6 +302,10 @@ SidebarListboxView::~SidebarListboxView() {
 
 void SidebarListboxView::showEvent(QShowEvent* event) {
   ListBoxView::showEvent(event);
+  Open();
+}
+
+void SidebarListboxView::Open() {
   if (mOpened) return;
   mOpened = true;
   Guard([&] { mList.Event_Opening(); });

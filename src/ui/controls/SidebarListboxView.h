@@ -76,6 +76,10 @@ class SidebarListboxView : public ListBoxView, public MenuHandlerLevel {
   void Event_MenuBarSelected() override;
   bool HandleMenuItem(const QString& itemName) override;
 
+  // Raises the list's opening now instead of at the first show, for an owner
+  // that fills the list before it shows it; the opening runs once either way.
+  void Open();
+
   // The in-place editor of a cell while one is open, else null.
   QWidget* CellEditor() const { return mEditor; }
   // Starts editing the cell's text in place: one line for an editable cell,

@@ -1,45 +1,37 @@
 #include "ui/windows/DetailsWindowSupport.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/App.h"
 #include "app/CoreBasicUI.h"
 #include "foundation/DebugLog.h"
 #include "io/FolderItemExtension.h"
 #include "platform/OwnFiles.h"
+#include "statusmenu/MenuSymbols.h"
+#include "ui/controls/SidebarListbox.h"
+#include "ui/controls/SidebarListboxView.h"
+#include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/WindowPrefs.h"
+#include "ui/windowing/WindowTQR.h"
 #include "ui/windows/MsgBoxTQR.h"
+#include "ui/windows/ResolutionReport.h"
 
 namespace DetailsWindowSupport {
 
-QIcon IconOf(const PictureTQRRef& picture) {
-  QIcon icon;
-  if (!picture) return icon;
-  if (picture->Pic) icon.addPixmap(QPixmap::fromImage(*picture->Pic));
-  if (picture->Pic2x) {
-    QPixmap twice = QPixmap::fromImage(*picture->Pic2x);
-    twice.setDevicePixelRatio(2);
-    icon.addPixmap(twice);
-  }
-  return icon;
-}
+namespace {
+const QString kFavorite = QStringLiteral("btnFavorite");
 
-Qt::ToolButtonStyle ButtonStyle(int viewMode) {
-  if (viewMode == 2) return Qt::ToolButtonIconOnly;
-  if (viewMode == 3) return Qt::ToolButtonTextOnly;
-  return Qt::ToolButtonTextUnderIcon;
+CrossToolbarItemRef Item(const QString& identifier, const QString& caption,
+                         const PictureTQRRef& icon, qint64 style) {
+  return std::make_shared<CrossToolbarItemTQR>(identifier, caption, QVariant(), icon, nullptr,
+                                               style, true, false);
 }
+}  // namespace
 
-QAction* ToolbarItem(const QToolBar* toolbar, const QString& identifier) {
-  for (QAction* action : toolbar->actions())
-    if (action->objectName() == identifier) return action;
-  return nullptr;
-}
-
-QVBoxLayout* BuildFrame(QWidget* window, const QString& title, QSize size, QSize minimum,
-                        QToolBar*& toolbar) {
+QVBoxLayout* BuildFrame(QWidget* window, const QString& title, QSize size, QSize minimum) {
   window->setWindowTitle(title);
   window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
@@ -50,11 +42,6 @@ QVBoxLayout* BuildFrame(QWidget* window, const QString& title, QSize size, QSize
   auto* outer = new QVBoxLayout(window);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  toolbar = new QToolBar(window);
-  toolbar->setMovable(false);
-  toolbar->setFloatable(false);
-  toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-  outer->addWidget(toolbar);
   return outer;
 }
 
@@ -78,6 +65,93 @@ void ExportReport(const QString& dialogTitle, const QString& suggestedName, cons
       QStringLiteral(
           "The display report could not be saved. Please choose another folder and try again."),
       false, true, false, nullptr);
+}
+
+PictureTQRRef ToolbarSymbol(const QString& symbol) { return MenuSymbols::PictureAsset(symbol, 32); }
+
+void BuildToolbar(WindowTQR& window, CrossToolbarTQR& toolbar, const QString& identifier,
+                  const PictureTQRRef& exportIcon, const PictureTQRRef& copyIcon) {
+  const WindowPrefs saved =
+      CoreBasicUI::GetPrefsWindowValue(QStringLiteral("WindowDetailedInformation"));
+  const QList<CrossToolbarItemRef> items = {
+      Item(kFavorite, QStringLiteral("Add Favorite"), ToolbarSymbol(QStringLiteral("star")),
+           ToolbarItemStyle::kButton),
+      Item(QString(), QString(), nullptr, ToolbarItemStyle::kFlexibleSpace),
+      Item(QStringLiteral("btnExport"), QStringLiteral("Export"), exportIcon,
+           ToolbarItemStyle::kButton),
+      Item(QStringLiteral("btnCopy"), QStringLiteral("Copy"), copyIcon, ToolbarItemStyle::kButton),
+  };
+  const auto barHeight = [&window] {
+    const QToolBar* bar = window.NativeToolbar() ? window.NativeToolbar()->Widget() : nullptr;
+    return bar ? bar->sizeHint().height() : 0;
+  };
+  const int before = barHeight();
+  toolbar.CreateToolbar(nullptr, identifier, false, false, saved.ToolbarViewMode,
+                        saved.ToolbarViewSize, true, items);
+  // Below the title rather than beside it; no title-bar button for it.
+  window.ToolbarStyle = 1;
+  if (App* app = App::Running()) app->ConfigureToolbarAppearance(&toolbar);
+  window.ShowsToolbarButton = false;
+  // The content keeps its size: the window grows by the toolbar.
+  if (const int grown = barHeight() - before) {
+    window.setMinimumHeight(window.minimumHeight() + grown);
+    window.resize(window.width(), window.height() + grown);
+  }
+}
+
+void ShowFavoriteState(CrossToolbarTQR& toolbar, bool available, bool enabled, bool favorite,
+                       QString& shownState) {
+  toolbar.SetButtonEnabled(kFavorite, enabled);
+  toolbar.SetButtonCaption(
+      kFavorite, favorite ? QStringLiteral("Remove Favorite") : QStringLiteral("Add Favorite"));
+  const QString state = QString::fromLatin1(available ? "available:" : "unavailable:") +
+                        QString::fromLatin1(favorite ? "favorite" : "ordinary");
+  // The picture is drawn only when the state changes.
+  if (state == shownState) return;
+  shownState = state;
+  toolbar.SetButtonIcon(
+      kFavorite, ToolbarSymbol(favorite ? QStringLiteral("star.slash") : QStringLiteral("star")));
+}
+
+SidebarListboxView* CreateList(SidebarListbox& list, QWidget* parent, const ListLayout& layout) {
+  list.SetColumnCount(int(layout.headings.size()));
+  list.SetColumnWidths(layout.columnWidths);
+  list.SetHasHeader(layout.header);
+  for (int column = 0; column < layout.headings.size(); ++column)
+    list.SetHeaderAt(column, layout.headings[column]);
+  list.SetHeadingIndex(0);
+  list.SetDefaultRowHeight(layout.rowHeight);
+  list.SetBackgroundStyle(1);
+  list.SetRowSelectionType(layout.multipleSelection ? ListBoxModel::SelectionType::Multiple
+                                                    : ListBoxModel::SelectionType::Single);
+  list.SetRequiresSelection(false);
+  list.SetAllowResizableColumns(true);
+  list.SetAllowResizableColumnsFromRows(false);
+  list.SearchOnKeydown = true;
+  list.DefaultSearchColumn = 0;
+  list.SetShowGridLines(false);
+  list.SetHasRightBorder(false);
+  list.CustomRowPictureColumn = -1;
+  list.CompareRowsCellTag = false;
+  list.SetAllowExpandableRows(false);
+  list.SetAllowRowDragging(false);
+  list.SetHasHorizontalScrollbar(false);
+  auto* view = new SidebarListboxView(list, parent);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  view->setFocusPolicy(Qt::StrongFocus);
+  // No focus ring beyond the frame.
+  view->setAttribute(Qt::WA_MacShowFocusRect, false);
+  return view;
+}
+
+QString RowLine(const SidebarListbox& list, int row, bool keepEmpty) {
+  QStringList cells;
+  for (int column = 0; column < list.ColumnCount(); ++column) {
+    const QString text = list.CellTextAt(row, column);
+    if (keepEmpty || !text.isEmpty()) cells << text;
+  }
+  return ResolutionReport::RowLine(cells);
 }
 
 }  // namespace DetailsWindowSupport

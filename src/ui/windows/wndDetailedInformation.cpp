@@ -1,20 +1,15 @@
 #include "ui/windows/wndDetailedInformation.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTabWidget>
-#include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QVersionNumber>
+#include <algorithm>
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
@@ -23,9 +18,12 @@
 #include "foundation/Dictionary.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuSymbols.h"
+#include "ui/controls/ImageResources.h"
+#include "ui/controls/SidebarListbox.h"
+#include "ui/controls/SidebarListboxView.h"
 #include "ui/controls/TextFieldUndo.h"
+#include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowList.h"
-#include "ui/windowing/WindowPrefs.h"
 #include "ui/windows/DetailsWindowSupport.h"
 #include "ui/windows/DisplayInformationText.h"
 #include "ui/windows/ResolutionReport.h"
@@ -33,9 +31,8 @@
 
 namespace Text = DisplayInformationText;
 
-using DetailsWindowSupport::ButtonStyle;
-using DetailsWindowSupport::IconOf;
 using DetailsWindowSupport::Muted;
+using DetailsWindowSupport::ToolbarSymbol;
 
 namespace {
 const QString kTimes = QStringLiteral(" \u00D7 ");
@@ -46,87 +43,61 @@ const QString kCopy = QStringLiteral("btnCopy");
 const QString kCustomNames = QStringLiteral("CustomDisplayNames");
 constexpr int kDeviceTab = 0;
 constexpr int kModesTab = 1;
+constexpr QSize kDesignSize(760, 560);
+enum Lock { L = 1, T = 2, R = 4, B = 8 };
 
-// Texts come from the display and the user: never read as markup.
-QLabel* PlainLabel(const QString& text, QWidget* parent, bool bold = false, int pointSize = 0) {
+// Texts come from the display and the user: never read as markup. Sizes are
+// the design's points, so a font size is given in pixels.
+QLabel* PlainLabel(const QString& text, QWidget* parent, bool bold = false, int pixelSize = 0) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  if (bold || pointSize > 0) {
+  if (bold || pixelSize > 0) {
     QFont font = label->font();
     font.setBold(bold);
-    if (pointSize > 0) font.setPointSize(pointSize);
+    if (pixelSize > 0) font.setPixelSize(pixelSize);
     label->setFont(font);
   }
   return label;
 }
 
-QTreeWidget* NewList(QWidget* parent, const QStringList& headings, bool header) {
-  auto* list = new QTreeWidget(parent);
-  list->setColumnCount(int(headings.size()));
-  list->setHeaderLabels(headings);
-  list->setHeaderHidden(!header);
-  list->setRootIsDecorated(false);
-  list->setUniformRowHeights(true);
-  list->setAlternatingRowColors(true);
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  list->header()->setSectionsMovable(false);
-  list->header()->setStretchLastSection(true);
-  return list;
+QImage ImageOf(const PictureRef& picture) { return picture ? QImage(*picture) : QImage(); }
+
+// The picture at its point size, sharp on a screen of scale 2.
+QPixmap PixmapOf(const PictureTQRRef& picture, int scale) {
+  if (!picture) return QPixmap();
+  QPixmap pixmap =
+      QPixmap::fromImage(ImageOf(scale > 1 && picture->Pic2x ? picture->Pic2x : picture->Pic));
+  pixmap.setDevicePixelRatio(scale > 1 && picture->Pic2x ? 2 : 1);
+  return pixmap;
 }
 
-// Sorted by the caption, case aside, as the list's own text order.
-class DeviceRowItem : public QTreeWidgetItem {
- public:
-  using QTreeWidgetItem::QTreeWidgetItem;
-  bool operator<(const QTreeWidgetItem& other) const override {
-    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-    return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+// Mode rows order by what the column means: areas, rates, ratios.
+double SortKey(const CGDisplayModeTQR& m, int column) {
+  switch (column) {
+    case 1:
+      return double(m.WidthPixels) * double(m.HeightPixels);
+    case 2:
+      return m.RefreshRate;
+    case 3:
+      return m.Height >= 1 ? double(m.Width) / double(m.Height) : 0;
+    case 4:
+      return m.IsRetina() ? 1 : 0;
+    default:
+      return double(m.Width) * double(m.Height);
   }
-};
+}
 
-// Ordered by what the column means (areas, rates, ratios), ties by size,
-// rate and mode ID.
-class ModeRowItem : public QTreeWidgetItem {
- public:
-  ModeRowItem(QTreeWidget* list, const QStringList& cells, CGDisplayModeRef mode)
-      : QTreeWidgetItem(list, cells), mode(std::move(mode)) {}
-  CGDisplayModeRef mode;
-
-  static double Key(const CGDisplayModeTQR& m, int column) {
-    switch (column) {
-      case 1:
-        return double(m.WidthPixels) * double(m.HeightPixels);
-      case 2:
-        return m.RefreshRate;
-      case 3:
-        return m.Height >= 1 ? double(m.Width) / double(m.Height) : 0;
-      case 4:
-        return m.IsRetina() ? 1 : 0;
-      default:
-        return double(m.Width) * double(m.Height);
-    }
-  }
-  bool operator<(const QTreeWidgetItem& other) const override {
-    const auto* that = dynamic_cast<const ModeRowItem*>(&other);
-    if (!that || !mode || !that->mode) return QTreeWidgetItem::operator<(other);
-    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-    const CGDisplayModeTQR& a = *mode;
-    const CGDisplayModeTQR& b = *that->mode;
-    const double ka = Key(a, column);
-    const double kb = Key(b, column);
-    if (ka != kb) return ka < kb;
-    if (a.Width != b.Width) return a.Width < b.Width;
-    if (a.Height != b.Height) return a.Height < b.Height;
-    if (a.RefreshRate != b.RefreshRate) return a.RefreshRate < b.RefreshRate;
-    return a.IODisplayModeID < b.IODisplayModeID;
-  }
-};
+template <class T>
+int Compare(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
 }  // namespace
 
 wndDetailedInformation::wndDetailedInformation(CGDisplayRef display)
-    : myDisplay(std::move(display)) {
+    : myDisplay(std::move(display)),
+      mDeviceList(std::make_unique<SidebarListbox>()),
+      mModeList(std::make_unique<SidebarListbox>()) {
   CreateControls();
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
   // Only a shown window (an opener's) deletes itself when it closes.
@@ -139,159 +110,220 @@ wndDetailedInformation::~wndDetailedInformation() {
   // The field loses its focus while the widgets go: no longer to this window.
   mName->onKeyDown = nullptr;
   mName->onFocusLost = nullptr;
+  // Nothing that goes with the window lays it out again.
+  mContent->removeEventFilter(this);
+  mTabs->widget(kDeviceTab)->parentWidget()->removeEventFilter(this);
+  // The lists' views go before the lists they show.
+  delete mDeviceListView;
+  delete mModeListView;
+}
+
+void wndDetailedInformation::Design(QWidget* control, const QRect& area, int locks) {
+  mDesigned.insert(control, area);
+  if (locks) mPlaced.append({control, area, locks});
+  Place(control, area);
+}
+
+void wndDetailedInformation::Place(QWidget* control, const QRect& area) {
+  QWidget* parent = control->parentWidget();
+  const QPoint origin = parent == mContent ? QPoint() : parent->mapTo(mContent, QPoint());
+  control->setGeometry(area.translated(-origin));
+}
+
+void wndDetailedInformation::Relayout() {
+  const int dw = mContent->width() - kDesignSize.width();
+  const int dh = mContent->height() - kDesignSize.height();
+  for (const Placed& placed : mPlaced) {
+    QRect area = placed.design;
+    if ((placed.locks & L) && (placed.locks & R))
+      area.setWidth(area.width() + dw);
+    else if (placed.locks & R)
+      area.translate(dw, 0);
+    if ((placed.locks & T) && (placed.locks & B))
+      area.setHeight(area.height() + dh);
+    else if (placed.locks & B)
+      area.translate(0, dh);
+    Place(placed.control, area);
+  }
+  LayoutOverview();
+}
+
+bool wndDetailedInformation::eventFilter(QObject* watched, QEvent* event) {
+  // The content, or the tab panel's page area, moved or changed its size.
+  if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+    Windowing::Guarded("Resized", [this] { Relayout(); });
+  return WindowTQR::eventFilter(watched, event);
+}
+
+void wndDetailedInformation::Resized() { LayoutOverview(); }
+
+void wndDetailedInformation::LayoutOverview() {
+  const int windowWidth = width();
+  const int content = std::max(600, windowWidth - 80);
+  const int column = (content - 48) / 2;
+  const int statusLeft = column + 88;
+  const auto at = [this](QWidget* control, int left, int width) {
+    QRect area = mDesigned.value(control);
+    area.moveLeft(left);
+    area.setWidth(width);
+    Place(control, area);
+  };
+  at(mHardware, mDesigned.value(mHardware).left(), column);
+  at(mStatusHeading, statusLeft, column);
+  const int labelWidth = std::max(1, column - 24);
+  for (QLabel* label : {mCaptions[0], mDeviceType, mCaptions[1], mDeviceSize, mCaptions[2],
+                        mDeviceManufactured, mCaptions[3], mDeviceSerial})
+    at(label, mDesigned.value(label).left(), labelWidth);
+  for (QLabel* label : mStatus) at(label, statusLeft, column);
+  const int titleLeft = mDesigned.value(mDeviceTitle).left();
+  at(mDeviceTitle, titleLeft, windowWidth - titleLeft - 40);
+  at(mDeviceSubtitle, mDesigned.value(mDeviceSubtitle).left(), windowWidth - titleLeft - 40);
+  const int countWidth = mDesigned.value(mModeCount).width();
+  at(mModeCount, windowWidth - countWidth - 40, countWidth);
 }
 
 void wndDetailedInformation::CreateControls() {
   QVBoxLayout* outer = DetailsWindowSupport::BuildFrame(
-      this, QStringLiteral("Detailed Information"), QSize(760, 560), QSize(680, 520), mToolbar);
+      this, QStringLiteral("Detailed Information"), kDesignSize, QSize(680, 520));
+  // The content area under the toolbar, laid out by the design's places.
+  mContent = new QWidget(this);
+  outer->addWidget(mContent, 1);
+  mContent->resize(kDesignSize);
 
-  mTabs = new QTabWidget(this);
-  auto* tabsBox = new QVBoxLayout();
-  tabsBox->setContentsMargins(20, 12, 20, 20);
-  tabsBox->addWidget(mTabs);
-  outer->addLayout(tabsBox, 1);
+  mTabs = new QTabWidget(mContent);
+  auto* device = new QWidget();
+  auto* modes = new QWidget();
+  mTabs->addTab(device, QStringLiteral("Device"));
+  mTabs->addTab(modes, QStringLiteral("Available Modes"));
+  Design(mTabs, QRect(20, 12, 720, 528), L | T | R | B);
 
-  // The Device page: symbol, title and subtitle, the name row, then the
-  // overview or the full list, and the two buttons.
-  auto* device = new QWidget(mTabs);
-  auto* deviceBox = new QVBoxLayout(device);
-  deviceBox->setContentsMargins(20, 16, 20, 12);
-  auto* head = new QHBoxLayout();
-  mDeviceIcon = new QLabel(device);
-  mDeviceIcon->setFixedSize(76, 70);
-  mDeviceIcon->setAlignment(Qt::AlignCenter);
-  head->addWidget(mDeviceIcon);
-  auto* titles = new QVBoxLayout();
-  mDeviceTitle = PlainLabel(QStringLiteral("Display"), device, true, 22);
-  mDeviceSubtitle = PlainLabel(QString(), device);
-  titles->addWidget(mDeviceTitle);
-  titles->addWidget(mDeviceSubtitle);
-  titles->addStretch(1);
-  head->addLayout(titles, 1);
-  deviceBox->addLayout(head);
-  auto* nameRow = new QHBoxLayout();
-  auto* nameCaption = new QLabel(QStringLiteral("Display name:"), device);
-  nameCaption->setTextFormat(Qt::PlainText);
-  nameCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  nameCaption->setFixedWidth(98);
+  // The controls in the design's order, each on its page.
+  mModeListView = DetailsWindowSupport::CreateList(
+      *mModeList, modes,
+      {{QStringLiteral("Resolution"), QStringLiteral("Pixels"), QStringLiteral("Refresh rate"),
+        QStringLiteral("Aspect ratio"), QStringLiteral("Retina")},
+       QStringLiteral("*,170,110,95,65"),
+       true,
+       30,
+       false});
+  Design(mModeListView, QRect(40, 110, 680, 282), L | T | R | B);
+  mModeList->Events.RowComparison = [this](int row1, int row2, int column, int& result) {
+    return lstResolutions_RowComparison(row1, row2, column, result);
+  };
+  mModeList->Events.Opening = [this] { lstResolutions_Opening(); };
+  mModeList->Events.SelectionChanged = [this] { lstResolutions_SelectionChanged(); };
+  mModeList->Events.DoublePressed = [this] { return lstResolutions_DoublePressed(); };
+
   mName = new TextFieldUndo(device);
   mName->setPlaceholderText(QStringLiteral("Display name"));
-  mName->onKeyDown = [this](const QString& key) { return txtName_KeyDown(key); };
   mName->onFocusLost = [this] { SaveDisplayName(); };
-  nameRow->addWidget(nameCaption);
-  nameRow->addWidget(mName, 1);
-  deviceBox->addLayout(nameRow);
-  auto* separator = new QFrame(device);
-  separator->setFrameShape(QFrame::HLine);
-  separator->setFrameShadow(QFrame::Sunken);
-  deviceBox->addWidget(separator);
+  mName->onKeyDown = [this](const QString& key) { return txtName_KeyDown(key); };
+  Design(mName, QRect(150, 168, 570, 22), L | T | R);
+  mBigInfo = new QLabel(QStringLiteral("Display name:"), device);
+  mBigInfo->setTextFormat(Qt::PlainText);
+  mBigInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Design(mBigInfo, QRect(40, 171, 98, 17), L | T);
+  mSeparator = new QFrame(device);
+  mSeparator->setFrameShape(QFrame::HLine);
+  mSeparator->setFrameShadow(QFrame::Sunken);
+  Design(mSeparator, QRect(40, 204, 680, 4), L | T | R);
 
-  mOverview = new QWidget(device);
-  auto* columns = new QGridLayout(mOverview);
-  columns->setContentsMargins(0, 8, 0, 0);
-  columns->setHorizontalSpacing(8);
-  columns->setVerticalSpacing(4);
-  columns->addWidget(PlainLabel(QStringLiteral("Hardware"), mOverview, true), 0, 0, 1, 2);
-  columns->addWidget(PlainLabel(QStringLiteral("Status"), mOverview, true), 0, 3);
+  mDeviceListView = DetailsWindowSupport::CreateList(
+      *mDeviceList, device,
+      {{QStringLiteral("Name"), QStringLiteral("Value"), QStringLiteral("Help")},
+       QStringLiteral("210,190,*"),
+       false,
+       26,
+       true});
+  mDeviceListView->setVisible(false);
+  Design(mDeviceListView, QRect(40, 212, 680, 290), L | T | R | B);
+  mDeviceList->Events.Opening = [this] { lstDeviceInfo_Opening(); };
+  // Opened now, while empty: the opening renews the row records.
+  mModeListView->Open();
+  mDeviceListView->Open();
+
+  mDeviceIcon = new QLabel(device);
+  mDeviceIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  mDeviceIcon->setContentsMargins(2, 0, 0, 0);
+  mDeviceIcon->setFocusPolicy(Qt::NoFocus);
+  Design(mDeviceIcon, QRect(40, 80, 76, 70), L | T);
+  mDeviceTitle = PlainLabel(QStringLiteral("Display"), device, true, 22);
+  Design(mDeviceTitle, QRect(132, 82, 588, 30), 0);
+  mDeviceSubtitle = PlainLabel(QString(), device);
+  Design(mDeviceSubtitle, QRect(132, 118, 588, 17), 0);
+  mHardware = PlainLabel(QStringLiteral("Hardware"), device, true);
+  Design(mHardware, QRect(40, 234, 300, 17), 0);
+  mStatusHeading = PlainLabel(QStringLiteral("Status"), device, true);
+  Design(mStatusHeading, QRect(398, 234, 300, 17), 0);
   const char* captions[] = {"Connection", "Screen size", "Manufactured", "Serial number"};
   QLabel** values[] = {&mDeviceType, &mDeviceSize, &mDeviceManufactured, &mDeviceSerial};
   for (int i = 0; i < 4; ++i) {
-    auto* glyph = new QLabel(mOverview);
-    glyph->setFixedSize(16, 16);
-    mGlyphs << glyph;
-    columns->addWidget(glyph, 1 + 2 * i, 0);
-    columns->addWidget(PlainLabel(QString::fromLatin1(captions[i]), mOverview), 1 + 2 * i, 1);
-    *values[i] = PlainLabel(QStringLiteral("\u2014"), mOverview, true);
-    columns->addWidget(*values[i], 2 + 2 * i, 1);
+    const int top = 270 + 48 * i;
+    mCaptions[i] = PlainLabel(QString::fromLatin1(captions[i]), device);
+    Design(mCaptions[i], QRect(64, top, 292, 17), 0);
+    *values[i] = PlainLabel(QStringLiteral("\u2014"), device, true);
+    Design(*values[i], QRect(64, top + 21, 292, 17), 0);
   }
   const char* states[] = {"Connected", "Main display", "Active", "Mirroring"};
   for (int i = 0; i < 4; ++i) {
-    mStatus[i] = PlainLabel(QString::fromLatin1(states[i]), mOverview);
-    columns->addWidget(mStatus[i], 1 + 2 * i, 3);
+    mStatus[i] = PlainLabel(QString::fromLatin1(states[i]), device);
+    Design(mStatus[i], QRect(398, 282 + 48 * i, 322, 17), 0);
   }
-  columns->setColumnMinimumWidth(2, 24);
-  columns->setColumnStretch(1, 1);
-  columns->setColumnStretch(3, 1);
-  columns->setRowStretch(9, 1);
-  deviceBox->addWidget(mOverview, 1);
 
-  mDeviceList = NewList(
-      device, {QStringLiteral("Name"), QStringLiteral("Value"), QStringLiteral("Help")}, false);
-  mDeviceList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  mDeviceList->setColumnWidth(0, 210);
-  mDeviceList->setColumnWidth(1, 190);
-  mDeviceList->setStyleSheet(QStringLiteral("QTreeView::item { height: 26px; }"));
-  mDeviceList->setVisible(false);
-  deviceBox->addWidget(mDeviceList, 1);
-
-  auto* deviceButtons = new QHBoxLayout();
-  mCurrentInfoButton = new QPushButton(QStringLiteral("Current Resolution Info\u2026"), device);
   mDetailsButton = new QPushButton(QStringLiteral("Show Details"), device);
-  deviceButtons->addWidget(mCurrentInfoButton);
-  deviceButtons->addStretch(1);
-  deviceButtons->addWidget(mDetailsButton);
-  deviceBox->addLayout(deviceButtons);
+  Design(mDetailsButton, QRect(596, 510, 124, 20), R | B);
+  mCurrentInfoButton = new QPushButton(QStringLiteral("Current Resolution Info\u2026"), device);
+  Design(mCurrentInfoButton, QRect(40, 510, 200, 20), L | B);
   connect(mDetailsButton, &QPushButton::clicked, this, [this] { btnDeviceDetails_Pressed(); });
   connect(mCurrentInfoButton, &QPushButton::clicked, this, [this] {
     if (!myDisplay || mDisplayDisconnected) return;
     ShowResolutionDetails(myDisplay->CurrentMode(), false);
   });
-  mTabs->addTab(device, QStringLiteral("Device"));
 
   // The Available Modes page.
-  auto* modes = new QWidget(mTabs);
-  auto* modesBox = new QVBoxLayout(modes);
-  modesBox->setContentsMargins(20, 16, 20, 12);
-  auto* modesHead = new QHBoxLayout();
-  modesHead->addWidget(PlainLabel(QStringLiteral("Available Modes"), modes, true, 17), 1);
+  mModesTitle = PlainLabel(QStringLiteral("Available Modes"), modes, true, 17);
+  Design(mModesTitle, QRect(40, 70, 450, 22), L | T | R);
   mModeCount = PlainLabel(QString(), modes);
   mModeCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  modesHead->addWidget(mModeCount);
-  modesBox->addLayout(modesHead);
-  mModeList = NewList(
-      modes,
-      {QStringLiteral("Resolution"), QStringLiteral("Pixels"), QStringLiteral("Refresh rate"),
-       QStringLiteral("Aspect ratio"), QStringLiteral("Retina")},
-      true);
-  mModeList->setSelectionMode(QAbstractItemView::SingleSelection);
-  mModeList->setStyleSheet(QStringLiteral("QTreeView::item { height: 30px; }"));
-  mModeList->header()->setStretchLastSection(false);
-  mModeList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  mModeList->setColumnWidth(1, 170);
-  mModeList->setColumnWidth(2, 110);
-  mModeList->setColumnWidth(3, 95);
-  mModeList->setColumnWidth(4, 65);
-  mModeList->setSortingEnabled(true);
-  mModeList->sortByColumn(0, Qt::AscendingOrder);
-  modesBox->addWidget(mModeList, 1);
+  Design(mModeCount, QRect(516, 72, 204, 17), 0);
   mSelectedTitle = PlainLabel(QStringLiteral("Select a resolution"), modes, true, 17);
+  Design(mSelectedTitle, QRect(40, 412, 680, 22), L | R | B);
   mSelectedSummary = PlainLabel(QString(), modes);
   mSelectedSummary->setWordWrap(true);
-  modesBox->addWidget(mSelectedTitle);
-  modesBox->addWidget(mSelectedSummary);
-  auto* modeButtons = new QHBoxLayout();
-  modeButtons->addStretch(1);
+  mSelectedSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Design(mSelectedSummary, QRect(40, 444, 680, 34), L | R | B);
   mModeDetailsButton = new QPushButton(QStringLiteral("Show Details"), modes);
   mModeDetailsButton->setEnabled(false);
-  modeButtons->addWidget(mModeDetailsButton);
-  modesBox->addLayout(modeButtons);
-  connect(mModeList, &QTreeWidget::itemSelectionChanged, this, [this] {
-    if (!mAssigningValues) UpdateSelectedMode();
-  });
-  connect(mModeList, &QTreeWidget::itemDoubleClicked, this,
-          [this] { ShowResolutionDetails(SelectedMode(), false); });
+  Design(mModeDetailsButton, QRect(596, 510, 124, 20), R | B);
   connect(mModeDetailsButton, &QPushButton::clicked, this,
           [this] { ShowResolutionDetails(SelectedMode(), false); });
-  mTabs->addTab(modes, QStringLiteral("Available Modes"));
+
+  // The small symbols of the Hardware column.
+  for (int i = 0; i < 4; ++i) {
+    auto* glyph = new QLabel(device);
+    glyph->setFocusPolicy(Qt::NoFocus);
+    mGlyphs << glyph;
+    Design(glyph, QRect(40, 270 + 48 * i, 16, 16), L | T);
+  }
+
+  // The facade draws nothing: the toolbar it builds goes above the content.
+  mToolbar = new CrossToolbarTQR(this);
+  mToolbar->setObjectName(QStringLiteral("xToolbar"));
+  connect(mToolbar, &CrossToolbarTQR::Action, this,
+          [this](const CrossToolbarItemRef& item) { xToolbar_Action(item->Identifier); });
+
   connect(mTabs, &QTabWidget::currentChanged, this, [this](int index) {
     if (!mAssigningValues) ChangeTitle(index);
   });
+  // The pages' origin is known once the tab panel has laid them out.
+  mContent->installEventFilter(this);
+  device->parentWidget()->installEventFilter(this);
 
   DetailsWindowSupport::CentreOnFrontScreen(this);
 }
 
-QAction* wndDetailedInformation::ToolbarItem(const QString& identifier) const {
-  return DetailsWindowSupport::ToolbarItem(mToolbar, identifier);
+NSToolbarItemRef wndDetailedInformation::ToolbarItem(const QString& identifier) const {
+  return mToolbar->GetToolbarItemMac(identifier);
 }
 
 QString wndDetailedInformation::ModeIdentity(const CGDisplayModeRef& mode) {
@@ -314,7 +346,7 @@ void wndDetailedInformation::Fill(bool fresh) {
   int tab = mTabs->currentIndex();
   const QString typed = mName->text();
   const QStringList selectedRows = SelectedMetadataKeys();
-  const int scroll = mDeviceList->verticalScrollBar()->value();
+  const int scroll = mDeviceList->ScrollPosition();
   const bool pending = !fresh && mName->isEnabled() && typed != mAssignedDisplayName;
   setWindowTitle(myDisplay->DisplayName());
   {
@@ -340,6 +372,7 @@ void wndDetailedInformation::Fill(bool fresh) {
       ToolbarInitialize();
       tab = kDeviceTab;
     }
+    LayoutOverview();
     UpdateOverview();
     UpdateSelectedMode();
     ChangeTitle(tab);
@@ -348,21 +381,19 @@ void wndDetailedInformation::Fill(bool fresh) {
 }
 
 void wndDetailedInformation::FillDeviceList() {
-  mDeviceList->clear();
-  QFont bold = mDeviceList->font();
-  bold.setBold(true);
-  mDeviceList->setSortingEnabled(false);
+  mDeviceList->RemoveAllRows();
   for (const Text::DeviceRow& row : Text::DeviceRows(myDisplay)) {
-    auto* item = new DeviceRowItem(mDeviceList, {row.caption, row.value, row.help});
-    item->setFont(0, bold);
-    item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+    mDeviceList->AddRowWithColumnsTQR({row.caption, row.value, row.help});
+    mDeviceList->SetCellBoldAt(mDeviceList->LastAddedRowIndex(), 0, true);
   }
-  mDeviceList->sortItems(0, Qt::AscendingOrder);
+  mDeviceList->SetColumnAlignment(0, ListBoxModel::AlignRight);
+  // By the caption: the list has no comparison of its own.
+  mDeviceList->Sort();
 }
 
 void wndDetailedInformation::FillModes() {
   const QString remembered = mSelectedModeSignature;
-  mModeList->clear();
+  mModeList->RemoveAllRows();
   mVisibleModes.clear();
   const CGDisplayModeRef current = myDisplay->CurrentMode();
   QStringList order;
@@ -376,51 +407,78 @@ void wndDetailedInformation::FillModes() {
   const QString currentIdentity = ModeIdentity(current);
   if (current && mVisibleModes.contains(currentIdentity))
     mVisibleModes.insert(currentIdentity, current);
-  const int sortColumn = std::max(0, mModeList->sortColumn());
-  const Qt::SortOrder sortOrder = mModeList->header()->sortIndicatorOrder();
-  mModeList->setSortingEnabled(false);
   for (const QString& identity : order) {
     const CGDisplayModeRef& mode = mVisibleModes.value(identity);
-    auto* item = new ModeRowItem(
-        mModeList,
+    mModeList->AddRowWithColumnsTQR(
         {Text::ModeDisplayTitle(mode, ModeName(mode)),
          QString::number(mode->WidthPixels) + kTimes + QString::number(mode->HeightPixels),
          ResolutionReport::RefreshRateDescription(mode), Text::AspectRatioDescription(mode),
-         ResolutionReport::BooleanDescription(mode->IsRetina())},
-        mode);
-    item->setData(0, Qt::UserRole, identity);
+         ResolutionReport::BooleanDescription(mode->IsRetina())});
+    mModeList->SetRowTagAt(mModeList->LastAddedRowIndex(), identity);
   }
-  mModeList->setSortingEnabled(true);
-  mModeList->sortByColumn(sortColumn, sortOrder);
+  mModeList->Sort();
   UpdateResolutionsStyle();
   const QString target = !remembered.isEmpty() ? remembered : currentIdentity;
-  QTreeWidgetItem* chosen = nullptr;
-  for (int i = 0; i < mModeList->topLevelItemCount() && !chosen; ++i)
-    if (!target.isEmpty() && mModeList->topLevelItem(i)->data(0, Qt::UserRole) == target)
-      chosen = mModeList->topLevelItem(i);
-  if (!chosen) chosen = mModeList->topLevelItem(0);
-  if (chosen) mModeList->setCurrentItem(chosen);
-  mModeCount->setText(QString::number(mModeList->topLevelItemCount()) +
-                      QStringLiteral(" available"));
+  int chosen = -1;
+  for (int row = 0; row < mModeList->RowCount() && chosen < 0; ++row)
+    if (!target.isEmpty() && mModeList->RowTagAt(row).toString() == target) chosen = row;
+  if (chosen < 0 && mModeList->RowCount() > 0) chosen = 0;
+  if (chosen >= 0) mModeList->SetSelectedRowIndex(chosen);
+  mModeCount->setText(QString::number(mModeList->RowCount()) + QStringLiteral(" available"));
 }
 
 void wndDetailedInformation::UpdateResolutionsStyle() {
   if (!myDisplay) return;
   const QString current = ModeIdentity(myDisplay->CurrentMode());
-  QFont plain = mModeList->font();
-  QFont bold = plain;
-  bold.setBold(true);
-  for (int i = 0; i < mModeList->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = mModeList->topLevelItem(i);
-    const QString identity = item->data(0, Qt::UserRole).toString();
+  for (int row = 0; row < mModeList->RowCount(); ++row) {
+    const QString identity = mModeList->RowTagAt(row).toString();
     if (!ModeWithSignature(identity)) continue;
     const bool isCurrent =
         !current.isEmpty() && identity.compare(current, Qt::CaseInsensitive) == 0;
-    for (int column = 0; column < mModeList->columnCount(); ++column) {
-      item->setFont(column, isCurrent ? bold : plain);
-      item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
+    for (int column = 0; column < mModeList->ColumnCount(); ++column) {
+      mModeList->SetCellBoldAt(row, column, isCurrent);
+      mModeList->SetCellAlignmentAt(row, column, ListBoxModel::AlignLeft);
     }
   }
+}
+
+void wndDetailedInformation::lstResolutions_Opening() {
+  mModeList->SetShowGridLines(false);
+  mModeList->SetColumnCount(5);
+  const char* headings[] = {"Resolution", "Pixels", "Refresh rate", "Aspect ratio", "Retina"};
+  for (int column = 0; column < 5; ++column)
+    mModeList->SetHeaderAt(column, QString::fromLatin1(headings[column]));
+}
+
+void wndDetailedInformation::lstDeviceInfo_Opening() { mDeviceList->SetShowGridLines(false); }
+
+bool wndDetailedInformation::lstResolutions_RowComparison(int row1, int row2, int column,
+                                                          int& result) {
+  if (!myDisplay) return false;
+  const QVariant tag1 = mModeList->RowTagAt(row1);
+  const QVariant tag2 = mModeList->RowTagAt(row2);
+  if (tag1.isNull() || tag2.isNull()) return false;
+  const CGDisplayModeRef first = ModeWithSignature(tag1.toString());
+  const CGDisplayModeRef second = ModeWithSignature(tag2.toString());
+  if (!first || !second) return false;
+  const CGDisplayModeTQR& a = *first;
+  const CGDisplayModeTQR& b = *second;
+  // Ascending always: the list turns it round for a descending sort.
+  result = Compare(SortKey(a, column), SortKey(b, column));
+  if (result == 0) result = Compare(a.Width, b.Width);
+  if (result == 0) result = Compare(a.Height, b.Height);
+  if (result == 0) result = Compare(a.RefreshRate, b.RefreshRate);
+  if (result == 0) result = Compare(a.IODisplayModeID, b.IODisplayModeID);
+  return true;
+}
+
+void wndDetailedInformation::lstResolutions_SelectionChanged() {
+  if (!mAssigningValues) UpdateSelectedMode();
+}
+
+bool wndDetailedInformation::lstResolutions_DoublePressed() {
+  ShowResolutionDetails(SelectedMode(), false);
+  return false;
 }
 
 CGDisplayModeRef wndDetailedInformation::ModeWithSignature(const QString& identity) const {
@@ -430,9 +488,11 @@ CGDisplayModeRef wndDetailedInformation::ModeWithSignature(const QString& identi
 
 CGDisplayModeRef wndDetailedInformation::SelectedMode() const {
   if (!myDisplay || mDisplayDisconnected) return nullptr;
-  const QList<QTreeWidgetItem*> selected = mModeList->selectedItems();
-  if (selected.isEmpty()) return nullptr;
-  return ModeWithSignature(selected.first()->data(0, Qt::UserRole).toString());
+  const int row = mModeList->SelectedRowIndex();
+  if (row < 0 || row >= mModeList->RowCount()) return nullptr;
+  const QVariant tag = mModeList->RowTagAt(row);
+  if (tag.isNull()) return nullptr;
+  return ModeWithSignature(tag.toString());
 }
 
 CGDisplayModeRef wndDetailedInformation::InspectedMode() const {
@@ -491,71 +551,51 @@ void wndDetailedInformation::btnDeviceDetails_Pressed() {
 }
 
 void wndDetailedInformation::UpdateDetailsVisibility() {
-  mDeviceList->setVisible(mDeviceDetailsVisible);
-  mOverview->setVisible(!mDeviceDetailsVisible);
-  mDetailsButton->setText(mDeviceDetailsVisible ? QStringLiteral("Hide Details")
-                                                : QStringLiteral("Show Details"));
+  const bool details = mDeviceDetailsVisible;
+  mDeviceListView->setVisible(details);
+  mDetailsButton->setText(details ? QStringLiteral("Hide Details")
+                                  : QStringLiteral("Show Details"));
+  for (QLabel* label : {mHardware, mStatusHeading, mCaptions[0], mDeviceType, mCaptions[1],
+                        mDeviceSize, mCaptions[2], mDeviceManufactured, mCaptions[3], mDeviceSerial,
+                        mStatus[0], mStatus[1], mStatus[2], mStatus[3]})
+    label->setVisible(!details);
+  mModeListView->setVisible(true);
+  mModeDetailsButton->setText(QStringLiteral("Show Details"));
+  for (QLabel* glyph : mGlyphs) glyph->setVisible(!details);
 }
 
 void wndDetailedInformation::ToolbarInitialize() {
-  const WindowPrefs saved =
-      CoreBasicUI::GetPrefsWindowValue(QStringLiteral("WindowDetailedInformation"));
-  // Built anew: the old items go with their pictures.
-  for (QAction* action : mToolbar->actions()) {
-    mToolbar->removeAction(action);
-    if (action->parent() == mToolbar) delete action;
-  }
-  mToolbar->setObjectName(QStringLiteral("CF:WindowDetailedInformation:Actions"));
-  mToolbar->setToolButtonStyle(ButtonStyle(saved.ToolbarViewMode));
-  mToolbar->setIconSize(saved.ToolbarViewSize == 2 ? QSize(24, 24) : QSize(32, 32));
-  const auto addItem = [this](const QString& identifier, const QString& caption,
-                              const PictureTQRRef& picture) {
-    QAction* action = mToolbar->addAction(IconOf(picture), caption);
-    action->setObjectName(identifier);
-    if (QWidget* button = mToolbar->widgetForAction(action)) button->setFocusPolicy(Qt::NoFocus);
-    connect(action, &QAction::triggered, this, [this, identifier] { xToolbar_Action(identifier); });
-  };
-  addItem(kFavorite, QStringLiteral("Add Favorite"),
-          MenuSymbols::PictureAsset(QStringLiteral("star"), 32));
-  auto* flexible = new QWidget(mToolbar);
-  flexible->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  mToolbar->addWidget(flexible);
-  addItem(kExport, QStringLiteral("Export"),
-          MenuSymbols::PictureAsset(QStringLiteral("square.and.arrow.up"), 32));
-  const PictureTQRRef copy = MenuSymbols::PictureAsset(QStringLiteral("doc.on.doc"), 32);
-  if (!copy)
+  PictureTQRRef exportIcon = ToolbarSymbol(QStringLiteral("square.and.arrow.up"));
+  if (!exportIcon)
+    exportIcon = std::make_shared<PictureTQR>(
+        ImageResources::Image(QStringLiteral("picToolbarExportModern")),
+        ImageResources::Image(QStringLiteral("picToolbarExportModern2x")));
+  const PictureTQRRef copyIcon = ToolbarSymbol(QStringLiteral("doc.on.doc"));
+  if (!copyIcon)
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: the Copy system symbol is unavailable."));
-  addItem(kCopy, QStringLiteral("Copy"), copy);
-  mToolbar->setVisible(true);
+  DetailsWindowSupport::BuildToolbar(*this, *mToolbar,
+                                     QStringLiteral("CF:WindowDetailedInformation:Actions"),
+                                     exportIcon, copyIcon);
   mToolbarReady = true;
   mFavoriteToolbarState.clear();
   UpdateFavoriteToolbar();
 
   // The overview's symbols, in the label colour of the moment.
-  if (const PictureTQRRef glyph = MenuSymbols::PictureAsset(QStringLiteral("display"), 72))
-    mDeviceIcon->setPixmap(IconOf(glyph).pixmap(QSize(72, 72)));
+  const int scale = int(devicePixelRatioF());
+  mDeviceIcon->setPixmap(PixmapOf(MenuSymbols::PictureAsset(QStringLiteral("display"), 72), scale));
   const char* symbols[] = {"cable.connector", "ruler", "calendar", "number"};
-  for (int i = 0; i < mGlyphs.size(); ++i) {
-    const PictureTQRRef glyph = MenuSymbols::PictureAsset(QString::fromLatin1(symbols[i]), 16);
-    mGlyphs[i]->setPixmap(glyph ? IconOf(glyph).pixmap(QSize(16, 16)) : QPixmap());
-  }
+  for (int i = 0; i < mGlyphs.size(); ++i)
+    mGlyphs[i]->setPixmap(
+        PixmapOf(MenuSymbols::PictureAsset(QString::fromLatin1(symbols[i]), 16), scale));
 }
 
 void wndDetailedInformation::UpdateFavoriteToolbar() {
   if (!mToolbarReady) return;
-  QAction* favoriteItem = ToolbarItem(kFavorite);
-  if (!favoriteItem) return;
   const CGDisplayModeRef mode = InspectedMode();
   const bool favorite = mode && DisplayFavorites::IsFavorite(myDisplay, mode);
-  favoriteItem->setEnabled(mode && !DisplayFavorites::StableDisplayKey(myDisplay).isEmpty());
-  favoriteItem->setText(favorite ? QStringLiteral("Remove Favorite")
-                                 : QStringLiteral("Add Favorite"));
-  const QString state = QString::fromLatin1(mode ? "available:" : "unavailable:") +
-                        QString::fromLatin1(favorite ? "favorite" : "ordinary");
-  if (state == mFavoriteToolbarState) return;
-  mFavoriteToolbarState = state;
-  favoriteItem->setIcon(IconOf(MenuSymbols::PictureAsset(
-      favorite ? QStringLiteral("star.slash") : QStringLiteral("star"), 32)));
+  DetailsWindowSupport::ShowFavoriteState(
+      *mToolbar, mode != nullptr, mode && !DisplayFavorites::StableDisplayKey(myDisplay).isEmpty(),
+      favorite, mFavoriteToolbarState);
 }
 
 void wndDetailedInformation::ToggleInspectedFavorite() {
@@ -655,17 +695,15 @@ void wndDetailedInformation::DisplayDisconnected() {
   mName->setEnabled(false);
   {
     Muted muted(mAssigningValues);
-    mModeList->clear();
+    mModeList->RemoveAllRows();
   }
   mModeCount->setText(QStringLiteral("0 available"));
   static const QStringList kGone = {QStringLiteral("Connected:"), QStringLiteral("Active:"),
                                     QStringLiteral("Main display:"), QStringLiteral("Mirroring:"),
                                     QStringLiteral("Hardware mirroring:")};
-  for (int i = 0; i < mDeviceList->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = mDeviceList->topLevelItem(i);
-    if (kGone.contains(item->text(0)))
-      item->setText(1, ResolutionReport::BooleanDescription(false));
-  }
+  for (int row = 0; row < mDeviceList->RowCount(); ++row)
+    if (kGone.contains(mDeviceList->CellTextAt(row, 0)))
+      mDeviceList->SetCellTextAt(row, 1, ResolutionReport::BooleanDescription(false));
   UpdateOverview();
   UpdateSelectedMode();
   ChangeTitle(mTabs->currentIndex());
@@ -707,27 +745,16 @@ void wndDetailedInformation::RefreshAppearance() {
 
 QStringList wndDetailedInformation::SelectedMetadataKeys() const {
   QStringList keys;
-  for (int i = 0; i < mDeviceList->topLevelItemCount(); ++i)
-    if (mDeviceList->topLevelItem(i)->isSelected()) keys << mDeviceList->topLevelItem(i)->text(0);
+  for (int row = 0; row < mDeviceList->RowCount(); ++row)
+    if (mDeviceList->RowSelectedAt(row)) keys << mDeviceList->CellTextAt(row, 0);
   return keys;
 }
 
 void wndDetailedInformation::RestoreMetadataSelection(const QStringList& keys, int scrollPosition) {
-  for (int i = 0; i < mDeviceList->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = mDeviceList->topLevelItem(i);
-    item->setSelected(keys.contains(item->text(0)));
-  }
-  mDeviceList->verticalScrollBar()->setValue(scrollPosition);
+  for (int row = 0; row < mDeviceList->RowCount(); ++row)
+    mDeviceList->SetRowSelectedAt(row, keys.contains(mDeviceList->CellTextAt(row, 0)));
+  mDeviceList->SetScrollPosition(scrollPosition);
 }
-
-namespace {
-QString RowLine(const QTreeWidgetItem* item) {
-  QStringList cells;
-  for (int column = 0; column < item->columnCount(); ++column)
-    if (!item->text(column).isEmpty()) cells << item->text(column);
-  return ResolutionReport::RowLine(cells);
-}
-}  // namespace
 
 QString wndDetailedInformation::InformationReport() const {
   if (!myDisplay) return QString();
@@ -747,8 +774,8 @@ QString wndDetailedInformation::InformationReport() const {
   lines << QString();
   if (mTabs->currentIndex() == kDeviceTab) {
     lines << QStringLiteral("Device information");
-    for (int i = 0; i < mDeviceList->topLevelItemCount(); ++i)
-      lines << RowLine(mDeviceList->topLevelItem(i));
+    for (int row = 0; row < mDeviceList->RowCount(); ++row)
+      lines << DetailsWindowSupport::RowLine(*mDeviceList, row, false);
   } else if (mTabs->currentIndex() == kModesTab) {
     lines << QStringLiteral("Available modes");
     if (mDisplayDisconnected) {
@@ -764,8 +791,9 @@ QString wndDetailedInformation::InformationReport() const {
 QString wndDetailedInformation::SelectedMetadataReport() const {
   if (mTabs->currentIndex() != kDeviceTab || !mDeviceDetailsVisible) return QString();
   QStringList lines;
-  for (int i = 0; i < mDeviceList->topLevelItemCount(); ++i)
-    if (mDeviceList->topLevelItem(i)->isSelected()) lines << RowLine(mDeviceList->topLevelItem(i));
+  for (int row = 0; row < mDeviceList->RowCount(); ++row)
+    if (mDeviceList->RowSelectedAt(row))
+      lines << DetailsWindowSupport::RowLine(*mDeviceList, row, false);
   return lines.join(u'\n');
 }
 

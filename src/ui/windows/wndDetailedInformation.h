@@ -8,18 +8,21 @@
 
 #include <QHash>
 #include <QObject>
+#include <QRect>
 #include <QStringList>
+#include <memory>
 
 #include "display/CGDisplayTQR.h"
 #include "display/CoreEngine.h"
 #include "ui/windowing/WindowTQR.h"
 
-class QAction;
+class CrossToolbarTQR;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QToolBar;
-class QTreeWidget;
+class SidebarListbox;
+class SidebarListboxView;
 class TextFieldUndo;
 class QWidget;
 
@@ -59,6 +62,9 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   void xToolbar_Action(const QString& identifier);
   void ChangeTitle(int tab);
   void btnDeviceDetails_Pressed();
+  // Widths and left edges of the overview's columns, its title and the mode
+  // count, from the window's width.
+  void LayoutOverview();
 
   // The mode the favourite item acts on: the current one on the Device tab,
   // the selected one on the modes tab; none while disconnected.
@@ -68,9 +74,19 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   bool IsDisplayDisconnected() const { return mDisplayDisconnected; }
 
   QTabWidget* panMain() const { return mTabs; }
-  QTreeWidget* lstDeviceInfo() const { return mDeviceList; }
-  QTreeWidget* lstResolutions() const { return mModeList; }
+  SidebarListbox* lstDeviceInfo() const { return mDeviceList.get(); }
+  SidebarListbox* lstResolutions() const { return mModeList.get(); }
+  SidebarListboxView* lstDeviceInfoView() const { return mDeviceListView; }
+  SidebarListboxView* lstResolutionsView() const { return mModeListView; }
   TextFieldUndo* txtName() const { return mName; }
+  QLabel* lblBigInfo() const { return mBigInfo; }
+  QFrame* sepMain() const { return mSeparator; }
+  QLabel* lblDeviceHardware() const { return mHardware; }
+  QLabel* lblDeviceStatus() const { return mStatusHeading; }
+  QLabel* lblDeviceTypeCaption() const { return mCaptions[0]; }
+  QLabel* lblDeviceSizeCaption() const { return mCaptions[1]; }
+  QLabel* lblDeviceManufacturedCaption() const { return mCaptions[2]; }
+  QLabel* lblDeviceSerialCaption() const { return mCaptions[3]; }
   QLabel* lblDeviceTitle() const { return mDeviceTitle; }
   QLabel* lblDeviceSubtitle() const { return mDeviceSubtitle; }
   QLabel* lblDeviceType() const { return mDeviceType; }
@@ -81,15 +97,16 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   QLabel* lblDeviceMain() const { return mStatus[1]; }
   QLabel* lblDeviceActive() const { return mStatus[2]; }
   QLabel* lblDeviceMirroring() const { return mStatus[3]; }
+  QLabel* lblModesTitle() const { return mModesTitle; }
   QLabel* lblModeCount() const { return mModeCount; }
   QLabel* lblSelectedModeTitle() const { return mSelectedTitle; }
   QLabel* lblSelectedModeSummary() const { return mSelectedSummary; }
   QPushButton* btnDeviceDetails() const { return mDetailsButton; }
   QPushButton* btnCurrentResolutionInfo() const { return mCurrentInfoButton; }
   QPushButton* btnModeDetails() const { return mModeDetailsButton; }
-  QToolBar* xToolbar() const { return mToolbar; }
-  // The toolbar item of that identifier; null before the toolbar is built.
-  QAction* ToolbarItem(const QString& identifier) const;
+  CrossToolbarTQR* xToolbar() const { return mToolbar; }
+  // The toolbar's item of that identifier; null before the toolbar is built.
+  NSToolbarItemRef ToolbarItem(const QString& identifier) const;
 
   // Brings the window of that display forward with the display read afresh,
   // or opens one.
@@ -97,9 +114,25 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
 
  protected:
   void Closing() override;
+  void Resized() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
+  // A control at its place in the content area (origin under the toolbar),
+  // whatever page it sits on.
+  void Place(QWidget* control, const QRect& area);
+  // Its place in the 760 x 560 design and the edges it keeps its distance
+  // to when the window is resized: locked to both sides it stretches, to the
+  // far one only it moves.
+  void Design(QWidget* control, const QRect& area, int locks);
+  // Every control by its locks, then the overview's columns.
+  void Relayout();
+  void lstResolutions_Opening();
+  bool lstResolutions_RowComparison(int row1, int row2, int column, int& result);
+  void lstResolutions_SelectionChanged();
+  bool lstResolutions_DoublePressed();
+  void lstDeviceInfo_Opening();
   void Fill(bool fresh);
   void FillDeviceList();
   void FillModes();
@@ -127,21 +160,37 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   QString mAssignedDisplayName;
   QHash<QString, CGDisplayModeRef> mVisibleModes;
 
+  struct Placed {
+    QWidget* control;
+    QRect design;
+    int locks;
+  };
+  QList<Placed> mPlaced;
+  QHash<const QWidget*, QRect> mDesigned;
+
+  std::unique_ptr<SidebarListbox> mDeviceList;
+  std::unique_ptr<SidebarListbox> mModeList;
+  QWidget* mContent = nullptr;
   QTabWidget* mTabs = nullptr;
-  QToolBar* mToolbar = nullptr;
-  QTreeWidget* mDeviceList = nullptr;
-  QTreeWidget* mModeList = nullptr;
+  CrossToolbarTQR* mToolbar = nullptr;
+  SidebarListboxView* mDeviceListView = nullptr;
+  SidebarListboxView* mModeListView = nullptr;
   TextFieldUndo* mName = nullptr;
+  QLabel* mBigInfo = nullptr;
+  QFrame* mSeparator = nullptr;
   QLabel* mDeviceIcon = nullptr;
   QLabel* mDeviceTitle = nullptr;
   QLabel* mDeviceSubtitle = nullptr;
-  QWidget* mOverview = nullptr;
+  QLabel* mHardware = nullptr;
+  QLabel* mStatusHeading = nullptr;
+  QLabel* mCaptions[4] = {};
   QLabel* mDeviceType = nullptr;
   QLabel* mDeviceSize = nullptr;
   QLabel* mDeviceManufactured = nullptr;
   QLabel* mDeviceSerial = nullptr;
   QLabel* mStatus[4] = {};
   QList<QLabel*> mGlyphs;
+  QLabel* mModesTitle = nullptr;
   QLabel* mModeCount = nullptr;
   QLabel* mSelectedTitle = nullptr;
   QLabel* mSelectedSummary = nullptr;

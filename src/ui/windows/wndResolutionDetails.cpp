@@ -1,32 +1,27 @@
 #include "ui/windows/wndResolutionDetails.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QScrollBar>
 #include <QSet>
-#include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/CoreBasicUI.h"
 #include "foundation/DebugLog.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayFieldHelp.h"
-#include "statusmenu/MenuSymbols.h"
+#include "ui/controls/SidebarListbox.h"
+#include "ui/controls/SidebarListboxView.h"
+#include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowList.h"
-#include "ui/windowing/WindowPrefs.h"
 #include "ui/windows/DetailsWindowSupport.h"
 #include "ui/windows/DisplayInformationText.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/ResolutionNameField.h"
 
-using DetailsWindowSupport::ButtonStyle;
-using DetailsWindowSupport::IconOf;
 using DetailsWindowSupport::Muted;
+using DetailsWindowSupport::ToolbarSymbol;
 
 namespace {
 const QString kDot = QStringLiteral(" \u00B7 ");
@@ -35,24 +30,10 @@ const QString kExport = QStringLiteral("btnExport");
 const QString kCopy = QStringLiteral("btnCopy");
 constexpr int kFieldColumn = 0;
 
-// Numbers sort by value, other texts in the list's text order.
-class DetailsRow : public QTreeWidgetItem {
- public:
-  using QTreeWidgetItem::QTreeWidgetItem;
-  bool operator<(const QTreeWidgetItem& other) const override {
-    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-    bool mine = false;
-    bool theirs = false;
-    const double a = text(column).toDouble(&mine);
-    const double b = other.text(column).toDouble(&theirs);
-    if (mine || theirs) return a < b;
-    return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
-  }
-};
-
 }  // namespace
 
-wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode) {
+wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode)
+    : mList(std::make_unique<SidebarListbox>()) {
   CreateControls();
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
   // Only a shown window (an opener's) deletes itself when it closes.
@@ -66,11 +47,13 @@ wndResolutionDetails::~wndResolutionDetails() {
   // The field loses its focus while the widgets go: no longer to this window.
   mName->KeyDown = nullptr;
   mName->FocusLost = nullptr;
+  // The list's view goes before the list it shows.
+  delete mListView;
 }
 
 void wndResolutionDetails::CreateControls() {
   QVBoxLayout* outer = DetailsWindowSupport::BuildFrame(this, QStringLiteral("Resolution Details"),
-                                                        QSize(900, 560), QSize(760, 440), mToolbar);
+                                                        QSize(900, 560), QSize(760, 440));
 
   auto* grid = new QGridLayout();
   grid->setContentsMargins(24, 20, 24, 24);
@@ -104,36 +87,36 @@ void wndResolutionDetails::CreateControls() {
   grid->addWidget(mNameLabel, 2, 0);
   grid->addWidget(mName, 2, 1);
 
-  mList = new QTreeWidget(this);
-  mList->setColumnCount(3);
-  mList->setHeaderLabels(
-      {QStringLiteral("Field"), QStringLiteral("Value"), QStringLiteral("Information")});
-  mList->setRootIsDecorated(false);
-  mList->setUniformRowHeights(true);
-  mList->setAlternatingRowColors(true);
-  mList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  mList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  mList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  mList->setDragEnabled(false);
-  mList->setStyleSheet(QStringLiteral("QTreeView::item { height: 26px; }"));
-  mList->header()->setSectionsMovable(false);
-  mList->header()->setStretchLastSection(true);
-  mList->setColumnWidth(0, 200);
-  mList->setColumnWidth(1, 180);
-  mList->setSortingEnabled(true);
-  mList->sortByColumn(kFieldColumn, Qt::AscendingOrder);
-  // The list's opening: the Field column right-aligned.
-  mList->headerItem()->setTextAlignment(kFieldColumn, Qt::AlignRight | Qt::AlignVCenter);
-  grid->addWidget(mList, 3, 0, 1, 2);
+  mListView = DetailsWindowSupport::CreateList(
+      *mList, this,
+      {{QStringLiteral("Field"), QStringLiteral("Value"), QStringLiteral("Information")},
+       QStringLiteral("200,180,*"),
+       true,
+       26,
+       true});
+  mList->Events.Opening = [this] { lstDetails_Opening(); };
+  // Opened now, while empty: the opening renews the row records.
+  mListView->Open();
+  grid->addWidget(mListView, 3, 0, 1, 2);
   grid->setRowStretch(3, 1);
-  setTabOrder(mName, mList);
+  setTabOrder(mName, mListView);
+
+  // The facade draws nothing: the toolbar it builds goes above the content.
+  mToolbar = new CrossToolbarTQR(this);
+  mToolbar->setObjectName(QStringLiteral("xToolbar"));
+  connect(mToolbar, &CrossToolbarTQR::Action, this,
+          [this](const CrossToolbarItemRef& item) { xToolbar_Action(item->Identifier); });
 
   DetailsWindowSupport::CentreOnFrontScreen(this);
 }
 
-QAction* wndResolutionDetails::ToolbarItem(const QString& identifier) const {
-  return DetailsWindowSupport::ToolbarItem(mToolbar, identifier);
+NSToolbarItemRef wndResolutionDetails::ToolbarItem(const QString& identifier) const {
+  return mToolbar->GetToolbarItemMac(identifier);
+}
+
+void wndResolutionDetails::lstDetails_Opening() {
+  mList->SetShowGridLines(false);
+  mList->SetColumnAlignment(kFieldColumn, ListBoxModel::AlignRight);
 }
 
 bool wndResolutionDetails::ModeShown() const {
@@ -242,31 +225,10 @@ void wndResolutionDetails::PreferencesReloaded() {
 void wndResolutionDetails::RefreshAppearance() { ToolbarInitialize(); }
 
 void wndResolutionDetails::ToolbarInitialize() {
-  const WindowPrefs saved =
-      CoreBasicUI::GetPrefsWindowValue(QStringLiteral("WindowDetailedInformation"));
-  // Built anew: the old items go with their pictures.
-  for (QAction* action : mToolbar->actions()) {
-    mToolbar->removeAction(action);
-    if (action->parent() == mToolbar) delete action;
-  }
-  mToolbar->setObjectName(QStringLiteral("CF:WindowDetailedInformation:ResolutionActions"));
-  mToolbar->setToolButtonStyle(ButtonStyle(saved.ToolbarViewMode));
-  mToolbar->setIconSize(saved.ToolbarViewSize == 2 ? QSize(24, 24) : QSize(32, 32));
-  const auto addItem = [this](const QString& identifier, const QString& caption,
-                              const QString& symbol) {
-    QAction* action = mToolbar->addAction(IconOf(MenuSymbols::PictureAsset(symbol, 32)), caption);
-    action->setObjectName(identifier);
-    // Only the name field and the list take the keyboard focus.
-    if (QWidget* button = mToolbar->widgetForAction(action)) button->setFocusPolicy(Qt::NoFocus);
-    connect(action, &QAction::triggered, this, [this, identifier] { xToolbar_Action(identifier); });
-  };
-  addItem(kFavorite, QStringLiteral("Add Favorite"), QStringLiteral("star"));
-  auto* flexible = new QWidget(mToolbar);
-  flexible->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  mToolbar->addWidget(flexible);
-  addItem(kExport, QStringLiteral("Export"), QStringLiteral("square.and.arrow.up"));
-  addItem(kCopy, QStringLiteral("Copy"), QStringLiteral("doc.on.doc"));
-  mToolbar->setVisible(true);
+  DetailsWindowSupport::BuildToolbar(
+      *this, *mToolbar, QStringLiteral("CF:WindowDetailedInformation:ResolutionActions"),
+      ToolbarSymbol(QStringLiteral("square.and.arrow.up")),
+      ToolbarSymbol(QStringLiteral("doc.on.doc")));
   mToolbarReady = true;
   // The new items carry the plain star: the next update sets the icon again.
   mFavoriteToolbarState.clear();
@@ -277,19 +239,9 @@ void wndResolutionDetails::UpdateFavoriteToolbar() {
   if (!mToolbarReady) return;
   const bool shown = ModeShown();
   const bool favorite = shown && DisplayFavorites::IsFavorite(myDisplay, mMode);
-  QAction* favoriteItem = ToolbarItem(kFavorite);
-  if (!favoriteItem) return;
-  favoriteItem->setEnabled(shown && !mDisplayKey.isEmpty());
-  for (const QString& identifier : {kCopy, kExport})
-    if (QAction* item = ToolbarItem(identifier)) item->setEnabled(shown);
-  favoriteItem->setText(favorite ? QStringLiteral("Remove Favorite")
-                                 : QStringLiteral("Add Favorite"));
-  const QString state = QString::fromLatin1(shown ? "available:" : "unavailable:") +
-                        QString::fromLatin1(favorite ? "favorite" : "ordinary");
-  if (state == mFavoriteToolbarState) return;
-  mFavoriteToolbarState = state;
-  favoriteItem->setIcon(IconOf(MenuSymbols::PictureAsset(
-      favorite ? QStringLiteral("star.slash") : QStringLiteral("star"), 32)));
+  for (const QString& identifier : {kCopy, kExport}) mToolbar->SetButtonEnabled(identifier, shown);
+  DetailsWindowSupport::ShowFavoriteState(*mToolbar, shown, shown && !mDisplayKey.isEmpty(),
+                                          favorite, mFavoriteToolbarState);
 }
 
 void wndResolutionDetails::UpdateUI() {
@@ -326,31 +278,33 @@ void wndResolutionDetails::FillList() {
   // The user's view survives the refill: selected rows by Field text, and
   // the first visible row.
   QSet<QString> selected;
-  for (const QTreeWidgetItem* item : mList->selectedItems()) selected.insert(item->text(0));
-  const int firstRow = mList->verticalScrollBar()->value();
-  mList->clear();
+  for (int row = 0; row < mList->RowCount(); ++row)
+    if (mList->RowSelectedAt(row)) selected.insert(mList->CellTextAt(row, kFieldColumn));
+  const int firstRow = mList->ScrollPosition();
+  mList->RemoveAllRows();
   if (!ModeShown()) return;
-  QFont bold = mList->font();
-  bold.setBold(true);
-  // Added unsorted, then sorted once by the user's column.
-  const int sortColumn = mList->sortColumn();
-  const Qt::SortOrder order = mList->header()->sortIndicatorOrder();
-  mList->setSortingEnabled(false);
   for (const auto& [caption, value] : ResolutionProperties(mMode)) {
-    auto* row =
-        new DetailsRow(mList, {caption, value, DisplayFieldHelp::Description(caption, QString())});
-    row->setFont(kFieldColumn, bold);
-    row->setTextAlignment(kFieldColumn, Qt::AlignRight | Qt::AlignVCenter);
+    mList->AddRowWithColumnsTQR(
+        {caption, value, DisplayFieldHelp::Description(caption, QString())});
+    mList->SetCellBoldAt(mList->LastAddedRowIndex(), kFieldColumn, true);
   }
-  mList->setSortingEnabled(true);
-  mList->sortByColumn(sortColumn < 0 ? kFieldColumn : sortColumn, order);
-  for (int i = 0; i < mList->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = mList->topLevelItem(i);
-    item->setSelected(selected.contains(item->text(0)));
+  mList->SetColumnAlignment(kFieldColumn, ListBoxModel::AlignRight);
+  // By the user's column and direction, the Field column until one is chosen.
+  // Texts and numbers in one column do not always order transitively, so
+  // the rows go in by Field first: a refill then leaves them as they were.
+  const int column = mList->SortColumnBase();
+  const bool ascending = mList->SortAscending();
+  if (column != kFieldColumn) {
+    mList->SetSortColumnBase(kFieldColumn);
+    mList->SetSortAscending(true);
+    mList->Sort();
+    mList->SetSortColumnBase(column);
+    mList->SetSortAscending(ascending);
   }
-  if (QTreeWidgetItem* top =
-          mList->topLevelItem(std::min(firstRow, mList->topLevelItemCount() - 1)))
-    mList->scrollToItem(top, QAbstractItemView::PositionAtTop);
+  mList->Sort();
+  for (int row = 0; row < mList->RowCount(); ++row)
+    mList->SetRowSelectedAt(row, selected.contains(mList->CellTextAt(row, kFieldColumn)));
+  mList->SetScrollPosition(firstRow);
 }
 
 void wndResolutionDetails::SaveResolutionName() {
@@ -398,12 +352,9 @@ void wndResolutionDetails::xToolbar_Action(const QString& identifier) {
 QString wndResolutionDetails::InformationReport(bool selectedOnly) const {
   if (!mMode || !myDisplay) return QString();
   QStringList lines;
-  for (int i = 0; i < mList->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = mList->topLevelItem(i);
-    if (selectedOnly && !item->isSelected()) continue;
-    QStringList cells;
-    for (int column = 0; column < mList->columnCount(); ++column) cells << item->text(column);
-    lines << ResolutionReport::RowLine(cells);
+  for (int row = 0; row < mList->RowCount(); ++row) {
+    if (selectedOnly && !mList->RowSelectedAt(row)) continue;
+    lines << DetailsWindowSupport::RowLine(*mList, row, true);
   }
   if (selectedOnly) return lines.join(u'\n');
   return ResolutionReport::WholeReport(

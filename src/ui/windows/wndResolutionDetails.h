@@ -7,17 +7,18 @@
 
 #include <QObject>
 #include <QStringList>
+#include <memory>
 
 #include "display/CGDisplayTQR.h"
 #include "display/CoreEngine.h"
 #include "ui/windowing/WindowTQR.h"
 #include "ui/windows/ResolutionReport.h"
 
-class QAction;
+class CrossToolbarTQR;
 class QLabel;
-class QToolBar;
-class QTreeWidget;
 class ResolutionNameField;
+class SidebarListbox;
+class SidebarListboxView;
 
 class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
   Q_OBJECT
@@ -78,10 +79,11 @@ class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
   QLabel* lblResolutionTitle() const { return mTitle; }
   QLabel* lblResolutionSummary() const { return mSummary; }
   ResolutionNameField* txtFavoriteName() const { return mName; }
-  QTreeWidget* lstDetails() const { return mList; }
-  QToolBar* xToolbar() const { return mToolbar; }
-  // The toolbar item of that identifier; null before the toolbar is built.
-  QAction* ToolbarItem(const QString& identifier) const;
+  SidebarListbox* lstDetails() const { return mList.get(); }
+  SidebarListboxView* lstDetailsView() const { return mListView; }
+  CrossToolbarTQR* xToolbar() const { return mToolbar; }
+  // The toolbar's item of that identifier; null before the toolbar is built.
+  NSToolbarItemRef ToolbarItem(const QString& identifier) const;
 
   // Brings the window of that mode of that display forward, or opens one.
   static void ShowForMode(const CGDisplayRef& display, const CGDisplayModeRef& mode);
@@ -92,6 +94,7 @@ class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
  private:
   void CreateControls();
   bool txtFavoriteName_KeyDown(const QString& key);
+  void lstDetails_Opening();
   bool ModeShown() const;
   // The window's title and the big title: the mode's size and its name.
   void ShowModeTitle();
@@ -111,6 +114,7 @@ class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
   QLabel* mSummary = nullptr;
   QLabel* mNameLabel = nullptr;
   ResolutionNameField* mName = nullptr;
-  QTreeWidget* mList = nullptr;
-  QToolBar* mToolbar = nullptr;
+  std::unique_ptr<SidebarListbox> mList;
+  SidebarListboxView* mListView = nullptr;
+  CrossToolbarTQR* mToolbar = nullptr;
 };

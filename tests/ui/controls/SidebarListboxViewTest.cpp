@@ -324,3 +324,22 @@ TEST(SidebarListboxViewTest, ExpandingAddsChildRowsBelowAndCollapsingTakesThemAw
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SidebarListboxViewTest, AListOpenedBeforeItShowsKeepsTheRowsAddedSince) {
+  SidebarListbox list;
+  SidebarListboxView view(list);
+  int openings = 0;
+  list.Events.Opening = [&] { ++openings; };
+  view.Open();
+  EXPECT_EQ(openings, 1);
+  list.AddRowWithColumnsTQR({"alpha"});
+  list.SetRowTagAt(0, "kept");
+  // Showing it later opens nothing again: the row's record stays.
+  view.show();
+  EXPECT_EQ(openings, 1);
+  EXPECT_EQ(list.RowTagAt(0).toString(), "kept");
+}
+
+}  // namespace

@@ -2,7 +2,6 @@
 // and overview, its modes, the custom name it stores, following the display
 // away and back, and its copied and exported report; and displays that
 // report little or too much.
-#include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -11,13 +10,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QToolBar>
 
 #include "foundation/CorePreferences.h"
 #include "foundation/Dictionary.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionTestSupport.h"
+#include "ui/controls/SidebarListbox.h"
+#include "ui/controls/SidebarListboxView.h"
 #include "ui/controls/TextFieldUndo.h"
+#include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndResolutionDetails.h"
 
@@ -40,16 +42,15 @@ class wndDetailedInformationTest : public MenuActionTest {
     GlobalMethods::ClearDebugLog();
     return open.value(open.size() - 1);
   }
-  static QStringList Column(QTreeWidget* list, int column) {
+  static QStringList Column(const SidebarListbox* list, int column) {
     QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-      texts << list->topLevelItem(i)->text(column);
+    for (int row = 0; row < list->RowCount(); ++row) texts << list->CellTextAt(row, column);
     return texts;
   }
   static QString Value(wndDetailedInformation* window, const QString& caption) {
-    for (int i = 0; i < window->lstDeviceInfo()->topLevelItemCount(); ++i)
-      if (window->lstDeviceInfo()->topLevelItem(i)->text(0) == caption)
-        return window->lstDeviceInfo()->topLevelItem(i)->text(1);
+    const SidebarListbox* list = window->lstDeviceInfo();
+    for (int row = 0; row < list->RowCount(); ++row)
+      if (list->CellTextAt(row, 0) == caption) return list->CellTextAt(row, 1);
     return QStringLiteral("<no row>");
   }
 };
@@ -58,9 +59,9 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
   wndDetailedInformation* window = Information();
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Device");
   EXPECT_EQ(window->panMain()->currentIndex(), 0);
-  QTreeWidget* list = window->lstDeviceInfo();
-  EXPECT_FALSE(list->isVisibleTo(window));
-  ASSERT_GE(list->topLevelItemCount(), 53);
+  SidebarListbox* list = window->lstDeviceInfo();
+  EXPECT_FALSE(window->lstDeviceInfoView()->isVisibleTo(window));
+  ASSERT_GE(list->RowCount(), 53);
   const QStringList captions = Column(list, 0);
   QStringList sorted = captions;
   std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
@@ -68,11 +69,12 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
   });
   EXPECT_EQ(captions, sorted);
   EXPECT_FALSE(captions.contains("Display Bundle"));
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    EXPECT_TRUE(list->topLevelItem(i)->font(0).bold()) << i;
-    EXPECT_FALSE(list->topLevelItem(i)->font(1).bold()) << i;
-    EXPECT_FALSE(list->topLevelItem(i)->text(2).trimmed().isEmpty()) << i;
+  for (int row = 0; row < list->RowCount(); ++row) {
+    EXPECT_TRUE(list->CellBoldAt(row, 0)) << row;
+    EXPECT_FALSE(list->CellBoldAt(row, 1)) << row;
+    EXPECT_FALSE(list->CellTextAt(row, 2).trimmed().isEmpty()) << row;
   }
+  EXPECT_EQ(list->ColumnAlignment(0), ListBoxModel::AlignRight);
   EXPECT_EQ(Value(window, "Serial Number:"), "810299980");
   EXPECT_EQ(Value(window, "Horizontal Image Size:"), "597 millimeters");
   EXPECT_EQ(Value(window, "Connected:"), "✅");
@@ -97,33 +99,46 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
 
   // The full list takes the overview's place.
   window->btnDeviceDetails_Pressed();
-  EXPECT_TRUE(list->isVisibleTo(window));
+  EXPECT_TRUE(window->lstDeviceInfoView()->isVisibleTo(window));
+  EXPECT_FALSE(window->lblDeviceHardware()->isVisibleTo(window));
+  // Select All takes every device row; the modes list, one row at a time,
+  // leaves the command to others.
+  EXPECT_TRUE(window->lstDeviceInfoView()->HandleMenuItem("EditSelectAll"));
+  EXPECT_EQ(list->SelectedRowCount(), list->RowCount());
+  EXPECT_FALSE(window->lstResolutionsView()->HandleMenuItem("EditSelectAll"));
+  list->SetSelectedRowIndex(-1);
   EXPECT_EQ(window->btnDeviceDetails()->text(), "Hide Details");
   for (const char* item : {"btnFavorite", "btnExport", "btnCopy"})
     ASSERT_TRUE(window->ToolbarItem(item)) << item;
-  EXPECT_EQ(window->xToolbar()->objectName(), "CF:WindowDetailedInformation:Actions");
-  EXPECT_TRUE(window->ToolbarItem("btnFavorite")->isEnabled());
+  EXPECT_EQ(window->xToolbar()->xMacToolbar->Identifier(), "CF:WindowDetailedInformation:Actions");
+  EXPECT_TRUE(window->ToolbarItem("btnFavorite")->Enabled());
 }
 
 TEST_F(wndDetailedInformationTest, TheModesTabListsEachModeOnceWithTheCurrentOneBoldAndSelected) {
   wndDetailedInformation* window = Information();
+  window->show();
   window->panMain()->setCurrentIndex(1);
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
-  QTreeWidget* list = window->lstResolutions();
+  // Shown, the list still knows each row's mode.
+  EXPECT_EQ(wndDetailedInformation::ModeIdentity(window->InspectedMode()),
+            wndDetailedInformation::ModeIdentity(window->myDisplay->CurrentMode()));
+  EXPECT_TRUE(window->ToolbarItem("btnFavorite")->Enabled());
+  SidebarListbox* list = window->lstResolutions();
   QSet<QString> identities;
   for (const CGDisplayModeRef& mode : Listed(kMonitor)->AvailableModes)
     identities.insert(wndDetailedInformation::ModeIdentity(mode));
-  ASSERT_EQ(list->topLevelItemCount(), identities.size());
+  ASSERT_EQ(list->RowCount(), identities.size());
   EXPECT_EQ(window->lblModeCount()->text(), QString::number(identities.size()) + " available");
   int bold = 0;
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    if (list->topLevelItem(i)->font(0).bold()) {
+  for (int row = 0; row < list->RowCount(); ++row)
+    if (list->CellBoldAt(row, 0)) {
       ++bold;
-      EXPECT_TRUE(list->topLevelItem(i)->isSelected());
-      EXPECT_EQ(list->topLevelItem(i)->text(0), "1920 × 1080");
-      EXPECT_EQ(list->topLevelItem(i)->text(1), "3840 × 2160");
-      EXPECT_EQ(list->topLevelItem(i)->text(3), "16:9");
-      EXPECT_EQ(list->topLevelItem(i)->text(4), "✅");
+      EXPECT_TRUE(list->RowSelectedAt(row));
+      EXPECT_EQ(list->CellTextAt(row, 0), "1920 × 1080");
+      EXPECT_EQ(list->CellTextAt(row, 1), "3840 × 2160");
+      EXPECT_EQ(list->CellTextAt(row, 3), "16:9");
+      EXPECT_EQ(list->CellTextAt(row, 4), "✅");
+      for (int column = 1; column < 5; ++column) EXPECT_TRUE(list->CellBoldAt(row, column));
     }
   EXPECT_EQ(bold, 1);
   EXPECT_EQ(window->lblSelectedModeTitle()->text(), "1920 × 1080");
@@ -132,8 +147,10 @@ TEST_F(wndDetailedInformationTest, TheModesTabListsEachModeOnceWithTheCurrentOne
   // Smallest area first.
   EXPECT_EQ(Column(list, 0).first(), "1280 × 720");
 
-  // "Show Details" opens the selected mode's window; "Current Resolution
-  // Info…" finds the same one.
+  // A double press opens the selected mode's window; "Show Details" and
+  // "Current Resolution Info…" find the same one.
+  list->Event_DoublePressed();
+  ASSERT_EQ(OpenWindows<wndResolutionDetails>().size(), 1);
   window->btnModeDetails()->click();
   window->btnCurrentResolutionInfo()->click();
   const QList<wndResolutionDetails*> details = OpenWindows<wndResolutionDetails>();
@@ -146,6 +163,159 @@ TEST_F(wndDetailedInformationTest, TheModesTabListsEachModeOnceWithTheCurrentOne
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
 }
 
+// The overview's columns follow the window's width; everything else keeps
+// its distance to the edges it is locked to.
+TEST_F(wndDetailedInformationTest, TheOverviewColumnsFollowTheWindowsWidth) {
+  wndDetailedInformation* window = Information();
+  window->show();
+  const auto left = [window](const QWidget* control) {
+    return control->mapTo(window, QPoint()).x();
+  };
+  struct Row {
+    int width, column, statusLeft, labelWidth, titleWidth, countLeft;
+  };
+  const Row rows[] = {
+      {760, 316, 404, 292, 588, 516},
+      {680, 276, 364, 252, 508, 436},
+      {761, 316, 404, 292, 589, 517},  // 316.5 truncated
+      {1000, 436, 524, 412, 828, 756},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.width);
+    window->resize(row.width, window->height());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->width(), row.width);
+    for (const QLabel* heading : {window->lblDeviceHardware(), window->lblDeviceStatus()})
+      EXPECT_EQ(heading->width(), row.column);
+    EXPECT_EQ(left(window->lblDeviceHardware()), 40);
+    EXPECT_EQ(left(window->lblDeviceStatus()), row.statusLeft);
+    for (const QLabel* label : {window->lblDeviceTypeCaption(), window->lblDeviceSize(),
+                                window->lblDeviceSerialCaption(), window->lblDeviceSerial()}) {
+      EXPECT_EQ(left(label), 64);
+      EXPECT_EQ(label->width(), row.labelWidth);
+    }
+    for (const QLabel* status : {window->lblDeviceOnline(), window->lblDeviceMirroring()}) {
+      EXPECT_EQ(left(status), row.statusLeft);
+      EXPECT_EQ(status->width(), row.column);
+    }
+    EXPECT_EQ(left(window->lblDeviceTitle()), 132);
+    EXPECT_EQ(window->lblDeviceTitle()->width(), row.titleWidth);
+    EXPECT_EQ(window->lblDeviceSubtitle()->width(), row.titleWidth);
+    EXPECT_EQ(left(window->lblModeCount()), row.countLeft);
+    EXPECT_EQ(window->lblModeCount()->width(), 204);
+  }
+
+  // The smallest window: 80 narrower and 40 lower than the design.
+  window->resize(680, window->minimumHeight());
+  QCoreApplication::processEvents();
+  const QPoint panel = window->panMain()->mapTo(window, QPoint());
+  const auto place = [window, panel](const QWidget* control) {
+    return QRect(control->mapTo(window, QPoint()) - panel + QPoint(20, 12), control->size());
+  };
+  EXPECT_EQ(window->panMain()->size(), QSize(640, 488));
+  EXPECT_EQ(place(window->lstResolutionsView()), QRect(40, 110, 600, 242));
+  EXPECT_EQ(place(window->lstDeviceInfoView()).size(), QSize(600, 250));
+  EXPECT_EQ(window->txtName()->width(), 490);
+  EXPECT_EQ(place(window->lblSelectedModeTitle()), QRect(40, 372, 600, 22));
+  EXPECT_EQ(place(window->btnModeDetails()).topLeft(), QPoint(516, 470));
+  EXPECT_EQ(place(window->btnDeviceDetails()).topLeft(), QPoint(516, 470));
+  EXPECT_EQ(place(window->btnCurrentResolutionInfo()).topLeft(), QPoint(40, 470));
+}
+
+// Modes that tie on one key or another, and one offered at no fixed rate.
+constexpr char kSortingDisplay[] = R"({"machine": "sorting", "displays": [
+  {"id": 1, "main": true, "vendor": 4268, "model": 16621, "serial": 9, "origin": [0, 0],
+   "screenName": "Sorter", "currentMode": 0, "modes": [
+    {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x7", "modeId": 1},
+    {"width": 1080, "height": 1920, "refreshRate": 60, "ioFlags": "0x7", "modeId": 2},
+    {"width": 1440, "height": 900, "pixelWidth": 2880, "pixelHeight": 1800, "refreshRate": 60,
+     "ioFlags": "0x7", "modeId": 3},
+    {"width": 1920, "height": 1200, "refreshRate": 60, "ioFlags": "0x7", "modeId": 4},
+    {"width": 2560, "height": 1080, "refreshRate": 60, "ioFlags": "0x7", "modeId": 5},
+    {"width": 1280, "height": 800, "refreshRate": 0, "ioFlags": "0x7", "modeId": 6}]}]})";
+
+TEST_F(wndDetailedInformationTest, AHeadingSortsTheModesByWhatItsColumnMeans) {
+  Machine(kSortingDisplay);
+  BuildDisplayList();
+  wndDetailedInformation* window = Information(1);
+  SidebarListbox* list = window->lstResolutions();
+  ASSERT_EQ(list->RowCount(), 6);
+  struct Row {
+    int column;
+    QStringList order;
+  };
+  const Row rows[] = {
+      // Areas in points; a tie goes to the narrower.
+      {0, {"1280 × 800", "1440 × 900", "1080 × 1920", "1920 × 1080", "1920 × 1200", "2560 × 1080"}},
+      // Areas in pixels: the scaled mode last.
+      {1, {"1280 × 800", "1080 × 1920", "1920 × 1080", "1920 × 1200", "2560 × 1080", "1440 × 900"}},
+      // "Automatic" first.
+      {2, {"1280 × 800", "1080 × 1920", "1440 × 900", "1920 × 1080", "1920 × 1200", "2560 × 1080"}},
+      // The ratio's value, not its text: 16:10 before 16:9 before 2.37:1.
+      {3, {"1080 × 1920", "1280 × 800", "1440 × 900", "1920 × 1200", "1920 × 1080", "2560 × 1080"}},
+      {4, {"1080 × 1920", "1280 × 800", "1920 × 1080", "1920 × 1200", "2560 × 1080", "1440 × 900"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.column);
+    list->PressHeaderBase(row.column);
+    EXPECT_EQ(Column(list, 0), row.order);
+  }
+  // Pressed again: the whole order turns round, ties included.
+  list->PressHeaderBase(0);
+  list->PressHeaderBase(0);
+  QStringList reversed = rows[0].order;
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(Column(list, 0), reversed);
+  // The current mode's row stays bold where it moved.
+  const int current = int(Column(list, 0).indexOf("1920 × 1080"));
+  EXPECT_TRUE(list->CellBoldAt(current, 0));
+}
+
+// Both windows build their toolbar from the view stored for the information
+// window; the window base finds it for the View menu's commands.
+TEST_F(wndDetailedInformationTest, TheToolbarsTakeTheStoredViewAndAnswerTheViewMenu) {
+  auto stored = std::make_shared<Dictionary>();
+  stored->SetValue("ToolbarViewMode", 3);
+  stored->SetValue("ToolbarViewSize", 2);
+  CorePreferences::SetPrefsDictionaryValue("WindowDetailedInformation", stored);
+  wndDetailedInformation* information = Information();
+  information->btnCurrentResolutionInfo()->click();
+  const QList<wndResolutionDetails*> details = OpenWindows<wndResolutionDetails>();
+  ASSERT_EQ(details.size(), 1);
+  // The information window's content keeps its design size under the toolbar.
+  const QToolBar* bar = information->xToolbar()->xMacToolbar->Widget();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(information->height() - bar->sizeHint().height(), 560);
+  const std::pair<WindowTQR*, const char*> windows[] = {
+      {information, "CF:WindowDetailedInformation:Actions"},
+      {details[0], "CF:WindowDetailedInformation:ResolutionActions"},
+  };
+  for (const auto& [window, identifier] : windows) {
+    SCOPED_TRACE(identifier);
+    CrossToolbarTQR* toolbar = window->GetToolbarTQR();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(toolbar->xMacToolbar);
+    EXPECT_EQ(toolbar->xMacToolbar->Identifier(), identifier);
+    QStringList items;
+    for (const NSToolbarItemRef& item : toolbar->xMacToolbar->xItems)
+      items << item->ItemIdentifier() + '=' + item->Label();
+    EXPECT_EQ(items, (QStringList{"btnFavorite=Add Favorite", "NSToolbarFlexibleSpaceItem=",
+                                  "btnExport=Export", "btnCopy=Copy"}));
+    EXPECT_EQ(toolbar->ViewMode(), 3);
+    EXPECT_EQ(toolbar->ViewSize(), 2);
+    EXPECT_TRUE(window->HandleMenuItem("ToolbarViewIcons"));
+    EXPECT_EQ(toolbar->ViewMode(), 2);
+    EXPECT_TRUE(window->HandleMenuItem("ToolbarViewSmall"));
+    EXPECT_EQ(toolbar->ViewSize(), 1);
+    EXPECT_TRUE(window->HandleMenuItem("ViewHideShowToolbar"));
+    EXPECT_FALSE(toolbar->Visible());
+    // A press on Copy comes back to the window.
+    QGuiApplication::clipboard()->setText("before");
+    toolbar->GetToolbarItemMac("btnCopy")->Action();
+    EXPECT_NE(QGuiApplication::clipboard()->text(), "before");
+  }
+}
+
 TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
   wndDetailedInformation* window = Information();
   window->panMain()->setCurrentIndex(1);
@@ -153,13 +323,13 @@ TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
   BuildDisplayList();
   EXPECT_TRUE(window->IsDisplayDisconnected());
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes (Disconnected)");
-  EXPECT_EQ(window->lstResolutions()->topLevelItemCount(), 0);
+  EXPECT_EQ(window->lstResolutions()->RowCount(), 0);
   EXPECT_EQ(window->lblModeCount()->text(), "0 available");
   EXPECT_FALSE(window->txtName()->isEnabled());
   EXPECT_EQ(window->lblDeviceSubtitle()->text(), "Display disconnected");
   EXPECT_EQ(window->lblDeviceOnline()->text(), "×  Connected");
   EXPECT_EQ(Value(window, "Connected:"), "❌");
-  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->isEnabled());
+  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->Enabled());
   EXPECT_EQ(
       window->InformationReport().split('\n'),
       (QStringList{"Lumetra " + window->InformationReport().section(' ', 1, 1) + " Display Report",
@@ -170,7 +340,7 @@ TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
   BuildDisplayList();
   EXPECT_FALSE(window->IsDisplayDisconnected());
   EXPECT_EQ(window->windowTitle(), "DELL U2720Q: Available Modes");
-  EXPECT_GT(window->lstResolutions()->topLevelItemCount(), 0);
+  EXPECT_GT(window->lstResolutions()->RowCount(), 0);
   EXPECT_EQ(window->myDisplay->UniqueUD, Listed(kMonitor)->UniqueUD);
   // The menu's next choice finds this window under the new number.
   EXPECT_EQ(Information(), window);
@@ -184,7 +354,7 @@ TEST_F(wndDetailedInformationTest, ADisplayGoneWhileTheWindowFillsShowsWhatWasRe
   const QList<wndDetailedInformation*> open = OpenWindows<wndDetailedInformation>();
   ASSERT_EQ(open.size(), 1);
   EXPECT_EQ(open[0]->windowTitle(), "DELL U2720Q: Device");
-  EXPECT_GE(open[0]->lstDeviceInfo()->topLevelItemCount(), 53);
+  EXPECT_GE(open[0]->lstDeviceInfo()->RowCount(), 53);
   BuildDisplayList();
   EXPECT_EQ(open[0]->windowTitle(), "DELL U2720Q: Device (Disconnected)");
 }
@@ -233,18 +403,18 @@ TEST_F(wndDetailedInformationTest, TheFavoriteItemActsOnTheInspectedMode) {
   ASSERT_TRUE(window->InspectedMode());
   window->xToolbar_Action("btnFavorite");
   EXPECT_TRUE(DisplayFavorites::IsFavorite(window->myDisplay, current));
-  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Remove Favorite");
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->Label(), "Remove Favorite");
   // Made a favourite: its details window opens to be named.
   EXPECT_EQ(OpenWindows<wndResolutionDetails>().size(), 1);
   window->xToolbar_Action("btnFavorite");
   EXPECT_FALSE(DisplayFavorites::IsFavorite(window->myDisplay, current));
-  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Add Favorite");
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->Label(), "Add Favorite");
 
   // On the modes tab, the selected mode; none selected, nothing to act on.
   window->panMain()->setCurrentIndex(1);
-  window->lstResolutions()->clearSelection();
+  window->lstResolutions()->SetSelectedRowIndex(-1);
   EXPECT_FALSE(window->InspectedMode());
-  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->isEnabled());
+  EXPECT_FALSE(window->ToolbarItem("btnFavorite")->Enabled());
 }
 
 TEST_F(wndDetailedInformationTest, CopiesTheSelectedRowsOrTheWholeReport) {
@@ -259,13 +429,13 @@ TEST_F(wndDetailedInformationTest, CopiesTheSelectedRowsOrTheWholeReport) {
 
   // Two rows selected in the full list: just those rows.
   window->btnDeviceDetails_Pressed();
-  QTreeWidget* list = window->lstDeviceInfo();
-  list->topLevelItem(1)->setSelected(true);
-  list->topLevelItem(3)->setSelected(true);
+  SidebarListbox* list = window->lstDeviceInfo();
+  list->SetRowSelectedAt(1, true);
+  list->SetRowSelectedAt(3, true);
   window->xToolbar_Action("btnCopy");
   const auto line = [list](int row) {
-    return list->topLevelItem(row)->text(0) + '\t' + list->topLevelItem(row)->text(1) + '\t' +
-           list->topLevelItem(row)->text(2);
+    return list->CellTextAt(row, 0) + '\t' + list->CellTextAt(row, 1) + '\t' +
+           list->CellTextAt(row, 2);
   };
   EXPECT_EQ(QGuiApplication::clipboard()->text(), line(1) + '\n' + line(3));
 
@@ -327,19 +497,19 @@ TEST_F(wndDetailedInformationTest, DisplaysWithoutModesOrWithManyStayUsable) {
   BuildDisplayList();
 
   wndDetailedInformation* empty = Information(1);
-  EXPECT_EQ(empty->lstResolutions()->topLevelItemCount(), 0);
+  EXPECT_EQ(empty->lstResolutions()->RowCount(), 0);
   EXPECT_EQ(empty->lblModeCount()->text(), "0 available");
   EXPECT_FALSE(empty->btnCurrentResolutionInfo()->isEnabled());
   EXPECT_EQ(empty->lblDeviceSerial()->text(), "Not reported");
   EXPECT_EQ(empty->lblDeviceManufactured()->text(), "Not reported");
-  EXPECT_GE(empty->lstDeviceInfo()->topLevelItemCount(), 53);
+  EXPECT_GE(empty->lstDeviceInfo()->RowCount(), 53);
   EXPECT_FALSE(empty->InformationReport().contains("Current resolution"));
   EXPECT_EQ(empty->lblDeviceTitle()->text(), empty->myDisplay->DisplayName());
   EXPECT_EQ(empty->lblDeviceTitle()->textFormat(), Qt::PlainText);
-  EXPECT_FALSE(empty->ToolbarItem("btnFavorite")->isEnabled());
+  EXPECT_FALSE(empty->ToolbarItem("btnFavorite")->Enabled());
 
   wndDetailedInformation* wall = Information(2);
-  EXPECT_EQ(wall->lstResolutions()->topLevelItemCount(), 400);
+  EXPECT_EQ(wall->lstResolutions()->RowCount(), 400);
   EXPECT_EQ(wall->lblModeCount()->text(), "400 available");
   wall->panMain()->setCurrentIndex(1);
   EXPECT_EQ(wall->InformationReport().count("Desktop size:\t"), 400 + 1);

@@ -10,10 +10,11 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "statusmenu/MenuActionTestSupport.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
+#include "ui/controls/SidebarListbox.h"
+#include "ui/controls/SidebarListboxView.h"
 #include "ui/windows/ResolutionNameField.h"
 #include "ui/windows/wndResolutionDetails.h"
 
@@ -43,10 +44,9 @@ class wndResolutionDetailsTest : public MenuActionTest {
   static QString Name(const CGDisplayRef& display, int mode) {
     return DisplayFavorites::ModeName(display, display->AvailableModes.at(mode));
   }
-  static QStringList Column(QTreeWidget* list, int column) {
+  static QStringList Column(const SidebarListbox* list, int column) {
     QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-      texts << list->topLevelItem(i)->text(column);
+    for (int row = 0; row < list->RowCount(); ++row) texts << list->CellTextAt(row, column);
     return texts;
   }
   static void Type(wndResolutionDetails* window, const QString& text) {
@@ -67,21 +67,22 @@ TEST_F(wndResolutionDetailsTest, AShownModeFillsTitleSummaryAndSortedProperties)
   EXPECT_EQ(window->lblResolutionTitle()->text(), "2560 × 1440");
   EXPECT_EQ(window->lblResolutionSummary()->text(),
             Monitor() + " · 5120 × 2880 pixels · 60 Hz · Millions (32 bit)");
-  QTreeWidget* list = window->lstDetails();
-  ASSERT_EQ(list->topLevelItemCount(), 29);
+  SidebarListbox* list = window->lstDetails();
+  ASSERT_EQ(list->RowCount(), 29);
   QStringList fields = Column(list, 0);
   QStringList sorted = fields;
   std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) < 0;
   });
   EXPECT_EQ(fields, sorted);
-  EXPECT_TRUE(list->topLevelItem(0)->font(0).bold());
-  EXPECT_FALSE(list->topLevelItem(0)->font(1).bold());
+  EXPECT_TRUE(list->CellBoldAt(0, 0));
+  EXPECT_FALSE(list->CellBoldAt(0, 1));
+  EXPECT_EQ(list->ColumnAlignment(0), ListBoxModel::AlignRight);
   EXPECT_FALSE(Column(list, 2).contains(QString()));
   EXPECT_TRUE(window->txtFavoriteName()->isEnabled());
   for (const char* item : {"btnFavorite", "btnExport", "btnCopy"})
-    EXPECT_TRUE(window->ToolbarItem(item)->isEnabled()) << item;
-  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Add Favorite");
+    EXPECT_TRUE(window->ToolbarItem(item)->Enabled()) << item;
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->Label(), "Add Favorite");
 }
 
 TEST_F(wndResolutionDetailsTest, AModeNoLongerOfferedAndAnUnpluggedDisplayEmptyTheWindow) {
@@ -115,11 +116,11 @@ TEST_F(wndResolutionDetailsTest, AModeNoLongerOfferedAndAnUnpluggedDisplayEmptyT
     EXPECT_EQ(window->windowTitle(), monitor + ": Resolution Details");
     EXPECT_EQ(window->lblResolutionTitle()->text(), state.title);
     EXPECT_EQ(window->lblResolutionSummary()->text(), state.summary);
-    EXPECT_EQ(window->lstDetails()->topLevelItemCount(), 0);
+    EXPECT_EQ(window->lstDetails()->RowCount(), 0);
     EXPECT_FALSE(window->txtFavoriteName()->isEnabled());
     EXPECT_EQ(window->txtFavoriteName()->text(), "");
     for (const char* item : {"btnFavorite", "btnExport", "btnCopy"})
-      EXPECT_FALSE(window->ToolbarItem(item)->isEnabled()) << item;
+      EXPECT_FALSE(window->ToolbarItem(item)->Enabled()) << item;
     EXPECT_EQ(window->InformationReport(false), "");
   }
 
@@ -130,7 +131,7 @@ TEST_F(wndResolutionDetailsTest, AModeNoLongerOfferedAndAnUnpluggedDisplayEmptyT
   EXPECT_EQ(window->lblResolutionTitle()->text(), "2560 × 1440 · Studio");
   EXPECT_EQ(window->txtFavoriteName()->text(), "Studio");
   EXPECT_TRUE(window->txtFavoriteName()->isEnabled());
-  EXPECT_EQ(window->lstDetails()->topLevelItemCount(), 29);
+  EXPECT_EQ(window->lstDetails()->RowCount(), 29);
 }
 
 TEST_F(wndResolutionDetailsTest, ANameIsStoredNormalisedAndShownAsPlainText) {
@@ -176,33 +177,36 @@ TEST_F(wndResolutionDetailsTest, AddingAFavouriteStoresItAndAsksForAName) {
   window->show();
   window->activateWindow();
   Type(window, "Cinema");
-  window->lstDetails()->setFocus();
+  window->lstDetailsView()->setFocus();
   GlobalMethods::ClearDebugLog();
-  window->ToolbarItem("btnFavorite")->trigger();
+  window->ToolbarItem("btnFavorite")->Action();
   const CGDisplayModeRef mode = Listed(kMonitor)->AvailableModes.at(kSafe1440p);
   EXPECT_TRUE(DisplayFavorites::IsFavorite(Listed(kMonitor), mode));
   EXPECT_EQ(Name(Listed(kMonitor), kSafe1440p), "Cinema");
-  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Remove Favorite");
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->Label(), "Remove Favorite");
   EXPECT_EQ(window->txtFavoriteName()->selectedText(), "Cinema");
   EXPECT_TRUE(Log().contains("Lumetra: resolution preferences updated for " + Monitor()));
   EXPECT_TRUE(CorePreferences::GetPrefsDictionaryValue(QStringLiteral("FavoriteDisplayModes")));
 
-  window->ToolbarItem("btnFavorite")->trigger();
+  window->ToolbarItem("btnFavorite")->Action();
   EXPECT_FALSE(DisplayFavorites::IsFavorite(Listed(kMonitor), mode));
-  EXPECT_EQ(window->ToolbarItem("btnFavorite")->text(), "Add Favorite");
+  EXPECT_EQ(window->ToolbarItem("btnFavorite")->Label(), "Add Favorite");
 }
 
 TEST_F(wndResolutionDetailsTest, ARescanKeepsTypedTextSelectionAndScroll) {
   wndResolutionDetails* window = Details();
   window->resize(900, 440);
   window->show();
-  QTreeWidget* list = window->lstDetails();
-  list->sortByColumn(1, Qt::DescendingOrder);
-  for (int row : {2, 5, 20}) list->topLevelItem(row)->setSelected(true);
-  const QStringList selected = {list->topLevelItem(2)->text(0), list->topLevelItem(5)->text(0),
-                                list->topLevelItem(20)->text(0)};
-  list->scrollToItem(list->topLevelItem(12), QAbstractItemView::PositionAtTop);
-  const int firstRow = list->verticalScrollBar()->value();
+  SidebarListbox* list = window->lstDetails();
+  // Descending by the Value column.
+  list->SetSortColumnBase(1);
+  list->SetSortAscending(false);
+  list->Sort();
+  for (int row : {2, 5, 20}) list->SetRowSelectedAt(row, true);
+  const QStringList selected = {list->CellTextAt(2, 0), list->CellTextAt(5, 0),
+                                list->CellTextAt(20, 0)};
+  list->SetScrollPosition(12);
+  const int firstRow = list->ScrollPosition();
   ASSERT_GT(firstRow, 0);
   // Equal values may change places; the values' order may not.
   const QStringList order = Column(list, 1);
@@ -215,12 +219,13 @@ TEST_F(wndResolutionDetailsTest, ARescanKeepsTypedTextSelectionAndScroll) {
   EXPECT_EQ(Name(Listed(kMonitor), kSafe1440p), "");
   EXPECT_EQ(Column(list, 1), order);
   QStringList now;
-  for (const QTreeWidgetItem* item : list->selectedItems()) now << item->text(0);
+  for (int row = 0; row < list->RowCount(); ++row)
+    if (list->RowSelectedAt(row)) now << list->CellTextAt(row, 0);
   std::sort(now.begin(), now.end());
   QStringList expected = selected;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(now, expected);
-  EXPECT_EQ(list->verticalScrollBar()->value(), firstRow);
+  EXPECT_EQ(list->ScrollPosition(), firstRow);
   // Leaving the field stores it.
   window->txtFavoriteName()->clearFocus();
   EXPECT_EQ(Name(Listed(kMonitor), kSafe1440p), "Not yet stored");
@@ -228,7 +233,7 @@ TEST_F(wndResolutionDetailsTest, ARescanKeepsTypedTextSelectionAndScroll) {
 
 TEST_F(wndResolutionDetailsTest, CopyTakesTheSelectedRowsElseTheWholeReport) {
   wndResolutionDetails* window = Details();
-  QTreeWidget* list = window->lstDetails();
+  SidebarListbox* list = window->lstDetails();
   Type(window, "Studio");
   window->CopyInformation();
   const QString whole = QGuiApplication::clipboard()->text();
@@ -237,19 +242,18 @@ TEST_F(wndResolutionDetailsTest, CopyTakesTheSelectedRowsElseTheWholeReport) {
   EXPECT_EQ(lines[0], Monitor() + ": 2560 × 1440");
   EXPECT_EQ(lines[1], "Resolution name: Studio");
   EXPECT_EQ(lines[2], "");
-  for (int i = 0; i < 29; ++i) {
-    const QTreeWidgetItem* item = list->topLevelItem(i);
-    EXPECT_EQ(lines[3 + i], item->text(0) + "\t" + item->text(1) + "\t" + item->text(2));
-  }
+  for (int row = 0; row < 29; ++row)
+    EXPECT_EQ(lines[3 + row], list->CellTextAt(row, 0) + "\t" + list->CellTextAt(row, 1) + "\t" +
+                                  list->CellTextAt(row, 2));
   EXPECT_FALSE(whole.endsWith(u'\n'));
 
-  list->topLevelItem(1)->setSelected(true);
-  list->topLevelItem(4)->setSelected(true);
+  list->SetRowSelectedAt(1, true);
+  list->SetRowSelectedAt(4, true);
   window->CopyInformation();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), lines[3 + 1] + "\n" + lines[3 + 4]);
 
   // Without a name the empty line follows the first one.
-  list->clearSelection();
+  list->SetSelectedRowIndex(-1);
   Type(window, "");
   window->CopyInformation();
   EXPECT_EQ(QGuiApplication::clipboard()->text().split(u'\n').mid(0, 2),
@@ -267,7 +271,7 @@ TEST_F(wndResolutionDetailsTest, CopyTakesTheSelectedRowsElseTheWholeReport) {
 
 TEST_F(wndResolutionDetailsTest, ExportWritesTheWholeReportOrSaysItCouldNot) {
   wndResolutionDetails* window = Details();
-  window->lstDetails()->topLevelItem(3)->setSelected(true);
+  window->lstDetails()->SetRowSelectedAt(3, true);
   const QString path = QDir(temporaryFolder.path()).filePath("report.txt");
   panels->saveAnswer = path;
   window->ExportInformation();
