@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "io/FolderItem.h"
-#include "services/bugreport/EdgeLocks.h"
+#include "ui/windowing/EdgeLocks.h"
 #include "ui/windowing/WindowTQR.h"
 
 class ApplicationIconCanvas;

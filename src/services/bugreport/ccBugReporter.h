@@ -19,7 +19,7 @@
 
 #include "io/FolderItem.h"
 #include "services/bugreport/CNContactPickerTQR.h"
-#include "services/bugreport/EdgeLocks.h"
+#include "ui/windowing/EdgeLocks.h"
 
 class CanvasTQR;
 class CheckboxTQR;

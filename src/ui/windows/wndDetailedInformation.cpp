@@ -23,6 +23,7 @@
 #include "ui/controls/SidebarListboxView.h"
 #include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/EdgeLocks.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windows/DetailsWindowSupport.h"
 #include "ui/windows/DisplayInformationText.h"
@@ -44,7 +45,7 @@ const QString kCustomNames = QStringLiteral("CustomDisplayNames");
 constexpr int kDeviceTab = 0;
 constexpr int kModesTab = 1;
 constexpr QSize kDesignSize(760, 560);
-enum Lock { L = 1, T = 2, R = 4, B = 8 };
+constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 
 // Texts come from the display and the user: never read as markup. Sizes are
 // the design's points, so a font size is given in pixels.
@@ -131,20 +132,9 @@ void wndDetailedInformation::Place(QWidget* control, const QRect& area) {
 }
 
 void wndDetailedInformation::Relayout() {
-  const int dw = mContent->width() - kDesignSize.width();
-  const int dh = mContent->height() - kDesignSize.height();
-  for (const Placed& placed : mPlaced) {
-    QRect area = placed.design;
-    if ((placed.locks & L) && (placed.locks & R))
-      area.setWidth(area.width() + dw);
-    else if (placed.locks & R)
-      area.translate(dw, 0);
-    if ((placed.locks & T) && (placed.locks & B))
-      area.setHeight(area.height() + dh);
-    else if (placed.locks & B)
-      area.translate(0, dh);
-    Place(placed.control, area);
-  }
+  const QSize grown = mContent->size() - kDesignSize;
+  for (const Placed& placed : mPlaced)
+    Place(placed.control, EdgeLocks::Follow(placed.design, placed.locks, grown));
   LayoutOverview();
 }
 

@@ -37,19 +37,22 @@ class EdgeLocks {
       if (placed.control == control) placed.design.setWidth(width);
   }
   void Apply(QSize size) const {
-    const int dw = size.width() - mDesign.width(), dh = size.height() - mDesign.height();
-    for (const Placed& placed : mPlaced) {
-      QRect r = placed.design;
-      if ((placed.locks & L) && (placed.locks & R))
-        r.setWidth(r.width() + dw);
-      else if (placed.locks & R)
-        r.translate(dw, 0);
-      if ((placed.locks & T) && (placed.locks & B))
-        r.setHeight(r.height() + dh);
-      else if (placed.locks & B)
-        r.translate(0, dh);
-      placed.control->setGeometry(r);
-    }
+    const QSize grown = size - mDesign;
+    for (const Placed& placed : mPlaced)
+      placed.control->setGeometry(Follow(placed.design, placed.locks, grown));
+  }
+  // Where a control designed at `design` goes once its container has grown
+  // by `grown` (negative when it shrank).
+  static QRect Follow(QRect design, int locks, QSize grown) {
+    if ((locks & L) && (locks & R))
+      design.setWidth(design.width() + grown.width());
+    else if (locks & R)
+      design.translate(grown.width(), 0);
+    if ((locks & T) && (locks & B))
+      design.setHeight(design.height() + grown.height());
+    else if (locks & B)
+      design.translate(0, grown.height());
+    return design;
   }
 
  private:
