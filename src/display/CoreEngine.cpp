@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/DebugLog.h"
+#include "foundation/ObjectMemo.h"
 #include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
@@ -117,6 +118,9 @@ void UpdateInternalDisplayDB(bool rebuildMenu) {
   }
   Number(fresh, xConnectedDisplays);
   xConnectedDisplays = fresh;
+  // What was remembered for the previous displays and their modes would
+  // otherwise stay with the memos after those are gone.
+  ObjectMemos::ForgetAll();
 
   // A failed menu is logged here; the windows are refreshed either way.
   try {

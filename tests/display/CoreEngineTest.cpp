@@ -1,4 +1,5 @@
 #include "display/DisplayTestSupport.h"
+#include "foundation/ObjectMemo.h"
 #include "foundation/RuntimeException.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndResolutionDetails.h"
@@ -33,6 +34,24 @@ TEST_F(CoreEngineTest, SessionNumbersSurviveRebuildsAndAreNeverReused) {
   EXPECT_EQ(CoreEngine::iTotalDisplays, 4);
   EXPECT_EQ(StatusMenuItem::iMenuBuilds, 0);
   EXPECT_TRUE(Log().isEmpty());
+}
+
+// Values remembered per display object would otherwise outlive the displays
+// a rebuild replaces, until their memo filled.
+TEST_F(CoreEngineTest, ARebuildForgetsWhatWasRememberedForThePreviousDisplays) {
+  InstallJson(kThreeDisplays);
+  CoreEngine::UpdateInternalDisplayDB(false);
+  const CGDisplayRef previous = CoreEngine::xConnectedDisplays.first();
+  ObjectMemo<CGDisplayTQR, qint64, qint64> memo;
+  int made = 0;
+  const auto make = [&made](const CGDisplayTQR& display) { return ++made, display.Handle; };
+  memo.Get(*previous, previous->Handle, make);
+  memo.Get(*previous, previous->Handle, make);
+  ASSERT_EQ(made, 1);
+
+  CoreEngine::UpdateInternalDisplayDB(false);
+  EXPECT_EQ(memo.Get(*previous, previous->Handle, make), 11);
+  EXPECT_EQ(made, 2);
 }
 
 TEST_F(CoreEngineTest, UnreadableDisplayIsLeftOutAndLogged) {
