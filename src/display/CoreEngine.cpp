@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/DebugLog.h"
+#include "foundation/HeapTrim.h"
 #include "foundation/ObjectMemo.h"
 #include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
@@ -130,6 +131,8 @@ void UpdateInternalDisplayDB(bool rebuildMenu) {
     Log(QStringLiteral("Lumetra: unable to update the menu bar menu: ") + FailureMessage(e));
   }
   RefreshInformationWindows();
+  // The previous displays, their modes and what was built on them are freed.
+  HeapTrim::RequestSoon();
 }
 
 qint64 GetNewDisplayUID() { return ++iTotalDisplays; }

@@ -1,4 +1,5 @@
 #include "display/DisplayTestSupport.h"
+#include "foundation/HeapTrim.h"
 #include "foundation/ObjectMemo.h"
 #include "foundation/RuntimeException.h"
 #include "ui/windows/wndDetailedInformation.h"
@@ -37,8 +38,9 @@ TEST_F(CoreEngineTest, SessionNumbersSurviveRebuildsAndAreNeverReused) {
 }
 
 // Values remembered per display object would otherwise outlive the displays
-// a rebuild replaces, until their memo filled.
-TEST_F(CoreEngineTest, ARebuildForgetsWhatWasRememberedForThePreviousDisplays) {
+// a rebuild replaces, until their memo filled; and glibc would keep the freed
+// heap.
+TEST_F(CoreEngineTest, ARebuildForgetsWhatWasRememberedForThePreviousDisplaysAndTrimsTheHeap) {
   InstallJson(kThreeDisplays);
   CoreEngine::UpdateInternalDisplayDB(false);
   const CGDisplayRef previous = CoreEngine::xConnectedDisplays.first();
@@ -49,9 +51,15 @@ TEST_F(CoreEngineTest, ARebuildForgetsWhatWasRememberedForThePreviousDisplays) {
   memo.Get(*previous, previous->Handle, make);
   ASSERT_EQ(made, 1);
 
+  int trims = 0;
+  HeapTrim::Trimmer() = [&trims] { ++trims; };
   CoreEngine::UpdateInternalDisplayDB(false);
   EXPECT_EQ(memo.Get(*previous, previous->Handle, make), 11);
   EXPECT_EQ(made, 2);
+  // What the previous list held goes back to the system once all is quiet.
+  EXPECT_EQ(trims, 0);
+  clock->Advance(1000);
+  EXPECT_EQ(trims, 1);
 }
 
 TEST_F(CoreEngineTest, UnreadableDisplayIsLeftOutAndLogged) {

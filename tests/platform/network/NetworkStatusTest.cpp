@@ -48,8 +48,8 @@ class NetworkStatusTest : public ::testing::Test {
     QDBusConnection service =
         QDBusConnection::connectToBus(mAddress, QStringLiteral("network-manager"));
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.NetworkManager")));
-    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/NetworkManager"),
-                                       mManager, QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/NetworkManager"), mManager,
+                                       QDBusConnection::ExportAllProperties));
   }
 
   QtNetworkStatus Status() {
