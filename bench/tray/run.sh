@@ -2,13 +2,14 @@
 # End-to-end timings of the real program against the minimal Qt tray program
 # of the same top-level rows, at 6 × 150 and 16 × 400, under Xvfb with a
 # tray host. Usage: bench/tray/run.sh [--breakdown] [--no-web-notices] <build folder>
-# [openings] [cold starts]. --breakdown prints where each program's idle resident
-# size goes; --no-web-notices sets "WebNoticesCheckDisabled" so start-up skips
-# the web-notice check (and the TLS it loads).
+# [openings] [cold starts]. --breakdown prints where the idle resident size goes,
+# mapping by mapping beside the minimal tray's; --no-web-notices sets
+# "WebNoticesCheckDisabled" so start-up skips the web-notice check (the update
+# check still loads TLS).
 source "$(dirname "$0")/../../tests/e2e/lib/x11.bash"
 breakdown=
 preferences=()
-while [[ $1 == --* ]]; do
+while [[ ${1:-} == --* ]]; do
   case $1 in
     --breakdown) breakdown=1 ;;
     --no-web-notices) preferences+=('<key>WebNoticesCheckDisabled</key>' '<true/>') ;;
