@@ -2,8 +2,9 @@
 // process start to its icon mapped in the tray, and from a button press on
 // the icon to its menu mapped; then the program's resident size once idle
 // after the openings. Prints the medians.
-// Usage: lumetra_tray_clock <window class> <openings> <program> [arguments…]
-// With no openings, only the start is timed.
+// Usage: lumetra_tray_clock [--smaps <file>] <window class> <openings> <program> [arguments…]
+// With no openings, only the start is timed. --smaps copies the idle program's
+// /proc/PID/smaps to the file, for a breakdown of where the resident size goes.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -111,8 +112,17 @@ long RssKib(pid_t pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* smaps = nullptr;
+  if (argc > 2 && std::strcmp(argv[1], "--smaps") == 0) {
+    smaps = argv[2];
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <window class> <openings> <program> [arguments…]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--smaps <file>] <window class> <openings> <program> [arguments…]\n",
+                 argv[0]);
     return 2;
   }
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -159,6 +169,10 @@ int main(int argc, char** argv) {
   }
   if (openings > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
   const long rss = RssKib(pid);
+  if (smaps) {
+    std::ifstream from("/proc/" + std::to_string(pid) + "/smaps");
+    std::ofstream(smaps) << from.rdbuf();
+  }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   std::printf(

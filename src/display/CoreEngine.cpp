@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "foundation/DebugLog.h"
+#include "foundation/HeapTrim.h"
+#include "foundation/ObjectMemo.h"
 #include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
@@ -117,6 +119,9 @@ void UpdateInternalDisplayDB(bool rebuildMenu) {
   }
   Number(fresh, xConnectedDisplays);
   xConnectedDisplays = fresh;
+  // What was remembered for the previous displays and their modes would
+  // otherwise stay with the memos after those are gone.
+  ObjectMemos::ForgetAll();
 
   // A failed menu is logged here; the windows are refreshed either way.
   try {
@@ -126,6 +131,8 @@ void UpdateInternalDisplayDB(bool rebuildMenu) {
     Log(QStringLiteral("Lumetra: unable to update the menu bar menu: ") + FailureMessage(e));
   }
   RefreshInformationWindows();
+  // The previous displays, their modes and what was built on them are freed.
+  HeapTrim::RequestSoon();
 }
 
 qint64 GetNewDisplayUID() { return ++iTotalDisplays; }

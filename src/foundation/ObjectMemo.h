@@ -7,8 +7,28 @@
 #include <QHash>
 #include <utility>
 
+namespace ObjectMemos {
+// Forgets what every memo remembers. Called when the objects they were made
+// for have been replaced by new ones (a rescan of the displays): entries are
+// keyed by address, so those of objects that are gone would otherwise stay
+// until their memo fills.
+void ForgetAll();
+}  // namespace ObjectMemos
+
+// Every memo is listed while it exists, for ObjectMemos::ForgetAll.
+class ObjectMemoBase {
+ public:
+  ObjectMemoBase(const ObjectMemoBase&) = delete;
+  ObjectMemoBase& operator=(const ObjectMemoBase&) = delete;
+  virtual void Clear() = 0;
+
+ protected:
+  ObjectMemoBase();
+  ~ObjectMemoBase();
+};
+
 template <typename Object, typename Inputs, typename Value>
-class ObjectMemo {
+class ObjectMemo final : public ObjectMemoBase {
  public:
   // `inputs` are all that `make(object)` reads: equal inputs give an equal
   // value, so an address reused by a new object is harmless.
@@ -21,7 +41,7 @@ class ObjectMemo {
     if (found == mEntries.end() && mEntries.size() >= kLimit) mEntries.clear();
     return mEntries.insert(&object, Entry{std::move(inputs), make(object)})->value;
   }
-  void Clear() { mEntries.clear(); }
+  void Clear() override { mEntries.clear(); }
 
  private:
   static constexpr qsizetype kLimit = 16384;

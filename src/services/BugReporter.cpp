@@ -116,7 +116,7 @@ void StartSession() {
 
 void Initialize() {
   if (mInitialized) return;
-  xBugReporterBuffer = std::make_unique<QByteArray>(kReserveBytes, '\0');
+  xBugReporterBuffer = std::make_unique<QByteArray>(kReserveBytes, Qt::Uninitialized);
   try {
     FindCrashFolder();
     if (mCrashFolder.IsNone()) return;

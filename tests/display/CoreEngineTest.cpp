@@ -1,4 +1,6 @@
 #include "display/DisplayTestSupport.h"
+#include "foundation/HeapTrim.h"
+#include "foundation/ObjectMemo.h"
 #include "foundation/RuntimeException.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndResolutionDetails.h"
@@ -33,6 +35,31 @@ TEST_F(CoreEngineTest, SessionNumbersSurviveRebuildsAndAreNeverReused) {
   EXPECT_EQ(CoreEngine::iTotalDisplays, 4);
   EXPECT_EQ(StatusMenuItem::iMenuBuilds, 0);
   EXPECT_TRUE(Log().isEmpty());
+}
+
+// Values remembered per display object would otherwise outlive the displays
+// a rebuild replaces, until their memo filled; and glibc would keep the freed
+// heap.
+TEST_F(CoreEngineTest, ARebuildForgetsWhatWasRememberedForThePreviousDisplaysAndTrimsTheHeap) {
+  InstallJson(kThreeDisplays);
+  CoreEngine::UpdateInternalDisplayDB(false);
+  const CGDisplayRef previous = CoreEngine::xConnectedDisplays.first();
+  ObjectMemo<CGDisplayTQR, qint64, qint64> memo;
+  int made = 0;
+  const auto make = [&made](const CGDisplayTQR& display) { return ++made, display.Handle; };
+  memo.Get(*previous, previous->Handle, make);
+  memo.Get(*previous, previous->Handle, make);
+  ASSERT_EQ(made, 1);
+
+  int trims = 0;
+  HeapTrim::Trimmer() = [&trims] { ++trims; };
+  CoreEngine::UpdateInternalDisplayDB(false);
+  EXPECT_EQ(memo.Get(*previous, previous->Handle, make), 11);
+  EXPECT_EQ(made, 2);
+  // What the previous list held goes back to the system once all is quiet.
+  EXPECT_EQ(trims, 0);
+  clock->Advance(1000);
+  EXPECT_EQ(trims, 1);
 }
 
 TEST_F(CoreEngineTest, UnreadableDisplayIsLeftOutAndLogged) {

@@ -1,15 +1,34 @@
 #include "platform/network/NetworkStatus.h"
 
-#include <QNetworkInformation>
+#include <QDBusMessage>
+#include <QDBusVariant>
 
 #include "platform/ServiceSlot.h"
 
+namespace {
+constexpr uint kStateDisconnected = 20;
+constexpr uint kStateDisconnecting = 30;
+// A hung NetworkManager must not hold the program for long.
+constexpr int kReplyTimeoutMs = 2000;
+}  // namespace
+
+QtNetworkStatus::QtNetworkStatus(std::function<QDBusConnection()> bus)
+    : mBus(bus ? std::move(bus) : [] { return QDBusConnection::systemBus(); }) {}
+
 bool QtNetworkStatus::HasNetworkConnection() {
-  if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return true;
-  const QNetworkInformation* information = QNetworkInformation::instance();
-  if (!information || !information->supports(QNetworkInformation::Feature::Reachability))
-    return true;
-  return information->reachability() != QNetworkInformation::Reachability::Disconnected;
+  const QDBusConnection bus = mBus();
+  if (!bus.isConnected()) return true;
+  QDBusMessage ask = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.NetworkManager"),
+      QStringLiteral("/org/freedesktop/NetworkManager"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  ask << QStringLiteral("org.freedesktop.NetworkManager") << QStringLiteral("State");
+  const QDBusMessage reply = bus.call(ask, QDBus::Block, kReplyTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return true;
+  const QVariant state = reply.arguments().first().value<QDBusVariant>().variant();
+  bool known = false;
+  const uint value = state.toUInt(&known);
+  return !known || (value != kStateDisconnected && value != kStateDisconnecting);
 }
 
 namespace Platform {

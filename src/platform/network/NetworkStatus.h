@@ -3,6 +3,8 @@
 // fail offline ask first and skip quietly; the answer is a hint, never a
 // promise that a request will get through.
 
+#include <QDBusConnection>
+#include <functional>
 #include <memory>
 
 class NetworkStatus {
@@ -13,11 +15,19 @@ class NetworkStatus {
   virtual bool HasNetworkConnection() = 0;
 };
 
-// The system's network information (NetworkManager or GLib's monitor), loaded
-// on the first question.
+// NetworkManager's state, asked over the system bus at each question. Qt's
+// network information would load every backend plugin it has (GLib's with
+// GIO) and keep them for the life of the program, for one answer a day.
 class QtNetworkStatus : public NetworkStatus {
  public:
+  // The bus to ask; the system bus unless a test brings its own.
+  explicit QtNetworkStatus(std::function<QDBusConnection()> bus = {});
+  // False only when NetworkManager's state is disconnected or disconnecting;
+  // connecting, asleep and unknown states cannot tell.
   bool HasNetworkConnection() override;
+
+ private:
+  std::function<QDBusConnection()> mBus;
 };
 
 // Answers what the test set and counts the questions.

@@ -1,0 +1,34 @@
+#include "foundation/HeapTrim.h"
+
+#include <malloc.h>
+
+#include "foundation/ResetRegistry.h"
+#include "foundation/Scheduler.h"
+
+namespace HeapTrim {
+namespace {
+
+const char kOwner = 0;
+const Scheduler::CallKey kTrimKey{&kOwner, "Trim"};
+constexpr qint64 kQuietMs = 1000;
+
+std::function<void()> Default() {
+  return [] { malloc_trim(0); };
+}
+
+void ResetState() { Trimmer() = Default(); }
+const bool kResetRegistered = ResetRegistry::Register("HeapTrim", &ResetState);
+
+}  // namespace
+
+std::function<void()>& Trimmer() {
+  static std::function<void()> trimmer = Default();
+  return trimmer;
+}
+
+void RequestSoon() {
+  Scheduler::CancelCallLater(kTrimKey);
+  Scheduler::CallLater(kQuietMs, kTrimKey, [] { Trimmer()(); });
+}
+
+}  // namespace HeapTrim
