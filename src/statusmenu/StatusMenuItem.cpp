@@ -12,13 +12,13 @@
 #include "display/CoreEngine.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/DebugLog.h"
+#include "foundation/HeapTrim.h"
 #include "foundation/NumericText.h"
 #include "foundation/ObjectMemo.h"
 #include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
-#include "platform/FreedMemory.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionCodes.h"
@@ -731,7 +731,7 @@ void ReleaseRetiredMenus() {
   Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
   if (sRetired.isEmpty()) return;
   sRetired.clear();
-  FreedMemory::ReturnToSystem();
+  HeapTrim::RequestSoon();
 }
 
 NativeMenuRef NewMenu(const QString& title) {
