@@ -328,8 +328,7 @@ TEST_F(wndDetailedInformationTest, EachSymbolIsDrawnAtItsPointSizeFromThePicture
       const QImage image = RenderDense(canvas);
       EXPECT_EQ(image.pixelColor(left, top), scale.first);
       EXPECT_EQ(image.pixelColor(left + 1, top), scale.second);
-      EXPECT_EQ(image.pixelColor(left + 23, top + 19),
-                scale.second == Qt::red ? Qt::red : Qt::blue);
+      EXPECT_EQ(image.pixelColor(left + 23, top + 19), scale.second);
       EXPECT_EQ(image.pixelColor(left + 24, top), kBlank);
       EXPECT_EQ(image.pixelColor(left, top + 20), kBlank);
       if (left > 0) {
