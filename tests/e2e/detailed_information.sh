@@ -43,6 +43,28 @@ grep -q "U2419H" <<<"$text" || e2e_fail "the window does not name the monitor: $
 grep -Eq "$width ?[x×X] ?$height" <<<"$text" || e2e_fail "the window does not show $current: $text"
 grep -q "External display" <<<"$text" || e2e_fail "the overview reads: $text"
 
+# The symbols at their point sizes: the display's, 72 points wide, left of
+# the title, and one of at most 16 points before each Hardware row. The
+# content keeps its design height (560) under the toolbar.
+top=$(($(identify -format %h "$E2E_TMP/information.png") - 560))
+inked() { convert "$E2E_TMP/information.png" -crop "$1" +repage -threshold 50% "${@:2}"; }
+read -r symbol_width symbol_height < <(inked "76x120+40+$((top + 40))" -trim -format '%w %h\n' info:)
+[ "$symbol_width" -ge 60 ] && [ "$symbol_width" -le 74 ] && [ "$symbol_height" -ge 50 ] ||
+  e2e_fail "the display symbol is ${symbol_width}x${symbol_height}"
+# Whole, it mirrors onto itself; a part of a larger one does not.
+asymmetry=$(inked "76x120+40+$((top + 40))" -trim +repage \( +clone -flop \) \
+  -compose difference -composite -format '%[fx:mean < 0.05 ? 0 : 1]' info:)
+[ "$asymmetry" = 0 ] || e2e_fail "the display symbol is not drawn whole"
+# Each dark run down the symbols' column is one symbol's height, inside
+# its 16-point square.
+runs=$(inked "16x185+40+$((top + 255))" -scale '1x!' -threshold 99% txt:- |
+  awk 'NR > 1 { if ($0 ~ /gray\(0\)/) run++; else if (run) { print run; run = 0 } }
+    END { if (run) print run }' | tr '\n' ' ')
+[ "$(wc -w <<<"$runs")" = 4 ] || e2e_fail "not four row symbols, but runs of $runs"
+for run in $runs; do
+  [ "$run" -ge 5 ] && [ "$run" -lt 16 ] || e2e_fail "a row symbol is $run high (runs: $runs)"
+done
+
 # The modes tab lists the monitor's modes, the current one among them.
 xdotool windowfocus --sync "$information" key ctrl+Tab
 e2e_wait_for 'window_named "DELL U2419H: Available Modes"' 5 || e2e_fail "the modes tab did not show"

@@ -18,6 +18,8 @@
 #include "foundation/Dictionary.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuSymbols.h"
+#include "ui/controls/CanvasTQR.h"
+#include "ui/controls/ExtensionGraphics.h"
 #include "ui/controls/ImageResources.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
@@ -60,17 +62,6 @@ QLabel* PlainLabel(const QString& text, QWidget* parent, bool bold = false, int 
     label->setFont(font);
   }
   return label;
-}
-
-QImage ImageOf(const PictureRef& picture) { return picture ? QImage(*picture) : QImage(); }
-
-// The picture at its point size, sharp on a screen of scale 2.
-QPixmap PixmapOf(const PictureTQRRef& picture, int scale) {
-  if (!picture) return QPixmap();
-  QPixmap pixmap =
-      QPixmap::fromImage(ImageOf(scale > 1 && picture->Pic2x ? picture->Pic2x : picture->Pic));
-  pixmap.setDevicePixelRatio(scale > 1 && picture->Pic2x ? 2 : 1);
-  return pixmap;
 }
 
 // Mode rows order by what the column means: areas, rates, ratios.
@@ -232,10 +223,14 @@ void wndDetailedInformation::CreateControls() {
   mModeListView->Open();
   mDeviceListView->Open();
 
-  mDeviceIcon = new QLabel(device);
-  mDeviceIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  mDeviceIcon->setContentsMargins(2, 0, 0, 0);
-  mDeviceIcon->setFocusPolicy(Qt::NoFocus);
+  // The symbols take no focus and draw no background of their own.
+  const auto symbol = [this, device](void (wndDetailedInformation::*paint)(CanvasTQR&, QPainter&)) {
+    auto* canvas = new CanvasTQR(device);
+    canvas->setFocusPolicy(Qt::NoFocus);
+    canvas->onPaint = [this, canvas, paint](QPainter& g) { (this->*paint)(*canvas, g); };
+    return canvas;
+  };
+  mDeviceIcon = symbol(&wndDetailedInformation::cvsDeviceIcon_Paint);
   Design(mDeviceIcon, QRect(40, 80, 76, 70), L | T);
   mDeviceTitle = PlainLabel(QStringLiteral("Display"), device, true, 22);
   Design(mDeviceTitle, QRect(132, 82, 588, 30), 0);
@@ -289,12 +284,14 @@ void wndDetailedInformation::CreateControls() {
           [this] { ShowResolutionDetails(SelectedMode(), false); });
 
   // The small symbols of the Hardware column.
-  for (int i = 0; i < 4; ++i) {
-    auto* glyph = new QLabel(device);
-    glyph->setFocusPolicy(Qt::NoFocus);
-    mGlyphs << glyph;
-    Design(glyph, QRect(40, 270 + 48 * i, 16, 16), L | T);
-  }
+  mConnectionIcon = symbol(&wndDetailedInformation::cvsConnectionIcon_Paint);
+  Design(mConnectionIcon, QRect(40, 270, 16, 16), L | T);
+  mSizeIcon = symbol(&wndDetailedInformation::cvsSizeIcon_Paint);
+  Design(mSizeIcon, QRect(40, 318, 16, 16), L | T);
+  mManufacturedIcon = symbol(&wndDetailedInformation::cvsManufacturedIcon_Paint);
+  Design(mManufacturedIcon, QRect(40, 366, 16, 16), L | T);
+  mSerialIcon = symbol(&wndDetailedInformation::cvsSerialIcon_Paint);
+  Design(mSerialIcon, QRect(40, 414, 16, 16), L | T);
 
   // The facade draws nothing: the toolbar it builds goes above the content.
   mToolbar = new CrossToolbarTQR(this);
@@ -551,7 +548,8 @@ void wndDetailedInformation::UpdateDetailsVisibility() {
     label->setVisible(!details);
   mModeListView->setVisible(true);
   mModeDetailsButton->setText(QStringLiteral("Show Details"));
-  for (QLabel* glyph : mGlyphs) glyph->setVisible(!details);
+  for (CanvasTQR* canvas : {mConnectionIcon, mSizeIcon, mManufacturedIcon, mSerialIcon})
+    canvas->setVisible(!details);
 }
 
 void wndDetailedInformation::ToolbarInitialize() {
@@ -571,12 +569,34 @@ void wndDetailedInformation::ToolbarInitialize() {
   UpdateFavoriteToolbar();
 
   // The overview's symbols, in the label colour of the moment.
-  const int scale = int(devicePixelRatioF());
-  mDeviceIcon->setPixmap(PixmapOf(MenuSymbols::PictureAsset(QStringLiteral("display"), 72), scale));
-  const char* symbols[] = {"cable.connector", "ruler", "calendar", "number"};
-  for (int i = 0; i < mGlyphs.size(); ++i)
-    mGlyphs[i]->setPixmap(
-        PixmapOf(MenuSymbols::PictureAsset(QString::fromLatin1(symbols[i]), 16), scale));
+  mDisplayGlyph = MenuSymbols::PictureAsset(QStringLiteral("display"), 72);
+  mConnectionGlyph = MenuSymbols::PictureAsset(QStringLiteral("cable.connector"), 16);
+  mSizeGlyph = MenuSymbols::PictureAsset(QStringLiteral("ruler"), 16);
+  mManufacturedGlyph = MenuSymbols::PictureAsset(QStringLiteral("calendar"), 16);
+  mSerialGlyph = MenuSymbols::PictureAsset(QStringLiteral("number"), 16);
+  for (CanvasTQR* canvas :
+       {mDeviceIcon, mConnectionIcon, mSizeIcon, mManufacturedIcon, mSerialIcon})
+    canvas->update();
+}
+
+void wndDetailedInformation::cvsDeviceIcon_Paint(CanvasTQR& canvas, QPainter& g) {
+  ExtensionGraphics::DrawPictureTQR(g, mDisplayGlyph, 2, 0, canvas.ScaleTQR());
+}
+
+void wndDetailedInformation::cvsConnectionIcon_Paint(CanvasTQR& canvas, QPainter& g) {
+  ExtensionGraphics::DrawPictureTQR(g, mConnectionGlyph, 0, 0, canvas.ScaleTQR());
+}
+
+void wndDetailedInformation::cvsSizeIcon_Paint(CanvasTQR& canvas, QPainter& g) {
+  ExtensionGraphics::DrawPictureTQR(g, mSizeGlyph, 0, 0, canvas.ScaleTQR());
+}
+
+void wndDetailedInformation::cvsManufacturedIcon_Paint(CanvasTQR& canvas, QPainter& g) {
+  ExtensionGraphics::DrawPictureTQR(g, mManufacturedGlyph, 0, 0, canvas.ScaleTQR());
+}
+
+void wndDetailedInformation::cvsSerialIcon_Paint(CanvasTQR& canvas, QPainter& g) {
+  ExtensionGraphics::DrawPictureTQR(g, mSerialGlyph, 0, 0, canvas.ScaleTQR());
 }
 
 void wndDetailedInformation::UpdateFavoriteToolbar() {

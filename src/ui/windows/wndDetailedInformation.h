@@ -14,9 +14,12 @@
 
 #include "display/CGDisplayTQR.h"
 #include "display/CoreEngine.h"
+#include "ui/controls/PictureTQR.h"
 #include "ui/windowing/WindowTQR.h"
 
+class CanvasTQR;
 class CrossToolbarTQR;
+class QPainter;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -40,6 +43,13 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   // "PreferencesReloaded", "RefreshAppearance".
   QStringList mCalls;
   int mShowCount = 0;
+  // The overview's symbols, made with the toolbar; null until then, and
+  // where a symbol cannot be rendered.
+  PictureTQRRef mDisplayGlyph;
+  PictureTQRRef mConnectionGlyph;
+  PictureTQRRef mSizeGlyph;
+  PictureTQRRef mManufacturedGlyph;
+  PictureTQRRef mSerialGlyph;
 
   // Fills the whole window from myDisplay; fresh for a new window (toolbar
   // built, Device tab shown), else a refill keeping the tab, the selected
@@ -62,6 +72,13 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   void xToolbar_Action(const QString& identifier);
   void ChangeTitle(int tab);
   void btnDeviceDetails_Pressed();
+  // Each draws its symbol at its point size, from the 2x picture on a window
+  // of scale 2 or more; a null symbol draws nothing.
+  void cvsDeviceIcon_Paint(CanvasTQR& canvas, QPainter& g);
+  void cvsConnectionIcon_Paint(CanvasTQR& canvas, QPainter& g);
+  void cvsSizeIcon_Paint(CanvasTQR& canvas, QPainter& g);
+  void cvsManufacturedIcon_Paint(CanvasTQR& canvas, QPainter& g);
+  void cvsSerialIcon_Paint(CanvasTQR& canvas, QPainter& g);
   // Widths and left edges of the overview's columns, its title and the mode
   // count, from the window's width.
   void LayoutOverview();
@@ -81,6 +98,11 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   TextFieldUndo* txtName() const { return mName; }
   QLabel* lblBigInfo() const { return mBigInfo; }
   QFrame* sepMain() const { return mSeparator; }
+  CanvasTQR* cvsDeviceIcon() const { return mDeviceIcon; }
+  CanvasTQR* cvsConnectionIcon() const { return mConnectionIcon; }
+  CanvasTQR* cvsSizeIcon() const { return mSizeIcon; }
+  CanvasTQR* cvsManufacturedIcon() const { return mManufacturedIcon; }
+  CanvasTQR* cvsSerialIcon() const { return mSerialIcon; }
   QLabel* lblDeviceHardware() const { return mHardware; }
   QLabel* lblDeviceStatus() const { return mStatusHeading; }
   QLabel* lblDeviceTypeCaption() const { return mCaptions[0]; }
@@ -178,7 +200,7 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   TextFieldUndo* mName = nullptr;
   QLabel* mBigInfo = nullptr;
   QFrame* mSeparator = nullptr;
-  QLabel* mDeviceIcon = nullptr;
+  CanvasTQR* mDeviceIcon = nullptr;
   QLabel* mDeviceTitle = nullptr;
   QLabel* mDeviceSubtitle = nullptr;
   QLabel* mHardware = nullptr;
@@ -189,7 +211,10 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   QLabel* mDeviceManufactured = nullptr;
   QLabel* mDeviceSerial = nullptr;
   QLabel* mStatus[4] = {};
-  QList<QLabel*> mGlyphs;
+  CanvasTQR* mConnectionIcon = nullptr;
+  CanvasTQR* mSizeIcon = nullptr;
+  CanvasTQR* mManufacturedIcon = nullptr;
+  CanvasTQR* mSerialIcon = nullptr;
   QLabel* mModesTitle = nullptr;
   QLabel* mModeCount = nullptr;
   QLabel* mSelectedTitle = nullptr;

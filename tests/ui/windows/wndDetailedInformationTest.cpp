@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -16,6 +18,7 @@
 #include "foundation/Dictionary.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionTestSupport.h"
+#include "ui/controls/CanvasTQR.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
 #include "ui/controls/TextFieldUndo.h"
@@ -101,6 +104,8 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
   window->btnDeviceDetails_Pressed();
   EXPECT_TRUE(window->lstDeviceInfoView()->isVisibleTo(window));
   EXPECT_FALSE(window->lblDeviceHardware()->isVisibleTo(window));
+  EXPECT_FALSE(window->cvsSerialIcon()->isVisibleTo(window));
+  EXPECT_TRUE(window->cvsDeviceIcon()->isVisibleTo(window));
   // Select All takes every device row; the modes list, one row at a time,
   // leaves the command to others.
   EXPECT_TRUE(window->lstDeviceInfoView()->HandleMenuItem("EditSelectAll"));
@@ -220,6 +225,190 @@ TEST_F(wndDetailedInformationTest, TheOverviewColumnsFollowTheWindowsWidth) {
   EXPECT_EQ(place(window->btnModeDetails()).topLeft(), QPoint(516, 470));
   EXPECT_EQ(place(window->btnDeviceDetails()).topLeft(), QPoint(516, 470));
   EXPECT_EQ(place(window->btnCurrentResolutionInfo()).topLeft(), QPoint(40, 470));
+  EXPECT_EQ(place(window->cvsDeviceIcon()), QRect(40, 80, 76, 70));
+  EXPECT_EQ(place(window->cvsConnectionIcon()), QRect(40, 270, 16, 16));
+  EXPECT_EQ(place(window->cvsSerialIcon()), QRect(40, 414, 16, 16));
+}
+
+// A canvas whose window's scale factor the test chooses.
+class ScaledCanvas : public CanvasTQR {
+ public:
+  double factor = 1;
+
+ protected:
+  double WindowScaleFactor() const override { return factor; }
+};
+
+const QColor kBlank(1, 2, 3);
+
+// The canvas over a blank backdrop, two pixels to the point.
+QImage RenderDense(QWidget& canvas) {
+  QImage image(canvas.size() * 2, QImage::Format_ARGB32);
+  image.fill(kBlank);
+  image.setDevicePixelRatio(2);
+  canvas.render(&image, {}, {}, QWidget::DrawChildren);
+  image.setDevicePixelRatio(1);
+  return image;
+}
+
+bool AllBlank(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) != kBlank) return false;
+  return true;
+}
+
+using PaintHandler = void (wndDetailedInformation::*)(CanvasTQR&, QPainter&);
+struct OverviewSymbol {
+  const char* name;
+  PictureTQRRef wndDetailedInformation::*glyph;
+  PaintHandler paint;
+  QSize canvas;
+  QPoint corner;
+};
+const OverviewSymbol kOverviewSymbols[] = {
+    {"display",
+     &wndDetailedInformation::mDisplayGlyph,
+     &wndDetailedInformation::cvsDeviceIcon_Paint,
+     {76, 70},
+     {2, 0}},
+    {"connection",
+     &wndDetailedInformation::mConnectionGlyph,
+     &wndDetailedInformation::cvsConnectionIcon_Paint,
+     {16, 16},
+     {0, 0}},
+    {"size",
+     &wndDetailedInformation::mSizeGlyph,
+     &wndDetailedInformation::cvsSizeIcon_Paint,
+     {16, 16},
+     {0, 0}},
+    {"manufactured",
+     &wndDetailedInformation::mManufacturedGlyph,
+     &wndDetailedInformation::cvsManufacturedIcon_Paint,
+     {16, 16},
+     {0, 0}},
+    {"serial",
+     &wndDetailedInformation::mSerialGlyph,
+     &wndDetailedInformation::cvsSerialIcon_Paint,
+     {16, 16},
+     {0, 0}},
+};
+
+// Each symbol shows at its point size whatever the screen: from the 2x
+// picture, pixel for pixel, on a window of scale 2; from the 1x one on a
+// fractional scale; nothing for a null picture, and never a background.
+TEST_F(wndDetailedInformationTest, EachSymbolIsDrawnAtItsPointSizeFromThePictureOfItsScale) {
+  // 12 x 10 points: red at 1x; blue at 2x with a green first pixel column.
+  auto pic = std::make_shared<QImage>(12, 10, QImage::Format_ARGB32);
+  pic->fill(Qt::red);
+  auto pic2x = std::make_shared<QImage>(24, 20, QImage::Format_ARGB32);
+  pic2x->fill(Qt::blue);
+  for (int y = 0; y < 20; ++y) pic2x->setPixelColor(0, y, Qt::green);
+  const PictureTQRRef picture = std::make_shared<PictureTQR>(pic, pic2x);
+  struct Scale {
+    double factor;
+    QColor first, second;  // the first two pixel columns of the symbol
+  };
+  const Scale scales[] = {
+      {1, Qt::red, Qt::red},
+      {1.5, Qt::red, Qt::red},
+      {2, Qt::green, Qt::blue},
+  };
+  wndDetailedInformation window;
+  for (const OverviewSymbol& symbol : kOverviewSymbols) {
+    SCOPED_TRACE(symbol.name);
+    ScaledCanvas canvas;
+    canvas.resize(symbol.canvas);
+    canvas.onPaint = [&](QPainter& g) { (window.*symbol.paint)(canvas, g); };
+    window.*symbol.glyph = picture;
+    const int left = symbol.corner.x() * 2, top = symbol.corner.y() * 2;
+    for (const Scale& scale : scales) {
+      SCOPED_TRACE(scale.factor);
+      canvas.factor = scale.factor;
+      const QImage image = RenderDense(canvas);
+      EXPECT_EQ(image.pixelColor(left, top), scale.first);
+      EXPECT_EQ(image.pixelColor(left + 1, top), scale.second);
+      EXPECT_EQ(image.pixelColor(left + 23, top + 19), scale.second);
+      EXPECT_EQ(image.pixelColor(left + 24, top), kBlank);
+      EXPECT_EQ(image.pixelColor(left, top + 20), kBlank);
+      if (left > 0) {
+        EXPECT_EQ(image.pixelColor(left - 1, top), kBlank);
+      }
+    }
+    window.*symbol.glyph = nullptr;
+    EXPECT_TRUE(AllBlank(RenderDense(canvas)));
+  }
+}
+
+// The window's own canvases show the symbols of its last toolbar set-up, in
+// the label colour of that moment; a symbol the system lacks leaves its
+// canvas empty. Each symbol has its own shape here, so a canvas showing
+// another's symbol shows.
+TEST_F(wndDetailedInformationTest, TheOverviewSymbolsFollowTheLastToolbarSetUp) {
+  struct Shown {
+    CanvasTQR* (wndDetailedInformation::*canvas)() const;
+    const char* symbol;
+    QSizeF natural;
+    QRect drawn;  // in the canvas, in points
+  };
+  const Shown rows[] = {
+      {&wndDetailedInformation::cvsDeviceIcon, "display", {16, 14}, {2, 0, 72, 63}},
+      {&wndDetailedInformation::cvsConnectionIcon, "cable.connector", {8, 16}, {0, 0, 8, 16}},
+      {&wndDetailedInformation::cvsSizeIcon, "ruler", {16, 6}, {0, 0, 16, 6}},
+      {&wndDetailedInformation::cvsManufacturedIcon, "calendar", {16, 12}, {0, 0, 16, 12}},
+      {&wndDetailedInformation::cvsSerialIcon, "number", {12, 16}, {0, 0, 12, 16}},
+  };
+  for (const Shown& row : rows) menuServices->AddSymbol(row.symbol, row.natural);
+  wndDetailedInformation* window = Information();
+
+  // Not shown, the window counts as scale 1.
+  const auto check = [window](const Shown& row, const QColor& colour) {
+    SCOPED_TRACE(row.symbol);
+    CanvasTQR* canvas = (window->*row.canvas)();
+    EXPECT_EQ(canvas->focusPolicy(), Qt::NoFocus);
+    QImage image(canvas->size(), QImage::Format_ARGB32);
+    image.fill(kBlank);
+    canvas->render(&image, {}, {}, QWidget::DrawChildren);
+    const QRect& drawn = row.drawn;
+    EXPECT_EQ(image.pixelColor(drawn.topLeft()), colour);
+    EXPECT_EQ(image.pixelColor(drawn.bottomRight()), colour);
+    const QPoint outside[] = {drawn.topRight() + QPoint(1, 0), drawn.bottomLeft() + QPoint(0, 1),
+                              drawn.topLeft() - QPoint(1, 0)};
+    for (const QPoint& point : outside) {
+      if (image.rect().contains(point)) {
+        EXPECT_EQ(image.pixelColor(point), kBlank) << point.x() << "," << point.y();
+      }
+    }
+  };
+  for (const Shown& row : rows) check(row, menuServices->LabelColour());
+
+  menuServices->SetLabelColour(QColor(200, 30, 40));
+  window->RefreshAppearance();
+  for (const Shown& row : rows) check(row, QColor(200, 30, 40));
+
+  // A shown window draws the new symbols on its next pass, not during the set-up.
+  window->show();
+  QCoreApplication::processEvents();
+  struct PaintWatch : QObject {
+    QSet<QObject*> painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted.insert(watched);
+      return false;
+    }
+  } watch;
+  for (const Shown& row : rows) (window->*row.canvas)()->installEventFilter(&watch);
+  window->RefreshAppearance();
+  EXPECT_TRUE(watch.painted.isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(watch.painted.size(), 5);
+
+  MenuSymbols::ResetState();
+  menuServices->RemoveSymbol("ruler");
+  window->RefreshAppearance();
+  EXPECT_FALSE(window->mSizeGlyph);
+  check(rows[4], QColor(200, 30, 40));
+  EXPECT_TRUE(AllBlank(RenderDense(*window->cvsSizeIcon())));
+  EXPECT_EQ(window->lblDeviceSize()->text(), "59.7 × 33.6 cm");
 }
 
 // Modes that tie on one key or another, and one offered at no fixed rate.
