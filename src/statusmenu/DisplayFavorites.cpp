@@ -64,8 +64,9 @@ struct SignatureInputs {
   bool operator==(const SignatureInputs&) const = default;
 };
 struct Signatures {
-  // `folded`: the signature as the stored dictionaries match it.
-  QString legacy, signature, folded;
+  // `folded`: the signature as the stored dictionaries match it. The
+  // version-1 signature, read only by the migration, is derived from it.
+  QString signature, folded;
 };
 ObjectMemo<CGDisplayTQR, KeyInputs, QString> keyMemo;
 ObjectMemo<CGDisplayModeTQR, SignatureInputs, Signatures> signatureMemo;
@@ -94,7 +95,7 @@ Signatures MakeSignatures(const CGDisplayModeTQR& mode) {
                              .join(u':');
   const QString signature = QStringLiteral("v2") + legacy.mid(2) + u':' +
                             QString::fromLatin1(mode.New_PixelEncoding.toUtf8().toHex().toUpper());
-  return {legacy, signature, signature.toCaseFolded()};
+  return {signature, signature.toCaseFolded()};
 }
 
 const Signatures& SignaturesOf(const CGDisplayModeTQR& mode) {
@@ -115,8 +116,12 @@ QString StableDisplayKey(const CGDisplayRef& display) {
                      MakeStableDisplayKey);
 }
 
+// The version-2 signature is the version-1 one renamed, with the pixel
+// encoding added after a last colon.
 QString LegacyModeSignature(const CGDisplayModeRef& mode) {
-  return mode ? SignaturesOf(*mode).legacy : QString();
+  const QString signature = ModeSignature(mode);
+  if (signature.isEmpty()) return QString();
+  return QStringLiteral("v1") + signature.mid(2, signature.lastIndexOf(u':') - 2);
 }
 
 QString ModeSignature(const CGDisplayModeRef& mode) {
