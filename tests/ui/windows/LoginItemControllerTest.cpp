@@ -74,8 +74,9 @@ TEST_F(LoginItemControllerTest, SetEnabledChangesOnlyWhatDiffersAndCountsApprova
     EXPECT_EQ(item->registerCalls, row.registers);
     EXPECT_EQ(item->unregisterCalls, row.unregisters);
     EXPECT_EQ(LastError(), row.lastError);
-    if (row.logLine)
+    if (row.logLine) {
       EXPECT_TRUE(Logged(row.logLine)) << GlobalMethods::DebugLog().join('|').toStdString();
+    }
   }
 }
 
