@@ -23,13 +23,7 @@ struct ModeFields {
   quint64 rateBits;
   bool safe, stretched;
   QString encoding;
-  // Compared in place: every build checks every mode.
-  bool SameAs(const CGDisplayModeTQR& m) const {
-    return width == m.Width && height == m.Height && widthPixels == m.WidthPixels &&
-           heightPixels == m.HeightPixels && ioFlags == m.IOFlags && modeId == m.IODisplayModeID &&
-           rateBits == std::bit_cast<quint64>(m.RefreshRate) && safe == m.Safe &&
-           stretched == m.Flag_Stretched && encoding == m.New_PixelEncoding;
-  }
+  bool operator==(const ModeFields&) const = default;
 };
 ModeFields FieldsOf(const CGDisplayModeTQR& m) {
   return {m.Width,
@@ -61,7 +55,7 @@ bool StillHolds(const Planned& planned, const QList<CGDisplayModeRef>& modes) {
   for (size_t k = 0; k < planned.modes.size(); ++k) {
     const CGDisplayModeTQR* mode = modes[qsizetype(k)].get();
     if (mode != planned.modes[k]) return false;
-    if (mode && !planned.fields[k].SameAs(*mode)) return false;
+    if (mode && !(FieldsOf(*mode) == planned.fields[k])) return false;
   }
   return true;
 }

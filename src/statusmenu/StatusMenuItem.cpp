@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QImage>
-#include <QScopeGuard>
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -93,14 +92,41 @@ qint64 ReserveTag(const QString& entry) {
 // Items of a replaced menu are not kept with the current ones.
 bool KeepsItems() { return !sItemsBuild || *sItemsBuild == sBuildNumber; }
 
+// The build the builders read through and number for while it lives; the
+// one it replaced comes back when it ends.
+class BuildScope {
+ public:
+  BuildScope(BuildCache* cache, qint64* cursor, std::optional<quint64> items)
+      : mBuild(std::exchange(sBuild, cache)),
+        mCursor(std::exchange(sTagCursor, cursor)),
+        mItems(std::exchange(sItemsBuild, items)) {}
+  ~BuildScope() {
+    sBuild = mBuild;
+    sTagCursor = mCursor;
+    sItemsBuild = mItems;
+  }
+  BuildScope(const BuildScope&) = delete;
+  BuildScope& operator=(const BuildScope&) = delete;
+
+ private:
+  BuildCache* mBuild;
+  qint64* mCursor;
+  std::optional<quint64> mItems;
+};
+
+// What the build has read of the display; a build must be running.
+const std::shared_ptr<DisplayBuild>& SharedBuildOf(const CGDisplayRef& display) {
+  for (const auto& known : sBuild->displays)
+    if (known->display == display.get()) return known;
+  sBuild->displays.push_back(std::make_shared<DisplayBuild>());
+  sBuild->displays.back()->display = display.get();
+  return sBuild->displays.back();
+}
+
 DisplayBuild* BuildOf(const CGDisplayRef& display) {
   if (!sBuild) return nullptr;
   if (sBuild->last && sBuild->last->display == display.get()) return sBuild->last;
-  for (const auto& known : sBuild->displays)
-    if (known->display == display.get()) return sBuild->last = known.get();
-  sBuild->displays.push_back(std::make_shared<DisplayBuild>());
-  sBuild->displays.back()->display = display.get();
-  return sBuild->last = sBuild->displays.back().get();
+  return sBuild->last = SharedBuildOf(display).get();
 }
 
 template <typename Key, typename Value, typename Read>
@@ -111,13 +137,9 @@ Value Remembered(QHash<Key, Value>* cache, const std::type_identity_t<Key>& key,
   return *cache->insert(key, read());
 }
 
-// Outside a build the mode read is kept here for the caller.
-const CGDisplayModeRef& CurrentModeOf(const CGDisplayRef& display) {
+CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
   DisplayBuild* build = BuildOf(display);
-  if (!build) {
-    static CGDisplayModeRef read;
-    return read = display->CurrentMode();
-  }
+  if (!build) return display->CurrentMode();
   if (!build->current) build->current = display->CurrentMode();
   return *build->current;
 }
@@ -345,16 +367,16 @@ class ModeActionsMenu : public NativeMenu {
   bool mFavoriteToggle = false;
 };
 
-// The title of the slot a plan kept, made anew when the name it leads with
-// has changed.
-const MenuSymbols::ResolutionTitleRef& TitleIn(PlannedGroup::TitleSlot& slot,
-                                               const QString& resolution, const QString& badge,
-                                               const QString& prefix) {
-  if (!slot.title || slot.prefix != prefix) {
-    slot.title = MenuSymbols::ResolutionTitleOf(resolution, badge, prefix);
-    slot.prefix = prefix;
+// The title kept in the plan's slot, made anew when the name it leads with
+// has changed; without a slot, the shared one of the three texts.
+MenuSymbols::ResolutionTitleRef TitleIn(PlannedGroup::TitleSlot* slot, const QString& resolution,
+                                        const QString& badge, const QString& prefix) {
+  if (!slot) return MenuSymbols::ResolutionTitleOf(resolution, badge, prefix);
+  if (!slot->title || slot->prefix != prefix) {
+    slot->title = MenuSymbols::ResolutionTitleOf(resolution, badge, prefix);
+    slot->prefix = prefix;
   }
-  return slot.title;
+  return slot->title;
 }
 
 // A mode's item with its submenu of actions; the title from the plan's slot
@@ -363,7 +385,7 @@ void AppendModeItem(const NativeMenuRef& menu, const CGDisplayRef& display,
                     const CGDisplayModeRef& mode, const QString& caption, const QString& badge,
                     const MenuSymbols::SymbolKey* symbol, PlannedGroup::TitleSlot* slot) {
   CocoaAppMenuItemRef item = NewItem(caption);
-  const CGDisplayModeRef& current = CurrentModeOf(display);
+  const CGDisplayModeRef current = CurrentModeOf(display);
   const bool isCurrent = current && current->EqualTo(mode);
   if (isCurrent) item->state = 1;
   static const MenuSymbols::SymbolKey kUnsafe(QStringLiteral("exclamationmark.triangle"));
@@ -371,11 +393,8 @@ void AppendModeItem(const NativeMenuRef& menu, const CGDisplayRef& display,
     MenuSymbols::Apply(item.get(), kUnsafe);
   else if (symbol)
     MenuSymbols::Apply(item.get(), *symbol);
-  const QString name = ModeName(display, mode);
-  if (slot)
-    MenuSymbols::ApplyResolutionTitle(item.get(), TitleIn(*slot, caption, badge, name), isCurrent);
-  else
-    MenuSymbols::ApplyResolutionTitle(item.get(), caption, badge, isCurrent, name);
+  MenuSymbols::ApplyResolutionTitle(
+      item.get(), TitleIn(slot, caption, badge, ModeName(display, mode)), isCurrent);
   item->submenu = std::make_shared<ModeActionsMenu>(caption, display, mode);
   AddItem(menu, item);
 }
@@ -397,9 +416,10 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
     if (variants.isEmpty()) continue;
     const CGDisplayModeRef& first = variants.first();
     const QString aspect = holdsCurrent ? AspectRatio(first->Width, first->Height) : planned.aspect;
+    // Titles kept in the plan hold for its own variants only.
+    PlannedGroup::TitleSlot* const groupSlot = holdsCurrent ? nullptr : &planned.groupTitle;
     if (variants.size() == 1) {
-      AppendModeItem(menu, display, first, text, aspect, nullptr,
-                     holdsCurrent ? nullptr : &planned.groupTitle);
+      AppendModeItem(menu, display, first, text, aspect, nullptr, groupSlot);
       continue;
     }
     CocoaAppMenuItemRef group = NewItem(text);
@@ -413,11 +433,8 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
         break;
       }
     }
-    if (holdsCurrent)
-      MenuSymbols::ApplyResolutionTitle(group.get(), text, aspect, checked, shared);
-    else
-      MenuSymbols::ApplyResolutionTitle(group.get(),
-                                        TitleIn(planned.groupTitle, text, aspect, shared), checked);
+    MenuSymbols::ApplyResolutionTitle(group.get(), TitleIn(groupSlot, text, aspect, shared),
+                                      checked);
     NativeMenuRef submenu = NewMenu(text);
     submenu->items.reserve(variants.size());
     for (qsizetype i = 0; i < variants.size(); ++i) {
@@ -471,7 +488,7 @@ class DisplayMenu : public NativeMenu {
   DisplayMenu(const QString& title, const CGDisplayRef& display)
       : NativeMenu(title), mDisplay(display), mBuild(sBuildNumber) {
     autoenablesItems = false;
-    mSnapshot = sBuild ? SnapshotOf(display) : nullptr;
+    mSnapshot = SharedBuildOf(display);
     // Read now, so that the submenu shows the names and favourites of the
     // opening, however late it is made.
     SharedStoredOf(display);
@@ -482,13 +499,6 @@ class DisplayMenu : public NativeMenu {
   }
 
  private:
-  static std::shared_ptr<DisplayBuild> SnapshotOf(const CGDisplayRef& display) {
-    BuildOf(display);
-    for (const auto& known : sBuild->displays)
-      if (known->display == display.get()) return known;
-    return nullptr;
-  }
-
   // The table entries of the items Fill makes, in the order it makes them.
   void ReserveTags() {
     const qint64 uid = mDisplay->UniqueUD;
@@ -521,18 +531,10 @@ class DisplayMenu : public NativeMenu {
 
   void Fill() {
     BuildCache cache;
-    cache.displays.push_back(mSnapshot ? mSnapshot : std::make_shared<DisplayBuild>());
-    cache.displays.back()->display = mDisplay.get();
+    cache.displays.push_back(mSnapshot);
     cache.showUnsafe = mShowUnsafe;
     qint64 cursor = mFirstTag;
-    BuildCache* const outerBuild = std::exchange(sBuild, &cache);
-    qint64* const outerCursor = std::exchange(sTagCursor, &cursor);
-    const std::optional<quint64> outerItems = std::exchange(sItemsBuild, mBuild);
-    const auto restore = qScopeGuard([&] {
-      sBuild = outerBuild;
-      sTagCursor = outerCursor;
-      sItemsBuild = outerItems;
-    });
+    const BuildScope scope(&cache, &cursor, mBuild);
     const MenuSymbols::TitleFontScope titleFont;
     const NativeMenuRef self = shared_from_this();
     if (mHasFavorites) AppendFavorites(self, mDisplay, mFavorites);
@@ -701,11 +703,10 @@ NativeMenuRef CreateCocoaVersion() {
   sSpecificResMenuTags.reserve(savedTags.size());
   const quint64 savedBuild = sBuildNumber++;
   BuildCache cache;
-  sBuild = &cache;
+  const BuildScope scope(&cache, nullptr, std::nullopt);
   const MenuSymbols::TitleFontScope titleFont;
   try {
     NativeMenuRef root = BuildMenu();
-    sBuild = nullptr;
     sRetired.append(
         {std::exchange(mCurrentMenu, root), std::move(savedRefs), std::move(savedTags)});
     // Freeing thousands of items takes as long as making them: never while
@@ -717,7 +718,6 @@ NativeMenuRef CreateCocoaVersion() {
     });
     return root;
   } catch (const std::exception& e) {
-    sBuild = nullptr;
     Log(QStringLiteral("Lumetra kept its previous menu after a rebuild failed: ") +
         FailureMessage(e));
     mSavedMenuRefs = std::move(savedRefs);
