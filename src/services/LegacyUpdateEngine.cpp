@@ -1,7 +1,6 @@
 #include "services/LegacyUpdateEngine.h"
 
 #include <QDateTime>
-#include <QDomNode>
 #include <QLabel>
 #include <QRegularExpression>
 #include <cmath>
@@ -106,7 +105,7 @@ void LegacyUpdateEngine::OnContentReceived(const QString&, int, const QString& c
 }
 
 QString LegacyUpdateEngine::ParsePage(const QString& text) {
-  XMLData reader = XMLData::CreateFromString(text, showAllNotices);
+  const XMLData reader = XMLData::CreateFromString(text, showAllNotices);
   if (!reader.Exists()) {
     const QString outcome = QStringLiteral("Software Update XML could not be parsed.");
     if (showAllNotices) ResultBox(outcome);
@@ -115,10 +114,6 @@ QString LegacyUpdateEngine::ParsePage(const QString& text) {
     CoreBasicUI::DebugLogTQR(text);
     return outcome;
   }
-  QDomNode root = reader.GetNode(QString());
-  // Our DOM keeps the XML declaration as a node of its own; it is no root.
-  if (root.isProcessingInstruction() && root.nodeName() == QLatin1String("xml"))
-    reader = XMLData(root.nextSibling());
   const XMLData entry = reader.GetXMLData(QStringLiteral("lumetra"));
   if (!entry.Exists()) {
     const QString outcome = QStringLiteral("Software not found in Software Update XML feed.");

@@ -1,6 +1,5 @@
 #include "services/RatingPrompt.h"
 
-#include <QUrlQuery>
 #include <cmath>
 
 #include "foundation/CorePreferences.h"
@@ -23,12 +22,9 @@ qint64 DaysInUse(const QDateTime& now, const QDateTime& firstUse) {
   return qint64(std::trunc(seconds / 60 / 60 / 24));
 }
 
-QUrl ReviewURL() {
-  QUrl url = ServiceUrl::MakerServiceURL(QStringLiteral("/products/review.php"));
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("family_sku"), QStringLiteral("lumetra"));
-  url.setQuery(query);
-  return url;
+QString ReviewURL() {
+  return ServiceUrl::MakerServiceQuery(QStringLiteral("/products/review.php"),
+                                       {{"family_sku", QStringLiteral("lumetra")}});
 }
 
 }  // namespace RatingPrompt

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QUrl>
 
 namespace RatingPrompt {
 // Pure: due when now is strictly later than base plus 14 calendar days in
@@ -14,8 +13,8 @@ bool IsDue(const QDateTime& now, const QDateTime& base);
 // Pure: whole 24-hour spans between the wall-clock readings of the two
 // dates, cut toward zero; a first use that is no date counts as now.
 qint64 DaysInUse(const QDateTime& now, const QDateTime& firstUse);
-// The maker's review page for this product.
-QUrl ReviewURL();
+// The maker's review page for this product (always https).
+QString ReviewURL();
 }  // namespace RatingPrompt
 
 namespace CoreBasicUI {

@@ -1,6 +1,5 @@
 #include "services/WebNotices.h"
 
-#include <QDomNode>
 #include <QUrl>
 
 #include "BuildInfo.h"
@@ -38,12 +37,8 @@ WebNotices::WebNotices() {
 
 WebNotices::Notice WebNotices::ReadReply(const QString& content) {
   Notice notice;
-  XMLData reader = XMLData::CreateFromString(content, false);
+  const XMLData reader = XMLData::CreateFromString(content, false);
   if (!reader.Exists()) return notice;
-  QDomNode root = reader.GetNode(QString());
-  // Our DOM keeps the XML declaration as a node of its own; it is no root.
-  if (root.isProcessingInstruction() && root.nodeName() == QLatin1String("xml"))
-    reader = XMLData(root.nextSibling());
   const XMLData latest = reader.GetXMLData(QStringLiteral("latestnotice"));
   if (!latest.Exists()) {
     notice.kind = Notice::Kind::None;

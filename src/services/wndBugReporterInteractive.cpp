@@ -1,9 +1,8 @@
 #include "services/wndBugReporterInteractive.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
+#include "services/ServiceWindowParts.h"
 #include "services/bugreport/ccBugReporter.h"
 
 wndBugReporterInteractive::wndBugReporterInteractive() {
@@ -17,8 +16,7 @@ wndBugReporterInteractive::wndBugReporterInteractive() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(form);
   resize(600, 550);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  ServiceWindowParts::CentreOnMainScreen(this);
 }
 
 ccBugReporter* wndBugReporterInteractive::myBugReporter() const {

@@ -1,9 +1,7 @@
 #include "services/wndCrashPrompt.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -11,6 +9,7 @@
 #include "app/CoreBasicUI.h"
 #include "foundation/GlobalMethods.h"
 #include "services/BugReporter.h"
+#include "services/ServiceWindowParts.h"
 #include "services/bugreport/ccBugReporter.h"
 #include "services/wndBugReporterInteractive.h"
 #include "ui/controls/ApplicationIconCanvas.h"
@@ -108,8 +107,7 @@ wndCrashPrompt::wndCrashPrompt() {
             &QPushButton::click);
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, ignore,
           &QPushButton::click);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  ServiceWindowParts::CentreOnMainScreen(this);
 }
 
 ApplicationIconCanvas* wndCrashPrompt::cvsAppIcon() const {

@@ -71,7 +71,7 @@ wndRate::wndRate() {
   connect(mNotNow, &QPushButton::clicked, this, [this] { btnNotNow_Pressed(); });
   connect(mDontAskAgain, &QPushButton::clicked, this, [this] { btnDontAskAgain_Pressed(); });
   // A plain window has no default or cancel button of its own.
-  for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
     connect(new QShortcut(key, this), &QShortcut::activated, mRate, &QPushButton::click);
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, mNotNow,
           &QPushButton::click);
@@ -95,10 +95,7 @@ void wndRate::Opening() {
 }
 
 void wndRate::btnRate_Pressed() {
-  // The site's address is built in; a page that is not https is never opened.
-  const QUrl review = RatingPrompt::ReviewURL();
-  if (review.scheme() == QLatin1String("https"))
-    Platform::appLauncher().OpenURL(review.toString(QUrl::FullyEncoded));
+  Platform::appLauncher().OpenURL(RatingPrompt::ReviewURL());
   CorePreferences::SetPrefsValue(QStringLiteral("HasRated"), true, false, {});
   close();
 }

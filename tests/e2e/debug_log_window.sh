@@ -17,12 +17,9 @@ window=$(log_shown | head -1)
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 sleep 1
 
-# The window alone, enlarged for the reader.
-import -window root "$E2E_TMP/screen.png"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-convert "$E2E_TMP/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -resize 200% "$E2E_TMP/debug-log.png"
-text=$(tesseract "$E2E_TMP/debug-log.png" - 2>/dev/null | tr -s ' ')
+# The window alone (kept in E2E_SHOTS when set), enlarged for the reader.
+e2e_screen_shot "$window" debug-log.png
+text=$(e2e_shot_text debug-log.png)
 grep -q "Lumetra" <<<"$text" || e2e_fail "no start-up line in the window: $text"
 grep -q "Save As" <<<"$text" || e2e_fail "no toolbar: $text"
-[ -n "${E2E_KEEP_SCREENSHOT:-}" ] && cp "$E2E_TMP/debug-log.png" "$E2E_KEEP_SCREENSHOT"
 e2e_log "PASS"

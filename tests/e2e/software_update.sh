@@ -11,8 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/lib/local_service.bash"
 e2e_local_service_namespaces "$0" "$@"
-
-source "$here/lib/x11.bash"
 e2e_begin
 cat >"$E2E_TMP/reply.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -28,10 +26,6 @@ cat >"$E2E_TMP/reply.xml" <<'XML'
 </products>
 XML
 e2e_local_service "$program" "$E2E_TMP/reply.xml"
-
-e2e_start_xvfb
-e2e_start_tray_host
-e2e_skip_welcome
 plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
 # No check at launch: the window must come from the menu.
 sed -i 's#^</dict>$#\t<key>CheckUpdatesAtStartup</key>\n\t<false/>\n</dict>#' "$plist"
@@ -59,11 +53,8 @@ grep -q '&rnam=&type=normal$' "$E2E_TMP/requests.log" ||
 
 sleep 1
 window=$(update_window | head -1)
-import -window root "$E2E_TMP/update.png"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-convert "$E2E_TMP/update.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -resize 200% "$E2E_TMP/crop.png"
-e2e_keep_shot update.png update-available.png
-text=$(tesseract "$E2E_TMP/crop.png" - 2>/dev/null | tr -s ' ')
+e2e_screen_shot "$window" update-available.png
+text=$(e2e_shot_text update-available.png)
 for expected in "A new version of Lumetra is available!" "What's new in version 6.2.0:" \
   "Sharper scaling previews" "Installed Version" "6.0.2" "A display that reports its modes" \
   "Check for updates periodically" "Do not automatically remind me again for this version" \
@@ -86,8 +77,7 @@ sleep 1
 import -window root "$E2E_TMP/history.png"
 e2e_keep_shot history.png version-history.png
 
-kill -TERM "$E2E_LAST_PID"
-timeout 20 tail --pid="$E2E_LAST_PID" -f /dev/null || e2e_fail "the program did not quit"
+e2e_quit_program
 grep -A1 '<key>SoftwareUpdateLastMsg</key>' "$plist" |
   grep -q '<string>An update to version 6.2.0 is available.</string>' ||
   e2e_fail "the outcome was not stored: $(cat "$plist")"

@@ -10,8 +10,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/lib/local_service.bash"
 e2e_local_service_namespaces "$0" "$@"
-
-source "$here/lib/x11.bash"
 e2e_begin
 cat >"$E2E_TMP/reply.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -24,20 +22,16 @@ cat >"$E2E_TMP/reply.xml" <<'XML'
 </announcements>
 XML
 e2e_local_service "$program" "$E2E_TMP/reply.xml"
-
-e2e_start_xvfb
-e2e_start_tray_host
-e2e_skip_welcome
 plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
 
-# A shown window of the program at least $1 pixels wide.
-window_wider_than() {
-  local id width
+# The shown windows of the program at least $1 pixels wide; fails when none is.
+windows_wider_than() {
+  local id width found=1
   for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
     width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
-    [ -n "$width" ] && [ "$width" -ge "$1" ] && { echo "$id"; return 0; }
+    [ -n "$width" ] && [ "$width" -ge "$1" ] && { echo "$id"; found=0; }
   done
-  return 1
+  return $found
 }
 # Clicks the point $2,$3 of window $1, the y counted from its bottom edge.
 click_from_bottom() {
@@ -50,15 +44,11 @@ window_text() {
   e2e_screen_shot "$1" "$2"
   e2e_shot_text "$2"
 }
-quit_program() {
-  kill -TERM "$E2E_LAST_PID"
-  timeout 20 tail --pid="$E2E_LAST_PID" -f /dev/null || e2e_fail "the program did not quit"
-}
 
 # First start: the notice's window.
 e2e_start_in_tray "$E2E_TMP/first.log" "$program"
-e2e_wait_for "window_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/first.log")"
-notice=$(window_wider_than 640)
+e2e_wait_for "windows_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/first.log")"
+notice=$(windows_wider_than 640 | sed -n 1p)
 grep -q '^/postback/checkannouncements.php?productsku=Lumetra%206&shortversion=6.0.2&osname=' \
   "$E2E_TMP/requests.log" || e2e_fail "unexpected request: $(cat "$E2E_TMP/requests.log")"
 grep -q '&rnam=&appstore=False&orbisto=False$' "$E2E_TMP/requests.log" ||
@@ -70,13 +60,11 @@ for expected in "Important notice from Tesmer Software!" "Planned maintenance" \
   "The update service is down on Sunday." "Ignore" "Remind Later" "Done"; do
   grep -qF "$expected" <<<"$text" || e2e_fail "the notice window lacks \"$expected\": $text"
 done
-[ "$(xdotool search --onlyvisible --class lumetra | while read -r id; do
-  w=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p'); [ "$w" -ge 640 ] && echo "$id"
-done | wc -l)" -eq 1 ] || e2e_fail "more than one notice window"
+[ "$(windows_wider_than 640 | wc -l)" -eq 1 ] || e2e_fail "more than one notice window"
 
 click_from_bottom "$notice" 640 30  # Done
-e2e_wait_for "! window_wider_than 640" 10 || e2e_fail "Done did not close the notice"
-quit_program
+e2e_wait_for "! windows_wider_than 640" 10 || e2e_fail "Done did not close the notice"
+e2e_quit_program
 grep -A1 '<key>WebNoticesAcknowledged</key>' "$plist" | grep -q '<string>4711</string>' ||
   e2e_fail "the notice was not acknowledged: $(cat "$plist")"
 e2e_log "notice shown and acknowledged"
@@ -85,11 +73,11 @@ e2e_log "notice shown and acknowledged"
 sed -i 's#^</dict>$#\t<key>AppStoreRateLastAsk</key>\n\t<string>2020-01-01T00:00:00Z</string>\n</dict>#' "$plist"
 requests=$(wc -l <"$E2E_TMP/requests.log")
 e2e_start_in_tray "$E2E_TMP/second.log" "$program"
-e2e_wait_for "window_wider_than 480" 20 || e2e_fail "no rating prompt: $(tail -5 "$E2E_TMP/second.log")"
-prompt=$(window_wider_than 480)
+e2e_wait_for "windows_wider_than 480" 20 || e2e_fail "no rating prompt: $(tail -5 "$E2E_TMP/second.log")"
+prompt=$(windows_wider_than 480 | sed -n 1p)
 e2e_wait_for "[ \$(wc -l <'$E2E_TMP/requests.log') -gt $requests ]" 20 || e2e_fail "no second notice check"
 sleep 1
-window_wider_than 640 >/dev/null && e2e_fail "an acknowledged notice was shown again"
+windows_wider_than 640 >/dev/null && e2e_fail "an acknowledged notice was shown again"
 text=$(window_text "$prompt" rate.png)
 e2e_keep_shot rate.png rating-prompt.png
 for expected in "If you enjoy using Lumetra 6, would you mind taking a" "Thanks for your support!" \
@@ -97,8 +85,8 @@ for expected in "If you enjoy using Lumetra 6, would you mind taking a" "Thanks 
   grep -qF "$expected" <<<"$text" || e2e_fail "the rating prompt lacks \"$expected\": $text"
 done
 click_from_bottom "$prompt" 345 30  # Not Now
-e2e_wait_for "! window_wider_than 480" 10 || e2e_fail "Not Now did not close the prompt"
-quit_program
+e2e_wait_for "! windows_wider_than 480" 10 || e2e_fail "Not Now did not close the prompt"
+e2e_quit_program
 grep -A1 '<key>AppStoreRateLastAsk</key>' "$plist" | grep -q '2020-01-01' &&
   e2e_fail "the time of the prompt was not recorded"
 grep -q '<key>HasRated</key>' "$plist" && e2e_fail "Not Now recorded a rating"

@@ -67,6 +67,21 @@ bool WaitUntil(Condition condition, int ms = 10000) {
   return condition();
 }
 
+// TLS settings that trust only the test CA.
+inline QSslConfiguration TrustingTestCa() {
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setCaCertificates({TestCertificates::Get().ca});
+  return tls;
+}
+
+// A local HTTPS server with a certificate the test CA signed.
+inline void StartTestServer(std::unique_ptr<LocalHttpsServer>& server) {
+  const TestCertificates& made = TestCertificates::Get();
+  ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
+  server = std::make_unique<LocalHttpsServer>(made.server, made.serverKey);
+  ASSERT_TRUE(server->Listening());
+}
+
 class SimulatedNetworkTest : public IoTest {
  protected:
   void SetUp() override {
@@ -92,14 +107,9 @@ class RealNetworkTest : public IoTest {
  protected:
   void SetUp() override {
     IoTest::SetUp();
-    const TestCertificates& made = TestCertificates::Get();
-    ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({made.ca});
+    ASSERT_NO_FATAL_FAILURE(StartTestServer(server));
     // A service of its own per test: the manager caches connections per port.
-    Platform::SetConnectionService(std::make_unique<QtConnectionService>(tls));
-    server = std::make_unique<LocalHttpsServer>(made.server, made.serverKey);
-    ASSERT_TRUE(server->Listening());
+    Platform::SetConnectionService(std::make_unique<QtConnectionService>(TrustingTestCa()));
   }
   void TearDown() override {
     Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());

@@ -41,9 +41,7 @@ class LegacyUpdateEngineHttpsTest : public ServicesTest {
   void Serve(const QSslCertificate& certificate, const QSslKey& key) {
     server = std::make_unique<LocalHttpsServer>(certificate, key);
     ASSERT_TRUE(server->Listening());
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({TestCertificates::Get().ca});
-    auto service = std::make_unique<ToLocalServer>(tls, server->Port());
+    auto service = std::make_unique<ToLocalServer>(TrustingTestCa(), server->Port());
     redirect = service.get();
     Platform::SetConnectionService(std::move(service));
   }

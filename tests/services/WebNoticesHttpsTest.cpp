@@ -21,13 +21,8 @@ class WebNoticesHttpsTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    const TestCertificates& made = TestCertificates::Get();
-    ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
-    server = std::make_unique<LocalHttpsServer>(made.server, made.serverKey);
-    ASSERT_TRUE(server->Listening());
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({made.ca});
-    auto service = std::make_unique<ToLocalServer>(tls, server->Port());
+    ASSERT_NO_FATAL_FAILURE(StartTestServer(server));
+    auto service = std::make_unique<ToLocalServer>(TrustingTestCa(), server->Port());
     redirect = service.get();
     Platform::SetConnectionService(std::move(service));
     // The real transfer's timeout runs on the system clock.

@@ -165,7 +165,9 @@ TEST_F(WebNoticesTest, AcknowledgedAndIgnoredNoticesStaySilent) {
     CorePreferences::SetPrefsValue(QStringLiteral("WebNoticesIgnored"), QString(row.ignored));
     GlobalMethods::ClearDebugLog();
     EXPECT_EQ(CheckAnswered(NoticeReply(row.uuid, "x")).size(), row.shown ? 1 : 0);
-    if (!row.shown) EXPECT_EQ(DebugLines(), (QStringList{kHeaders, kPage}));
+    if (!row.shown) {
+      EXPECT_EQ(DebugLines(), (QStringList{kHeaders, kPage}));
+    }
     CloseAll();
   }
 }

@@ -1,10 +1,8 @@
 #include "services/debuglog/wndDebugLog.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSizePolicy>
 #include <QToolBar>
@@ -14,6 +12,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
+#include "services/ServiceWindowParts.h"
 #include "ui/controls/ImageResources.h"
 #include "ui/controls/SidebarListboxView.h"
 #include "ui/windowing/WindowPrefs.h"
@@ -132,8 +131,7 @@ void wndDebugLog::DebugLogShow() {
     return;
   }
   auto* window = new wndDebugLog();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    window->move(screen->availableGeometry().center() - window->rect().center());
+  ServiceWindowParts::CentreOnMainScreen(window);
   window->ConfigureControls();
   window->SetAnimationStyle(1);
   window->Show(QString(), false);

@@ -3,6 +3,8 @@
 # the service's host name (from the build's base URL) resolves to 127.0.0.1
 # and a CA made here is the only one trusted, so the program runs as built.
 
+source "$(dirname "${BASH_SOURCE[0]}")/x11.bash"
+
 # Re-runs the calling script in private namespaces; exits 77 without them.
 e2e_local_service_namespaces() {
   if [ -z "${LUMETRA_E2E_NAMESPACED:-}" ]; then
@@ -15,7 +17,8 @@ e2e_local_service_namespaces() {
 }
 
 # Starts the service for program $1, answering every GET with the file $2;
-# the paths asked for go to $E2E_TMP/requests.log.
+# the paths asked for go to $E2E_TMP/requests.log. Then the X server and tray
+# host, with the welcome window already seen.
 e2e_local_service() {
   local program=$1 reply=$2 here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -51,4 +54,14 @@ e2e_local_service() {
     "$reply" "$E2E_TMP/requests.log" "$E2E_TMP/ready" >"$E2E_TMP/server.log" 2>&1 &
   E2E_PIDS+=($!)
   e2e_wait_for "[ -e '$E2E_TMP/ready' ]" 10 || e2e_fail "the service did not start: $(cat "$E2E_TMP/server.log")"
+
+  e2e_start_xvfb
+  e2e_start_tray_host
+  e2e_skip_welcome
+}
+
+# Quits the last started program as the session would, and waits for its end.
+e2e_quit_program() {
+  kill -TERM "$E2E_LAST_PID"
+  timeout 20 tail --pid="$E2E_LAST_PID" -f /dev/null || e2e_fail "the program did not quit"
 }

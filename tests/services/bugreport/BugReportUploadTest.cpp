@@ -31,13 +31,8 @@ class BugReportUploadTest : public BugReportTest {
   void SetUp() override {
     BugReportTest::SetUp();
     clock = &Scheduler::UseManualClock();
-    const TestCertificates& made = TestCertificates::Get();
-    ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({made.ca});
-    Platform::SetConnectionService(std::make_unique<QtConnectionService>(tls));
-    server = std::make_unique<LocalHttpsServer>(made.server, made.serverKey);
-    ASSERT_TRUE(server->Listening());
+    ASSERT_NO_FATAL_FAILURE(StartTestServer(server));
+    Platform::SetConnectionService(std::make_unique<QtConnectionService>(TrustingTestCa()));
     savedEndpoint = ccBugReporter::ReportEndpoint();
     const QString endpoint = server->Url("/postback/bugreporter.php");
     ccBugReporter::ReportEndpoint() = [endpoint] { return endpoint; };
@@ -194,7 +189,7 @@ TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing)
     const char* what;
     QByteArray response;
     QString message;  // empty: a success
-    QString link;
+    QString link = {};
     bool openable = false;
   };
   const QByteArray big(10 * 1024 * 1024, 'x');
