@@ -5,26 +5,6 @@
 #include "ui/controls/ButtonFocus.h"
 #include "ui/windowing/WindowMenu.h"
 
-void PaintedButtonTQR::SetCaption(const QString& value) {
-  mCaption = value;
-  repaint();
-}
-
-void PaintedButtonTQR::SetTextBold(bool value) {
-  mTextBold = value;
-  repaint();
-}
-
-void PaintedButtonTQR::SetTextItalic(bool value) {
-  mTextItalic = value;
-  repaint();
-}
-
-void PaintedButtonTQR::SetTextUnderline(bool value) {
-  mTextUnderline = value;
-  repaint();
-}
-
 void PaintedButtonTQR::Push() { RaiseAction(0, 0); }
 
 void PaintedButtonTQR::RaiseAction(qint64 x, qint64 y) {

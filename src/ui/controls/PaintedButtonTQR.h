@@ -16,13 +16,13 @@ class PaintedButtonTQR : public CanvasTQR {
 
   // Each setter stores the value and redraws at once, on every write.
   QString Caption() const { return mCaption; }
-  void SetCaption(const QString& value);
+  void SetCaption(const QString& value) { StoreAndRedraw(mCaption, value); }
   bool TextBold() const { return mTextBold; }
-  void SetTextBold(bool value);
+  void SetTextBold(bool value) { StoreAndRedraw(mTextBold, value); }
   bool TextItalic() const { return mTextItalic; }
-  void SetTextItalic(bool value);
+  void SetTextItalic(bool value) { StoreAndRedraw(mTextItalic, value); }
   bool TextUnderline() const { return mTextUnderline; }
-  void SetTextUnderline(bool value);
+  void SetTextUnderline(bool value) { StoreAndRedraw(mTextUnderline, value); }
 
   // Raises Action (0, 0). Return, Enter and space call it.
   virtual void Push();
@@ -39,6 +39,12 @@ class PaintedButtonTQR : public CanvasTQR {
   // Takes the keyboard focus only under full keyboard access.
   void ApplyFocusSettingTQR();
   void RaiseAction(qint64 x, qint64 y);
+  // The setters' shared step: store and repaint at once, even when unchanged.
+  template <class T>
+  void StoreAndRedraw(T& field, const T& value) {
+    field = value;
+    repaint();
+  }
 
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

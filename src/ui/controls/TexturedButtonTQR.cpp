@@ -37,19 +37,6 @@ QImage NewFace(int width, int height) {
 
 TexturedButtonTQR::TexturedButtonTQR(QWidget* parent) : PaintedButtonTQR(parent) {}
 
-#define TQR_REDRAWING_SETTER(Name, Type)          \
-  void TexturedButtonTQR::Set##Name(Type value) { \
-    m##Name = value;                              \
-    repaint();                                    \
-  }
-TQR_REDRAWING_SETTER(DrawPressed, bool)
-TQR_REDRAWING_SETTER(DarkButton, bool)
-TQR_REDRAWING_SETTER(OnDarkBackground, bool)
-TQR_REDRAWING_SETTER(DynamicHeight, bool)
-TQR_REDRAWING_SETTER(FontSize, qint64)
-TQR_REDRAWING_SETTER(Bold, bool)
-#undef TQR_REDRAWING_SETTER
-
 void TexturedButtonTQR::InitializeControl() {
   if (HasInitialized) return;
   small_version = height() < 23;

@@ -10,17 +10,17 @@ class TexturedButtonTQR : public PaintedButtonTQR {
 
   // Each setter stores the value and redraws at once, on every write.
   bool DrawPressed() const { return mDrawPressed; }
-  void SetDrawPressed(bool value);
+  void SetDrawPressed(bool value) { StoreAndRedraw(mDrawPressed, value); }
   bool DarkButton() const { return mDarkButton; }
-  void SetDarkButton(bool value);
+  void SetDarkButton(bool value) { StoreAndRedraw(mDarkButton, value); }
   bool OnDarkBackground() const { return mOnDarkBackground; }
-  void SetOnDarkBackground(bool value);
+  void SetOnDarkBackground(bool value) { StoreAndRedraw(mOnDarkBackground, value); }
   bool DynamicHeight() const { return mDynamicHeight; }
-  void SetDynamicHeight(bool value);
+  void SetDynamicHeight(bool value) { StoreAndRedraw(mDynamicHeight, value); }
   qint64 FontSize() const { return mFontSize; }
-  void SetFontSize(qint64 value);
+  void SetFontSize(qint64 value) { StoreAndRedraw(mFontSize, value); }
   bool Bold() const { return mBold; }
-  void SetBold(bool value);
+  void SetBold(bool value) { StoreAndRedraw(mBold, value); }
 
   // Written directly, it takes effect at the next paint.
   qint64 mFontSize = 0;

@@ -19,15 +19,6 @@ bool SameImages(const PictureTQRRef& a, const PictureTQRRef& b) {
 
 UtilityButtonBar::UtilityButtonBar(QWidget* parent) : PaintedButtonTQR(parent) {}
 
-#define TQR_REDRAWING_SETTER(Name, Type)         \
-  void UtilityButtonBar::Set##Name(Type value) { \
-    m##Name = value;                             \
-    repaint();                                   \
-  }
-TQR_REDRAWING_SETTER(Icon, PictureTQRRef)
-TQR_REDRAWING_SETTER(DarkModeInvertsIcon, bool)
-#undef TQR_REDRAWING_SETTER
-
 void UtilityButtonBar::SetDrawPressed(bool value) {
   if (value == mDrawPressed) return;
   mDrawPressed = value;

@@ -23,9 +23,9 @@ class UtilityButtonBar : public PaintedButtonTQR {
   QColor BorderColor() const { return mBorderColor; }
   void SetBorderColor(const QColor& value) { mBorderColor = value; }
   PictureTQRRef Icon() const { return mIcon; }
-  void SetIcon(PictureTQRRef value);
+  void SetIcon(PictureTQRRef value) { StoreAndRedraw(mIcon, value); }
   bool DarkModeInvertsIcon() const { return mDarkModeInvertsIcon; }
-  void SetDarkModeInvertsIcon(bool value);
+  void SetDarkModeInvertsIcon(bool value) { StoreAndRedraw(mDarkModeInvertsIcon, value); }
 
   QString FontName;
   qint64 FontSize = 0;
