@@ -157,14 +157,6 @@ void TextAreaUndo::ReplaceRange(qsizetype at, qsizetype length, const QString& w
   SetSelectedText(with);
 }
 
-void TextAreaUndo::StyleReplace(const QString& find, const QString& replacement) {
-  UndoableText::StyleReplace(*this, false, find, replacement);
-}
-
-void TextAreaUndo::StyleReplaceAll(const QString& find, const QString& replacement) {
-  UndoableText::StyleReplace(*this, true, find, replacement);
-}
-
 QList<qint64> TextAreaUndo::ParaghraphAlignments() const {
   QList<qint64> codes;
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())

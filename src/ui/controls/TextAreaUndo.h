@@ -57,16 +57,13 @@ class TextAreaUndo : public UndoableText::Control<QTextEdit> {
   void AddText(const QString& text);
   // The paste of the Edit menu: the framework's, then the scroll bars.
   void Paste();
-  QString Text() const { return toPlainText(); }
+  QString Text() const override { return toPlainText(); }
   QString SelectedText() const { return textCursor().selectedText(); }
   int SelectionStart() const { return textCursor().selectionStart(); }
   int SelectionLength() const;
   void SetSelection(int start, int length);
 
-  // Replaces length characters at the position by with, as one edit.
-  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
-  void StyleReplace(const QString& find, const QString& replacement);
-  void StyleReplaceAll(const QString& find, const QString& replacement);
+  void ReplaceRange(qsizetype at, qsizetype length, const QString& with) override;
 
   // One code per paragraph: 0 left, 1 centre, 2 right, -1 default, -2 other.
   QList<qint64> ParaghraphAlignments() const;

@@ -90,14 +90,6 @@ void TextFieldUndo::ReplaceRange(qsizetype at, qsizetype length, const QString& 
   insert(with);
 }
 
-void TextFieldUndo::StyleReplace(const QString& find, const QString& replacement) {
-  UndoableText::StyleReplace(*this, false, find, replacement);
-}
-
-void TextFieldUndo::StyleReplaceAll(const QString& find, const QString& replacement) {
-  UndoableText::StyleReplace(*this, true, find, replacement);
-}
-
 void TextFieldUndo::HandleMenuAction(const QString& name) {
   using UndoableText::Action;
   QClipboard* clipboard = QGuiApplication::clipboard();

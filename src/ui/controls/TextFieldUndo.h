@@ -50,12 +50,8 @@ class TextFieldUndo : public UndoableText::Control<QLineEdit> {
   bool AllowFocusRing = true;
   bool HasBorder() const { return hasFrame(); }
   void SetFocus();
-  QString Text() const { return text(); }
-  // Replaces length characters at the position by with, as one edit.
-  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
-  // First match (letter case ignored) selected and replaced; all matches.
-  void StyleReplace(const QString& find, const QString& replacement);
-  void StyleReplaceAll(const QString& find, const QString& replacement);
+  QString Text() const override { return text(); }
+  void ReplaceRange(qsizetype at, qsizetype length, const QString& with) override;
 
   void HandleMenuAction(const QString& name) override;
 
