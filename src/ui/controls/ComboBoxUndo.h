@@ -12,10 +12,12 @@
 #include <QVariant>
 #include <functional>
 
+#include "ui/windowing/UndoResetHook.h"
+
 class QAction;
 class QMenu;
 
-class ComboBoxUndo : public QComboBox {
+class ComboBoxUndo : public QComboBox, public UndoResettable {
   Q_OBJECT
 
  public:
@@ -29,10 +31,11 @@ class ComboBoxUndo : public QComboBox {
   std::function<void()> onOpening;
 
   // The history becomes the current text alone.
-  void ResetHistory();
+  void ResetHistory() override;
+  UndoClass UndoClassTQR() const override { return UndoClass::ComboBoxUndo; }
   QStringList History() const { return mUndoString; }
   // Reports and records a change the framework did not report.
-  void ForceCheckTextChanged();
+  void ForceCheckTextChanged() override;
   void AddRowWithTagTQR(const QString& text, const QVariant& tag);
   void UndoAction();
 

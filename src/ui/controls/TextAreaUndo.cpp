@@ -32,7 +32,7 @@ void EnableIfPresent(DesktopMenuItemTQR* item) {
 }
 }  // namespace
 
-TextAreaUndo::TextAreaUndo(QWidget* parent) : QTextEdit(parent) {
+TextAreaUndo::TextAreaUndo(QWidget* parent) : Control(parent) {
   setAcceptRichText(false);
   connect(this, &QTextEdit::textChanged, this, [this] { HandleTextChanged(); });
 }
@@ -155,14 +155,6 @@ void TextAreaUndo::FixScrollbars() {
 void TextAreaUndo::ReplaceRange(qsizetype at, qsizetype length, const QString& with) {
   SetSelection(int(at), int(length));
   SetSelectedText(with);
-}
-
-void TextAreaUndo::StyleReplace(const QString& find, const QString& replacement) {
-  UndoableText::StyleReplace(*this, false, find, replacement);
-}
-
-void TextAreaUndo::StyleReplaceAll(const QString& find, const QString& replacement) {
-  UndoableText::StyleReplace(*this, true, find, replacement);
 }
 
 QList<qint64> TextAreaUndo::ParaghraphAlignments() const {
@@ -324,11 +316,6 @@ void TextAreaUndo::HandleMenuAction(const QString& name) {
   }
 }
 
-bool TextAreaUndo::ContextualMenuAction(QAction* item) {
-  if (item) HandleMenuAction(item->data().toString());
-  return true;
-}
-
 void TextAreaUndo::Event_MenuBarSelected() {
   bool canUndo = false;
   if (!isReadOnly() && EditUndo()) {
@@ -398,31 +385,13 @@ bool TextAreaUndo::MouseDown(qint64 x, qint64 y) {
   return false;
 }
 
-void TextAreaUndo::showEvent(QShowEvent* event) {
-  QTextEdit::showEvent(event);
-  if (mOpened) return;
-  mOpened = true;
-  Open();
-}
-
 void TextAreaUndo::keyPressEvent(QKeyEvent* event) {
   if (KeyDown(UndoableText::KeyText(event))) return;
   QTextEdit::keyPressEvent(event);
 }
 
-void TextAreaUndo::focusInEvent(QFocusEvent* event) {
-  QTextEdit::focusInEvent(event);
-  HasFocus = true;
-  if (onFocusReceived) onFocusReceived();
-}
-
-void TextAreaUndo::focusOutEvent(QFocusEvent* event) {
-  QTextEdit::focusOutEvent(event);
-  if (event->reason() == Qt::PopupFocusReason) return;
-  HasFocus = false;
+void TextAreaUndo::LeaveSelection() {
   if (!mKeepSelection && SelectionLength() > 0) SetSelection(SelectionStart(), 0);
-  ValidateFieldTQR();
-  if (onFocusLost) onFocusLost();
 }
 
 void TextAreaUndo::mousePressEvent(QMouseEvent* event) {

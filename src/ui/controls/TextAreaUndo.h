@@ -14,12 +14,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/MenuHandlerLevel.h"
+#include "ui/controls/UndoableText.h"
 
-class QAction;
 class TextFindPanel;
 
-class TextAreaUndo : public QTextEdit, public MenuHandlerLevel {
+class TextAreaUndo : public UndoableText::Control<QTextEdit> {
   Q_OBJECT
 
  public:
@@ -27,8 +26,6 @@ class TextAreaUndo : public QTextEdit, public MenuHandlerLevel {
   ~TextAreaUndo() override;
 
   bool DisableUndo = false;
-  bool HasFocus = false;
-  double LastMouseDownTicks = 0;
   bool NumberField = false;
   bool NumberFieldAllowNegative = false;
   bool NumberFieldAllowDecimal = false;
@@ -41,25 +38,18 @@ class TextAreaUndo : public QTextEdit, public MenuHandlerLevel {
   bool KeepSelectionOnLosingFocus() const { return mKeepSelection; }
   void SetKeepSelectionOnLosingFocus(bool on) { mKeepSelection = on; }
 
-  std::function<void()> onAction;
-  std::function<void()> onTextChanged;
-  std::function<void()> onOpening;
-  std::function<bool(const QString&)> onKeyDown;
-  std::function<void()> onFocusReceived;
-  std::function<void()> onFocusLost;
-  std::function<void()> onMenuBarSelected;
   std::function<void(qint64, qint64)> onDoubleClick;
-  std::function<bool(qint64, qint64)> onMouseDown;
 
   // Single-line, undo allowed: the history becomes one snapshot of now.
-  void ResetHistory();
+  void ResetHistory() override;
+  UndoClass UndoClassTQR() const override { return UndoClass::TextAreaUndo; }
   // The snapshots' plain texts, oldest first.
   QStringList History() const { return mUndoString; }
   QString LastText() const { return mLastText; }
   // Multi-line: the text view's own undo; single-line: nothing to go back to.
   void UndoAction();
   bool CanUndo() const;
-  void ValidateFieldTQR();
+  void ValidateFieldTQR() override;
 
   // Assignments that keep the scroll bars in order afterwards.
   void SetText(const QString& text);
@@ -67,16 +57,13 @@ class TextAreaUndo : public QTextEdit, public MenuHandlerLevel {
   void AddText(const QString& text);
   // The paste of the Edit menu: the framework's, then the scroll bars.
   void Paste();
-  QString Text() const { return toPlainText(); }
+  QString Text() const override { return toPlainText(); }
   QString SelectedText() const { return textCursor().selectedText(); }
   int SelectionStart() const { return textCursor().selectionStart(); }
   int SelectionLength() const;
   void SetSelection(int start, int length);
 
-  // Replaces length characters at the position by with, as one edit.
-  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
-  void StyleReplace(const QString& find, const QString& replacement);
-  void StyleReplaceAll(const QString& find, const QString& replacement);
+  void ReplaceRange(qsizetype at, qsizetype length, const QString& with) override;
 
   // One code per paragraph: 0 left, 1 centre, 2 right, -1 default, -2 other.
   QList<qint64> ParaghraphAlignments() const;
@@ -99,21 +86,18 @@ class TextAreaUndo : public QTextEdit, public MenuHandlerLevel {
   void PerformFindPanelAction(int code);
   TextFindPanel* FindPanel();
 
-  void HandleMenuAction(const QString& name);
-  bool ContextualMenuAction(QAction* item);
+  void HandleMenuAction(const QString& name) override;
   void Event_MenuBarSelected() override;
   bool HandleMenuItem(const QString& itemName) override;
 
   // The framework's events, as the widget's own handlers deliver them.
-  void Open();
+  void Open() override;
   bool KeyDown(const QString& key);
   bool MouseDown(qint64 x, qint64 y);
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void LeaveSelection() override;
   void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
@@ -124,7 +108,6 @@ class TextAreaUndo : public QTextEdit, public MenuHandlerLevel {
 
   bool mMultiLine = true;
   bool mKeepSelection = false;
-  bool mOpened = false;
   QStringList mUndoString;
   QStringList mUndoStringBinary;
   QStringList mUndoStringParagraphAlignments;

@@ -23,7 +23,7 @@ void SetTextColor(QLineEdit* field, const QColor& color) {
 }
 }  // namespace
 
-TextFieldUndo::TextFieldUndo(QWidget* parent) : QLineEdit(parent) {
+TextFieldUndo::TextFieldUndo(QWidget* parent) : Control(parent) {
   connect(this, &QLineEdit::textChanged, this, [this] { HandleTextChanged(); });
 }
 
@@ -90,14 +90,6 @@ void TextFieldUndo::ReplaceRange(qsizetype at, qsizetype length, const QString& 
   insert(with);
 }
 
-void TextFieldUndo::StyleReplace(const QString& find, const QString& replacement) {
-  UndoableText::StyleReplace(*this, false, find, replacement);
-}
-
-void TextFieldUndo::StyleReplaceAll(const QString& find, const QString& replacement) {
-  UndoableText::StyleReplace(*this, true, find, replacement);
-}
-
 void TextFieldUndo::HandleMenuAction(const QString& name) {
   using UndoableText::Action;
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -127,11 +119,6 @@ void TextFieldUndo::HandleMenuAction(const QString& name) {
     default:
       break;
   }
-}
-
-bool TextFieldUndo::ContextualMenuAction(QAction* item) {
-  if (item) HandleMenuAction(item->data().toString());
-  return true;
 }
 
 void TextFieldUndo::Event_MenuBarSelected() {
@@ -200,13 +187,6 @@ void TextFieldUndo::MouseUp() {
   if (!address.isEmpty()) Platform::appLauncher().OpenURL(address);
 }
 
-void TextFieldUndo::showEvent(QShowEvent* event) {
-  QLineEdit::showEvent(event);
-  if (mOpened) return;
-  mOpened = true;
-  Open();
-}
-
 void TextFieldUndo::keyPressEvent(QKeyEvent* event) {
   // The field's own history answers Undo; there is no redo.
   if (event->matches(QKeySequence::Undo)) {
@@ -218,22 +198,8 @@ void TextFieldUndo::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
-void TextFieldUndo::focusInEvent(QFocusEvent* event) {
-  QLineEdit::focusInEvent(event);
-  HasFocus = true;
-  if (onFocusReceived) onFocusReceived();
-  ApplyClipping();
-}
-
-void TextFieldUndo::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
-  // A contextual menu opening keeps the field's selection for its commands.
-  if (event->reason() == Qt::PopupFocusReason) return;
-  HasFocus = false;
+void TextFieldUndo::LeaveSelection() {
   if (hasSelectedText()) setCursorPosition(selectionStart());
-  ValidateFieldTQR();
-  if (onFocusLost) onFocusLost();
-  ApplyClipping();
 }
 
 bool TextFieldUndo::PointerDown(QMouseEvent* event) {

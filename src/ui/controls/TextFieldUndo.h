@@ -11,11 +11,9 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/MenuHandlerLevel.h"
+#include "ui/controls/UndoableText.h"
 
-class QAction;
-
-class TextFieldUndo : public QLineEdit, public MenuHandlerLevel {
+class TextFieldUndo : public UndoableText::Control<QLineEdit> {
   Q_OBJECT
 
  public:
@@ -29,29 +27,18 @@ class TextFieldUndo : public QLineEdit, public MenuHandlerLevel {
   bool NumberFieldAllowFirstPlus = false;
   bool NumberFieldAllowNegative = false;
   bool URLField = false;
-  bool HasFocus = false;
-  // Ticks (60 a second) at the last mouse-down; -1 right after a double press.
-  double LastMouseDownTicks = 0;
 
-  std::function<void()> onTextChanged;
-  std::function<void()> onAction;
   std::function<void(qint64, qint64)> onDoublePressed;
-  std::function<void()> onFocusReceived;
-  std::function<bool(const QString&)> onKeyDown;
-  std::function<void()> onFocusLost;
-  std::function<void()> onMenuBarSelected;
-  std::function<bool(qint64, qint64)> onMouseDown;
-  std::function<void()> onOpening;
 
   // The history becomes the current text alone.
-  void ResetHistory();
+  void ResetHistory() override;
+  UndoClass UndoClassTQR() const override { return UndoClass::TextFieldUndo; }
   // The texts to undo to, oldest first; the last is the text recorded last.
   QStringList History() const { return mUndoString; }
   bool CanUndo() const { return mUndoString.size() >= 2 && !isReadOnly(); }
   // Puts the text before the newest back; the newest is gone for good.
   void UndoAction();
-  // The number and currency clean-up of focus loss.
-  void ValidateFieldTQR();
+  void ValidateFieldTQR() override;
   QString LastText() const { return mLastText; }
   // Switching it keeps the focus ring and read-only settings.
   void SetPassword(bool on);
@@ -63,33 +50,25 @@ class TextFieldUndo : public QLineEdit, public MenuHandlerLevel {
   bool AllowFocusRing = true;
   bool HasBorder() const { return hasFrame(); }
   void SetFocus();
-  QString Text() const { return text(); }
-  // Replaces length characters at the position by with, as one edit.
-  void ReplaceRange(qsizetype at, qsizetype length, const QString& with);
-  // First match (letter case ignored) selected and replaced; all matches.
-  void StyleReplace(const QString& find, const QString& replacement);
-  void StyleReplaceAll(const QString& find, const QString& replacement);
+  QString Text() const override { return text(); }
+  void ReplaceRange(qsizetype at, qsizetype length, const QString& with) override;
 
-  // The contextual edit and speech actions by name ("Cut", "Start Speaking").
-  void HandleMenuAction(const QString& name);
-  // The framework's report of a chosen contextual item; always handled.
-  bool ContextualMenuAction(QAction* item);
+  void HandleMenuAction(const QString& name) override;
 
   // The menu bar's Edit and Speech items while the field has the focus.
   void Event_MenuBarSelected() override;
   bool HandleMenuItem(const QString& itemName) override;
 
   // The framework's events, as the widget's own handlers deliver them.
-  void Open();
+  void Open() override;
   bool KeyDown(const QString& key);
   bool MouseDown(qint64 x, qint64 y, bool commandDown);
   void MouseUp();
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void LeaveSelection() override;
+  void FocusChanged() override { ApplyClipping(); }
   void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -102,7 +81,6 @@ class TextFieldUndo : public QLineEdit, public MenuHandlerLevel {
   QStringList mUndoString;
   QString mLastText;
   bool mUndoing = false;
-  bool mOpened = false;
   bool mClipsToBounds = false;
   bool mMouseCaptured = false;
 };

@@ -2,10 +2,17 @@
 // What the undoable text field and text area share: the number and currency
 // key filter and clean-up, the replace-all walk, the address a link-mode
 // field opens, the names of the edit and speech actions, the tick clock and
-// the menu-bar rules for the Undo, Select All and Speech items.
+// the menu-bar rules for the Undo, Select All and Speech items, and the
+// event handling both controls give their owners.
 
+#include <QAction>
+#include <QFocusEvent>
+#include <QShowEvent>
 #include <QString>
 #include <functional>
+
+#include "app/MenuHandlerLevel.h"
+#include "ui/windowing/UndoResetHook.h"
 
 class QKeyEvent;
 
@@ -61,18 +68,6 @@ void ReplaceAll(const QString& find, const QString& replacement,
 void Replace(bool all, const QString& find, const QString& replacement,
              const std::function<QString()>& text,
              const std::function<void(qsizetype, qsizetype, const QString&)>& replaceAt);
-// A control's StyleReplace and StyleReplaceAll through its Text() and
-// ReplaceRange(); a read-only control changes nothing.
-template <class Control>
-void StyleReplace(Control& control, bool all, const QString& find, const QString& replacement) {
-  if (control.isReadOnly()) return;
-  Replace(
-      all, find, replacement, [&control] { return control.Text(); },
-      [&control](qsizetype at, qsizetype length, const QString& with) {
-        control.ReplaceRange(at, length, with);
-      });
-}
-
 // The address a link-mode field opens for its text: "mailto:" with the text
 // encoded when it holds "@", "http://" before a text without a scheme;
 // empty unless the result is an http, https or mailto address.
@@ -103,5 +98,91 @@ bool SpeechAvailable();
 // Select All unless all is selected, and the Speech items. Only switches on.
 void EnableEditItems(bool canUndo, const QString& text, qsizetype selectionLength,
                      bool mayBeSpoken);
+
+// The owner's handlers and the show and focus handling the field and the
+// area have in common, on top of their Qt widget.
+template <class Widget>
+class Control : public Widget, public MenuHandlerLevel, public UndoResettable {
+ public:
+  using Widget::Widget;
+
+  bool HasFocus = false;
+  // Ticks (60 a second) at the last mouse-down; -1 right after a double press.
+  double LastMouseDownTicks = 0;
+
+  std::function<void()> onAction;
+  std::function<void()> onTextChanged;
+  std::function<void()> onOpening;
+  std::function<bool(const QString&)> onKeyDown;
+  std::function<void()> onFocusReceived;
+  std::function<void()> onFocusLost;
+  std::function<void()> onMenuBarSelected;
+  std::function<bool(qint64, qint64)> onMouseDown;
+
+  // The framework's Opening: runs on the first show.
+  virtual void Open() = 0;
+  // The number and currency clean-up of focus loss.
+  virtual void ValidateFieldTQR() = 0;
+  // The contextual edit and speech actions by name ("Cut", "Start Speaking").
+  virtual void HandleMenuAction(const QString& name) = 0;
+  // The framework's report of a chosen contextual item; always handled.
+  bool ContextualMenuAction(QAction* item) {
+    if (item) HandleMenuAction(item->data().toString());
+    return true;
+  }
+
+  virtual QString Text() const = 0;
+  // Replaces length characters at the position by with, as one edit.
+  virtual void ReplaceRange(qsizetype at, qsizetype length, const QString& with) = 0;
+  // First match (letter case ignored) selected and replaced; all matches.
+  // A read-only control changes nothing.
+  void StyleReplace(const QString& find, const QString& replacement) {
+    ReplaceMatches(false, find, replacement);
+  }
+  void StyleReplaceAll(const QString& find, const QString& replacement) {
+    ReplaceMatches(true, find, replacement);
+  }
+
+ protected:
+  // What a control does with its selection when the focus leaves.
+  virtual void LeaveSelection() = 0;
+  // After each focus change.
+  virtual void FocusChanged() {}
+
+  void showEvent(QShowEvent* event) override {
+    Widget::showEvent(event);
+    if (mOpened) return;
+    mOpened = true;
+    Open();
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    Widget::focusInEvent(event);
+    HasFocus = true;
+    if (onFocusReceived) onFocusReceived();
+    FocusChanged();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    Widget::focusOutEvent(event);
+    // A contextual menu opening keeps the selection for its commands.
+    if (event->reason() == Qt::PopupFocusReason) return;
+    HasFocus = false;
+    LeaveSelection();
+    ValidateFieldTQR();
+    if (onFocusLost) onFocusLost();
+    FocusChanged();
+  }
+
+ private:
+  void ReplaceMatches(bool all, const QString& find, const QString& replacement) {
+    if (this->isReadOnly()) return;
+    Replace(
+        all, find, replacement, [this] { return Text(); },
+        [this](qsizetype at, qsizetype length, const QString& with) {
+          ReplaceRange(at, length, with);
+        });
+  }
+
+  bool mOpened = false;
+};
 
 }  // namespace UndoableText

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+
 #include "foundation/CorePreferences.h"
 #include "foundation/PreferencesFixture.h"
 #include "platform/preferences/PlistValue.h"
@@ -34,6 +36,24 @@ TEST_F(ButtonsAcceptFocusTest, OnlyKeyboardNavigationToAllControlsLetsButtonsTak
   Seed(key, PlistValue::NewInteger(3), global);
   Relaunch();
   EXPECT_FALSE(CoreBasicUI::ButtonsAcceptFocus());
+}
+
+TEST(PushKeyTest, ReturnEnterAndSpacePushByTheirTextOrElseByTheirKey) {
+  const struct {
+    Qt::Key key;
+    QString text;
+    bool pushes;
+  } rows[] = {
+      {Qt::Key_Return, QStringLiteral("\r"), true}, {Qt::Key_Return, QString(), true},
+      {Qt::Key_Enter, QString(QChar(3)), true},     {Qt::Key_Enter, QString(), true},
+      {Qt::Key_Space, QStringLiteral(" "), true},   {Qt::Key_Space, QString(), true},
+      {Qt::Key_A, QStringLiteral("a"), false},      {Qt::Key_Tab, QStringLiteral("\t"), false},
+      {Qt::Key_Escape, QString(), false},
+  };
+  for (const auto& row : rows) {
+    const QKeyEvent event(QEvent::KeyPress, row.key, Qt::NoModifier, row.text);
+    EXPECT_EQ(IsPushKeyTQR(event), row.pushes) << row.key << " " << row.text.toStdString();
+  }
 }
 
 }  // namespace
