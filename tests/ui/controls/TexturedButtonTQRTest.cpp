@@ -87,7 +87,9 @@ TEST(TexturedButtonTQRTest, FaceHeightFollowsSizeAndDynamicHeight) {
     button.resize(100, c.laterHeight);
     const QImage image = Render(button, 1);
     EXPECT_EQ(image.pixelColor(50, c.borderRow), QColor(0x6A6A6A));
-    if (c.borderRow + 1 < image.height()) EXPECT_EQ(image.pixelColor(50, c.borderRow + 1), kBlank);
+    if (c.borderRow + 1 < image.height()) {
+      EXPECT_EQ(image.pixelColor(50, c.borderRow + 1), kBlank);
+    }
   }
 }
 
@@ -124,11 +126,14 @@ TEST(TexturedButtonTQRTest, CaptionColoursFollowLookAndEnabledState) {
       button.SetCaption(QStringLiteral("HHHH"));
       const QImage image = Render(button, scale);
       EXPECT_TRUE(Holds(image, c.caption));
-      if (c.shadow) EXPECT_TRUE(Holds(image, QColor(0xDCDCDC)));
+      if (c.shadow) {
+        EXPECT_TRUE(Holds(image, QColor(0xDCDCDC)));
+      }
       // Greyed text blends into no pixel as bright (dark) or as black (light)
       // as the enabled caption.
-      if (!c.active || !c.enabled)
+      if (!c.active || !c.enabled) {
         EXPECT_FALSE(Holds(image, c.dark ? QColor(0xE5E5E5) : QColor(0, 0, 0)));
+      }
     }
   }
 }

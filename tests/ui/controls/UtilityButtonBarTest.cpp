@@ -45,7 +45,9 @@ TEST(UtilityButtonBarTest, GradientFaceAndTopBorderPerAppearanceAndScale) {
     bar.SetDrawPressed(c.pressed);
     const QImage image = Render(bar, c.scale);
     EXPECT_EQ(At(image, 50, 0, c.scale), c.row0);
-    if (c.row1.isValid()) EXPECT_EQ(At(image, 50, 1, c.scale), c.row1);
+    if (c.row1.isValid()) {
+      EXPECT_EQ(At(image, 50, 1, c.scale), c.row1);
+    }
   }
 }
 
