@@ -60,3 +60,10 @@ e2e_start_xorg_with_monitor() {
   python3 "$(dirname "${BASH_SOURCE[0]}")/set_edid.py" DUMMY1 || e2e_fail "cannot give DUMMY1 an EDID"
   e2e_start_tray_host
 }
+
+# The place of resolution $2 (WxH) among output $1's, as the menu sorts them:
+# smallest width first, then smallest height. Fails when the output has none.
+e2e_resolution_place() {
+  xrandr | sed -n "/^$1 /,/^[A-Z]/p" | sed -n 's/^ *\([0-9]*\)x\([0-9]*\) .*/\1 \2/p' |
+    sort -n -k1,1 -k2,2 -u | awk -v w="$2" '$1 "x" $2 == w { print NR - 1; found = 1 } END { exit !found }'
+}
