@@ -61,6 +61,16 @@ e2e_start_xorg_with_monitor() {
   e2e_start_tray_host
 }
 
+# The menu tests' start: isolated folders, the machine above, no welcome
+# window, and the program $1 in the tray with its output in
+# $E2E_TMP/lumetra.log (see e2e_start_in_tray).
+e2e_start_in_tray_with_monitor() {
+  e2e_begin
+  e2e_start_xorg_with_monitor
+  e2e_skip_welcome
+  e2e_start_in_tray "$E2E_TMP/lumetra.log" "$1"
+}
+
 # The place of resolution $2 (WxH) among output $1's, as the menu sorts them:
 # smallest width first, then smallest height. Fails when the output has none.
 e2e_resolution_place() {
