@@ -99,6 +99,10 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << text;
   }
   EXPECT_TRUE(window->btnCurrentResolutionInfo()->isEnabled());
+  EXPECT_EQ(window->btnCurrentResolutionInfo()->text(), "Current Resolution Info…");
+  EXPECT_EQ(window->lblBigInfo()->text(), "Display name:");
+  // A display with an identity hints its product name in the name field.
+  EXPECT_EQ(window->txtName()->placeholderText(), "DELL U2720Q");
 
   // The full list takes the overview's place.
   window->btnDeviceDetails_Pressed();
