@@ -82,13 +82,17 @@ QString ModeReport(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   return parts.join(kJoin);
 }
 
-QString AllDisplayReport() {
+QString ReportTitle() {
   const QVersionNumber version =
       QVersionNumber::fromString(QString::fromLatin1(BuildInfo::kVersion));
+  return QStringLiteral("Lumetra %1.%2 Display Report")
+      .arg(version.majorVersion())
+      .arg(version.minorVersion());
+}
+
+QString AllDisplayReport() {
   QStringList lines;
-  lines << QStringLiteral("Lumetra %1.%2 Display Report")
-               .arg(version.majorVersion())
-               .arg(version.minorVersion());
+  lines << ReportTitle();
   lines << QStringLiteral("Connected displays: ") +
                QString::number(CoreEngine::xConnectedDisplays.size());
   for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays) {

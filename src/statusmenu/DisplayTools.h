@@ -14,6 +14,8 @@ namespace DisplayTools {
 // the last. A display whose block fails keeps the lines written so far and
 // says that some information is unavailable.
 QString AllDisplayReport();
+// The first line of every display report: "Lumetra <major>.<minor> Display Report".
+QString ReportTitle();
 // One mode of the report: name, resolution, pixels, rate, depth and remarks
 // joined by " · "; empty for a null display or mode.
 QString ModeReport(const CGDisplayRef& display, const CGDisplayModeRef& mode);

@@ -48,11 +48,8 @@ e2e_wait_for about_window 10 || e2e_fail "About opened no window: $(tail -5 "$E2
 about=$(about_window)
 sleep 0.5
 
-# The window alone, enlarged for the OCR.
-import -window root "$E2E_TMP/about.png"
-eval "$(xdotool getwindowgeometry --shell "$about")"
-convert "$E2E_TMP/about.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -resize 300% "$E2E_TMP/about-crop.png"
-text=$(tesseract "$E2E_TMP/about-crop.png" - 2>/dev/null | tr -s ' ')
+e2e_screen_shot "$about" about.png
+text=$(e2e_shot_text about.png)
 grep -q 'Lumetra 6' <<<"$text" || e2e_fail "the About window does not show Lumetra 6: $text"
 grep -q '6\.0\.2' <<<"$text" || e2e_fail "the About window does not show 6.0.2: $text"
 grep -q 'Tesmer Software' <<<"$text" || e2e_fail "the About window does not name the maker: $text"

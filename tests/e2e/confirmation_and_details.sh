@@ -17,18 +17,8 @@ source "$here/lib/xorg.bash"
 
 program=${1:?usage: $0 path/to/lumetra}
 
-e2e_begin
-e2e_start_xorg_with_monitor
-e2e_skip_welcome
-e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
+e2e_start_in_tray_with_monitor "$program"
 app=$E2E_LAST_PID
-
-# The place of a resolution among the second display's, as the menu sorts
-# them: smallest width first, then smallest height.
-resolution_place() {
-  xrandr | sed -n '/^DUMMY1 /,/^[A-Z]/p' | sed -n 's/^ *\([0-9]*\)x\([0-9]*\) .*/\1 \2/p' |
-    sort -n -k1,1 -k2,2 -u | awk -v w="$1" '$1 "x" $2 == w { print NR - 1; found = 1 } END { exit !found }'
-}
 
 open_menu() {
   xdotool mousemove --window "$E2E_ICON" 5 5 click 1
@@ -40,7 +30,7 @@ open_menu() {
 # down to the resolution $1 and into its actions ("Apply", "Details…").
 to_resolution_actions() {
   local place keys=()
-  place=$(resolution_place "$1") || e2e_fail "DUMMY1 has no mode $1"
+  place=$(e2e_resolution_place DUMMY1 "$1") || e2e_fail "DUMMY1 has no mode $1"
   for ((i = 0; i < place + 2; i++)); do keys+=(Down); done
   open_menu
   xdotool key --delay 120 Down Down Right "${keys[@]}" Right

@@ -16,10 +16,7 @@ source "$here/lib/xorg.bash"
 
 program=${1:?usage: $0 path/to/lumetra}
 
-e2e_begin
-e2e_start_xorg_with_monitor
-e2e_skip_welcome
-e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
+e2e_start_in_tray_with_monitor "$program"
 app=$E2E_LAST_PID
 
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }

@@ -15,24 +15,9 @@ source "$here/lib/xorg.bash"
 
 program=${1:?usage: $0 path/to/lumetra}
 
-e2e_begin
-e2e_start_xorg_with_monitor
-e2e_skip_welcome
-
-e2e_start_program "$E2E_TMP/lumetra.log" "$program"
+e2e_start_in_tray_with_monitor "$program"
 app=$E2E_LAST_PID
-e2e_wait_for "e2e_tray_icon_window lumetra || ! kill -0 $app" 20 || true
-e2e_tray_icon_window lumetra >/dev/null || e2e_fail "no tray icon: $(tail -20 "$E2E_TMP/lumetra.log")"
-icon=$(e2e_tray_icon_window lumetra)
-
-# The display submenu lists Detailed Information…, Copy Display Information,
-# a separator, then one entry per resolution, smallest width first, then
-# smallest height. Prints the entry's place among the resolutions.
-resolution_place() {
-  local wanted=$1
-  xrandr | sed -n '/^DUMMY1 /,/^[A-Z]/p' | sed -n 's/^ *\([0-9]*\)x\([0-9]*\) .*/\1 \2/p' |
-    sort -n -k1,1 -k2,2 -u | awk -v w="$wanted" '$1 "x" $2 == w { print NR - 1; found = 1 } END { exit !found }'
-}
+icon=$E2E_ICON
 
 # Opens the menu with a click on the icon and waits until it shows.
 open_menu() {
@@ -44,7 +29,9 @@ open_menu() {
   sleep 0.3
 }
 
-# Down keys from "Detailed Information…" to the resolution at place $1.
+# Down keys from "Detailed Information…" to the resolution at place $1: the
+# display submenu lists Detailed Information…, Copy Display Information, a
+# separator, then the resolutions.
 downs_to_resolution() {
   local n=$(($1 + 2)) keys=()
   for ((i = 0; i < n; i++)); do keys+=(Down); done
@@ -54,7 +41,7 @@ downs_to_resolution() {
 # Chooses "Apply" of the resolution of the second display.
 apply_resolution() {
   local place
-  place=$(resolution_place "$1") || e2e_fail "DUMMY1 has no mode $1"
+  place=$(e2e_resolution_place DUMMY1 "$1") || e2e_fail "DUMMY1 has no mode $1"
   open_menu
   # shellcheck disable=SC2046
   xdotool key --delay 120 Down Down Right $(downs_to_resolution "$place") Right Return

@@ -8,15 +8,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QVersionNumber>
 #include <algorithm>
 
-#include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Dictionary.h"
 #include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/DisplayTools.h"
 #include "statusmenu/MenuSymbols.h"
 #include "ui/controls/CanvasTQR.h"
 #include "ui/controls/ExtensionGraphics.h"
@@ -768,12 +767,8 @@ void wndDetailedInformation::RestoreMetadataSelection(const QStringList& keys, i
 
 QString wndDetailedInformation::InformationReport() const {
   if (!myDisplay) return QString();
-  const QVersionNumber version =
-      QVersionNumber::fromString(QString::fromLatin1(BuildInfo::kVersion));
   QStringList lines;
-  lines << QStringLiteral("Lumetra %1.%2 Display Report")
-               .arg(version.majorVersion())
-               .arg(version.minorVersion());
+  lines << DisplayTools::ReportTitle();
   lines << myDisplay->DisplayName();
   if (mDisplayDisconnected) {
     lines << QStringLiteral("Status: Display disconnected");

@@ -272,7 +272,6 @@ void wndPreferences::ShowShared() {
   const int last = window->panMain->count() - 2;
   window->ChangeTitle(std::clamp(saved.LastPanel, 0, last), false);
   window->IncludeInWindowMenu = false;
-  window->ShowsToolbarButton = false;
   window->adjustSize();
   QScreen* screen = front ? front->screen() : QGuiApplication::primaryScreen();
   if (screen) {

@@ -60,3 +60,20 @@ e2e_start_xorg_with_monitor() {
   python3 "$(dirname "${BASH_SOURCE[0]}")/set_edid.py" DUMMY1 || e2e_fail "cannot give DUMMY1 an EDID"
   e2e_start_tray_host
 }
+
+# The menu tests' start: isolated folders, the machine above, no welcome
+# window, and the program $1 in the tray with its output in
+# $E2E_TMP/lumetra.log (see e2e_start_in_tray).
+e2e_start_in_tray_with_monitor() {
+  e2e_begin
+  e2e_start_xorg_with_monitor
+  e2e_skip_welcome
+  e2e_start_in_tray "$E2E_TMP/lumetra.log" "$1"
+}
+
+# The place of resolution $2 (WxH) among output $1's, as the menu sorts them:
+# smallest width first, then smallest height. Fails when the output has none.
+e2e_resolution_place() {
+  xrandr | sed -n "/^$1 /,/^[A-Z]/p" | sed -n 's/^ *\([0-9]*\)x\([0-9]*\) .*/\1 \2/p' |
+    sort -n -k1,1 -k2,2 -u | awk -v w="$2" '$1 "x" $2 == w { print NR - 1; found = 1 } END { exit !found }'
+}

@@ -99,6 +99,10 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << text;
   }
   EXPECT_TRUE(window->btnCurrentResolutionInfo()->isEnabled());
+  EXPECT_EQ(window->btnCurrentResolutionInfo()->text(), "Current Resolution Info…");
+  EXPECT_EQ(window->lblBigInfo()->text(), "Display name:");
+  // A display with an identity hints its product name in the name field.
+  EXPECT_EQ(window->txtName()->placeholderText(), "DELL U2720Q");
 
   // The full list takes the overview's place.
   window->btnDeviceDetails_Pressed();
@@ -519,11 +523,10 @@ TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
   EXPECT_EQ(window->lblDeviceOnline()->text(), "×  Connected");
   EXPECT_EQ(Value(window, "Connected:"), "❌");
   EXPECT_FALSE(window->ToolbarItem("btnFavorite")->Enabled());
-  EXPECT_EQ(
-      window->InformationReport().split('\n'),
-      (QStringList{"Lumetra " + window->InformationReport().section(' ', 1, 1) + " Display Report",
-                   "DELL U2720Q", "Status: Display disconnected", "", "Available modes",
-                   "No modes are available while this display is disconnected."}));
+  EXPECT_EQ(window->InformationReport().split('\n'),
+            (QStringList{"Lumetra 6.0 Display Report", "DELL U2720Q",
+                         "Status: Display disconnected", "", "Available modes",
+                         "No modes are available while this display is disconnected."}));
 
   sim->Plug(kMonitor);
   BuildDisplayList();
@@ -610,7 +613,7 @@ TEST_F(wndDetailedInformationTest, CopiesTheSelectedRowsOrTheWholeReport) {
   wndDetailedInformation* window = Information();
   window->xToolbar_Action("btnCopy");
   QStringList lines = QGuiApplication::clipboard()->text().split('\n');
-  EXPECT_TRUE(lines[0].startsWith("Lumetra ") && lines[0].endsWith(" Display Report"));
+  EXPECT_EQ(lines[0], "Lumetra 6.0 Display Report");
   EXPECT_EQ(lines.mid(1, 3), (QStringList{"DELL U2720Q", "", "Current resolution"}));
   EXPECT_TRUE(lines[4].endsWith(" · 60 Hz")) << lines[4].toStdString();
   EXPECT_TRUE(lines.contains("Device information"));

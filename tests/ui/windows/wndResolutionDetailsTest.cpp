@@ -83,6 +83,7 @@ TEST_F(wndResolutionDetailsTest, AShownModeFillsTitleSummaryAndSortedProperties)
   for (const char* item : {"btnFavorite", "btnExport", "btnCopy"})
     EXPECT_TRUE(window->ToolbarItem(item)->Enabled()) << item;
   EXPECT_EQ(window->ToolbarItem("btnFavorite")->Label(), "Add Favorite");
+  EXPECT_EQ(window->txtFavoriteName()->placeholderText(), "Optional resolution name");
 }
 
 TEST_F(wndResolutionDetailsTest, AModeNoLongerOfferedAndAnUnpluggedDisplayEmptyTheWindow) {
