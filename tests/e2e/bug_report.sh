@@ -7,9 +7,7 @@ source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
 e2e_begin
-e2e_start_xvfb
-e2e_start_tray_host
-e2e_skip_welcome
+e2e_start_desktop
 
 # The id of a visible window of the program whose title begins with $1.
 window_titled() {

@@ -6,9 +6,7 @@ source "$(dirname "$0")/lib/x11.bash"
 program=$(realpath "$1")
 
 e2e_begin
-e2e_start_xvfb
-e2e_start_tray_host
-e2e_skip_welcome '<key>ShowDebugMenu</key>' '<true/>'
+e2e_start_desktop '<key>ShowDebugMenu</key>' '<true/>'
 
 titled() { xdotool search --onlyvisible --name "^$1\$"; }
 # The centre of the word $2 in the screenshot $E2E_TMP/$1, as "x y".

@@ -6,9 +6,7 @@ source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
 e2e_begin
-e2e_start_xvfb
-e2e_start_tray_host
-e2e_skip_welcome
+e2e_start_desktop
 
 e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 pid=$E2E_LAST_PID

@@ -55,9 +55,7 @@ e2e_local_service() {
   E2E_PIDS+=($!)
   e2e_wait_for "[ -e '$E2E_TMP/ready' ]" 10 || e2e_fail "the service did not start: $(cat "$E2E_TMP/server.log")"
 
-  e2e_start_xvfb
-  e2e_start_tray_host
-  e2e_skip_welcome
+  e2e_start_desktop
 }
 
 # Quits the last started program as the session would, and waits for its end.

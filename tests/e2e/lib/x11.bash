@@ -157,6 +157,14 @@ PLIST
   } >"$folder/com.tesmer.lumetra.plist"
 }
 
+# The usual desktop of a test: Xvfb, a tray host, and preferences that skip
+# the welcome window (with any further plist entries given).
+e2e_start_desktop() {
+  e2e_start_xvfb
+  e2e_start_tray_host
+  e2e_skip_welcome "$@"
+}
+
 # Starts a program in the background, its output kept for failure reports.
 e2e_start_program() {
   local log=$1; shift
