@@ -32,7 +32,6 @@ class ComboBoxUndo : public QComboBox, public UndoResettable {
 
   // The history becomes the current text alone.
   void ResetHistory() override;
-  UndoClass UndoClassTQR() const override { return UndoClass::ComboBoxUndo; }
   QStringList History() const { return mUndoString; }
   // Reports and records a change the framework did not report.
   void ForceCheckTextChanged() override;

@@ -42,7 +42,6 @@ class TextAreaUndo : public UndoableText::Control<QTextEdit> {
 
   // Single-line, undo allowed: the history becomes one snapshot of now.
   void ResetHistory() override;
-  UndoClass UndoClassTQR() const override { return UndoClass::TextAreaUndo; }
   // The snapshots' plain texts, oldest first.
   QStringList History() const { return mUndoString; }
   QString LastText() const { return mLastText; }

@@ -32,7 +32,6 @@ class TextFieldUndo : public UndoableText::Control<QLineEdit> {
 
   // The history becomes the current text alone.
   void ResetHistory() override;
-  UndoClass UndoClassTQR() const override { return UndoClass::TextFieldUndo; }
   // The texts to undo to, oldest first; the last is the text recorded last.
   QStringList History() const { return mUndoString; }
   bool CanUndo() const { return mUndoString.size() >= 2 && !isReadOnly(); }

@@ -1,13 +1,10 @@
 #pragma once
 // What the undo reset of windows and panes needs of an undoable text
-// control. The undoable field, area and combo box implement it; the reset
-// knows them by the class they name.
+// control. The undoable field, area and combo box implement it.
 
 class UndoResettable {
  public:
-  enum class UndoClass { TextFieldUndo, TextAreaUndo, ComboBoxUndo };
   virtual ~UndoResettable() = default;
-  virtual UndoClass UndoClassTQR() const = 0;
   // The history holds only the current state afterwards; no event.
   virtual void ResetHistory() = 0;
   // Combo box only: a text not yet reported is pushed and reported once.

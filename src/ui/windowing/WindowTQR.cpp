@@ -653,8 +653,7 @@ void ResetUndoOf(const QList<QWidget*>& controls) {
     auto* undoable = dynamic_cast<UndoResettable*>(control);
     if (!undoable) continue;
     undoable->ResetHistory();
-    if (undoable->UndoClassTQR() == UndoResettable::UndoClass::ComboBoxUndo)
-      undoable->ForceCheckTextChanged();
+    undoable->ForceCheckTextChanged();
   }
 }
 

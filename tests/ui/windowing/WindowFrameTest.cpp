@@ -148,7 +148,6 @@ TEST_F(FrameTest, AnimationStyleReadsBackTheBehaviourItSet) {
 class FieldStandIn : public QLineEdit, public UndoResettable {
  public:
   using QLineEdit::QLineEdit;
-  UndoClass UndoClassTQR() const override { return UndoClass::TextFieldUndo; }
   void ResetHistory() override { history = {text()}; }
   QStringList history{"old", "older"};
 };
@@ -156,7 +155,6 @@ class FieldStandIn : public QLineEdit, public UndoResettable {
 class AreaStandIn : public QPlainTextEdit, public UndoResettable {
  public:
   AreaStandIn(bool multiLine, QWidget* parent) : QPlainTextEdit(parent), multiLine(multiLine) {}
-  UndoClass UndoClassTQR() const override { return UndoClass::TextAreaUndo; }
   void ResetHistory() override {
     if (!multiLine) history = {toPlainText()};
   }
@@ -167,7 +165,6 @@ class AreaStandIn : public QPlainTextEdit, public UndoResettable {
 class ComboStandIn : public QComboBox, public UndoResettable {
  public:
   explicit ComboStandIn(QWidget* parent) : QComboBox(parent) { setEditable(true); }
-  UndoClass UndoClassTQR() const override { return UndoClass::ComboBoxUndo; }
   void ResetHistory() override { history = {currentText()}; }
   void ForceCheckTextChanged() override {
     if (currentText() == reported) return;
