@@ -75,10 +75,10 @@ wndCrashPrompt::wndCrashPrompt() {
   smallFont.setPointSizeF(smallFont.pointSizeF() * 0.85);
   small->setFont(smallFont);
   place(small, "lblSmallInfo", {96, 60, 472, 28}, L | T | R);
-  auto* preview = new QPlainTextEdit;
+  auto* preview = new TextAreaUndo;
   preview->setReadOnly(true);
   preview->setTabChangesFocus(true);
-  preview->setLineWrapMode(QPlainTextEdit::NoWrap);
+  preview->setLineWrapMode(QTextEdit::NoWrap);
   QPalette colours = preview->palette();
   colours.setColor(QPalette::Base, Qt::white);
   colours.setColor(QPalette::Text, Qt::black);
@@ -128,8 +128,8 @@ QPushButton* wndCrashPrompt::btnIgnore() const {
 QPushButton* wndCrashPrompt::btnShowDebugLog() const {
   return findChild<QPushButton*>(QStringLiteral("btnShowDebugLog"));
 }
-QPlainTextEdit* wndCrashPrompt::txtCrashLog() const {
-  return findChild<QPlainTextEdit*>(QStringLiteral("txtCrashLog"));
+TextAreaUndo* wndCrashPrompt::txtCrashLog() const {
+  return findChild<TextAreaUndo*>(QStringLiteral("txtCrashLog"));
 }
 
 void wndCrashPrompt::ConfigureControls() {

@@ -6,10 +6,10 @@
 // never seen before ConfigureControls has named the product.
 
 #include <QList>
-#include <QPlainTextEdit>
 #include <memory>
 
 #include "io/FolderItem.h"
+#include "ui/controls/TextAreaUndo.h"
 #include "ui/windowing/EdgeLocks.h"
 #include "ui/windowing/WindowTQR.h"
 
@@ -37,7 +37,7 @@ class wndCrashPrompt : public WindowTQR {
   QPushButton* btnReport() const;
   QPushButton* btnIgnore() const;
   QPushButton* btnShowDebugLog() const;
-  QPlainTextEdit* txtCrashLog() const;
+  TextAreaUndo* txtCrashLog() const;
 
   void btnReport_Pressed();
   void btnIgnore_Pressed();

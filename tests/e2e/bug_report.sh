@@ -48,9 +48,65 @@ sleep 1
 text=$(screen crash-form.png "$(window_titled 'Submit Crash Logs')")
 grep -q "crashed last time it was used" <<<"$text" || e2e_fail "crash form heading: $text"
 grep -q "Save Report" <<<"$text" || e2e_fail "the crash form has no Save Report: $text"
-xdotool key --window "$(window_titled 'Submit Crash Logs')" ctrl+w || true
-xdotool windowclose "$(window_titled 'Submit Crash Logs')" 2>/dev/null || true
+xdotool windowfocus --sync "$(window_titled 'Submit Crash Logs')"
+sleep 0.3
+xdotool key ctrl+w
 e2e_wait_for "! window_titled 'Submit Crash Logs'" 10 || e2e_fail "the crash form did not close"
+
+# The contact form's controls: the pencil beside Name opens the contacts
+# picker, whose one card (the account's full name) fills Name; Edit > Find >
+# Find (Control-F) in the message opens its find panel, where Return selects
+# the next match.
+exercise_form() {
+  local form own_name panel text
+  form=$(window_titled 'Contact Support')
+  own_name=$(getent passwd "$(id -u)" | cut -d: -f5 | cut -d, -f1)
+  picker_shown() {
+    local w
+    for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+      [ "$w" = "$E2E_ICON" ] || [ "$w" = "$form" ] && continue
+      [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "Contact Support"* ]] && continue
+      echo "$w"
+      return 0
+    done
+    return 1
+  }
+  xdotool mousemove --window "$form" 567 138 click 1
+  e2e_wait_for picker_shown 10 || e2e_fail "the pencil opened no contacts picker"
+  sleep 0.5
+  text=$(screen picker.png "$(picker_shown)")
+  if [ -n "$own_name" ]; then
+    grep -qF "$own_name" <<<"$text" || e2e_fail "the picker does not offer '$own_name': $text"
+    xdotool key Down Return
+    e2e_wait_for '! picker_shown' 10 || e2e_fail "the picker stayed open after a choice"
+    sleep 0.5
+    text=$(screen filled-form.png "$form")
+    grep -qF "$own_name" <<<"$text" || e2e_fail "the chosen card did not fill Name: $text"
+  else
+    xdotool key Escape
+    e2e_wait_for '! picker_shown' 10 || e2e_fail "the picker stayed open after Escape"
+  fi
+
+  xdotool mousemove --window "$form" 338 380 click 1
+  xdotool windowfocus --sync "$form"
+  sleep 0.3
+  xdotool type --delay 20 "screen goes dark after the switch"
+  xdotool key ctrl+f
+  e2e_wait_for "xdotool search --onlyvisible --name '^Find$'" 10 || e2e_fail "Control-F opened no find panel"
+  panel=$(xdotool search --onlyvisible --name '^Find$' | head -1)
+  xdotool windowfocus --sync "$panel"
+  xdotool type --delay 20 "dark"
+  xdotool key Return
+  sleep 0.5
+  e2e_screen_shot "$panel" find-panel.png
+  text=$(e2e_shot_text find-panel.png)
+  grep -q "Next" <<<"$text" && grep -q "Previous" <<<"$text" ||
+    e2e_fail "the find panel has no Next and Previous: $text"
+  # Back in the message, Edit > Copy (Control-C) copies the selected match.
+  xdotool windowfocus --sync "$form" key ctrl+c
+  e2e_wait_for '[ "$(xclip -o -selection clipboard 2>/dev/null)" = dark ]' 5 ||
+    e2e_fail "Return in the find panel did not select the match: '$(xclip -o -selection clipboard 2>/dev/null)'"
+}
 
 # Help and Support > Contact Support… of the status menu (its fourth entry,
 # then the second of the submenu), twice: two windows.
@@ -61,6 +117,11 @@ for round in 1 2; do
   xdotool key --delay 120 Down Down Down Down Right Down Return
   e2e_wait_for "[ \$(xdotool search --onlyvisible --name '^Contact Support' | wc -l) -ge $round ]" 10 ||
     e2e_fail "Contact Support did not open: $(e2e_screen_text menu.png)"
+  # While it is the only form.
+  if [ "$round" -eq 1 ]; then
+    sleep 1
+    exercise_form
+  fi
 done
 sleep 1
 text=$(screen contact-form.png "$(window_titled 'Contact Support')")

@@ -169,8 +169,9 @@ void ccBugReporter::_CreateControls0() {
     f->setPlaceholderText(hint);
     return f;
   };
-  auto area = [] {
+  auto area = [](bool styled) {
     auto* a = new TextAreaUndo;
+    a->setAcceptRichText(styled);
     a->setTabChangesFocus(true);
     a->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     a->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -233,7 +234,7 @@ void ccBugReporter::_CreateControls0() {
         {96, 203, 484, 22}, L | T | R);
   Place(label(QStringLiteral("Message:"), false, false), "lblStepsTitle", 0, {96, 237, 484, 17},
         L | T | R);
-  Place(area(), "txtReproducing", 0, {96, 262, 484, 193}, L | T | R | B);
+  Place(area(false), "txtReproducing", 0, {96, 262, 484, 193}, L | T | R | B);
   auto* profile = new CheckboxTQR;
   profile->setText(QStringLiteral("Attach anonymous system information"));
   Place(profile, "chkIncludeProfile", 0, {96, 467, 484, 18}, L | R | B);
@@ -244,7 +245,7 @@ void ccBugReporter::_CreateControls0() {
   QPushButton* viewLog = button(QStringLiteral("View Crash Log"));
   viewLog->setVisible(false);
   Place(viewLog, "btnViewCrashLog", 0, {201, 505, 123, 20}, R | B);
-  Place(area(), "txtCrashLog", 3, {20, 20, 560, 478}, L | T | R | B);
+  Place(area(true), "txtCrashLog", 3, {20, 20, 560, 478}, L | T | R | B);
   QPushButton* back = button(QStringLiteral("Go Back"));
   Place(back, "btnGoBack", 3, {500, 510, 80, 20}, R | B);
   QPushButton* copy = button(QStringLiteral("Copy to Clipboard"));

@@ -9,9 +9,7 @@
 // submitted. Closing the pane stops the timer and the worker, cuts off the
 // request and detaches a contacts picker, so nothing reaches a closed form.
 
-#include <QLineEdit>
 #include <QList>
-#include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -19,6 +17,8 @@
 
 #include "io/FolderItem.h"
 #include "services/bugreport/CNContactPickerTQR.h"
+#include "ui/controls/TextAreaUndo.h"
+#include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/EdgeLocks.h"
 
 class CanvasTQR;
@@ -35,11 +35,6 @@ class ThreadSystemReport;
 namespace Scheduler {
 class Timer;
 }
-
-// The text controls the form reads and sets only the text of; plain Qt ones
-// stand in until the undoable controls are in place.
-using TextFieldUndo = QLineEdit;
-using TextAreaUndo = QPlainTextEdit;
 
 class ccBugReporter : public QWidget, public CNContactPickerInterfaceTQR {
  public:

@@ -42,6 +42,9 @@ TEST_F(BugReportFormTest, ANewFormShowsItsFirstPageWithTheCrashControlsHidden) {
   EXPECT_EQ(next(form->txtNameOfFeature()), form->txtReproducing());
   EXPECT_EQ(next(form->btnCloseQuitFirstPage()), form->btnSubmitReport());
   EXPECT_EQ(form->btnAutoFill()->focusPolicy(), Qt::NoFocus);
+  // The message takes plain text only; the crash text may keep its styles.
+  EXPECT_FALSE(form->txtReproducing()->acceptRichText());
+  EXPECT_TRUE(form->txtCrashLog()->acceptRichText());
   EXPECT_TRUE(form->SourceCrashReports->isEmpty());
   EXPECT_EQ(form->minimumSize(), QSize(600, 550));
   EXPECT_TRUE(window.windowTitle().isEmpty());
