@@ -5,6 +5,7 @@
 // - a plain tree of the rows an opening shows (the root and its two small
 //   submenus; a display's submenu is made when it shows) and a plain list
 //   of as many tag-table entries as the build reserves;
+// - that plain tree alone;
 // - a plain tree of the rows of one display's submenu;
 // - a plain QMenu with the root's rows.
 // Targets: the 6 × 150 build at most 1.5 times its baseline, the 16 × 400
@@ -162,6 +163,26 @@ void BM_PlainTreeOfShownRows(benchmark::State& state) {
   state.counters["rows shown"] = double(CountRows(shape.rows));
 }
 BENCHMARK(BM_PlainTreeOfShownRows)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Second baseline of the build: the plain tree of the shown rows alone,
+// without the tag table.
+void BM_PlainTreeOfShownRowsAlone(benchmark::State& state) {
+  const std::vector<Shape> shape = ShapeOfTheMachine(state).rows;
+  if (shape.empty()) return state.SkipWithError("no menu was built");
+  for (auto _ : state) {
+    auto tree = std::make_unique<QList<std::shared_ptr<PlainRow>>>(PlainTree(shape));
+    benchmark::DoNotOptimize(tree.get());
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows shown"] = double(CountRows(shape));
+}
+BENCHMARK(BM_PlainTreeOfShownRowsAlone)
     ->Apply(Sizes)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
