@@ -125,6 +125,19 @@ QList<std::shared_ptr<PlainRow>> PlainTree(const std::vector<Shape>& rows) {
 
 void Sizes(benchmark::internal::Benchmark* b) { b->Args({6, 150})->Args({16, 400}); }
 
+// The time to make a plain tree of the rows, freed outside the timing.
+void TimePlainTree(benchmark::State& state, const std::vector<Shape>& shape) {
+  if (shape.empty()) return state.SkipWithError("no menu was built");
+  for (auto _ : state) {
+    auto tree = std::make_unique<QList<std::shared_ptr<PlainRow>>>(PlainTree(shape));
+    benchmark::DoNotOptimize(tree.get());
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows shown"] = double(CountRows(shape));
+}
+
 void BM_BuildStatusMenu(benchmark::State& state) {
   MenuMachine machine(int(state.range(0)), int(state.range(1)));
   if (!StatusMenuItem::mCurrentMenu) return state.SkipWithError("no menu was built");
@@ -171,16 +184,7 @@ BENCHMARK(BM_PlainTreeOfShownRows)
 // Second baseline of the build: the plain tree of the shown rows alone,
 // without the tag table.
 void BM_PlainTreeOfShownRowsAlone(benchmark::State& state) {
-  const std::vector<Shape> shape = ShapeOfTheMachine(state).rows;
-  if (shape.empty()) return state.SkipWithError("no menu was built");
-  for (auto _ : state) {
-    auto tree = std::make_unique<QList<std::shared_ptr<PlainRow>>>(PlainTree(shape));
-    benchmark::DoNotOptimize(tree.get());
-    state.PauseTiming();
-    tree.reset();
-    state.ResumeTiming();
-  }
-  state.counters["rows shown"] = double(CountRows(shape));
+  TimePlainTree(state, ShapeOfTheMachine(state).rows);
 }
 BENCHMARK(BM_PlainTreeOfShownRowsAlone)
     ->Apply(Sizes)
@@ -219,15 +223,7 @@ void BM_PlainTreeOfDisplaySubmenu(benchmark::State& state) {
     if (StatusMenuItem::mCurrentMenu)
       shape = DisplaySubmenuShape(StatusMenuItem::mCurrentMenu->items.first()->submenu);
   }
-  if (shape.empty()) return state.SkipWithError("no menu was built");
-  for (auto _ : state) {
-    auto tree = std::make_unique<QList<std::shared_ptr<PlainRow>>>(PlainTree(shape));
-    benchmark::DoNotOptimize(tree.get());
-    state.PauseTiming();
-    tree.reset();
-    state.ResumeTiming();
-  }
-  state.counters["rows shown"] = double(CountRows(shape));
+  TimePlainTree(state, shape);
 }
 BENCHMARK(BM_PlainTreeOfDisplaySubmenu)
     ->Apply(Sizes)

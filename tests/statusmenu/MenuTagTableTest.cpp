@@ -1,8 +1,8 @@
-#include "statusmenu/MenuTagTable.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include "statusmenu/MenuTagTable.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ const TableCase kCases[] = {
       {{"2/-2"}},
       {{"2/-3"}},
       {{"2/-7", "2/-6"}, 3}},
-     {"1/-7", "1/-6", "1/-4", "1/-7", "1/-6", "1/-4", "1/-5", "1/-2", "1/-3", "1/-7", "1/-6",
-      "1/-4", "2/-2", "2/-3", "2/-7", "2/-6", "2/-7", "2/-6", "2/-7", "2/-6"}},
+     {"1/-7", "1/-6", "1/-4", "1/-7", "1/-6", "1/-4", "1/-5", "1/-2", "1/-3", "1/-7",
+      "1/-6", "1/-4", "2/-2", "2/-3", "2/-7", "2/-6", "2/-7", "2/-6", "2/-7", "2/-6"}},
     {"no repeat and no pattern add nothing",
      {{{"1/-2"}}, {{"1/-7", "1/-6"}, 0}, {{}, 4}, {{"1/-7"}, -1}, {{"1/-3"}}},
      {"1/-2", "1/-3"}},
@@ -84,9 +84,9 @@ TEST(MenuTagTableTest, LongRunsAreFoundAtTheirEdges) {
   table.append("17/-2");
   table.appendRepeated(std::span(modes, 2), 400);
   ASSERT_EQ(table.size(), 1 + 1200 + 1 + 800);
-  const std::pair<qint64, QString> edges[] = {
-      {1, "16/-2"},    {2, "16/-7"},    {4, "16/-4"}, {5, "16/-7"},    {1200, "16/-6"},
-      {1201, "16/-4"}, {1202, "17/-2"}, {1203, "16/-7"}, {2002, "16/-6"}};
+  const std::pair<qint64, QString> edges[] = {{1, "16/-2"},    {2, "16/-7"},    {4, "16/-4"},
+                                              {5, "16/-7"},    {1200, "16/-6"}, {1201, "16/-4"},
+                                              {1202, "17/-2"}, {1203, "16/-7"}, {2002, "16/-6"}};
   for (const auto& [tag, entry] : edges) EXPECT_EQ(table.entryOf(tag), entry) << "tag " << tag;
 }
 
