@@ -5,6 +5,7 @@
 // - a plain tree of the rows an opening shows (the root and its two small
 //   submenus; a display's submenu is made when it shows) and a plain list
 //   of as many tag-table entries as the build reserves;
+// - that plain tree alone;
 // - a plain tree of the rows of one display's submenu;
 // - a plain QMenu with the root's rows.
 // Targets: the 6 × 150 build at most 1.5 times its baseline, the 16 × 400
@@ -124,6 +125,19 @@ QList<std::shared_ptr<PlainRow>> PlainTree(const std::vector<Shape>& rows) {
 
 void Sizes(benchmark::internal::Benchmark* b) { b->Args({6, 150})->Args({16, 400}); }
 
+// The time to make a plain tree of the rows, freed outside the timing.
+void TimePlainTree(benchmark::State& state, const std::vector<Shape>& shape) {
+  if (shape.empty()) return state.SkipWithError("no menu was built");
+  for (auto _ : state) {
+    auto tree = std::make_unique<QList<std::shared_ptr<PlainRow>>>(PlainTree(shape));
+    benchmark::DoNotOptimize(tree.get());
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows shown"] = double(CountRows(shape));
+}
+
 void BM_BuildStatusMenu(benchmark::State& state) {
   MenuMachine machine(int(state.range(0)), int(state.range(1)));
   if (!StatusMenuItem::mCurrentMenu) return state.SkipWithError("no menu was built");
@@ -167,6 +181,17 @@ BENCHMARK(BM_PlainTreeOfShownRows)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// Second baseline of the build: the plain tree of the shown rows alone,
+// without the tag table.
+void BM_PlainTreeOfShownRowsAlone(benchmark::State& state) {
+  TimePlainTree(state, ShapeOfTheMachine(state).rows);
+}
+BENCHMARK(BM_PlainTreeOfShownRowsAlone)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 // A display's submenu made as it shows, in a menu built afresh each time.
 void BM_MakeDisplaySubmenu(benchmark::State& state) {
   MenuMachine machine(int(state.range(0)), int(state.range(1)));
@@ -198,15 +223,7 @@ void BM_PlainTreeOfDisplaySubmenu(benchmark::State& state) {
     if (StatusMenuItem::mCurrentMenu)
       shape = DisplaySubmenuShape(StatusMenuItem::mCurrentMenu->items.first()->submenu);
   }
-  if (shape.empty()) return state.SkipWithError("no menu was built");
-  for (auto _ : state) {
-    auto tree = std::make_unique<QList<std::shared_ptr<PlainRow>>>(PlainTree(shape));
-    benchmark::DoNotOptimize(tree.get());
-    state.PauseTiming();
-    tree.reset();
-    state.ResumeTiming();
-  }
-  state.counters["rows shown"] = double(CountRows(shape));
+  TimePlainTree(state, shape);
 }
 BENCHMARK(BM_PlainTreeOfDisplaySubmenu)
     ->Apply(Sizes)

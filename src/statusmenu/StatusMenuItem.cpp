@@ -30,7 +30,7 @@ MyCocoaStatusItemRef eStatusItem;
 NativeImageRef DefaultIcon;
 NativeMenuRef mCurrentMenu;
 QList<NativeMenuItemRef> mSavedMenuRefs;
-QStringList sSpecificResMenuTags;
+MenuTagTable sSpecificResMenuTags;
 std::function<NativeMenuRef()> MenuBuilder;
 int iMenuBuilds = 0;
 
@@ -47,7 +47,7 @@ quint64 sBuildNumber = 0;
 struct RetiredMenu {
   NativeMenuRef menu;
   QList<NativeMenuItemRef> refs;
-  QStringList tags;
+  MenuTagTable tags;
 };
 QList<RetiredMenu> sRetired;
 
@@ -272,6 +272,25 @@ QString ModeActionEntry(const CGDisplayRef& display, int which) {
   return entry;
 }
 
+// The entries of `count` modes' actions appended as one run; the tag of the
+// first.
+qint64 AppendModeActionEntries(const CGDisplayRef& display, bool favoriteToggle, qsizetype count) {
+  const QString entries[3] = {ModeActionEntry(display, 0), ModeActionEntry(display, 1),
+                              favoriteToggle ? ModeActionEntry(display, 2) : QString()};
+  const qint64 first = sSpecificResMenuTags.size() + 1;
+  sSpecificResMenuTags.appendRepeated(std::span(entries, favoriteToggle ? 3 : 2), count);
+  return first;
+}
+
+// The first tag of a mode's actions: appended, or the next ones reserved
+// for a submenu made late.
+qint64 ReserveModeActions(const CGDisplayRef& display, bool favoriteToggle) {
+  if (!sTagCursor) return AppendModeActionEntries(display, favoriteToggle, 1);
+  const qint64 first = *sTagCursor;
+  *sTagCursor += favoriteToggle ? 3 : 2;
+  return first;
+}
+
 // The two numbers of a tag-table entry.
 qint64 EntryField(const QString& entry, int field) {
   return NumericText::LeadingInteger(entry.section(u'/', field, field));
@@ -343,9 +362,7 @@ class ModeActionsMenu : public NativeMenu {
     autoenablesItems = false;
     mFavoriteToggle = HasStableKey(display);
     mStored = SharedStoredOf(display);
-    mFirst = ReserveTag(ModeActionEntry(display, 0));
-    ReserveTag(ModeActionEntry(display, 1));
-    if (mFavoriteToggle) ReserveTag(ModeActionEntry(display, 2));
+    mFirst = ReserveModeActions(display, mFavoriteToggle);
     items.SetFiller([menu = this] { menu->Fill(); });
   }
 
@@ -503,21 +520,13 @@ class DisplayMenu : public NativeMenu {
   void ReserveTags() {
     const qint64 uid = mDisplay->UniqueUD;
     const bool toggle = HasStableKey(mDisplay);
-    auto reserveModes = [&](qsizetype count) {
-      const QString apply = ModeActionEntry(mDisplay, 0);
-      const QString details = ModeActionEntry(mDisplay, 1);
-      const QString favorite = toggle ? ModeActionEntry(mDisplay, 2) : QString();
-      for (qsizetype i = 0; i < count; ++i) {
-        sSpecificResMenuTags.append(apply);
-        sSpecificResMenuTags.append(details);
-        if (toggle) sSpecificResMenuTags.append(favorite);
-      }
-    };
     mHasFavorites = DisplayFavorites::HasFavorites(mDisplay);
     if (mHasFavorites) {
       mFavorites = FavoritesOf(mDisplay);
-      reserveModes(std::count_if(mFavorites.begin(), mFavorites.end(),
-                                 [](const CGDisplayModeRef& mode) { return bool(mode); }));
+      AppendModeActionEntries(
+          mDisplay, toggle,
+          std::count_if(mFavorites.begin(), mFavorites.end(),
+                        [](const CGDisplayModeRef& mode) { return bool(mode); }));
       sSpecificResMenuTags.append(TagEntry(uid, DisplayAction::kClearFavorites));
     }
     sSpecificResMenuTags.append(TagEntry(uid, DisplayAction::kDetailedInformation));
@@ -526,7 +535,7 @@ class DisplayMenu : public NativeMenu {
     qsizetype modes = 0;
     for (const PlannedGroup& group : PlanOf(mDisplay, mShowUnsafe).groups)
       modes += group.variants.size();
-    reserveModes(modes);
+    AppendModeActionEntries(mDisplay, toggle, modes);
   }
 
   void Fill() {
@@ -697,10 +706,9 @@ NativeMenuRef CreateCocoaVersion() {
   if (eStatusItem->IsTracking) return mCurrentMenu;
 
   QList<NativeMenuItemRef> savedRefs = std::exchange(mSavedMenuRefs, {});
-  QStringList savedTags = std::exchange(sSpecificResMenuTags, {});
+  MenuTagTable savedTags = std::exchange(sSpecificResMenuTags, {});
   // The new menu is most likely the size of the last one.
   mSavedMenuRefs.reserve(savedRefs.size());
-  sSpecificResMenuTags.reserve(savedTags.size());
   const quint64 savedBuild = sBuildNumber++;
   BuildCache cache;
   const BuildScope scope(&cache, nullptr, std::nullopt);
@@ -743,9 +751,7 @@ NativeMenuRef NewMenu(const QString& title) {
 
 void AppendTQR(const NativeMenuRef& menu, const QString& caption, qint64 tag, bool enabled,
                qint64 indentation) {
-  const bool inTable = tag >= 1 && tag <= sSpecificResMenuTags.size();
-  AppendTableItem(menu, caption, tag, inTable ? sSpecificResMenuTags[tag - 1] : QString(), enabled,
-                  indentation);
+  AppendTableItem(menu, caption, tag, sSpecificResMenuTags.entryOf(tag), enabled, indentation);
 }
 
 namespace {
@@ -806,9 +812,7 @@ QString SymbolForTag(qint64 tag) {
       {MenuTag::kCopyAllDisplayInformation, QStringLiteral("doc.on.doc")},
       {MenuTag::kExportAllDisplayInformation, QStringLiteral("square.and.arrow.up")}};
   if (tag < 0) return kGlobal.value(tag);
-  if (tag >= 1 && tag <= sSpecificResMenuTags.size())
-    return SymbolForEntry(sSpecificResMenuTags[tag - 1]);
-  return {};
+  return SymbolForEntry(sSpecificResMenuTags.entryOf(tag));
 }
 
 namespace {
@@ -921,11 +925,8 @@ void AppendResolutionMenu(const NativeMenuRef& menu, const CGDisplayRef& display
 void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& display,
                              const CGDisplayModeRef& mode) {
   if (!menu || !display || !mode) return;
-  const qint64 first = sSpecificResMenuTags.size() + 1;
   const bool favoriteToggle = HasStableKey(display);
-  sSpecificResMenuTags.append(ModeActionEntry(display, 0));
-  sSpecificResMenuTags.append(ModeActionEntry(display, 1));
-  if (favoriteToggle) sSpecificResMenuTags.append(ModeActionEntry(display, 2));
+  const qint64 first = AppendModeActionEntries(display, favoriteToggle, 1);
   MakeResolutionActions(menu, display, mode, first, favoriteToggle,
                         favoriteToggle && IsFavorite(display, mode), true);
 }

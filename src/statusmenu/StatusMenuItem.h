@@ -13,6 +13,7 @@
 #include "foundation/Scheduler.h"
 #include "platform/menus/MenuServices.h"
 #include "statusmenu/CocoaAppMenuItemTQ.h"
+#include "statusmenu/MenuTagTable.h"
 #include "statusmenu/MyCocoaStatusItemMBS.h"
 
 namespace StatusMenuItem {
@@ -27,7 +28,7 @@ extern NativeMenuRef mCurrentMenu;
 extern QList<NativeMenuItemRef> mSavedMenuRefs;
 // The display actions of the current menu: entry n - 1 is "uid/code" for the
 // item of tag n.
-extern QStringList sSpecificResMenuTags;
+extern MenuTagTable sSpecificResMenuTags;
 
 // Makes the status item and builds its first menu. The empty text on success
 // (also when it stands already), else the message for the user, after
