@@ -83,6 +83,7 @@ class SimulatedFileManagerAutomation::Target : public AutomationTarget {
     Permissions& p = *mPermissions;
     QMutexLocker lock(&p.mutex);
     p.questions.append({mBundleIdentifier, eventClass, eventID, askUserIfNeeded});
+    p.asked.wakeAll();
     while (p.held) p.released.wait(&p.mutex);
     const int kind = askUserIfNeeded ? 1 : 0;
     if (!p.failures[kind].isEmpty()) throw PlatformException(p.failures[kind], -1);
@@ -139,6 +140,15 @@ void SimulatedFileManagerAutomation::ReleasePermissionAnswers() {
   QMutexLocker lock(&mPermissions->mutex);
   mPermissions->held = false;
   mPermissions->released.wakeAll();
+}
+
+bool SimulatedFileManagerAutomation::WaitForPermissionQuestions(qsizetype count,
+                                                                int timeoutMs) const {
+  QMutexLocker lock(&mPermissions->mutex);
+  QDeadlineTimer deadline(timeoutMs);
+  while (mPermissions->questions.size() < count)
+    if (!mPermissions->asked.wait(&mPermissions->mutex, deadline)) break;
+  return mPermissions->questions.size() >= count;
 }
 
 namespace Platform {

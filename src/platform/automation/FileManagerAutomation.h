@@ -116,6 +116,9 @@ class SimulatedFileManagerAutomation : public FileManagerAutomation {
   // While held, a question waits for its answer until ReleasePermissionAnswers.
   void HoldPermissionAnswers();
   void ReleasePermissionAnswers();
+  // Waits until `count` questions have been asked in all; false when they
+  // have not after `timeoutMs`. Workers ask on their own threads.
+  bool WaitForPermissionQuestions(qsizetype count, int timeoutMs = 5000) const;
 
  private:
   class Script;
@@ -123,6 +126,7 @@ class SimulatedFileManagerAutomation : public FileManagerAutomation {
   struct Permissions {
     mutable QMutex mutex;
     QWaitCondition released;
+    mutable QWaitCondition asked;
     bool held = false;
     qint64 answers[2] = {AutomationStatus::kAllowed, AutomationStatus::kAllowed};
     QString failures[2];

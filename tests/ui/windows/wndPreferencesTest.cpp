@@ -469,7 +469,10 @@ TEST_F(wndPreferencesTest, AWindowOpenedAgainWhileWaitingShowsWaitingAndGetsTheA
   wndPreferences* window = Open();
   platform->automation->SetPermissionAnswer(true, 0);
   platform->automation->HoldPermissionAnswers();
+  const qsizetype before = platform->automation->PermissionQuestions().size();
   window->chkRememberDesktopIconPositions->click();
+  // The request's worker has asked and waits for the held answer.
+  ASSERT_TRUE(platform->automation->WaitForPermissionQuestions(before + 1));
   window->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -479,11 +482,10 @@ TEST_F(wndPreferencesTest, AWindowOpenedAgainWhileWaitingShowsWaitingAndGetsTheA
   EXPECT_TRUE(window->chkRememberDesktopIconPositions->Value());
   EXPECT_FALSE(window->chkRememberDesktopIconPositions->isEnabled());
   EXPECT_EQ(window->lblIconPositionsHelp->text(), "Waiting for Finder permission\u2026");
-  const int questions = platform->automation->PermissionQuestions().size();
   platform->automation->ReleasePermissionAnswers();
   FinishPermissionRequests();
   // No plain check was started while it waited.
-  EXPECT_EQ(platform->automation->PermissionQuestions().size(), questions);
+  EXPECT_EQ(platform->automation->PermissionQuestions().size(), before + 1);
   EXPECT_TRUE(Bool("RememberDesktopIconPositions"));
   EXPECT_TRUE(window->chkRememberDesktopIconPositions->Value());
   EXPECT_TRUE(window->chkRememberDesktopIconPositions->isEnabled());
