@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -19,19 +20,56 @@ QSize PixelsFor(const QSizeF& points, int scale) {
 }
 
 // Menu-bar items show plain icons: a template image is drawn in the label
-// colour of the moment, as the system would tint it.
+// colour of the moment, as the system would tint it. The pixels are drawn
+// only when the item is shown, at the size asked for: most of the menu bar's
+// items are never shown in a session, and their pictures would stay in
+// memory for nothing.
+class DeferredImageEngine : public QIconEngine {
+ public:
+  explicit DeferredImageEngine(NativeImage image) : mImage(std::move(image)) {}
+
+  QIconEngine* clone() const override { return new DeferredImageEngine(mImage); }
+  QString key() const override { return QStringLiteral("DeferredImageEngine"); }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    if (mImage.size.isEmpty()) return {};
+    return mImage.size.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
+  }
+
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return {PixelsFor(mImage.size, 1), PixelsFor(mImage.size, 2)};
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    const QImage drawn = mImage.Render(actualSize(size, mode, state));
+    if (drawn.isNull()) return {};
+    QPixmap pixels = QPixmap::fromImage(drawn);
+    if (mode == QIcon::Normal || mode == QIcon::Active) return pixels;
+    // The disabled and selected looks are the style's, as for any plain icon.
+    return QIcon(pixels).pixmap(pixels.size(), mode, state);
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    QPixmap pixels = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+    if (pixels.isNull()) return;
+    pixels.setDevicePixelRatio(ratio);
+    const QSizeF shown = QSizeF(pixels.size()) / ratio;
+    painter->drawPixmap(QPointF(rect.x() + (rect.width() - shown.width()) / 2.0,
+                                rect.y() + (rect.height() - shown.height()) / 2.0),
+                        pixels);
+  }
+
+ private:
+  NativeImage mImage;
+};
+
 QIcon IconFor(const NativeImage& image) {
   NativeImage drawn = image;
   if (!drawn.tint.isValid() && drawn.isTemplate)
     drawn.tint = QGuiApplication::palette().color(QPalette::WindowText);
-  QIcon icon;
-  for (int scale : {1, 2}) {
-    QImage pixels = drawn.Render(PixelsFor(drawn.size, scale));
-    if (pixels.isNull()) continue;
-    pixels.setDevicePixelRatio(scale);
-    icon.addPixmap(QPixmap::fromImage(pixels));
-  }
-  return icon;
+  if (drawn.size.isEmpty() || (drawn.picture.isNull() && drawn.icon.isNull())) return QIcon();
+  return QIcon(new DeferredImageEngine(std::move(drawn)));
 }
 
 }  // namespace
