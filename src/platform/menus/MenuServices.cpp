@@ -19,16 +19,17 @@ QSize PixelsFor(const QSizeF& points, int scale) {
                static_cast<int>(std::ceil(points.height() * scale)));
 }
 
-// Menu-bar items show plain icons: a template image is drawn in the label
-// colour of the moment, as the system would tint it. The pixels are drawn
-// only when the item is shown, at the size asked for: most of the menu bar's
-// items are never shown in a session, and their pictures would stay in
-// memory for nothing.
+// Draws the image only when the icon is shown, at the size asked for, and
+// keeps what it drew: most icons of menus are never shown in a session, and
+// pictures drawn ahead for every size and look would stay in memory for
+// nothing. A template image without a tint is drawn in the normal colour, or
+// in the active one for the highlighted look.
 class DeferredImageEngine : public QIconEngine {
  public:
-  explicit DeferredImageEngine(NativeImage image) : mImage(std::move(image)) {}
+  DeferredImageEngine(NativeImage image, QColor normal, QColor active)
+      : mImage(std::move(image)), mNormal(std::move(normal)), mActive(std::move(active)) {}
 
-  QIconEngine* clone() const override { return new DeferredImageEngine(mImage); }
+  QIconEngine* clone() const override { return new DeferredImageEngine(mImage, mNormal, mActive); }
   QString key() const override { return QStringLiteral("DeferredImageEngine"); }
 
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
@@ -41,12 +42,26 @@ class DeferredImageEngine : public QIconEngine {
   }
 
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    const QImage drawn = mImage.Render(actualSize(size, mode, state));
-    if (drawn.isNull()) return {};
-    QPixmap pixels = QPixmap::fromImage(drawn);
-    if (mode == QIcon::Normal || mode == QIcon::Active) return pixels;
-    // The disabled and selected looks are the style's, as for any plain icon.
-    return QIcon(pixels).pixmap(pixels.size(), mode, state);
+    const QSize pixels = actualSize(size, mode, state);
+    for (const Drawn& drawn : mDrawn)
+      if (drawn.pixels == pixels && drawn.mode == mode) return drawn.picture;
+    const bool active = mode == QIcon::Active;
+    QPixmap picture;
+    if (mode == QIcon::Normal || active) {
+      NativeImage tinted = mImage;
+      if (tinted.isTemplate && !tinted.tint.isValid()) tinted.tint = active ? mActive : mNormal;
+      // Copied, so that the painter the drawing made is not kept with it.
+      const QImage drawn = tinted.Render(pixels).copy();
+      if (drawn.isNull()) return {};
+      picture = QPixmap::fromImage(drawn);
+    } else {
+      // The disabled and selected looks are the style's, as for any plain icon.
+      const QPixmap normal = pixmap(size, QIcon::Normal, state);
+      if (normal.isNull()) return {};
+      picture = QIcon(normal).pixmap(normal.size(), mode, state);
+    }
+    mDrawn.append({pixels, mode, picture});
+    return picture;
   }
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
@@ -61,18 +76,22 @@ class DeferredImageEngine : public QIconEngine {
   }
 
  private:
+  struct Drawn {
+    QSize pixels;
+    QIcon::Mode mode;
+    QPixmap picture;
+  };
   NativeImage mImage;
+  QColor mNormal, mActive;
+  QList<Drawn> mDrawn;
 };
 
-QIcon IconFor(const NativeImage& image) {
-  NativeImage drawn = image;
-  if (!drawn.tint.isValid() && drawn.isTemplate)
-    drawn.tint = QGuiApplication::palette().color(QPalette::WindowText);
-  if (drawn.size.isEmpty() || (drawn.picture.isNull() && drawn.icon.isNull())) return QIcon();
-  return QIcon(new DeferredImageEngine(std::move(drawn)));
-}
-
 }  // namespace
+
+QIcon NativeImage::DeferredIcon(const QColor& normal, const QColor& active) const {
+  if (size.isEmpty() || (picture.isNull() && icon.isNull())) return QIcon();
+  return QIcon(new DeferredImageEngine(*this, normal, active));
+}
 
 QImage NativeImage::Render(const QSize& pixels) const {
   if (pixels.isEmpty() || (picture.isNull() && icon.isNull())) return {};
@@ -152,7 +171,10 @@ NativeMenuItemRef MenuServices::ItemForAction(QAction* action) {
 
 void MenuServices::SetItemImage(NativeMenuItem& item, const NativeImageRef& image) {
   item.image = image;
-  if (item.action) item.action->setIcon(image ? IconFor(*image) : QIcon());
+  // Menu-bar items show plain icons: a template image is drawn in the label
+  // colour of the moment, as the system would tint it.
+  const QColor label = QGuiApplication::palette().color(QPalette::WindowText);
+  if (item.action) item.action->setIcon(image ? image->DeferredIcon(label, label) : QIcon());
 }
 
 void MenuServices::SetItemTitle(NativeMenuItem& item, const QString& title) {
