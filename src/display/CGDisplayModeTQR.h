@@ -17,13 +17,18 @@ class CGDisplayModeTQR {
   // source (other than the pixel encoding, which is logged) raises.
   explicit CGDisplayModeTQR(DisplayModeRef source = nullptr);
 
-  bool UsableForDesktopGUI = false;
   qint64 Height = 0;
   qint64 Width = 0;
   qint64 IODisplayModeID = 0;
   double RefreshRate = 0;
-  quint32 IOFlags = 0;
   QString New_PixelEncoding;
+  DisplayModeRef xSourceResolutionCFRef;
+  qint64 WidthPixels = 0;
+  qint64 HeightPixels = 0;
+  // The flags last, packed behind the mode flags word: a display has
+  // hundreds of modes, each kept for the life of the display list.
+  quint32 IOFlags = 0;
+  bool UsableForDesktopGUI = false;
   bool Flag_Safety = false;
   bool Flag_AlwaysShow = false;
   bool Flag_NeverShow = false;
@@ -44,9 +49,6 @@ class CGDisplayModeTQR {
   bool Safe = false;
   bool Flag_Default = false;
   bool Flag_HiResolutionCapable = false;
-  DisplayModeRef xSourceResolutionCFRef;
-  qint64 WidthPixels = 0;
-  qint64 HeightPixels = 0;
 
   // The colour-depth words, e.g. "Millions (32 bit)".
   QString DisplayBitDepth() const;

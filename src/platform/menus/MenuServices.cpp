@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -18,23 +19,79 @@ QSize PixelsFor(const QSizeF& points, int scale) {
                static_cast<int>(std::ceil(points.height() * scale)));
 }
 
-// Menu-bar items show plain icons: a template image is drawn in the label
-// colour of the moment, as the system would tint it.
-QIcon IconFor(const NativeImage& image) {
-  NativeImage drawn = image;
-  if (!drawn.tint.isValid() && drawn.isTemplate)
-    drawn.tint = QGuiApplication::palette().color(QPalette::WindowText);
-  QIcon icon;
-  for (int scale : {1, 2}) {
-    QImage pixels = drawn.Render(PixelsFor(drawn.size, scale));
-    if (pixels.isNull()) continue;
-    pixels.setDevicePixelRatio(scale);
-    icon.addPixmap(QPixmap::fromImage(pixels));
+// Draws the image only when the icon is shown, at the size asked for, and
+// keeps what it drew: most icons of menus are never shown in a session, and
+// pictures drawn ahead for every size and look would stay in memory for
+// nothing. A template image without a tint is drawn in the normal colour, or
+// in the active one for the highlighted look.
+class DeferredImageEngine : public QIconEngine {
+ public:
+  DeferredImageEngine(NativeImage image, QColor normal, QColor active)
+      : mImage(std::move(image)), mNormal(std::move(normal)), mActive(std::move(active)) {}
+
+  QIconEngine* clone() const override { return new DeferredImageEngine(mImage, mNormal, mActive); }
+  QString key() const override { return QStringLiteral("DeferredImageEngine"); }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    if (mImage.size.isEmpty()) return {};
+    return mImage.size.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
   }
-  return icon;
-}
+
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return {PixelsFor(mImage.size, 1), PixelsFor(mImage.size, 2)};
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    const QSize pixels = actualSize(size, mode, state);
+    for (const Drawn& drawn : mDrawn)
+      if (drawn.pixels == pixels && drawn.mode == mode) return drawn.picture;
+    const bool active = mode == QIcon::Active;
+    QPixmap picture;
+    if (mode == QIcon::Normal || active) {
+      NativeImage tinted = mImage;
+      if (tinted.isTemplate && !tinted.tint.isValid()) tinted.tint = active ? mActive : mNormal;
+      // Copied, so that the painter the drawing made is not kept with it.
+      const QImage drawn = tinted.Render(pixels).copy();
+      if (drawn.isNull()) return {};
+      picture = QPixmap::fromImage(drawn);
+    } else {
+      // The disabled and selected looks are the style's, as for any plain icon.
+      const QPixmap normal = pixmap(size, QIcon::Normal, state);
+      if (normal.isNull()) return {};
+      picture = QIcon(normal).pixmap(normal.size(), mode, state);
+    }
+    mDrawn.append({pixels, mode, picture});
+    return picture;
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    QPixmap pixels = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+    if (pixels.isNull()) return;
+    pixels.setDevicePixelRatio(ratio);
+    const QSizeF shown = QSizeF(pixels.size()) / ratio;
+    painter->drawPixmap(QPointF(rect.x() + (rect.width() - shown.width()) / 2.0,
+                                rect.y() + (rect.height() - shown.height()) / 2.0),
+                        pixels);
+  }
+
+ private:
+  struct Drawn {
+    QSize pixels;
+    QIcon::Mode mode;
+    QPixmap picture;
+  };
+  NativeImage mImage;
+  QColor mNormal, mActive;
+  QList<Drawn> mDrawn;
+};
 
 }  // namespace
+
+QIcon NativeImage::DeferredIcon(const QColor& normal, const QColor& active) const {
+  if (size.isEmpty() || (picture.isNull() && icon.isNull())) return QIcon();
+  return QIcon(new DeferredImageEngine(*this, normal, active));
+}
 
 QImage NativeImage::Render(const QSize& pixels) const {
   if (pixels.isEmpty() || (picture.isNull() && icon.isNull())) return {};
@@ -114,7 +171,10 @@ NativeMenuItemRef MenuServices::ItemForAction(QAction* action) {
 
 void MenuServices::SetItemImage(NativeMenuItem& item, const NativeImageRef& image) {
   item.image = image;
-  if (item.action) item.action->setIcon(image ? IconFor(*image) : QIcon());
+  // Menu-bar items show plain icons: a template image is drawn in the label
+  // colour of the moment, as the system would tint it.
+  const QColor label = QGuiApplication::palette().color(QPalette::WindowText);
+  if (item.action) item.action->setIcon(image ? image->DeferredIcon(label, label) : QIcon());
 }
 
 void MenuServices::SetItemTitle(NativeMenuItem& item, const QString& title) {

@@ -37,6 +37,11 @@ class NativeImage {
   // The image drawn into `pixels`, tinted when a tint is set; a null image
   // when there is nothing to draw.
   QImage Render(const QSize& pixels) const;
+  // An icon of this image that draws it only when shown, at the size shown,
+  // and keeps what it drew. Unless tinted, a template image is drawn in
+  // `normal`, and in `active` for the highlighted look. A null icon when there
+  // is nothing to draw.
+  QIcon DeferredIcon(const QColor& normal, const QColor& active) const;
 };
 using NativeImageRef = std::shared_ptr<NativeImage>;
 

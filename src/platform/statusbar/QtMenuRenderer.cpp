@@ -70,7 +70,8 @@ struct Context {
 using ContextRef = std::shared_ptr<Context>;
 
 // A template image is drawn in the colour of the text around it, normal and
-// highlighted; icons are kept per image for the life of the image.
+// highlighted; icons, with what they have drawn, are kept per image for the
+// life of the image.
 QIcon IconFor(const NativeImageRef& image, const QPalette& palette) {
   struct Entry {
     std::weak_ptr<NativeImage> image;
@@ -85,19 +86,7 @@ QIcon IconFor(const NativeImageRef& image, const QPalette& palette) {
       found->second.normal == normal && found->second.selected == selected)
     return found->second.icon;
 
-  QIcon icon;
-  for (int scale : {1, 2}) {
-    const QSize pixels = (image->size * scale).toSize();
-    for (auto [mode, colour] :
-         {std::pair{QIcon::Normal, normal}, std::pair{QIcon::Active, selected}}) {
-      NativeImage drawn = *image;
-      if (drawn.isTemplate && !drawn.tint.isValid()) drawn.tint = QColor::fromRgba(colour);
-      QImage pixelsDrawn = drawn.Render(pixels);
-      if (pixelsDrawn.isNull()) continue;
-      pixelsDrawn.setDevicePixelRatio(scale);
-      icon.addPixmap(QPixmap::fromImage(pixelsDrawn), mode);
-    }
-  }
+  const QIcon icon = image->DeferredIcon(QColor::fromRgba(normal), QColor::fromRgba(selected));
   if (cache.size() > 512)
     std::erase_if(cache, [](const auto& e) { return e.second.image.expired(); });
   cache[image.get()] = {image, normal, selected, icon};

@@ -131,6 +131,39 @@ TEST_F(QtMenuServicesTest, AHandleOverAMenuBarItemChangesThatItem) {
   EXPECT_EQ(colour, QGuiApplication::palette().color(QPalette::WindowText));
 }
 
+// A menu-bar item's symbol is drawn when shown, at the size and pixel ratio
+// it is shown at, in the label colour taken when it was set; a disabled item
+// shows the style's disabled look, a picture keeps its own colours.
+TEST_F(QtMenuServicesTest, AMenuBarSymbolIsDrawnAtTheSizeItIsShownAt) {
+  QAction action(QStringLiteral("Zoom"));
+  const NativeMenuItemRef item = services.ItemForAction(&action);
+  NativeImageRef symbol = services.SymbolImage("rectangle", "");
+  symbol->isTemplate = true;
+  symbol->size = QSizeF(16, 16);
+  services.SetItemImage(*item, symbol);
+  const QColor label = QGuiApplication::palette().color(QPalette::WindowText);
+  for (const qreal ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    const QImage drawn = action.icon().pixmap(QSize(16, 16), ratio).toImage();
+    EXPECT_EQ(drawn.size(), QSize(16, 16) * ratio);
+    QColor colour;
+    bool oneColour = false;
+    EXPECT_GT(OpaquePixels(drawn, &colour, &oneColour), 10 * ratio * ratio);
+    EXPECT_TRUE(oneColour);
+    EXPECT_EQ(colour, label);
+  }
+  EXPECT_NE(action.icon().pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage(),
+            action.icon().pixmap(QSize(16, 16), 1.0).toImage());
+
+  QImage red(8, 8, QImage::Format_ARGB32_Premultiplied);
+  red.fill(Qt::red);
+  services.SetItemImage(*item, services.ImageFromPicture(red));
+  EXPECT_EQ(action.icon().pixmap(QSize(8, 8), 1.0).toImage().pixelColor(4, 4), QColor(Qt::red));
+
+  services.SetItemImage(*item, nullptr);
+  EXPECT_TRUE(action.icon().isNull());
+}
+
 TEST_F(QtMenuServicesTest, MenuFontIsTheStylesMenuFont) {
   const std::optional<QFont> standard = services.MenuFont(0);
   ASSERT_TRUE(standard);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPalette>
 
 #include "foundation/QtPrinters.h"
 #include "platform/statusbar/QtMenuRenderer.h"
@@ -46,6 +47,47 @@ TEST(QtMenuRendererTest, ItemsShowAsPlainTextWithTheirStatesAndShortcut) {
   EXPECT_FALSE(actions[2]->isEnabled());
   EXPECT_TRUE(actions[3]->isSeparator());
   EXPECT_EQ(actions[4]->shortcut(), QKeySequence("Ctrl+,"));
+}
+
+// A template symbol takes the colour of the row's text, normal and
+// highlighted, at the pixel ratio it is shown at; a picture keeps its own.
+TEST(QtMenuRendererTest, RowSymbolsAreDrawnInTheirRowsTextColour) {
+  QImage square(16, 16, QImage::Format_ARGB32_Premultiplied);
+  square.fill(Qt::red);
+  auto symbol = std::make_shared<NativeImage>();
+  symbol->picture = square;
+  symbol->size = QSizeF(16, 16);
+  symbol->isTemplate = true;
+  auto picture = std::make_shared<NativeImage>(*symbol);
+  picture->isTemplate = false;
+  auto model = std::make_shared<NativeMenu>("Lumetra");
+  NativeMenuItemRef tinted = NewItem("Favorites");
+  tinted->image = symbol;
+  NativeMenuItemRef plain = NewItem("Photo");
+  plain->image = picture;
+  model->items = {tinted, plain};
+
+  std::unique_ptr<QMenu> menu(QtMenuRenderer::Render(model, nullptr));
+  const QPalette palette = menu->palette();
+  const struct {
+    QAction* action;
+    QIcon::Mode mode;
+    QColor colour;
+  } rows[] = {
+      {menu->actions()[0], QIcon::Normal, palette.color(QPalette::Text)},
+      {menu->actions()[0], QIcon::Active, palette.color(QPalette::HighlightedText)},
+      {menu->actions()[1], QIcon::Normal, QColor(Qt::red)},
+      {menu->actions()[1], QIcon::Active, QColor(Qt::red)},
+  };
+  for (const auto& row : rows)
+    for (const qreal ratio : {1.0, 2.0}) {
+      SCOPED_TRACE(
+          (row.action->text() + QStringLiteral(" mode %1 ratio %2").arg(row.mode).arg(ratio))
+              .toStdString());
+      const QImage drawn = row.action->icon().pixmap(QSize(16, 16), ratio, row.mode).toImage();
+      ASSERT_EQ(drawn.size(), QSize(16, 16) * ratio);
+      EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), row.colour);
+    }
 }
 
 TEST(QtMenuRendererTest, SubmenusFillWhenShownAndChoicesReachTheHandler) {
