@@ -511,7 +511,7 @@ class DisplayMenu : public NativeMenu {
         if (toggle) sSpecificResMenuTags.append(favorite);
       }
     };
-    mHasFavorites = DisplayFavorites::HasFavorites(mDisplay);
+    mHasFavorites = StoredOf(mDisplay)->HasFavorites();
     if (mHasFavorites) {
       mFavorites = FavoritesOf(mDisplay);
       reserveModes(std::count_if(mFavorites.begin(), mFavorites.end(),
