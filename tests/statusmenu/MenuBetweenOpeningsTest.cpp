@@ -63,9 +63,11 @@ const QString kClear = "Clear Favorite Resolutions {trash}";
 const Change kChanges[] = {
     {"nothing", [](MenuBetweenOpeningsTest&) {}, {kUnsafe, kSmall, kWideCurrent, "---", kClear}},
     {"a favourite added",
-     [](MenuBetweenOpeningsTest& t) { DisplayFavorites::SetFavorite(t.Display(), t.Mode(3), true); },
-     {kUnsafe, kSmall, "1680 × 1050 · Millions (32 bit) · 60 Hz · 16:10 {star}", kWideCurrent, "---",
-      kClear}},
+     [](MenuBetweenOpeningsTest& t) {
+       DisplayFavorites::SetFavorite(t.Display(), t.Mode(3), true);
+     },
+     {kUnsafe, kSmall, "1680 × 1050 · Millions (32 bit) · 60 Hz · 16:10 {star}", kWideCurrent,
+      "---", kClear}},
     {"a favourite removed",
      [](MenuBetweenOpeningsTest& t) {
        DisplayFavorites::SetFavorite(t.Display(), t.Mode(2), false);
@@ -78,8 +80,8 @@ const Change kChanges[] = {
      [](MenuBetweenOpeningsTest& t) {
        DisplayFavorites::SetModeName(t.Display(), t.Mode(2), "Desk");
      },
-     {kUnsafe, "Desk · 1280 × 800 · Millions (32 bit) · 60 Hz · 16:10 {star}", kWideCurrent,
-      "---", kClear}},
+     {kUnsafe, "Desk · 1280 × 800 · Millions (32 bit) · 60 Hz · 16:10 {star}", kWideCurrent, "---",
+      kClear}},
     {"an entry stored straight into the display's list",
      [](MenuBetweenOpeningsTest& t) {
        DisplayFavorites::StoredModes(t.Display(), false)
@@ -97,7 +99,9 @@ const Change kChanges[] = {
      },
      {kSmall, "---", kClear}},
     {"unsafe modes hidden",
-     [](MenuBetweenOpeningsTest&) { CorePreferences::SetPrefsValue("ShowUnsafe", false, false, {}); },
+     [](MenuBetweenOpeningsTest&) {
+       CorePreferences::SetPrefsValue("ShowUnsafe", false, false, {});
+     },
      {kSmall, kWideCurrent, "---", kClear}},
     {"the current mode switched to its twin of the same signature",
      [](MenuBetweenOpeningsTest& t) {
@@ -127,8 +131,8 @@ const Change kChanges[] = {
        ASSERT_EQ(t.Favourites(), (QStringList{kUnsafe, kSmall, kWideCurrent, "---", kClear}));
        t.Mode(3)->RefreshRate = 50;
      },
-     {kUnsafe, kSmall, "1680 × 1050 · Millions (32 bit) · 50 Hz · 16:10 {star}", kWideCurrent, "---",
-      kClear}},
+     {kUnsafe, kSmall, "1680 × 1050 · Millions (32 bit) · 50 Hz · 16:10 {star}", kWideCurrent,
+      "---", kClear}},
     {"a rescan offering the mode of a favourite stored by an earlier version",
      [](MenuBetweenOpeningsTest& t) {
        DisplayFavorites::StoredModes(t.Display(), false)
@@ -145,8 +149,8 @@ const Change kChanges[] = {
        t.Sim().Display(11).modes.append(std::make_shared<SimulatedDisplayMode>(data));
        CoreEngine::UpdateInternalDisplayDB(false);
      },
-     {kUnsafe, kSmall, kWideCurrent, "2560 × 1440 · Millions (32 bit) · 60 Hz · 16:9 {star}",
-      "---", kClear}},
+     {kUnsafe, kSmall, kWideCurrent, "2560 × 1440 · Millions (32 bit) · 60 Hz · 16:9 {star}", "---",
+      kClear}},
 };
 
 TEST_P(MenuBetweenOpeningsTest, TheNextOpeningShowsTheChange) {
@@ -160,12 +164,6 @@ TEST_P(MenuBetweenOpeningsTest, TheNextOpeningShowsTheChange) {
   EXPECT_EQ(Favourites(), GetParam().favourites);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, MenuBetweenOpeningsTest, ::testing::ValuesIn(kChanges),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Changes, MenuBetweenOpeningsTest, ::testing::ValuesIn(kChanges));
 
 }  // namespace
