@@ -64,6 +64,7 @@ QVariant Dictionary::Lookup(const QVariant& key, const QVariant& fallback) const
 }
 
 void Dictionary::SetValue(const QVariant& key, const QVariant& value) {
+  ++mChanges.count;
   QString norm = Normalized(key);
   auto it = mIndex.constFind(norm);
   if (it != mIndex.constEnd()) {
@@ -78,6 +79,7 @@ void Dictionary::SetValue(const QVariant& key, const QVariant& value) {
 void Dictionary::Remove(const QVariant& key) {
   auto it = mIndex.constFind(Normalized(key));
   if (it == mIndex.constEnd()) throw KeyNotFoundException("Key not found: " + key.toString());
+  ++mChanges.count;
   qsizetype index = *it;
   mKeys.removeAt(index);
   mValues.removeAt(index);
@@ -85,6 +87,7 @@ void Dictionary::Remove(const QVariant& key) {
 }
 
 void Dictionary::Clear() {
+  ++mChanges.count;
   mKeys.clear();
   mValues.clear();
   mIndex.clear();

@@ -30,13 +30,27 @@ class Dictionary {
   // Raises KeyNotFoundException for an absent key.
   void Remove(const QVariant& key);
   void Clear();
+  // Grows at every change (setting, removing, clearing, assigning), so a
+  // reader can keep what it made of the dictionary until the count moves.
+  // A copy starts its own count.
+  quint64 ChangeCount() const { return mChanges.count; }
 
  private:
+  struct Changes {
+    quint64 count = 0;
+    Changes() = default;
+    Changes(const Changes&) {}
+    Changes& operator=(const Changes&) {
+      ++count;
+      return *this;
+    }
+  };
   static QString Normalized(const QVariant& key);
   void Reindex();
   QList<QVariant> mKeys;
   QList<QVariant> mValues;
   QHash<QString, qsizetype> mIndex;
+  Changes mChanges;
 };
 
 using DictionaryRef = std::shared_ptr<Dictionary>;

@@ -71,6 +71,25 @@ struct Signatures {
 ObjectMemo<CGDisplayTQR, KeyInputs, QString> keyMemo;
 ObjectMemo<CGDisplayModeTQR, SignatureInputs, Signatures> signatureMemo;
 
+// A lookup kept for a display key, with what it was read from: both stored
+// lists and the display's entries in them, each at its change count. The
+// menu asks for every display's lookup at every opening, and re-reading
+// and case-folding every stored key each time is most of a build.
+struct KeptLookup {
+  struct Read {
+    DictionaryRef dictionary;
+    quint64 changes = 0;
+    bool Unchanged() const { return !dictionary || dictionary->ChangeCount() == changes; }
+  };
+  Read favoriteLists, nameLists, favorites, names;
+  std::shared_ptr<Lookup> lookup;
+};
+QHash<QString, KeptLookup> keptLookups;
+
+KeptLookup::Read ReadOf(const DictionaryRef& dictionary) {
+  return {dictionary, dictionary ? dictionary->ChangeCount() : 0};
+}
+
 QString MakeStableDisplayKey(const CGDisplayTQR& display) {
   const QString prefsKey = display.IODisplayPrefsKey.trimmed();
   const QString id = display.GetUniqueID();
@@ -133,6 +152,7 @@ QString FoldedModeSignature(const CGDisplayModeRef& mode) {
 }
 
 void Load() {
+  keptLookups.clear();
   mFavorites.reset();
   mNames.reset();
   mMigrationDisplays = std::make_unique<QHash<QString, std::weak_ptr<CGDisplayTQR>>>();
@@ -178,13 +198,15 @@ QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display) {
 }
 
 namespace {
+bool ShowUnsafe() {
+  return CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), QString(), false);
+}
+
 template <typename ForEachMode>
 QList<CGDisplayModeRef> FavoriteModes(const Lookup& stored, const CGDisplayModeRef& current,
-                                      ForEachMode forEachMode) {
+                                      bool showUnsafe, ForEachMode forEachMode) {
   QList<CGDisplayModeRef> result;
   QHash<QString, qsizetype> positions;
-  const bool showUnsafe =
-      CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowUnsafe"), QString(), false);
   forEachMode([&](const CGDisplayModeRef& mode) {
     if (!mode || (!mode->Safe && !showUnsafe)) return;
     if (!stored.IsFavorite(mode)) return;
@@ -209,17 +231,17 @@ QList<CGDisplayModeRef> FavoriteModes(const Lookup& stored, const CGDisplayModeR
 QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
                                        const CGDisplayModeRef& current) {
   if (!display) return {};
-  return FavoriteModes(stored, current, [&](const auto& visit) {
+  return FavoriteModes(stored, current, ShowUnsafe(), [&](const auto& visit) {
     for (const CGDisplayModeRef& mode : std::as_const(display->AvailableModes)) visit(mode);
   });
 }
 
 QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
                                        const CGDisplayModeRef& current,
-                                       const QList<qint64>& candidates) {
+                                       const QList<qint64>& candidates, bool showUnsafe) {
   if (!display) return {};
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
-  return FavoriteModes(stored, current, [&](const auto& visit) {
+  return FavoriteModes(stored, current, showUnsafe, [&](const auto& visit) {
     for (qint64 k : candidates)
       if (k >= 0 && k < modes.size()) visit(modes[k]);
   });
@@ -319,9 +341,11 @@ void FavoritesChanged(const CGDisplayRef& display, const QString& change) {
 }
 
 Lookup::Lookup(const CGDisplayRef& display) {
-  if (const DictionaryRef favourites = StoredModes(display, false))
+  if (const DictionaryRef favourites = StoredModes(display, false)) {
+    mHasFavorites = !favourites->IsEmpty();
     for (const QVariant& key : favourites->Keys())
       if (IsText(key)) mFavorites.insert(key.toString().toCaseFolded());
+  }
   if (const DictionaryRef names = StoredNames(display, false)) {
     for (qsizetype i = 0; i < names->KeyCount(); ++i) {
       const QVariant key = names->Key(i);
@@ -344,7 +368,28 @@ QString Lookup::ModeName(const CGDisplayModeRef& mode) const {
   return signatures.signature.isEmpty() ? QString() : mNames.value(signatures.folded);
 }
 
+std::shared_ptr<Lookup> SharedLookup(const CGDisplayRef& display) {
+  const QString key = StableDisplayKey(display);
+  // Nothing is stored without a key: the empty lookup costs nothing.
+  if (key.isEmpty()) return std::make_shared<Lookup>(display);
+  if (!mFavorites || !mNames) Load();
+  MigrateModeSignatures(display, nullptr);
+  const auto found = keptLookups.constFind(key);
+  // While the lists are the same objects and unchanged, so is the entry
+  // each holds for the key.
+  if (found != keptLookups.cend() && found->favoriteLists.dictionary == mFavorites &&
+      found->nameLists.dictionary == mNames && found->favoriteLists.Unchanged() &&
+      found->nameLists.Unchanged() && found->favorites.Unchanged() && found->names.Unchanged())
+    return found->lookup;
+  auto lookup = std::make_shared<Lookup>(display);
+  keptLookups.insert(key, {ReadOf(mFavorites), ReadOf(mNames),
+                           ReadOf(DictionaryFrom(mFavorites->Lookup(key, QVariant()))),
+                           ReadOf(DictionaryFrom(mNames->Lookup(key, QVariant()))), lookup});
+  return lookup;
+}
+
 void ResetState() {
+  keptLookups.clear();
   mFavorites.reset();
   mNames.reset();
   mMigrationDisplays.reset();

@@ -64,13 +64,21 @@ class Lookup {
   QString ModeName(const CGDisplayModeRef& mode) const;
   // The stored favourites' signatures with their case folded.
   const QSet<QString>& FavoriteKeys() const { return mFavorites; }
+  // As HasFavorites(display) answered when the lookup was made.
+  bool HasFavorites() const { return mHasFavorites; }
 
  private:
   // Keyed by the signature with its case folded, as the stored dictionaries
   // match them.
   QSet<QString> mFavorites;
   QHash<QString, QString> mNames;
+  bool mHasFavorites = false;
 };
+// The display's lookup, the same object for as long as nothing it was made
+// from has changed: the display's key, its stored favourites and names, and
+// the stored lists themselves (a load replaces them). The re-keying of older
+// entries runs first, as for every read.
+std::shared_ptr<Lookup> SharedLookup(const CGDisplayRef& display);
 // Also true when only favourites the display no longer offers are stored.
 bool HasFavorites(const CGDisplayRef& display);
 // The favourite modes the display offers now (unsafe ones only while
@@ -81,10 +89,11 @@ QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display);
 QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
                                        const CGDisplayModeRef& current);
 // The same from the modes at `candidates` only (ascending indices into the
-// display's modes), which hold every favourite.
+// display's modes), which hold every favourite, with "ShowUnsafe" read
+// already.
 QList<CGDisplayModeRef> AvailableModes(const CGDisplayRef& display, const Lookup& stored,
                                        const CGDisplayModeRef& current,
-                                       const QList<qint64>& candidates);
+                                       const QList<qint64>& candidates, bool showUnsafe);
 // Ascending by width, height, rate, pixel width, pixel height, I/O flags,
 // then the pixel encoding (case-sensitive).
 qint64 CompareModes(const CGDisplayModeRef& a, const CGDisplayModeRef& b);

@@ -17,13 +17,13 @@ namespace StatusMenuItem {
 
 namespace {
 
-// Every field of a mode that its group, variant key, caption or title reads.
+// Every field of a mode that its group, variant key, caption, title or
+// favourite listing reads.
 struct ModeFields {
   qint64 width, height, widthPixels, heightPixels, ioFlags, modeId;
   quint64 rateBits;
   bool safe, stretched;
   QString encoding;
-  bool operator==(const ModeFields&) const = default;
 };
 ModeFields FieldsOf(const CGDisplayModeTQR& m) {
   return {m.Width,
@@ -37,6 +37,27 @@ ModeFields FieldsOf(const CGDisplayModeTQR& m) {
           m.Flag_Stretched,
           m.New_PixelEncoding};
 }
+// Read in place, without copying the mode's encoding; the encoding is
+// nearly always the very text compared with, shared, so its characters are
+// read only when it is not.
+bool StillThe(const ModeFields& f, const CGDisplayModeTQR& m) {
+  if (f.width != m.Width || f.height != m.Height || f.widthPixels != m.WidthPixels ||
+      f.heightPixels != m.HeightPixels || f.ioFlags != m.IOFlags || f.modeId != m.IODisplayModeID ||
+      f.rateBits != std::bit_cast<quint64>(m.RefreshRate) || f.safe != m.Safe ||
+      f.stretched != m.Flag_Stretched)
+    return false;
+  const QString& e = m.New_PixelEncoding;
+  if (f.encoding.size() != e.size()) return false;
+  return f.encoding.constData() == e.constData() || f.encoding == e;
+}
+
+// The favourites listed for a lookup, a current mode and "ShowUnsafe".
+struct ListedFavorites {
+  std::shared_ptr<DisplayFavorites::Lookup> stored;
+  std::optional<ModeFields> current;
+  bool showUnsafe = false;
+  QList<CGDisplayModeRef> modes;
+};
 
 struct Planned {
   const CGDisplayTQR* display = nullptr;
@@ -45,17 +66,24 @@ struct Planned {
   // theirs, so no address it hands out can be reused by another mode.
   std::vector<const CGDisplayModeTQR*> modes;
   std::vector<ModeFields> fields;
+  // The check scope in which the modes were last compared; 0 for none.
+  quint64 checkedIn = 0;
   std::optional<ResolutionPlan> plans[2];
   std::optional<QHash<QString, QList<qint64>>> bySignature;
+  std::optional<ListedFavorites> favorites;
 };
 std::vector<Planned> sPlanned;
+
+// The open check scopes, and the number of the outermost one.
+int sCheckScopes = 0;
+quint64 sCheckScope = 0;
 
 bool StillHolds(const Planned& planned, const QList<CGDisplayModeRef>& modes) {
   if (planned.modes.size() != size_t(modes.size())) return false;
   for (size_t k = 0; k < planned.modes.size(); ++k) {
     const CGDisplayModeTQR* mode = modes[qsizetype(k)].get();
     if (mode != planned.modes[k]) return false;
-    if (mode && !(FieldsOf(*mode) == planned.fields[k])) return false;
+    if (mode && !StillThe(planned.fields[k], *mode)) return false;
   }
   return true;
 }
@@ -139,6 +167,8 @@ Planned& PlannedFor(const CGDisplayRef& display) {
     planned = sPlanned.end() - 1;
     planned->display = display.get();
   }
+  if (sCheckScopes > 0 && planned->checkedIn == sCheckScope) return *planned;
+  planned->checkedIn = sCheckScopes > 0 ? sCheckScope : 0;
   if (!StillHolds(*planned, modes)) {
     planned->modes.clear();
     planned->fields.clear();
@@ -149,10 +179,16 @@ Planned& PlannedFor(const CGDisplayRef& display) {
     planned->plans[0].reset();
     planned->plans[1].reset();
     planned->bySignature.reset();
+    planned->favorites.reset();
   }
   return *planned;
 }
 }  // namespace
+
+PlanCheckScope::PlanCheckScope() {
+  if (sCheckScopes++ == 0) ++sCheckScope;
+}
+PlanCheckScope::~PlanCheckScope() { --sCheckScopes; }
 
 const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe) {
   std::optional<ResolutionPlan>& plan = PlannedFor(display).plans[showUnsafe ? 1 : 0];
@@ -160,8 +196,9 @@ const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe) {
   return *plan;
 }
 
-const QHash<QString, QList<qint64>>& ModesBySignature(const CGDisplayRef& display) {
-  std::optional<QHash<QString, QList<qint64>>>& made = PlannedFor(display).bySignature;
+namespace {
+const QHash<QString, QList<qint64>>& BySignature(Planned& planned, const CGDisplayRef& display) {
+  std::optional<QHash<QString, QList<qint64>>>& made = planned.bySignature;
   if (!made) {
     made.emplace();
     const QList<CGDisplayModeRef>& modes = display->AvailableModes;
@@ -171,6 +208,35 @@ const QHash<QString, QList<qint64>>& ModesBySignature(const CGDisplayRef& displa
     }
   }
   return *made;
+}
+}  // namespace
+
+const QHash<QString, QList<qint64>>& ModesBySignature(const CGDisplayRef& display) {
+  return BySignature(PlannedFor(display), display);
+}
+
+QList<CGDisplayModeRef> FavoriteModesOf(const CGDisplayRef& display,
+                                        const std::shared_ptr<DisplayFavorites::Lookup>& stored,
+                                        const CGDisplayModeRef& current, bool showUnsafe) {
+  if (!stored) return DisplayFavorites::AvailableModes(display);
+  Planned& planned = PlannedFor(display);
+  std::optional<ListedFavorites>& listed = planned.favorites;
+  // The current mode only picks which of the modes sharing a signature is
+  // listed, by comparing these same fields.
+  auto sameCurrent = [&] {
+    if (!current || !listed->current) return !current == !listed->current;
+    return StillThe(*listed->current, *current);
+  };
+  if (listed && listed->stored == stored && listed->showUnsafe == showUnsafe && sameCurrent())
+    return listed->modes;
+  const QHash<QString, QList<qint64>>& bySignature = BySignature(planned, display);
+  QList<qint64> candidates;
+  for (const QString& key : stored->FavoriteKeys()) candidates += bySignature.value(key);
+  std::sort(candidates.begin(), candidates.end());
+  listed = ListedFavorites{
+      stored, current ? std::optional(FieldsOf(*current)) : std::nullopt, showUnsafe,
+      DisplayFavorites::AvailableModes(display, *stored, current, candidates, showUnsafe)};
+  return listed->modes;
 }
 
 void KeepPlansOf(const QList<CGDisplayRef>& displays) {

@@ -8,10 +8,15 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "display/CGDisplayTQR.h"
 #include "statusmenu/MenuSymbols.h"
+
+namespace DisplayFavorites {
+class Lookup;
+}
 
 namespace StatusMenuItem {
 
@@ -41,6 +46,17 @@ struct ResolutionPlan {
   QList<PlannedGroup> groups;
 };
 
+// While one lives, each display's modes are compared with those its plans
+// were made from only once, however often its plans are read: the reads of
+// one build share the check. Without one, every read checks.
+class PlanCheckScope {
+ public:
+  PlanCheckScope();
+  ~PlanCheckScope();
+  PlanCheckScope(const PlanCheckScope&) = delete;
+  PlanCheckScope& operator=(const PlanCheckScope&) = delete;
+};
+
 // The display's groups with or without its unsafe modes, remade when its
 // mode list or a field of any mode the groups read has changed.
 const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe);
@@ -48,6 +64,13 @@ const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe);
 // favourites are stored: the few favourites are found without reading every
 // mode. Kept and remade with the plans.
 const QHash<QString, QList<qint64>>& ModesBySignature(const CGDisplayRef& display);
+// The favourite modes the display offers now, as DisplayFavorites::
+// AvailableModes lists them from `stored`, `current` and "ShowUnsafe". Kept
+// with the plans while the same lookup, a current mode with the same fields
+// and the same "ShowUnsafe" are given: a lookup is never changed once made.
+QList<CGDisplayModeRef> FavoriteModesOf(const CGDisplayRef& display,
+                                        const std::shared_ptr<DisplayFavorites::Lookup>& stored,
+                                        const CGDisplayModeRef& current, bool showUnsafe);
 // Forgets the plans of displays not in the list.
 void KeepPlansOf(const QList<CGDisplayRef>& displays);
 void ResetPlans();

@@ -159,7 +159,7 @@ const std::shared_ptr<DisplayFavorites::Lookup>& SharedStoredOf(const CGDisplayR
   static const std::shared_ptr<DisplayFavorites::Lookup> kNone;
   DisplayBuild* build = BuildOf(display);
   if (!build) return kNone;
-  if (!build->stored) build->stored = std::make_shared<DisplayFavorites::Lookup>(display);
+  if (!build->stored) build->stored = DisplayFavorites::SharedLookup(display);
   return build->stored;
 }
 const DisplayFavorites::Lookup* StoredOf(const CGDisplayRef& display) {
@@ -469,12 +469,7 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
 
 // The favourites the display's submenu shows, from what the build read.
 QList<CGDisplayModeRef> FavoritesOf(const CGDisplayRef& display) {
-  const DisplayFavorites::Lookup& stored = *StoredOf(display);
-  const QHash<QString, QList<qint64>>& bySignature = ModesBySignature(display);
-  QList<qint64> candidates;
-  for (const QString& key : stored.FavoriteKeys()) candidates += bySignature.value(key);
-  std::sort(candidates.begin(), candidates.end());
-  return DisplayFavorites::AvailableModes(display, stored, CurrentModeOf(display), candidates);
+  return FavoriteModesOf(display, SharedStoredOf(display), CurrentModeOf(display), ShowUnsafe());
 }
 
 void AppendFavorites(const NativeMenuRef& menu, const CGDisplayRef& display,
@@ -504,6 +499,9 @@ class DisplayMenu : public NativeMenu {
  public:
   DisplayMenu(const QString& title, const CGDisplayRef& display)
       : NativeMenu(title), mDisplay(display), mBuild(sBuildNumber) {
+    // The favourites and the tags read the display's plans: its modes are
+    // compared with the plans' once.
+    const PlanCheckScope planChecks;
     autoenablesItems = false;
     mSnapshot = SharedBuildOf(display);
     // Read now, so that the submenu shows the names and favourites of the
@@ -520,7 +518,7 @@ class DisplayMenu : public NativeMenu {
   void ReserveTags() {
     const qint64 uid = mDisplay->UniqueUD;
     const bool toggle = HasStableKey(mDisplay);
-    mHasFavorites = DisplayFavorites::HasFavorites(mDisplay);
+    mHasFavorites = StoredOf(mDisplay)->HasFavorites();
     if (mHasFavorites) {
       mFavorites = FavoritesOf(mDisplay);
       AppendModeActionEntries(

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/Dictionary.h"
 #include "foundation/RuntimeException.h"
 
@@ -42,4 +44,38 @@ TEST(DictionaryTest, TravelsInAVariantByReference) {
   EXPECT_TRUE(d->Value("k").toBool());
   EXPECT_EQ(DictionaryFrom(QVariant("text")), nullptr);
   EXPECT_EQ(DictionaryFrom(QVariant()), nullptr);
+}
+
+// Readers keep what they made of a dictionary while its change count stays:
+// every way of changing it moves the count, and reading never does.
+TEST(DictionaryTest, EveryChangeMovesTheChangeCountAndNoReadDoes) {
+  const struct {
+    const char* change;
+    std::function<void(Dictionary&)> apply;
+  } cases[] = {
+      {"new key", [](Dictionary& d) { d.SetValue("new", 1); }},
+      {"new value of a key in another case", [](Dictionary& d) { d.SetValue("A", 9); }},
+      {"the same value set again", [](Dictionary& d) { d.SetValue("a", 1); }},
+      {"removal", [](Dictionary& d) { d.Remove("b"); }},
+      {"clearing", [](Dictionary& d) { d.Clear(); }},
+      {"assignment of a copy", [](Dictionary& d) { d = Dictionary(d); }},
+      {"assignment of another", [](Dictionary& d) { d = Dictionary(); }},
+  };
+  for (const auto& c : cases) {
+    Dictionary d;
+    d.SetValue("a", 1);
+    d.SetValue("b", 2);
+    const quint64 before = d.ChangeCount();
+    (void)d.HasKey("a");
+    (void)d.Lookup("b", 0);
+    (void)d.Keys();
+    EXPECT_EQ(d.ChangeCount(), before) << c.change;
+    c.apply(d);
+    EXPECT_GT(d.ChangeCount(), before) << c.change;
+  }
+  // A failed removal changes nothing.
+  Dictionary d;
+  const quint64 before = d.ChangeCount();
+  EXPECT_THROW(d.Remove("missing"), KeyNotFoundException);
+  EXPECT_EQ(d.ChangeCount(), before);
 }
