@@ -69,9 +69,6 @@ struct BuildCache {
   // submenu, which is made later from what the build read.
   std::vector<std::shared_ptr<DisplayBuild>> displays;
   DisplayBuild* last = nullptr;
-  // Tag-table entries repeat for every mode of a display: each is made once
-  // and shared.
-  QHash<std::pair<qint64, qint64>, QString> tagEntries;
   // "ShowUnsafe", read when first asked.
   std::optional<bool> showUnsafe;
 };
@@ -255,8 +252,14 @@ QString MakeTagEntry(qint64 uid, qint64 action) {
   return QString::fromLatin1(text, end - text);
 }
 
+// The few entries of the displays' actions come back at every opening: each
+// is made once and shared. Ids of displays gone may pile up over a long
+// session, so the memo starts afresh when it grows past any real set.
+QHash<std::pair<qint64, qint64>, QString> sTagEntries;
+
 QString TagEntry(qint64 uid, qint64 action) {
-  return Remembered(sBuild ? &sBuild->tagEntries : nullptr, std::pair{uid, action},
+  if (sTagEntries.size() > 1024) sTagEntries.clear();
+  return Remembered(&sTagEntries, std::pair{uid, action},
                     [&] { return MakeTagEntry(uid, action); });
 }
 
@@ -932,6 +935,7 @@ void AppendResolutionActions(const NativeMenuRef& menu, const CGDisplayRef& disp
 void ResetState() {
   RemoveMenu();
   textMemo.Clear();
+  sTagEntries.clear();
   ResetPlans();
   MenuBuilder = nullptr;
   iMenuBuilds = 0;
