@@ -101,15 +101,19 @@ QString MakeStableDisplayKey(const CGDisplayTQR& display) {
   return QString();
 }
 
+bool HasSignature(const CGDisplayModeTQR& mode) { return mode.Width >= 1 && mode.Height >= 1; }
+
+// QString::number ignores the locale: the rate always has a full stop.
+QString RateText(double rate) { return QString::number(rate, 'f', 3); }
+
 Signatures MakeSignatures(const CGDisplayModeTQR& mode) {
-  if (mode.Width < 1 || mode.Height < 1) return {};
-  // QString::number ignores the locale: the rate always has a full stop.
+  if (!HasSignature(mode)) return {};
   const QString legacy = QStringList{QStringLiteral("v1"),
                                      QString::number(mode.Width),
                                      QString::number(mode.Height),
                                      QString::number(mode.WidthPixels),
                                      QString::number(mode.HeightPixels),
-                                     QString::number(mode.RefreshRate, 'f', 3),
+                                     RateText(mode.RefreshRate),
                                      QString::number(mode.IOFlags)}
                              .join(u':');
   const QString signature = QStringLiteral("v2") + legacy.mid(2) + u':' +
@@ -149,6 +153,26 @@ QString ModeSignature(const CGDisplayModeRef& mode) {
 
 QString FoldedModeSignature(const CGDisplayModeRef& mode) {
   return mode ? SignaturesOf(*mode).folded : QString();
+}
+
+bool SameModeSignature(const CGDisplayModeTQR& a, const CGDisplayModeTQR& b) {
+  if (!HasSignature(a) || !HasSignature(b)) return HasSignature(a) == HasSignature(b);
+  if (a.Width != b.Width || a.Height != b.Height || a.WidthPixels != b.WidthPixels ||
+      a.HeightPixels != b.HeightPixels || a.IOFlags != b.IOFlags)
+    return false;
+  // The signature holds the encoding's UTF-8 bytes: texts that differ are
+  // compared as those.
+  if (a.New_PixelEncoding != b.New_PixelEncoding &&
+      a.New_PixelEncoding.toUtf8() != b.New_PixelEncoding.toUtf8())
+    return false;
+  return std::bit_cast<quint64>(a.RefreshRate) == std::bit_cast<quint64>(b.RefreshRate) ||
+         RateText(a.RefreshRate) == RateText(b.RefreshRate);
+}
+
+quint64 SignatureHash(const QString& folded) { return quint64(qHash(folded, size_t(0))); }
+
+quint64 FoldedSignatureHash(const CGDisplayModeTQR& mode) {
+  return SignatureHash(MakeSignatures(mode).folded);
 }
 
 void Load() {

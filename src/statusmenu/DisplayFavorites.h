@@ -39,6 +39,13 @@ QString LegacyModeSignature(const CGDisplayModeRef& mode);
 QString ModeSignature(const CGDisplayModeRef& mode);
 // The signature with its case folded, as the stored favourites are matched.
 QString FoldedModeSignature(const CGDisplayModeRef& mode);
+// Whether the two modes' signatures are equal (both empty included), told
+// from their fields without making the signatures.
+bool SameModeSignature(const CGDisplayModeTQR& a, const CGDisplayModeTQR& b);
+// A hash of a folded signature, and the same of a mode's folded signature
+// made without keeping it: equal signatures give equal hashes.
+quint64 SignatureHash(const QString& folded);
+quint64 FoldedSignatureHash(const CGDisplayModeTQR& mode);
 
 // Reads both preferences afresh (a value that is not a dictionary is kept
 // aside under a backup key and the list starts empty), then converts text

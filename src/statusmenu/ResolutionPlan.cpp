@@ -69,7 +69,9 @@ struct Planned {
   // The check scope in which the modes were last compared; 0 for none.
   quint64 checkedIn = 0;
   std::optional<ResolutionPlan> plans[2];
-  std::optional<QHash<QString, QList<qint64>>> bySignature;
+  // Every mode with a signature as its folded signature's hash and its
+  // index, in that order: a key per mode, not a text.
+  std::optional<std::vector<std::pair<quint64, qint64>>> bySignature;
   std::optional<ListedFavorites> favorites;
 };
 std::vector<Planned> sPlanned;
@@ -197,22 +199,32 @@ const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe) {
 }
 
 namespace {
-const QHash<QString, QList<qint64>>& BySignature(Planned& planned, const CGDisplayRef& display) {
-  std::optional<QHash<QString, QList<qint64>>>& made = planned.bySignature;
+QList<qint64> WithSignature(Planned& planned, const CGDisplayRef& display, const QString& folded) {
+  const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  auto& made = planned.bySignature;
   if (!made) {
     made.emplace();
-    const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+    made->reserve(size_t(modes.size()));
     for (qsizetype k = 0; k < modes.size(); ++k) {
-      const QString folded = DisplayFavorites::FoldedModeSignature(modes[k]);
-      if (!folded.isEmpty()) (*made)[folded].append(k);
+      const CGDisplayModeRef& mode = modes[k];
+      if (!mode || mode->Width < 1 || mode->Height < 1) continue;
+      made->emplace_back(DisplayFavorites::FoldedSignatureHash(*mode), k);
     }
+    std::sort(made->begin(), made->end());
   }
-  return *made;
+  QList<qint64> found;
+  if (folded.isEmpty()) return found;
+  const quint64 hash = DisplayFavorites::SignatureHash(folded);
+  auto k = std::lower_bound(made->begin(), made->end(), std::pair(hash, qint64(-1)));
+  // Another signature can share the hash: the real one decides.
+  for (; k != made->end() && k->first == hash; ++k)
+    if (DisplayFavorites::FoldedModeSignature(modes[k->second]) == folded) found.append(k->second);
+  return found;
 }
 }  // namespace
 
-const QHash<QString, QList<qint64>>& ModesBySignature(const CGDisplayRef& display) {
-  return BySignature(PlannedFor(display), display);
+QList<qint64> ModesBySignature(const CGDisplayRef& display, const QString& folded) {
+  return WithSignature(PlannedFor(display), display, folded);
 }
 
 QList<CGDisplayModeRef> FavoriteModesOf(const CGDisplayRef& display,
@@ -229,9 +241,9 @@ QList<CGDisplayModeRef> FavoriteModesOf(const CGDisplayRef& display,
   };
   if (listed && listed->stored == stored && listed->showUnsafe == showUnsafe && sameCurrent())
     return listed->modes;
-  const QHash<QString, QList<qint64>>& bySignature = BySignature(planned, display);
   QList<qint64> candidates;
-  for (const QString& key : stored->FavoriteKeys()) candidates += bySignature.value(key);
+  for (const QString& key : stored->FavoriteKeys())
+    candidates += WithSignature(planned, display, key);
   std::sort(candidates.begin(), candidates.end());
   listed = ListedFavorites{
       stored, current ? std::optional(FieldsOf(*current)) : std::nullopt, showUnsafe,

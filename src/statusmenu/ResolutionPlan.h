@@ -60,10 +60,11 @@ class PlanCheckScope {
 // The display's groups with or without its unsafe modes, remade when its
 // mode list or a field of any mode the groups read has changed.
 const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe);
-// Every mode's index under its signature with the case folded, as the
-// favourites are stored: the few favourites are found without reading every
-// mode. Kept and remade with the plans.
-const QHash<QString, QList<qint64>>& ModesBySignature(const CGDisplayRef& display);
+// The indices (ascending) of the display's modes whose signature with the
+// case folded is `folded`, as the favourites are stored: the few favourites
+// are found without reading every mode. What finds them is kept and remade
+// with the plans.
+QList<qint64> ModesBySignature(const CGDisplayRef& display, const QString& folded);
 // The favourite modes the display offers now, as DisplayFavorites::
 // AvailableModes lists them from `stored`, `current` and "ShowUnsafe". Kept
 // with the plans while the same lookup, a current mode with the same fields

@@ -836,24 +836,26 @@ QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display,
   QList<CGDisplayModeRef> result;
   if (!display) return result;
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
-  // A group holds the few variants of one resolution: a list is searched
-  // faster than a hash is made.
-  QStringList keys;
+  // Variants are told apart as their signatures are, without making them:
+  // the menu would otherwise keep one for every mode. The signature holds
+  // the pixel encoding already; modes without one are told apart by it alone.
+  const auto sameVariant = [](const CGDisplayModeTQR& a, const CGDisplayModeTQR& b) {
+    if (!DisplayFavorites::SameModeSignature(a, b)) return false;
+    return (a.Width >= 1 && a.Height >= 1) || a.New_PixelEncoding == b.New_PixelEncoding;
+  };
   for (qint64 index : indices) {
     if (index < 0 || index >= modes.size()) continue;
     const CGDisplayModeRef& mode = modes[index];
     if (!mode) continue;
-    // The signature ends in the pixel encoding already; only a mode without
-    // one needs it added.
-    QString key = DisplayFavorites::ModeSignature(mode);
-    if (key.isEmpty()) key = u'|' + mode->New_PixelEncoding;
-    const qsizetype known = keys.indexOf(key);
-    if (known < 0) {
-      keys.append(key);
+    // A group holds the few variants of one resolution: a list is searched
+    // faster than a hash is made.
+    const auto known =
+        std::find_if(result.begin(), result.end(),
+                     [&](const CGDisplayModeRef& seen) { return sameVariant(*seen, *mode); });
+    if (known == result.end())
       result.append(mode);
-    } else if (current && current->EqualTo(mode)) {
-      result[known] = mode;
-    }
+    else if (current && current->EqualTo(mode))
+      *known = mode;
   }
   if (current) {
     for (qsizetype i = 0; i < result.size(); ++i) {

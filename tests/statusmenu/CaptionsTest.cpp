@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "foundation/LocaleScope.h"
 #include "statusmenu/StatusMenuTestSupport.h"
 
@@ -91,6 +93,68 @@ TEST_F(UniqueResolutionModesTest, OneModePerVariantWithTheCurrentModeFirst) {
   // Indices outside the list, and absent entries, are skipped.
   EXPECT_TRUE(UniqueResolutionModes(display, {-1, 6, 3}, nullptr).isEmpty());
   EXPECT_TRUE(UniqueResolutionModes(nullptr, {0}, nullptr).isEmpty());
+}
+
+TEST_F(UniqueResolutionModesTest, VariantsDifferInAFieldOfTheSignature) {
+  using StatusMenuItem::UniqueResolutionModes;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto changed = [](void (*change)(CGDisplayModeTQR&)) {
+    CGDisplayModeRef mode = NewMode(1920, 1080, 60, true, 1);
+    change(*mode);
+    return mode;
+  };
+  const struct {
+    const char* what;
+    CGDisplayModeRef a, b;
+    bool oneVariant;
+  } cases[] = {
+      {"width", NewMode(1920, 1080, 60, true), NewMode(1921, 1080, 60, true), false},
+      {"height", NewMode(1920, 1080, 60, true), NewMode(1920, 1081, 60, true), false},
+      {"pixel width", NewMode(1920, 1080, 60, true), NewMode(1920, 1080, 60, true, 1, 3840), false},
+      {"pixel height", NewMode(1920, 1080, 60, true), NewMode(1920, 1080, 60, true, 1, 1920, 2160),
+       false},
+      {"I/O flags", NewMode(1920, 1080, 60, true), changed([](auto& m) { m.IOFlags = 0x7; }),
+       false},
+      {"encoding", NewMode(1920, 1080, 60, true),
+       NewMode(1920, 1080, 60, true, 1, 0, 0, "--RRRRRRRRRRGGGGGGGGGGBBBBBBBBBB"), false},
+      {"encoding's letter case", NewMode(1920, 1080, 60, true, 1, 0, 0, "rgb"),
+       NewMode(1920, 1080, 60, true, 1, 0, 0, "RGB"), false},
+      {"rate", NewMode(1920, 1080, 60, true), NewMode(1920, 1080, 59.94, true), false},
+      {"rate in the third decimal", NewMode(1920, 1080, 60.0004, true),
+       NewMode(1920, 1080, 60.0006, true), false},
+      {"rate beyond three decimals", NewMode(1920, 1080, 60.0001, true),
+       NewMode(1920, 1080, 60.0002, true), true},
+      {"rates rounded to one text", NewMode(1920, 1080, 59.9996, true),
+       NewMode(1920, 1080, 60.0004, true), true},
+      {"zero rates of either sign", NewMode(1920, 1080, 0.0, true), NewMode(1920, 1080, -0.0, true),
+       true},
+      {"no rate", NewMode(1920, 1080, nan, true), NewMode(1920, 1080, nan, true), true},
+      {"no rate and a rate", NewMode(1920, 1080, nan, true), NewMode(1920, 1080, 0, true), false},
+      {"mode number", NewMode(1920, 1080, 60, true, 1), NewMode(1920, 1080, 60, true, 2), true},
+      {"safety", NewMode(1920, 1080, 60, true), changed([](auto& m) { m.Safe = false; }), true},
+      {"no signature, one encoding", NewMode(0, 1080, 60, true), NewMode(0, 720, 50, true), true},
+      {"no signature, two encodings", NewMode(0, 1080, 60, true),
+       NewMode(0, 1080, 60, true, 1, 0, 0, "RGB"), false},
+      {"a signature and none", NewMode(1920, 1080, 60, true), NewMode(1920, 0, 60, true), false},
+  };
+  for (const auto& c : cases) {
+    auto display = std::make_shared<CGDisplayTQR>();
+    display->AvailableModes = {c.a, c.b};
+    const auto expected =
+        c.oneVariant ? QList<CGDisplayModeRef>{c.a} : QList<CGDisplayModeRef>{c.a, c.b};
+    EXPECT_EQ(UniqueResolutionModes(display, {0, 1}, nullptr), expected) << c.what;
+    // Variants are what the stored favourites tell apart.
+    if (c.a->Width > 0 && c.a->Height > 0) {
+      EXPECT_EQ(DisplayFavorites::ModeSignature(c.a) == DisplayFavorites::ModeSignature(c.b),
+                c.oneVariant)
+          << c.what;
+    }
+    // The current mode stands for its variant.
+    if (c.oneVariant) {
+      EXPECT_EQ(UniqueResolutionModes(display, {0, 1}, c.b), QList<CGDisplayModeRef>{c.b})
+          << c.what;
+    }
+  }
 }
 
 class ItemHelpersTest : public StatusMenuTest {};
