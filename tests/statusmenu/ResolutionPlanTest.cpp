@@ -1,5 +1,4 @@
 #include "statusmenu/ResolutionPlan.h"
-
 #include "statusmenu/StatusMenuTestSupport.h"
 
 namespace {
@@ -40,13 +39,13 @@ TEST_F(ResolutionPlanTest, ModesAreFoundByTheirFoldedSignature) {
       {"no signature", QString(), {}},
       {"one the display does not offer", FoldedModeSignature(Mode(800, 600, 60, "--RGB", 5)), {}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(ModesBySignature(display, c.folded), c.indices) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(ModesBySignature(display, c.folded), c.indices) << c.what;
 
   // A changed field is seen at the next question.
   other->RefreshRate = 60;
   EXPECT_EQ(ModesBySignature(display, FoldedModeSignature(a)), (QList<qint64>{1, 3, 4}));
-  EXPECT_TRUE(ModesBySignature(display, FoldedModeSignature(Mode(1920, 1080, 50, "--RGB", 3))).isEmpty());
+  EXPECT_TRUE(
+      ModesBySignature(display, FoldedModeSignature(Mode(1920, 1080, 50, "--RGB", 3))).isEmpty());
 }
 
 }  // namespace
