@@ -38,5 +38,8 @@ sleep 0.3
 
 xdotool key ctrl+w
 e2e_wait_for '! support_shown' 10 || e2e_fail "Control-W did not close the front window"
-welcome_shown >/dev/null || e2e_fail "Control-W closed the welcome window as well"
+# xdotool exits on an X error when a window goes while it walks the tree, as
+# the closed window's do now: a failed search is asked again.
+e2e_wait_for welcome_shown 5 || e2e_fail "Control-W closed the welcome window as well"
+support_shown >/dev/null && e2e_fail "Control-W did not close the front window"
 e2e_log "PASS"
