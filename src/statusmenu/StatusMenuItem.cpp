@@ -60,8 +60,6 @@ struct DisplayBuild {
   std::optional<CGDisplayModeRef> current;
   std::shared_ptr<DisplayFavorites::Lookup> stored;
   std::optional<bool> stableKey;
-  // The tag-table entries of "Apply", "Details…" and the favourite toggle.
-  QString modeEntries[3];
 };
 struct BuildCache {
   // Few displays, each asked for once per mode: the one asked last is
@@ -124,14 +122,6 @@ DisplayBuild* BuildOf(const CGDisplayRef& display) {
   if (!sBuild) return nullptr;
   if (sBuild->last && sBuild->last->display == display.get()) return sBuild->last;
   return sBuild->last = SharedBuildOf(display).get();
-}
-
-template <typename Key, typename Value, typename Read>
-Value Remembered(QHash<Key, Value>* cache, const std::type_identity_t<Key>& key, Read read) {
-  if (!cache) return read();
-  auto found = cache->constFind(key);
-  if (found != cache->cend()) return *found;
-  return *cache->insert(key, read());
 }
 
 CGDisplayModeRef CurrentModeOf(const CGDisplayRef& display) {
@@ -259,8 +249,10 @@ QHash<std::pair<qint64, qint64>, QString> sTagEntries;
 
 QString TagEntry(qint64 uid, qint64 action) {
   if (sTagEntries.size() > 1024) sTagEntries.clear();
-  return Remembered(&sTagEntries, std::pair{uid, action},
-                    [&] { return MakeTagEntry(uid, action); });
+  const std::pair key{uid, action};
+  const auto found = sTagEntries.constFind(key);
+  if (found != sTagEntries.cend()) return *found;
+  return *sTagEntries.insert(key, MakeTagEntry(uid, action));
 }
 
 // The entry of a mode action of the display: 0 "Apply", 1 "Details…", 2 the
@@ -268,11 +260,7 @@ QString TagEntry(qint64 uid, qint64 action) {
 QString ModeActionEntry(const CGDisplayRef& display, int which) {
   static constexpr qint64 kActions[] = {DisplayAction::kApply, DisplayAction::kModeDetails,
                                         DisplayAction::kToggleFavorite};
-  DisplayBuild* build = BuildOf(display);
-  if (!build) return TagEntry(display->UniqueUD, kActions[which]);
-  QString& entry = build->modeEntries[which];
-  if (entry.isNull()) entry = TagEntry(display->UniqueUD, kActions[which]);
-  return entry;
+  return TagEntry(display->UniqueUD, kActions[which]);
 }
 
 // The entries of `count` modes' actions appended as one run; the tag of the
