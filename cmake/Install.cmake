@@ -1,9 +1,11 @@
-# cmake --install: the executable, its launcher entry and icon, and the
-# resources, laid out as the program looks for them (<prefix>/bin and
-# <prefix>/share/<bundle id>); cpack -G DEB packages the same.
+# cmake --install: the executable, its launcher entry and icon, the
+# resources and the copyright file, laid out as the program looks for them
+# (<prefix>/bin and <prefix>/share/<bundle id>); cpack -G DEB packages the
+# same. cmake/Uninstall.cmake removes what the install wrote.
 
 install(TARGETS lumetra RUNTIME DESTINATION bin)
 install(FILES resources/versionhistory.html DESTINATION share/${LUMETRA_BUNDLE_IDENTIFIER})
+install(FILES packaging/copyright DESTINATION share/doc/lumetra)
 
 configure_file(resources/lumetra.desktop.in
   ${CMAKE_BINARY_DIR}/share/${LUMETRA_BUNDLE_IDENTIFIER}.desktop @ONLY)
@@ -34,7 +36,10 @@ endif()
 
 set(CPACK_PACKAGE_NAME lumetra)
 set(CPACK_PACKAGE_VENDOR "Tesmer Software, Inc.")
-set(CPACK_PACKAGE_CONTACT "Tesmer Software, Inc.")
+set(LUMETRA_PACKAGE_MAINTAINER "Tesmer Software, Inc. <support@tesmer.com>" CACHE STRING
+  "Maintainer of the Debian package, as Name <address>")
+set(CPACK_PACKAGE_CONTACT "${LUMETRA_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LUMETRA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "Choose each display's resolution, refresh rate and scaling from the tray")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

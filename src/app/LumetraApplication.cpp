@@ -2,6 +2,7 @@
 
 #include <QPalette>
 
+#include "BuildInfo.h"
 #include "app/App.h"
 #include "foundation/GlobalMethods.h"
 
@@ -10,6 +11,10 @@ LumetraApplication::LumetraApplication(int& argc, char** argv)
   // Message boxes and windows without a title of their own show this, not
   // the executable's name.
   setApplicationDisplayName(GlobalMethods::GetBundleName());
+  // The class of every window's WM_CLASS, which the launcher entry's
+  // StartupWMClass names so docks group the windows under it; set here so it
+  // does not depend on the name the executable was started by.
+  setApplicationName(QString::fromUtf8(BuildInfo::kProductName));
 }
 
 bool LumetraApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The installed program: `cmake --install` into a temporary prefix lays out
-# the executable, a valid launcher entry whose icon is in the hicolor theme at
-# every usual size, and the resources; the launcher's command starts the
-# installed program, whose tray icon shows and which finds its version history
-# in the installed resources. `cpack -G DEB` packages the same files with
-# computed dependencies.
+# The installed program: `cmake --install --strip` into a temporary prefix
+# lays out the stripped executable, a valid launcher entry whose icon is in the
+# hicolor theme at every usual size, the copyright file and the resources; the
+# launcher's command starts the installed program, whose tray icon shows, which
+# finds its version history in the installed resources and whose windows carry
+# the launcher's StartupWMClass. `cpack -G DEB` packages the same files with
+# computed dependencies and a maintainer's address. Uninstalling with the
+# README's command leaves none of our files or folders.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 build=$(cd "$(dirname "$program")" && pwd)
@@ -22,11 +24,15 @@ else
   trap 'rm -f "$manifest"; e2e_cleanup' EXIT
 fi
 
-cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
+cmake --install "$build" --prefix "$prefix" --strip >"$E2E_TMP/install.log" 2>&1 ||
   e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.log")"
 
 [ -x "$prefix/bin/lumetra" ] || e2e_fail "no executable in $prefix/bin"
 [ -f "$prefix/share/$id/versionhistory.html" ] || e2e_fail "the version history is not installed"
+[ -s "$prefix/share/doc/lumetra/copyright" ] || e2e_fail "no copyright file"
+if readelf -S "$prefix/bin/lumetra" | grep -qE '\.(symtab|debug_info)'; then
+  e2e_fail "the installed executable is not stripped ($(du -h "$prefix/bin/lumetra" | cut -f1))"
+fi
 
 entry="$prefix/share/applications/$id.desktop"
 [ -f "$entry" ] || e2e_fail "no launcher entry"
@@ -66,6 +72,11 @@ sleep 0.5
 import -window root "$E2E_TMP/history.png"
 text=$(tesseract "$E2E_TMP/history.png" - 2>/dev/null)
 grep -q 'Version 6.0.2' <<<"$text" || e2e_fail "the version history shows: $text"
+# Docks group a window under the launcher whose StartupWMClass is the
+# window's class (the second string of WM_CLASS).
+class=$(xprop -id "$(history_shown | head -1)" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+[ -n "$(value StartupWMClass)" ] && [ "$class" = "$(value StartupWMClass)" ] ||
+  e2e_fail "the window's class is '$class', the launcher's StartupWMClass '$(value StartupWMClass)'"
 kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")"
 
 # The Debian package: the same files under /usr, and dependencies computed
@@ -75,11 +86,22 @@ kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")
 deb=$(ls "$E2E_TMP/package"/*.deb)
 contents=$(dpkg-deb -c "$deb")
 for file in usr/bin/lumetra "usr/share/applications/$id.desktop" "usr/share/$id/versionhistory.html" \
-  "usr/share/icons/hicolor/48x48/apps/$icon.png"; do
+  "usr/share/icons/hicolor/48x48/apps/$icon.png" usr/share/doc/lumetra/copyright; do
   grep -q " \./$file\$" <<<"$contents" || e2e_fail "the package lacks /$file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libxrandr2 qt6-qpa-plugins; do
   grep -q "$package" <<<"$depends" || e2e_fail "the package does not depend on $package: $depends"
 done
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[[ $maintainer =~ \<[^@\>]+@[^@\>]+\>$ ]] || e2e_fail "the package's maintainer has no address: $maintainer"
+
+# Uninstalling: no file of ours is left, and no folder but those other
+# programs share.
+kill "$pid"
+cmake -DMANIFEST="$manifest" -P "$(dirname "$0")/../../cmake/Uninstall.cmake" >"$E2E_TMP/uninstall.log" 2>&1 ||
+  e2e_fail "uninstalling failed: $(tail -5 "$E2E_TMP/uninstall.log")"
+left=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./bin ./share ./share/applications ./share/doc ./share/icons " ] ||
+  e2e_fail "uninstalling left: $left"
 e2e_log "PASS"

@@ -720,7 +720,8 @@ void SidebarListbox::SetSelectionFromXY(int x, int y) {
   const int selected = SelectedRowIndex();
   if (row == selected) return;
   const Qt::KeyboardModifiers modifiers = Modifiers();
-  if ((modifiers & Qt::ShiftModifier) && selected != -1) {
+  // With nothing selected, Shift extends from the top: rows 0 to row.
+  if (modifiers & Qt::ShiftModifier) {
     const int from = row < selected ? row : selected + 1;
     const int to = row < selected ? selected - 1 : row;
     for (int i = from; i <= to; ++i) {
@@ -951,8 +952,12 @@ bool SidebarListbox::Event_RowComparison(int row1, int row2, int column, int& re
     }
     double n1 = 0;
     double n2 = 0;
-    // "abc" is no number: a text tag compares as a number only beside another number.
-    if (IsNumericVariant(t1, &n1) && IsNumericVariant(t2, &n2)) {
+    // One numeric tag is enough: the other converts as a text does, "abc" to 0.
+    const bool numeric1 = IsNumericVariant(t1, &n1);
+    const bool numeric2 = IsNumericVariant(t2, &n2);
+    if (numeric1 || numeric2) {
+      if (!numeric1) ScanNumber(t1.toString(), &n1);
+      if (!numeric2) ScanNumber(t2.toString(), &n2);
       result = n1 > n2 ? 1 : (n2 > n1 ? -1 : 0);
       return true;
     }

@@ -111,7 +111,11 @@ TEST(SidebarListboxTest, SortingMovesRowsWithTagsAndIsStable) {
       {"numbers as numbers", false, {"10", "9", "100", "9"}, {"r1", "r3", "r0", "r2"}},
       {"texts through the base", false, {"b", "A", "c", "a"}, {"r1", "r3", "r0", "r2"}},
       {"numeric tags", true, {10, 9.5, "100", QVariant()}, {"r3", "r1", "r0", "r2"}},
-      {"a text tag is no number", true, {"abc", 0, "-1", "ABC"}, {"r2", "r1", "r0", "r3"}},
+      {"a text tag beside a number counts as 0",
+       true,
+       {"abc", 5, "-1", "ABC"},
+       {"r2", "r0", "r3", "r1"}},
+      {"two text tags compare as texts", true, {"b", "A", "c", "a"}, {"r1", "r3", "r0", "r2"}},
       {"dates after others",
        true,
        {QDateTime(QDate(2026, 1, 2), QTime(0, 0)), 5, QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
@@ -390,6 +394,33 @@ TEST(SidebarListboxTest, ResizingFromRowsFollowsThePointer) {
   f.list.Event_MouseDrag(10, 70);  // no longer resizing: selects instead
   EXPECT_EQ(f.list.ColumnWidthActual(0), 30);
   EXPECT_EQ(f.list.SelectedRowIndex(), 3);
+}
+
+TEST(SidebarListboxTest, ShiftDragExtendsFromTheSelectionOrFromTheTop) {
+  struct Case {
+    const char* name;
+    int selected;  // -1: nothing
+    int targetRow;
+    std::vector<int> expected;
+  };
+  // Row 1 is a header row in every case; rows are 22 points high.
+  const std::vector<Case> cases = {
+      {"nothing selected: from the top", -1, 3, {0, 2, 3}},
+      {"downwards", 2, 4, {2, 3, 4}},
+      {"upwards, past the header", 3, 0, {0, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.list.SetRowSelectionType(ListBoxModel::SelectionType::Multiple);
+    f.list.SetRowIsHeader(1, true);
+    f.list.SetSelectedRowIndex(c.selected);
+    f.keys = Qt::ShiftModifier;
+    f.list.Event_MouseDrag(10, c.targetRow * 22 + 5);
+    std::vector<int> selected;
+    for (int row = 0; row < f.list.RowCount(); ++row)
+      if (f.list.RowSelectedAt(row)) selected.push_back(row);
+    EXPECT_EQ(selected, c.expected) << c.name;
+  }
 }
 
 TEST(SidebarListboxTest, WheelScrollsWithinLimitsAndNeverBelowZero) {

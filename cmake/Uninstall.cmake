@@ -1,0 +1,51 @@
+cmake_minimum_required(VERSION 3.25)
+# Removes the files listed in MANIFEST (written by the last cmake --install),
+# then the folders they leave empty, up to the install prefix. The folders
+# other programs share (bin, share, share/applications, share/doc,
+# share/icons) stay even when empty.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} does not exist (run cmake --install first)")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(folders)
+foreach(file IN LISTS files)
+  if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+    message(STATUS "Removing ${file}")
+    file(REMOVE "${file}")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  list(APPEND folders "${folder}")
+endforeach()
+
+# The prefix is where bin/lumetra was installed.
+set(prefix)
+foreach(file IN LISTS files)
+  if(file MATCHES "^(.*)/bin/lumetra$")
+    set(prefix "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(prefix STREQUAL "")
+  return()
+endif()
+set(shared "${prefix}" "${prefix}/bin" "${prefix}/share" "${prefix}/share/applications"
+  "${prefix}/share/doc" "${prefix}/share/icons")
+
+# Deepest first, so a parent is tried after its children.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+string(LENGTH "${prefix}/" prefix_length)
+foreach(folder IN LISTS folders)
+  while(NOT folder IN_LIST shared)
+    string(SUBSTRING "${folder}" 0 ${prefix_length} head)
+    if(NOT head STREQUAL "${prefix}/" OR IS_SYMLINK "${folder}" OR NOT IS_DIRECTORY "${folder}")
+      break()
+    endif()
+    file(GLOB entries LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+    if(entries)
+      break()
+    endif()
+    message(STATUS "Removing empty folder ${folder}")
+    file(REMOVE_RECURSE "${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
