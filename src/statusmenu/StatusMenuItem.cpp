@@ -387,6 +387,11 @@ MenuSymbols::ResolutionTitleRef TitleIn(PlannedGroup::TitleSlot* slot, const QSt
   return slot->title;
 }
 
+const MenuSymbols::SymbolKey& UnsafeSymbol() {
+  static const MenuSymbols::SymbolKey kUnsafe(QStringLiteral("exclamationmark.triangle"));
+  return kUnsafe;
+}
+
 // A mode's item with its submenu of actions; the title from the plan's slot
 // when one is given.
 void AppendModeItem(const NativeMenuRef& menu, const CGDisplayRef& display,
@@ -396,9 +401,8 @@ void AppendModeItem(const NativeMenuRef& menu, const CGDisplayRef& display,
   const CGDisplayModeRef current = CurrentModeOf(display);
   const bool isCurrent = current && current->EqualTo(mode);
   if (isCurrent) item->state = 1;
-  static const MenuSymbols::SymbolKey kUnsafe(QStringLiteral("exclamationmark.triangle"));
   if (!mode->Safe)
-    MenuSymbols::Apply(item.get(), kUnsafe);
+    MenuSymbols::Apply(item.get(), UnsafeSymbol());
   else if (symbol)
     MenuSymbols::Apply(item.get(), *symbol);
   MenuSymbols::ApplyResolutionTitle(
@@ -433,6 +437,10 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
     CocoaAppMenuItemRef group = NewItem(text);
     const bool checked = current && TextEquals(currentResolution, text);
     if (checked) group->state = 1;
+    // Whichever variant is chosen will need confirming: say so before the submenu opens.
+    if (std::none_of(variants.begin(), variants.end(),
+                     [](const CGDisplayModeRef& variant) { return variant->Safe; }))
+      MenuSymbols::Apply(group.get(), UnsafeSymbol());
     // A name shared by every variant leads the group's title.
     QString shared = ModeName(display, first);
     for (const CGDisplayModeRef& variant : variants) {

@@ -198,6 +198,42 @@ TEST_F(StatusMenuBuilderTest, WithShowUnsafeOffNoUnsafeModeIsListed) {
                          "{exclamationmark.triangle}"}));
 }
 
+TEST_F(StatusMenuBuilderTest, AGroupWhoseVariantsAllNeedConfirmationIsMarked) {
+  // Two displays with the same modes: 1920 × 1080 has only unsafe variants,
+  // 2560 × 1440 one of each. The second runs 1920 × 1080, so its group is
+  // worked out anew rather than taken from the plan.
+  const char* modes = R"("modes": [
+      {"width": 1280, "height": 800, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1},
+      {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x1", "modeId": 2},
+      {"width": 1920, "height": 1080, "refreshRate": 50, "ioFlags": "0x1", "modeId": 3},
+      {"width": 2560, "height": 1440, "refreshRate": 60, "ioFlags": "0x3", "modeId": 4},
+      {"width": 2560, "height": 1440, "refreshRate": 30, "ioFlags": "0x1", "modeId": 5}])";
+  Machine(QString(R"({"displays": [
+    {"id": 11, "serial": 101, "screenName": "Left", "currentMode": 0, %1},
+    {"id": 12, "serial": 102, "screenName": "Right", "currentMode": 1, %1}]})")
+              .arg(modes)
+              .toUtf8()
+              .constData());
+  CorePreferences::SetPrefsValue("ShowUnsafe", true, false, {});
+  CreateStatusItem();
+  const QStringList groups[] = {
+      {"1280 × 800 · 16:10 ✓", "1920 × 1080 · 16:9 {exclamationmark.triangle}",
+       "2560 × 1440 · 16:9"},
+      {"1280 × 800 · 16:10", "1920 × 1080 · 16:9 {exclamationmark.triangle} ✓",
+       "2560 × 1440 · 16:9"},
+  };
+  for (int display = 0; display < 2; ++display) {
+    SCOPED_TRACE(display);
+    const NativeMenuRef menu = StatusMenuItem::mCurrentMenu->items[display]->submenu;
+    EXPECT_EQ(Outline(menu, 0).mid(3), groups[display]);
+    // The variants keep their own marks.
+    EXPECT_EQ(Outline(Find(menu, {"2560 × 1440 · 16:9"})->submenu, 0),
+              (QStringList{"2560 × 1440 · Millions (32 bit) · 60 Hz",
+                           "2560 × 1440 · Millions (32 bit) · 30 Hz · Additional mode "
+                           "{exclamationmark.triangle}"}));
+  }
+}
+
 TEST_F(StatusMenuBuilderTest, FavouritesComeFirstWithTheirOwnTags) {
   Machine(kOffice);
   DisplayFavorites::SetFavorite(Display(), Mode(1), true);
