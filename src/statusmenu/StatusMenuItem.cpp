@@ -20,6 +20,7 @@
 #include "foundation/UniversalExtension.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/DisplayTools.h"
 #include "statusmenu/MenuActionCodes.h"
 #include "statusmenu/MenuSymbols.h"
 #include "statusmenu/ResolutionPlan.h"
@@ -601,9 +602,13 @@ NativeMenuRef BuildMenu() {
 
   const QString toolsCaption = QStringLiteral("Display Tools");
   NativeMenuRef tools = NewMenu(toolsCaption);
-  AppendTQR(tools, QStringLiteral("Displays Settings…"), MenuTag::kDisplaysSettings, true, 0);
-  AppendTQR(tools, QStringLiteral("ColorSync Utility…"), MenuTag::kColorSyncUtility, true, 0);
-  AppendTQR(tools, QStringLiteral("System Information…"), MenuTag::kSystemInformation, true, 0);
+  for (qint64 tag :
+       {MenuTag::kDisplaysSettings, MenuTag::kColorSyncUtility, MenuTag::kSystemInformation}) {
+    // A tool with no program here is shown off, saying what would provide one.
+    const DisplayTools::ToolItem tool = DisplayTools::SystemToolItem(tag);
+    AppendTQR(tools, tool.caption, tag, tool.enabled, 0);
+    tools->items.last()->toolTip = tool.toolTip;
+  }
   AddSeparatorTQR(tools);
   AppendTQR(tools, QStringLiteral("Copy All Display Information"),
             MenuTag::kCopyAllDisplayInformation, anyDisplay, 0);
@@ -611,8 +616,7 @@ NativeMenuRef BuildMenu() {
             MenuTag::kExportAllDisplayInformation, anyDisplay, 0);
   AddSeparatorTQR(tools);
   AppendTQR(tools, QStringLiteral("Rescan Displays"), MenuTag::kRescanDisplays, true, 0);
-  AppendTQR(tools, QStringLiteral("Restore ColorSync Settings"), MenuTag::kRestoreColorSync, true,
-            0);
+  AppendTQR(tools, QStringLiteral("Restore Color Settings"), MenuTag::kRestoreColorSync, true, 0);
   AppendSubmenuItem(root, toolsCaption, QStringLiteral("slider.horizontal.3"), tools);
 
   AppendTQR(root, QStringLiteral("Settings…"), MenuTag::kSettings, true, 0);

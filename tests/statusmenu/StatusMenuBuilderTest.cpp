@@ -1,3 +1,4 @@
+#include "platform/launcher/AppLauncher.h"
 #include "statusmenu/StatusMenuTestSupport.h"
 
 namespace {
@@ -22,15 +23,15 @@ constexpr const char* kTwins = R"({"displays": [
    "modes": [{"width": 2560, "height": 1440, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1}]}]})";
 
 const QStringList kGlobalEntries = {"Display Tools {slider.horizontal.3}",
-                                    "  Displays Settings… #-14 {display}",
-                                    "  ColorSync Utility… #-15 {paintpalette}",
+                                    "  Display Settings… #-14 {display}",
+                                    "  Color Settings… #-15 {paintpalette}",
                                     "  System Information… #-16 {info.circle}",
                                     "  ---",
                                     "  Copy All Display Information #-17 {doc.on.doc}",
                                     "  Export All Display Information… #-18 {square.and.arrow.up}",
                                     "  ---",
                                     "  Rescan Displays #-8 {arrow.clockwise}",
-                                    "  Restore ColorSync Settings #-9 {paintpalette}",
+                                    "  Restore Color Settings #-9 {paintpalette}",
                                     "Settings… #-7 {gearshape} ^,",
                                     "---",
                                     "Help and Support {questionmark.circle}",
@@ -172,6 +173,47 @@ TEST_F(StatusMenuBuilderTest, NoDisplayStartsWithTheToolsAndDisablesTheReports) 
   expected[6] = "  Export All Display Information… #-18 {square.and.arrow.up} (off)";
   EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu), expected);
   EXPECT_TRUE(StatusMenuItem::sSpecificResMenuTags.isEmpty());
+}
+
+TEST_F(StatusMenuBuilderTest, ToolsWithoutAProgramAreOffAndSayWhatWouldProvideOne) {
+  auto owned = std::make_unique<SimulatedAppLauncher>();
+  SimulatedAppLauncher* launcher = owned.get();
+  Platform::SetAppLauncher(std::move(owned));
+  launcher->missing = {"x-apple.systempreferences:com.apple.Displays-Settings.extension",
+                       "com.apple.ColorSyncUtility"};
+  launcher->toolNames.insert("com.apple.SystemProfiler", "KDE Info Center");
+  Machine(kOffice);
+  CreateStatusItem();
+  const NativeMenuRef tools = Find(StatusMenuItem::mCurrentMenu, {"Display Tools"})->submenu;
+  ASSERT_TRUE(tools);
+  const struct {
+    const char* caption;
+    bool enabled;
+    const char* toolTip;
+  } expected[] = {
+      {"Display Settings…", false,
+       "No display settings program is installed. Install GNOME Settings, KDE System Settings, "
+       "the display settings of Xfce, MATE, Cinnamon or LXQt, or ARandR."},
+      {"Color Settings…", false,
+       "No color settings program is installed. Install GNOME Settings, KDE's color management "
+       "(colord-kde), Xfce's or Cinnamon's color settings, or DisplayCAL."},
+      {"System Information…", true, "Opens KDE Info Center"},
+  };
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i].caption);
+    const NativeMenuItemRef& item = tools->items[qsizetype(i)];
+    EXPECT_EQ(item->title, expected[i].caption);
+    EXPECT_EQ(item->enabled, expected[i].enabled);
+    EXPECT_EQ(item->toolTip, expected[i].toolTip);
+  }
+
+  // Installing one shows at the next opening.
+  launcher->missing.remove("com.apple.ColorSyncUtility");
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  const NativeMenuRef again = Find(StatusMenuItem::mCurrentMenu, {"Display Tools"})->submenu;
+  EXPECT_TRUE(again->items[1]->enabled);
+  EXPECT_FALSE(again->items[0]->enabled);
+  Platform::SetAppLauncher(std::make_unique<SimulatedAppLauncher>());
 }
 
 TEST_F(StatusMenuBuilderTest, WithShowUnsafeOffNoUnsafeModeIsListed) {
