@@ -45,7 +45,9 @@ void AppendDisplayBlock(QStringList& lines, const CGDisplayRef& display) {
   lines << QStringLiteral("Connected: ") + BooleanText(display->IsOnline);
   lines << QStringLiteral("Active: ") + BooleanText(display->IsActive);
   lines << QStringLiteral("Mirroring: ") + BooleanText(display->IsInMirrorSet);
-  lines << QStringLiteral("Sleeping: ") + BooleanText(display->IsAsleep);
+  lines << QStringLiteral("Sleeping: ") + (IsKnownFlag(DisplayFlag::Asleep)
+                                               ? BooleanText(display->IsAsleep)
+                                               : QStringLiteral("Unknown"));
   lines << QStringLiteral("Rotation: ") + Decimal(display->Rotation) + QStringLiteral("°");
   if (display->ScreenSizeWidthMilimeters > 0 && display->ScreenSizeHeightMilimeters > 0)
     lines << QStringLiteral("Physical size: ") + Decimal(display->ScreenSizeWidthMilimeters) +
