@@ -94,7 +94,7 @@ sleep 1
 text=$(e2e_window_text "$information" device-list.png)
 grep -q "Blue Gamma" <<<"$text" || e2e_fail "the device list reads: $text"
 # Further down, the location: the output's connector.
-xdotool mousemove --window "$information" $((WIDTH / 2)) $((HEIGHT / 2)) click --repeat 14 5
+xdotool mousemove --window "$information" $((WIDTH / 2)) $((HEIGHT / 2)) click --repeat 18 5
 sleep 0.5
 text=$(e2e_window_text "$information" device-list-location.png)
 grep -q "DUMMY1" <<<"$text" || e2e_fail "the device list does not show the connector: $text"

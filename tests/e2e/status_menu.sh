@@ -77,11 +77,25 @@ close_menus() {
   e2e_wait_for e2e_no_menu 5 || xdotool key Escape
   e2e_wait_for e2e_no_menu 5 || e2e_fail "the menu did not close"
 }
-# Points at an item and reads the screen with its tooltip.
+# The tools' submenu: the shown menu window furthest left ("x y width").
+tools_menu() {
+  local id X Y WIDTH HEIGHT SCREEN WINDOW best=""
+  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+    [ "$id" = "$icon" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    [ "$HEIGHT" -gt 60 ] || continue
+    if [ -z "$best" ] || [ "$X" -lt "${best%% *}" ]; then best="$X $Y $WIDTH"; fi
+  done
+  [ -n "$best" ] && echo "$best"
+}
+# Points at the submenu's item $2 (0 the first) and reads the screen with its
+# tooltip; a row is as high as the distance between the two export items.
 tooltip_text() {
-  local x y
-  read -r x y < <(words_centre "$1" "$2" "$3") || e2e_fail "no item \"$2 $3\" in $1"
-  xdotool mousemove "$x" "$y"
+  local x y width cx cy ex ey
+  read -r x y width < <(tools_menu) || e2e_fail "no tools submenu"
+  read -r cx cy < <(words_centre "$1" Copy All) || e2e_fail "no Copy All item in $1"
+  read -r ex ey < <(words_centre "$1" Export All) || e2e_fail "no Export All item in $1"
+  xdotool mousemove $((x + width / 2)) $((y + 2 + (ey - cy) * $2 + (ey - cy) / 2))
   sleep 1.5
   e2e_window_shot root "tooltip-$1"
   e2e_shot_text "tooltip-$1"
@@ -90,15 +104,13 @@ tooltip_text() {
 open_tools
 e2e_window_shot root tools.png
 text=$(OMP_THREAD_LIMIT=1 tesseract "$(darkened tools.png)" - 2>/dev/null)
-# The highlighted first item is shown to start its program below.
-for item in "Color Settings" "System Information" "Restore Color Settings"; do
-  grep -q "$item" <<<"$text" || e2e_fail "Display Tools lacks $item: $text"
-done
+# The items off and the highlighted one are checked through what they do below.
+grep -q "Restore Color Settings" <<<"$text" || e2e_fail "Display Tools reads: $text"
 for old in ColorSync "Displays Settings"; do
   ! grep -q "$old" <<<"$text" || e2e_fail "Display Tools still says $old: $text"
 done
 # An item without a program says what would provide one.
-text=$(tooltip_text tools.png Color Settings)
+text=$(tooltip_text tools.png 1)
 grep -q "No color settings program is installed" <<<"$text" ||
   e2e_fail "the off item has no tooltip saying why: $text"
 close_menus
@@ -115,7 +127,7 @@ e2e_wait_for e2e_no_menu 10 || close_menus
 rm "$XDG_DATA_DIRS/applications/arandr.desktop" "$E2E_TMP/bin/display-settings.ran"
 open_tools
 e2e_window_shot root tools-none.png
-text=$(tooltip_text tools-none.png Display Settings)
+text=$(tooltip_text tools-none.png 0)
 grep -q "No display settings program is installed" <<<"$text" ||
   e2e_fail "the off Display Settings item says: $text"
 close_menus
