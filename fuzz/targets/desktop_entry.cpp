@@ -1,6 +1,6 @@
-// Desktop entries: reading any file and the Exec values in it, and the Exec
-// quoting: arguments quoted, escaped, written, read back and split are the
-// same arguments.
+// Desktop entries: reading any file and the Exec and list values in it, field
+// codes expanded or not, and the Exec quoting: arguments quoted, escaped,
+// written, read back and split are the same arguments.
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
 #include "platform/loginitem/DesktopEntry.h"
@@ -9,7 +9,11 @@ LUMETRA_FUZZ_TARGET(desktop_entry) {
   const QByteArray bytes = FuzzBytes(data, size);
   if (const auto keys = DesktopEntry::ReadGroup(bytes, "Desktop Entry")) {
     DesktopEntry::IsShownApplication(*keys);
-    for (const QString& value : *keys) DesktopEntry::SplitExec(DesktopEntry::UnescapeValue(value));
+    for (const QString& value : *keys) {
+      DesktopEntry::SplitExec(DesktopEntry::UnescapeValue(value));
+      DesktopEntry::SplitExec(DesktopEntry::UnescapeValue(value), {"name", "icon", "/entry"});
+      DesktopEntry::SplitList(value);
+    }
   }
 
   // The input as arguments separated by NUL, which no argument can hold.

@@ -5,6 +5,7 @@
 // objects. Only UniqueUD and CustomDisplayName are written after construction.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -86,6 +87,9 @@ class CGDisplayTQR {
   SystemDisplayRef xSourceDisplay;
   // Information entries without a property of their own: name → text.
   DictionaryRef AdditionalValues;
+  // The information entries (lower-case names) the system gave a value: a
+  // property whose entry is not among them is not known here.
+  QSet<QString> ReadEntries;
   QString DisplayIconPath;
   qint64 VendorNumber = 0;
   qint64 ModelNumber = 0;

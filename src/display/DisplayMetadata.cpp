@@ -122,6 +122,7 @@ bool CGDisplayTQR::ReadKnownEntry(const QString& name, const QVariant& value) {
           this->*member = MetadataValues::Text(value);
       },
       *it);
+  ReadEntries.insert(it.key());
   return true;
 }
 

@@ -4,15 +4,18 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <QVersionNumber>
+#include <optional>
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
 #include "display/CoreEngine.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
 #include "io/FolderItemExtension.h"
 #include "platform/launcher/AppLauncher.h"
 #include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/MenuActionCodes.h"
 #include "statusmenu/MenuAlert.h"
 
 namespace DisplayTools {
@@ -42,7 +45,9 @@ void AppendDisplayBlock(QStringList& lines, const CGDisplayRef& display) {
   lines << QStringLiteral("Connected: ") + BooleanText(display->IsOnline);
   lines << QStringLiteral("Active: ") + BooleanText(display->IsActive);
   lines << QStringLiteral("Mirroring: ") + BooleanText(display->IsInMirrorSet);
-  lines << QStringLiteral("Sleeping: ") + BooleanText(display->IsAsleep);
+  lines << QStringLiteral("Sleeping: ") + (IsKnownFlag(DisplayFlag::Asleep)
+                                               ? BooleanText(display->IsAsleep)
+                                               : QStringLiteral("Unknown"));
   lines << QStringLiteral("Rotation: ") + Decimal(display->Rotation) + QStringLiteral("°");
   if (display->ScreenSizeWidthMilimeters > 0 && display->ScreenSizeHeightMilimeters > 0)
     lines << QStringLiteral("Physical size: ") + Decimal(display->ScreenSizeWidthMilimeters) +
@@ -135,44 +140,111 @@ void ExportAllDisplayInformation() {
       false, true, false, nullptr);
 }
 
+namespace {
+
+const QString kDisplaysURL =
+    QStringLiteral("x-apple.systempreferences:com.apple.Displays-Settings.extension");
+const QString kSettingsID = QStringLiteral("com.apple.systempreferences");
+const QString kColorID = QStringLiteral("com.apple.ColorSyncUtility");
+const QString kInformationID = QStringLiteral("com.apple.SystemProfiler");
+
+// A desktop tool: what it is called here and which programs would provide it.
+struct DesktopTool {
+  QString target;
+  QString name;
+  QString kind;
+  QString providers;
+};
+
+const QList<DesktopTool>& Tools() {
+  static const QList<DesktopTool> tools{
+      {kDisplaysURL, QStringLiteral("Display Settings"), QStringLiteral("display settings"),
+       QStringLiteral("GNOME Settings, KDE System Settings, the display settings of Xfce, "
+                      "MATE, Cinnamon or LXQt, or ARandR")},
+      {kColorID, QStringLiteral("Color Settings"), QStringLiteral("color settings"),
+       QStringLiteral("GNOME Settings, KDE's color management (colord-kde), Xfce's or "
+                      "Cinnamon's color settings, or DisplayCAL")},
+      {kInformationID, QStringLiteral("System Information"), QStringLiteral("system information"),
+       QStringLiteral("GNOME Settings, KDE Info Center, Xfce's About, Cinnamon's system info or "
+                      "HardInfo")},
+      {kSettingsID, QStringLiteral("Desktop Settings"), QStringLiteral("settings"),
+       QStringLiteral("your desktop's settings, such as GNOME Settings or KDE System Settings")},
+  };
+  return tools;
+}
+
+const DesktopTool* ToolFor(const QString& target) {
+  for (const DesktopTool& tool : Tools())
+    if (TextEquals(tool.target, target)) return &tool;
+  return nullptr;
+}
+
+QString MissingText(const DesktopTool& tool) {
+  return QStringLiteral("No %1 program is installed. Install %2.").arg(tool.kind, tool.providers);
+}
+
+}  // namespace
+
+ToolItem SystemToolItem(qint64 tag) {
+  const QString target = tag == MenuTag::kColorSyncUtility    ? kColorID
+                         : tag == MenuTag::kSystemInformation ? kInformationID
+                                                              : kDisplaysURL;
+  const DesktopTool& tool = *ToolFor(target);
+  ToolItem item{tool.name + QStringLiteral("…"), false, MissingText(tool)};
+  try {
+    if (const std::optional<QString> program = Platform::appLauncher().InstalledTool(target)) {
+      item.enabled = true;
+      item.toolTip = QStringLiteral("Opens ") + *program;
+    }
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("Lumetra: could not look for ") + tool.name + QStringLiteral(": ") +
+        FailureMessage(e));
+  }
+  return item;
+}
+
 bool OpenSystemApplication(const QString& bundleID, const QString& displayName) {
+  bool wouldNotStart = false;
   try {
     if (Platform::appLauncher().LaunchApplication(bundleID)) return true;
   } catch (const std::exception& e) {
     Log(QStringLiteral("Lumetra: could not open ") + displayName + QStringLiteral(": ") +
         FailureMessage(e));
+    wouldNotStart = true;
   }
   Log(QStringLiteral("Lumetra: Launch Services could not open ") + bundleID);
-  ShowMenuAlert(
-      displayName +
-      QStringLiteral(
-          " could not be opened. You can open it from the Applications folder on your Mac."));
+  const DesktopTool* tool = ToolFor(bundleID);
+  QString text = displayName + QStringLiteral(" could not be opened.");
+  if (wouldNotStart)
+    text += QStringLiteral(" Its program did not start; the debug log says why.");
+  else if (tool)
+    text += u' ' + MissingText(*tool);
+  ShowMenuAlert(text);
   return false;
 }
 
-void OpenColorSyncUtility() {
-  OpenSystemApplication(QStringLiteral("com.apple.ColorSyncUtility"),
-                        QStringLiteral("ColorSync Utility"));
-}
+void OpenColorSyncUtility() { OpenSystemApplication(kColorID, ToolFor(kColorID)->name); }
 
 void OpenSystemInformation() {
-  OpenSystemApplication(QStringLiteral("com.apple.SystemProfiler"),
-                        QStringLiteral("System Information"));
+  OpenSystemApplication(kInformationID, ToolFor(kInformationID)->name);
 }
 
 void OpenDisplaySettings() {
   try {
-    if (Platform::appLauncher().OpenURL(
-            QStringLiteral("x-apple.systempreferences:com.apple.Displays-Settings.extension")))
-      return;
+    if (Platform::appLauncher().OpenURL(kDisplaysURL)) return;
   } catch (const std::exception& e) {
     Log(QStringLiteral("Lumetra: opening Displays settings failed: ") + FailureMessage(e));
   }
-  if (OpenSystemApplication(QStringLiteral("com.apple.systempreferences"),
-                            QStringLiteral("System Settings")))
-    ShowMenuAlert(
-        QStringLiteral("System Settings is open. Choose Displays in its sidebar to adjust your "
-                       "display settings."));
+  // The desktop's settings may still reach the displays.
+  std::optional<QString> settings;
+  try {
+    settings = Platform::appLauncher().InstalledTool(kSettingsID);
+  } catch (const std::exception&) {
+  }
+  const QString name = settings.value_or(ToolFor(kSettingsID)->name);
+  if (OpenSystemApplication(kSettingsID, name))
+    ShowMenuAlert(name + QStringLiteral(" is open. Choose its display settings to adjust your "
+                                        "displays."));
 }
 
 }  // namespace DisplayTools

@@ -2,7 +2,8 @@
 // The display tools of the status menu: the plain-text report of every
 // connected display with all its modes, copied to the clipboard or exported
 // to a file the user names, and the desktop's own display, colour and
-// system-information tools. Main thread only; nothing is kept between calls.
+// system-information tools, found among the installed programs. Main thread
+// only; nothing is kept between calls.
 
 #include <QString>
 
@@ -25,11 +26,21 @@ void CopyAllDisplayInformation();
 // Asks for a file and saves the report in it as UTF-8 without a mark.
 void ExportAllDisplayInformation();
 
+// The item of a desktop tool's tag (display settings, color settings, system
+// information): its caption, enabled only when a program for it is
+// installed, with a tooltip naming that program or what would provide one.
+struct ToolItem {
+  QString caption;
+  bool enabled = false;
+  QString toolTip;
+};
+ToolItem SystemToolItem(qint64 tag);
+
 void OpenDisplaySettings();
 void OpenColorSyncUtility();
 void OpenSystemInformation();
 // Starts the desktop's tool for the bundle identifier; tells the user when
-// there is none. True when one started.
+// there is none, and what would provide one. True when one started.
 bool OpenSystemApplication(const QString& bundleID, const QString& displayName);
 
 }  // namespace DisplayTools

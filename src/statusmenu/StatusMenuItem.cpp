@@ -20,6 +20,7 @@
 #include "foundation/UniversalExtension.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/DisplayFavorites.h"
+#include "statusmenu/DisplayTools.h"
 #include "statusmenu/MenuActionCodes.h"
 #include "statusmenu/MenuSymbols.h"
 #include "statusmenu/ResolutionPlan.h"
@@ -387,6 +388,11 @@ MenuSymbols::ResolutionTitleRef TitleIn(PlannedGroup::TitleSlot* slot, const QSt
   return slot->title;
 }
 
+const MenuSymbols::SymbolKey& UnsafeSymbol() {
+  static const MenuSymbols::SymbolKey kUnsafe(QStringLiteral("exclamationmark.triangle"));
+  return kUnsafe;
+}
+
 // A mode's item with its submenu of actions; the title from the plan's slot
 // when one is given.
 void AppendModeItem(const NativeMenuRef& menu, const CGDisplayRef& display,
@@ -396,9 +402,8 @@ void AppendModeItem(const NativeMenuRef& menu, const CGDisplayRef& display,
   const CGDisplayModeRef current = CurrentModeOf(display);
   const bool isCurrent = current && current->EqualTo(mode);
   if (isCurrent) item->state = 1;
-  static const MenuSymbols::SymbolKey kUnsafe(QStringLiteral("exclamationmark.triangle"));
   if (!mode->Safe)
-    MenuSymbols::Apply(item.get(), kUnsafe);
+    MenuSymbols::Apply(item.get(), UnsafeSymbol());
   else if (symbol)
     MenuSymbols::Apply(item.get(), *symbol);
   MenuSymbols::ApplyResolutionTitle(
@@ -433,6 +438,10 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
     CocoaAppMenuItemRef group = NewItem(text);
     const bool checked = current && TextEquals(currentResolution, text);
     if (checked) group->state = 1;
+    // Whichever variant is chosen will need confirming: say so before the submenu opens.
+    if (std::none_of(variants.begin(), variants.end(),
+                     [](const CGDisplayModeRef& variant) { return variant->Safe; }))
+      MenuSymbols::Apply(group.get(), UnsafeSymbol());
     // A name shared by every variant leads the group's title.
     QString shared = ModeName(display, first);
     for (const CGDisplayModeRef& variant : variants) {
@@ -593,9 +602,13 @@ NativeMenuRef BuildMenu() {
 
   const QString toolsCaption = QStringLiteral("Display Tools");
   NativeMenuRef tools = NewMenu(toolsCaption);
-  AppendTQR(tools, QStringLiteral("Displays Settings…"), MenuTag::kDisplaysSettings, true, 0);
-  AppendTQR(tools, QStringLiteral("ColorSync Utility…"), MenuTag::kColorSyncUtility, true, 0);
-  AppendTQR(tools, QStringLiteral("System Information…"), MenuTag::kSystemInformation, true, 0);
+  for (qint64 tag :
+       {MenuTag::kDisplaysSettings, MenuTag::kColorSyncUtility, MenuTag::kSystemInformation}) {
+    // A tool with no program here is shown off, saying what would provide one.
+    const DisplayTools::ToolItem tool = DisplayTools::SystemToolItem(tag);
+    AppendTQR(tools, tool.caption, tag, tool.enabled, 0);
+    tools->items.last()->toolTip = tool.toolTip;
+  }
   AddSeparatorTQR(tools);
   AppendTQR(tools, QStringLiteral("Copy All Display Information"),
             MenuTag::kCopyAllDisplayInformation, anyDisplay, 0);
@@ -603,8 +616,7 @@ NativeMenuRef BuildMenu() {
             MenuTag::kExportAllDisplayInformation, anyDisplay, 0);
   AddSeparatorTQR(tools);
   AppendTQR(tools, QStringLiteral("Rescan Displays"), MenuTag::kRescanDisplays, true, 0);
-  AppendTQR(tools, QStringLiteral("Restore ColorSync Settings"), MenuTag::kRestoreColorSync, true,
-            0);
+  AppendTQR(tools, QStringLiteral("Restore Color Settings"), MenuTag::kRestoreColorSync, true, 0);
   AppendSubmenuItem(root, toolsCaption, QStringLiteral("slider.horizontal.3"), tools);
 
   AppendTQR(root, QStringLiteral("Settings…"), MenuTag::kSettings, true, 0);

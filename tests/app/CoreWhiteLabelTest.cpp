@@ -36,7 +36,7 @@ class CoreWhiteLabelTest : public PreferencesFixture {
   // leaves behind.
   void Domain(const QString& domain) { Seed("LastVersion", PlistValue::NewString("1.0"), domain); }
   void Install(const QString& id, const QString& executable, const QString& name) {
-    launcher->installed << InstalledApplication{id, executable, {}, name, {}};
+    launcher->installed << InstalledApplication{id, executable, {}, name, {}, {}, {}};
   }
   QStringList Captions() {
     QStringList captions;

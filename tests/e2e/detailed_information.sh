@@ -3,8 +3,8 @@
 # dummy outputs (the second with a monitor's EDID) and a tray host.
 # "Detailed Information…" of the monitor, chosen from the tray icon's menu,
 # opens its window, which names the monitor and its current mode; the
-# window's "Copy" puts the display report on the clipboard, and "Show
-# Details" shows the display's fields.
+# window's "Copy" puts the display report on the clipboard, with the output's
+# connector as the location, and "Show Details" shows the display's fields.
 #
 # Exits 77 (skipped) only when Xorg or its dummy driver cannot be run here.
 # With E2E_SHOTS set to a folder, the screenshots are kept there.
@@ -81,6 +81,11 @@ report=$(xclip -o -selection clipboard)
 grep -q "^DELL U2419H$" <<<"$report" || e2e_fail "the report does not name the monitor: $report"
 grep -q "^Current resolution$" <<<"$report" || e2e_fail "the report has no current mode: $report"
 grep -q "^Device information$" <<<"$report" || e2e_fail "the report has no device rows: $report"
+# Where the monitor is plugged in: the output's connector, as xrandr names it.
+grep -q "^Location:	DUMMY1	" <<<"$report" || e2e_fail "the report has no connector: $report"
+grep -q "^OpenGL acceleration:	Unknown	" <<<"$report" ||
+  e2e_fail "the report claims what X11 cannot tell: $report"
+! grep -q $'\u274C' <<<"$report" || e2e_fail "the report marks No in red: $report"
 
 # "Show Details" at the bottom right swaps the overview for the full list of
 # the display's fields, sorted by caption.
@@ -88,6 +93,11 @@ xdotool mousemove --window "$information" $((WIDTH - 100)) $((HEIGHT - 40)) clic
 sleep 1
 text=$(e2e_window_text "$information" device-list.png)
 grep -q "Blue Gamma" <<<"$text" || e2e_fail "the device list reads: $text"
+# Further down, the location: the output's connector.
+xdotool mousemove --window "$information" $((WIDTH / 2)) $((HEIGHT / 2)) click --repeat 18 5
+sleep 0.5
+text=$(e2e_window_text "$information" device-list-location.png)
+grep -q "DUMMY1" <<<"$text" || e2e_fail "the device list does not show the connector: $text"
 grep -q "Hide Details" <<<"$text" || e2e_fail "the button was not renamed: $text"
 
 # The same choice again brings the same window forward.

@@ -83,7 +83,7 @@ TEST_F(XdgInstalledApplicationsTest,
 TEST_F(XdgInstalledApplicationsTest, LaunchingStartsTheProgramWithItsArgumentsAndNoShell) {
   Write(program, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.out\"\n");
   XdgInstalledApplications launcher;
-  launcher.Launch({"id", program, {"a b", "$HOME;true"}, "Zeta", {}});
+  launcher.Launch({"id", program, {"a b", "$HOME;true"}, "Zeta", {}, {}, {}});
   const QString out = program + ".out";
   // The program runs on its own; wait for what it leaves.
   ASSERT_TRUE(QTest::qWaitFor([&out] { return QFileInfo(out).size() > 0; }, 10000));
@@ -91,7 +91,7 @@ TEST_F(XdgInstalledApplicationsTest, LaunchingStartsTheProgramWithItsArgumentsAn
   ASSERT_TRUE(result.open(QIODevice::ReadOnly));
   EXPECT_EQ(result.readAll(), "a b|$HOME;true|");
 
-  EXPECT_THROW(launcher.Launch({"id", root.filePath("missing"), {}, "Gone", {}}),
+  EXPECT_THROW(launcher.Launch({"id", root.filePath("missing"), {}, "Gone", {}, {}, {}}),
                PlatformException);
 }
 

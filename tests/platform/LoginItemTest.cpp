@@ -40,6 +40,19 @@ TEST(DesktopEntryTest, ExecSplittingHandlesFieldCodesAndRejectsBrokenLines) {
   EXPECT_EQ(*DesktopEntry::SplitExec("  prog   a%%b  "), (QStringList{"prog", "a%b"}));
   EXPECT_FALSE(DesktopEntry::SplitExec("\"unterminated").has_value());
   EXPECT_FALSE(DesktopEntry::SplitExec("prog 100%").has_value());
+
+  // The entry's own codes: the icon as two arguments or none, name and file in place.
+  const DesktopEntry::FieldCodes codes{"Display Tool", "video-display", "/apps/tool.desktop"};
+  EXPECT_EQ(*DesktopEntry::SplitExec("prog %i --name=%c %k %f %c%U", codes),
+            (QStringList{"prog", "--icon", "video-display", "--name=Display Tool",
+                         "/apps/tool.desktop", "Display Tool"}));
+  EXPECT_EQ(*DesktopEntry::SplitExec("prog %i %c", {}), QStringList{"prog"});
+}
+
+TEST(DesktopEntryTest, ListsSplitOnUnescapedSemicolons) {
+  EXPECT_EQ(DesktopEntry::SplitList("GNOME;KDE;"), (QStringList{"GNOME", "KDE"}));
+  EXPECT_EQ(DesktopEntry::SplitList("a\\;b;;c\\\\;d\\s"), (QStringList{"a;b", "c\\", "d "}));
+  EXPECT_TRUE(DesktopEntry::SplitList("").isEmpty());
 }
 
 TEST(DesktopEntryTest, ReadsOneGroupAndRejectsWhatIsNotAnEntry) {

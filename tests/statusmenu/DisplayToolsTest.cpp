@@ -34,7 +34,7 @@ const QStringList kPanelBlock{
     "Connected: Yes",
     "Active: Yes",
     "Mirroring: No",
-    "Sleeping: No",
+    "Sleeping: Unknown",
     "Rotation: 90°",
     "Physical size: 301.5 × 196 mm",
     "Vendor number: 1552",
@@ -55,7 +55,7 @@ const QStringList kMonitorBlock{
     "Connected: Yes",
     "Active: No",
     "Mirroring: Yes",
-    "Sleeping: Yes",
+    "Sleeping: Unknown",
     "Rotation: 0°",
     "Vendor number: 4268",
     "Model number: 16620",
@@ -218,8 +218,9 @@ TEST_F(DisplayToolsTest, ExportToAFolderThatCannotTakeItSaysSo) {
       << Log().join('\n').toStdString();
 }
 
-// How the desktop answers each request: opened, refused, or failing.
-enum class Answer { Open, Refuse, Fail };
+// How the desktop answers each request: opened, refused, failing, or with
+// no program installed for it.
+enum class Answer { Open, Refuse, Fail, Missing };
 
 struct ToolCase {
   const char* name;
@@ -236,10 +237,10 @@ TEST_F(DisplayToolsTest, SystemToolsOpenOrTellTheUserWhy) {
   const QString launchSettings = "Launch com.apple.systempreferences";
   const QString openURL = QStringLiteral("OpenURL ") + kDisplaysURL;
   const QString settingsHint =
-      "System Settings is open. Choose Displays in its sidebar to adjust your display settings.";
+      "GNOME Settings is open. Choose its display settings to adjust your displays.";
   const QString noSettings =
-      "System Settings could not be opened. You can open it from the Applications folder on your "
-      "Mac.";
+      "Desktop Settings could not be opened. No settings program is installed. Install your "
+      "desktop's settings, such as GNOME Settings or KDE System Settings.";
   const QList<ToolCase> cases{
       {"colour tool",
        &DisplayTools::OpenColorSyncUtility,
@@ -251,15 +252,16 @@ TEST_F(DisplayToolsTest, SystemToolsOpenOrTellTheUserWhy) {
        &DisplayTools::OpenColorSyncUtility,
        {{"com.apple.ColorSyncUtility", Answer::Refuse}},
        {"Launch com.apple.ColorSyncUtility"},
-       {"ColorSync Utility could not be opened. You can open it from the Applications folder on "
-        "your Mac."},
+       {"Color Settings could not be opened. No color settings program is installed. Install "
+        "GNOME Settings, KDE's color management (colord-kde), Xfce's or Cinnamon's color "
+        "settings, or DisplayCAL."},
        {"Lumetra: Launch Services could not open com.apple.ColorSyncUtility"}},
       {"information tool failing",
        &DisplayTools::OpenSystemInformation,
        {{"com.apple.SystemProfiler", Answer::Fail}},
        {"Launch com.apple.SystemProfiler"},
-       {"System Information could not be opened. You can open it from the Applications folder on "
-        "your Mac."},
+       {"System Information could not be opened. Its program did not start; the debug log says "
+        "why."},
        {"Lumetra: could not open System Information: refused",
         "Lumetra: Launch Services could not open com.apple.SystemProfiler"}},
       {"display settings", &DisplayTools::OpenDisplaySettings, {}, {openURL}, {}, {}},
@@ -277,7 +279,7 @@ TEST_F(DisplayToolsTest, SystemToolsOpenOrTellTheUserWhy) {
        {"Lumetra: opening Displays settings failed: refused"}},
       {"no settings at all",
        &DisplayTools::OpenDisplaySettings,
-       {{kDisplaysURL, Answer::Refuse}, {"com.apple.systempreferences", Answer::Refuse}},
+       {{kDisplaysURL, Answer::Missing}, {"com.apple.systempreferences", Answer::Missing}},
        {openURL, launchSettings},
        {noSettings},
        {"Lumetra: Launch Services could not open com.apple.systempreferences"}},
@@ -287,8 +289,11 @@ TEST_F(DisplayToolsTest, SystemToolsOpenOrTellTheUserWhy) {
     launcher->calls.clear();
     launcher->refused.clear();
     launcher->failures.clear();
+    launcher->missing.clear();
+    launcher->toolNames = {{"com.apple.systempreferences", "GNOME Settings"}};
     for (const auto& [target, answer] : c.answers) {
       if (answer == Answer::Refuse) launcher->refused.insert(target);
+      if (answer == Answer::Missing) launcher->missing.insert(target);
       if (answer == Answer::Fail) launcher->failures.insert(target, "refused");
     }
     box->Clear();

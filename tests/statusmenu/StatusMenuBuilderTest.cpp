@@ -1,3 +1,4 @@
+#include "platform/launcher/AppLauncher.h"
 #include "statusmenu/StatusMenuTestSupport.h"
 
 namespace {
@@ -22,15 +23,15 @@ constexpr const char* kTwins = R"({"displays": [
    "modes": [{"width": 2560, "height": 1440, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1}]}]})";
 
 const QStringList kGlobalEntries = {"Display Tools {slider.horizontal.3}",
-                                    "  Displays Settings… #-14 {display}",
-                                    "  ColorSync Utility… #-15 {paintpalette}",
+                                    "  Display Settings… #-14 {display}",
+                                    "  Color Settings… #-15 {paintpalette}",
                                     "  System Information… #-16 {info.circle}",
                                     "  ---",
                                     "  Copy All Display Information #-17 {doc.on.doc}",
                                     "  Export All Display Information… #-18 {square.and.arrow.up}",
                                     "  ---",
                                     "  Rescan Displays #-8 {arrow.clockwise}",
-                                    "  Restore ColorSync Settings #-9 {paintpalette}",
+                                    "  Restore Color Settings #-9 {paintpalette}",
                                     "Settings… #-7 {gearshape} ^,",
                                     "---",
                                     "Help and Support {questionmark.circle}",
@@ -174,6 +175,47 @@ TEST_F(StatusMenuBuilderTest, NoDisplayStartsWithTheToolsAndDisablesTheReports) 
   EXPECT_TRUE(StatusMenuItem::sSpecificResMenuTags.isEmpty());
 }
 
+TEST_F(StatusMenuBuilderTest, ToolsWithoutAProgramAreOffAndSayWhatWouldProvideOne) {
+  auto owned = std::make_unique<SimulatedAppLauncher>();
+  SimulatedAppLauncher* launcher = owned.get();
+  Platform::SetAppLauncher(std::move(owned));
+  launcher->missing = {"x-apple.systempreferences:com.apple.Displays-Settings.extension",
+                       "com.apple.ColorSyncUtility"};
+  launcher->toolNames.insert("com.apple.SystemProfiler", "KDE Info Center");
+  Machine(kOffice);
+  CreateStatusItem();
+  const NativeMenuRef tools = Find(StatusMenuItem::mCurrentMenu, {"Display Tools"})->submenu;
+  ASSERT_TRUE(tools);
+  const struct {
+    const char* caption;
+    bool enabled;
+    const char* toolTip;
+  } expected[] = {
+      {"Display Settings…", false,
+       "No display settings program is installed. Install GNOME Settings, KDE System Settings, "
+       "the display settings of Xfce, MATE, Cinnamon or LXQt, or ARandR."},
+      {"Color Settings…", false,
+       "No color settings program is installed. Install GNOME Settings, KDE's color management "
+       "(colord-kde), Xfce's or Cinnamon's color settings, or DisplayCAL."},
+      {"System Information…", true, "Opens KDE Info Center"},
+  };
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i].caption);
+    const NativeMenuItemRef& item = tools->items[qsizetype(i)];
+    EXPECT_EQ(item->title, expected[i].caption);
+    EXPECT_EQ(item->enabled, expected[i].enabled);
+    EXPECT_EQ(item->toolTip, expected[i].toolTip);
+  }
+
+  // Installing one shows at the next opening.
+  launcher->missing.remove("com.apple.ColorSyncUtility");
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  const NativeMenuRef again = Find(StatusMenuItem::mCurrentMenu, {"Display Tools"})->submenu;
+  EXPECT_TRUE(again->items[1]->enabled);
+  EXPECT_FALSE(again->items[0]->enabled);
+  Platform::SetAppLauncher(std::make_unique<SimulatedAppLauncher>());
+}
+
 TEST_F(StatusMenuBuilderTest, WithShowUnsafeOffNoUnsafeModeIsListed) {
   Machine(R"({"displays": [
     {"id": 11, "serial": 101, "screenName": "Office Monitor", "currentMode": 0, "modes": [
@@ -196,6 +238,42 @@ TEST_F(StatusMenuBuilderTest, WithShowUnsafeOffNoUnsafeModeIsListed) {
                          "1920 × 1080 · 16:9 ✓", "  1920 × 1080 · Millions (32 bit) · 60 Hz ✓",
                          "  1920 × 1080 · Millions (32 bit) · 75 Hz · Additional mode "
                          "{exclamationmark.triangle}"}));
+}
+
+TEST_F(StatusMenuBuilderTest, AGroupWhoseVariantsAllNeedConfirmationIsMarked) {
+  // Two displays with the same modes: 1920 × 1080 has only unsafe variants,
+  // 2560 × 1440 one of each. The second runs 1920 × 1080, so its group is
+  // worked out anew rather than taken from the plan.
+  const char* modes = R"("modes": [
+      {"width": 1280, "height": 800, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1},
+      {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x1", "modeId": 2},
+      {"width": 1920, "height": 1080, "refreshRate": 50, "ioFlags": "0x1", "modeId": 3},
+      {"width": 2560, "height": 1440, "refreshRate": 60, "ioFlags": "0x3", "modeId": 4},
+      {"width": 2560, "height": 1440, "refreshRate": 30, "ioFlags": "0x1", "modeId": 5}])";
+  Machine(QString(R"({"displays": [
+    {"id": 11, "serial": 101, "screenName": "Left", "currentMode": 0, %1},
+    {"id": 12, "serial": 102, "screenName": "Right", "currentMode": 1, %1}]})")
+              .arg(modes)
+              .toUtf8()
+              .constData());
+  CorePreferences::SetPrefsValue("ShowUnsafe", true, false, {});
+  CreateStatusItem();
+  const QStringList groups[] = {
+      {"1280 × 800 · 16:10 ✓", "1920 × 1080 · 16:9 {exclamationmark.triangle}",
+       "2560 × 1440 · 16:9"},
+      {"1280 × 800 · 16:10", "1920 × 1080 · 16:9 {exclamationmark.triangle} ✓",
+       "2560 × 1440 · 16:9"},
+  };
+  for (int display = 0; display < 2; ++display) {
+    SCOPED_TRACE(display);
+    const NativeMenuRef menu = StatusMenuItem::mCurrentMenu->items[display]->submenu;
+    EXPECT_EQ(Outline(menu, 0).mid(3), groups[display]);
+    // The variants keep their own marks.
+    EXPECT_EQ(Outline(Find(menu, {"2560 × 1440 · 16:9"})->submenu, 0),
+              (QStringList{"2560 × 1440 · Millions (32 bit) · 60 Hz",
+                           "2560 × 1440 · Millions (32 bit) · 30 Hz · Additional mode "
+                           "{exclamationmark.triangle}"}));
+  }
 }
 
 TEST_F(StatusMenuBuilderTest, FavouritesComeFirstWithTheirOwnTags) {

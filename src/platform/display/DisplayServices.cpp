@@ -9,6 +9,19 @@ PlainScreen::PlainScreen(DisplayID display, QString localizedName)
   mDescription->SetValue(kScreenNumberKey, static_cast<qint64>(display));
 }
 
+bool IsKnownFlag(DisplayFlag flag) {
+  switch (flag) {
+    case DisplayFlag::Asleep:
+    case DisplayFlag::Captured:
+    case DisplayFlag::AlwaysInMirrorSet:
+    case DisplayFlag::Stereo:
+    case DisplayFlag::UsesOpenGLAcceleration:
+      return false;
+    default:
+      return true;
+  }
+}
+
 QString DisplayReadName(DisplayFlag flag) {
   switch (flag) {
     case DisplayFlag::Online:

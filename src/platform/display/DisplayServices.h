@@ -71,6 +71,9 @@ constexpr quint32 kAcceleratorBacked = 0x400000;
 constexpr quint32 kValidForHiResolution = 0x800000;
 constexpr quint32 kValidForAirPlay = 0x1000000;
 constexpr quint32 kNative = 0x2000000;
+// The flags X11 tells about a mode (preferred, interlaced) or that follow from
+// it and the monitor's EDID; this system knows none of the others.
+constexpr quint32 kKnown = kValid | kSafe | kDefault | kNative | kInterlaced;
 }  // namespace DisplayModeFlags
 
 // The values of a mode in one place, for backends that know them up front.
@@ -163,6 +166,9 @@ enum class DisplayFlag {
 enum class DisplayNumber { Vendor, Model, Serial, Unit };
 // Rotation in degrees clockwise; physical sizes in millimetres.
 enum class DisplayMeasure { Rotation, PhysicalWidth, PhysicalHeight };
+// Whether this system can tell the flag of a display: X11 has no sleep,
+// capture, fixed mirror sets, stereo modes or acceleration to report.
+bool IsKnownFlag(DisplayFlag flag);
 QString DisplayReadName(DisplayFlag flag);
 QString DisplayReadName(DisplayNumber number);
 QString DisplayReadName(DisplayMeasure measure);

@@ -98,10 +98,19 @@ Pending ReadOutput(const RandR::ScreenState& s, int index) {
 
   const QString encoding = PixelEncoding(s.depth);
   const double sx = d.active ? crtc->scaleX : 1, sy = d.active ? crtc->scaleY : 1;
+  // The server's preferred modes; where it names none (a driver that does not
+  // read the EDID), the monitor's own first detailed timing.
+  const auto preferred = [&](int m, const RandR::Mode& mode) {
+    if (o.preferredCount > 0) return m < o.preferredCount;
+    if (!p.edid || !p.edid->preferred) return false;
+    const Edid::Timing& t = *p.edid->preferred;
+    return t.width == mode.width && t.height == mode.height && t.interlaced == mode.interlaced &&
+           Edid::SameRate(t.refreshHz, mode.refreshHz);
+  };
   for (int m = 0; m < o.modes.size(); ++m) {
     const RandR::Mode* mode = s.FindMode(o.modes[m]);
     if (!mode) continue;
-    RandRModeRef handle = MakeMode(*mode, o.id, sx, sy, encoding, m < o.preferredCount, p.edid);
+    RandRModeRef handle = MakeMode(*mode, o.id, sx, sy, encoding, preferred(m, *mode), p.edid);
     if (d.active && mode->id == crtc->mode) d.current = handle;
     d.modes.append(std::move(handle));
   }
@@ -177,6 +186,8 @@ RandRDisplayModel RandRDisplayModel::Build(const RandR::ScreenState& s) {
       d.information = NewDictionary();
       d.information->SetValue(QStringLiteral("IODisplayPrefsKey"), p.key);
     }
+    // Where the display is plugged in: the output's connector, as xrandr names it.
+    if (d.information) d.information->SetValue(QStringLiteral("IODisplayLocation"), d.connector);
     model.displays.append(std::move(d));
   }
 

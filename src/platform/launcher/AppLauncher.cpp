@@ -1,63 +1,82 @@
 #include "platform/launcher/AppLauncher.h"
 
 #include <QDesktopServices>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
 #include "platform/ServiceSlot.h"
 
-namespace {
-
-LaunchCommand Command(const char* program, std::initializer_list<const char*> arguments = {}) {
-  LaunchCommand command{QString::fromLatin1(program), {}};
-  for (const char* argument : arguments) command.arguments << QString::fromLatin1(argument);
-  return command;
+LinuxAppLauncher::LinuxAppLauncher()
+    : LinuxAppLauncher(
+          KnownTools(),
+          qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
 }
 
-}  // namespace
+LinuxAppLauncher::LinuxAppLauncher(QHash<QString, QStringList> tools, QStringList desktops,
+                                   InstalledApplications* applications)
+    : mTools(std::move(tools)), mDesktops(std::move(desktops)), mApplications(applications) {}
 
-LinuxAppLauncher::LinuxAppLauncher() : LinuxAppLauncher(KnownApplications(), KnownURLs(), {}) {}
-
-LinuxAppLauncher::LinuxAppLauncher(QHash<QString, QList<LaunchCommand>> applications,
-                                   QHash<QString, QList<LaunchCommand>> urls,
-                                   QStringList searchPath)
-    : mApplications(std::move(applications)),
-      mURLs(std::move(urls)),
-      mSearchPath(std::move(searchPath)) {}
-
-QHash<QString, QList<LaunchCommand>> LinuxAppLauncher::KnownApplications() {
+QHash<QString, QStringList> LinuxAppLauncher::KnownTools() {
   return {
       {QStringLiteral("com.apple.systempreferences"),
-       {Command("gnome-control-center"), Command("systemsettings"),
-        Command("xfce4-settings-manager"), Command("cinnamon-settings"),
-        Command("mate-control-center"), Command("budgie-control-center"), Command("lxqt-config")}},
+       {"org.gnome.Settings", "gnome-control-center", "systemsettings", "kdesystemsettings",
+        "xfce-settings-manager", "cinnamon-settings", "matecc", "mate-control-center",
+        "org.buddiesofbudgie.ControlCenter", "lxqt-config"}},
+      {QStringLiteral("x-apple.systempreferences:com.apple.Displays-Settings.extension"),
+       {"gnome-display-panel", "kcm_kscreen", "xfce-display-settings", "cinnamon-settings-display",
+        "mate-display-properties", "budgie-display-panel", "lxqt-config-monitor", "arandr",
+        "lxrandr"}},
       {QStringLiteral("com.apple.ColorSyncUtility"),
-       {Command("gnome-control-center", {"color"}), Command("cinnamon-settings", {"color"}),
-        Command("xfce4-color-settings"), Command("displaycal")}},
+       {"gnome-color-panel", "kcm_colord", "xfce4-color-settings", "cinnamon-settings-color",
+        "budgie-color-panel", "displaycal"}},
       {QStringLiteral("com.apple.SystemProfiler"),
-       {Command("gnome-control-center", {"info-overview"}), Command("kinfocenter"),
-        Command("cinnamon-settings", {"info"}), Command("hardinfo2"), Command("hardinfo"),
-        Command("xfce4-about")}},
+       {"gnome-about-panel", "gnome-info-overview-panel", "org.kde.kinfocenter", "kcm_about-distro",
+        "xfce4-about", "cinnamon-settings-info", "budgie-info-overview-panel", "hardinfo2",
+        "hardinfo"}},
   };
 }
 
-QHash<QString, QList<LaunchCommand>> LinuxAppLauncher::KnownURLs() {
-  return {
-      {QStringLiteral("x-apple.systempreferences:com.apple.Displays-Settings.extension"),
-       {Command("gnome-control-center", {"display"}), Command("systemsettings", {"kcm_kscreen"}),
-        Command("kcmshell6", {"kcm_kscreen"}), Command("kcmshell5", {"kcm_kscreen"}),
-        Command("xfce4-display-settings"), Command("cinnamon-settings", {"display"}),
-        Command("mate-display-properties"), Command("budgie-control-center", {"display"}),
-        Command("lxqt-config-monitor"), Command("arandr"), Command("lxrandr")}},
-  };
+InstalledApplications& LinuxAppLauncher::Applications() {
+  return mApplications ? *mApplications : Platform::installedApplications();
+}
+
+QList<InstalledApplication> LinuxAppLauncher::Candidates(const QString& target) {
+  QList<InstalledApplication> ours, others;
+  for (auto it = mTools.cbegin(); it != mTools.cend(); ++it) {
+    if (!TextEquals(it.key(), target)) continue;
+    for (const QString& id : it.value())
+      if (std::optional<InstalledApplication> found = Applications().FindApplication(id))
+        (IsMeantFor(*found, mDesktops) ? ours : others) << std::move(*found);
+    break;
+  }
+  return ours + others;
+}
+
+bool LinuxAppLauncher::StartFirst(const QList<InstalledApplication>& candidates) {
+  // A program that will not start gives way to the next one.
+  QString lastFailure;
+  for (const InstalledApplication& application : candidates) {
+    try {
+      Applications().Launch(application);
+      return true;
+    } catch (const PlatformException& e) {
+      lastFailure = e.Message();
+    }
+  }
+  if (!lastFailure.isEmpty()) throw PlatformException(lastFailure);
+  return false;
+}
+
+std::optional<QString> LinuxAppLauncher::InstalledTool(const QString& target) {
+  const QList<InstalledApplication> candidates = Candidates(target);
+  if (candidates.isEmpty()) return std::nullopt;
+  return candidates.first().name;
 }
 
 bool LinuxAppLauncher::OpenURL(const QString& url) {
-  for (auto it = mURLs.cbegin(); it != mURLs.cend(); ++it)
-    if (TextEquals(it.key(), url)) return StartFirstInstalled(it.value());
+  for (auto it = mTools.cbegin(); it != mTools.cend(); ++it)
+    if (TextEquals(it.key(), url)) return StartFirst(Candidates(url));
   const QUrl parsed(url, QUrl::StrictMode);
   // Only web pages go to the URL handler: another scheme could start any
   // program the desktop maps to it.
@@ -68,27 +87,9 @@ bool LinuxAppLauncher::OpenURL(const QString& url) {
 }
 
 bool LinuxAppLauncher::LaunchApplication(const QString& bundleID) {
-  for (auto it = mApplications.cbegin(); it != mApplications.cend(); ++it)
-    if (TextEquals(it.key(), bundleID)) return StartFirstInstalled(it.value());
-  return false;
-}
-
-bool LinuxAppLauncher::StartFirstInstalled(const QList<LaunchCommand>& commands) {
-  QString lastFailure;
-  for (const LaunchCommand& command : commands) {
-    const QString path = QStandardPaths::findExecutable(command.program, mSearchPath);
-    if (path.isEmpty()) continue;
-    QProcess process;
-    process.setProgram(path);
-    process.setArguments(command.arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    if (process.startDetached()) return true;
-    lastFailure = path + QStringLiteral(" could not be started: ") + process.errorString();
-  }
-  if (!lastFailure.isEmpty()) throw PlatformException(lastFailure);
-  return false;
+  // Web pages are not applications.
+  if (bundleID.contains(QLatin1Char(':'))) return false;
+  return StartFirst(Candidates(bundleID));
 }
 
 bool SimulatedAppLauncher::OpenURL(const QString& url) {
@@ -101,9 +102,14 @@ bool SimulatedAppLauncher::LaunchApplication(const QString& bundleID) {
   return Answer(bundleID);
 }
 
+std::optional<QString> SimulatedAppLauncher::InstalledTool(const QString& target) {
+  if (missing.contains(target)) return std::nullopt;
+  return toolNames.value(target, target);
+}
+
 bool SimulatedAppLauncher::Answer(const QString& target) {
   if (failures.contains(target)) throw PlatformException(failures.value(target));
-  return !refused.contains(target);
+  return !refused.contains(target) && !missing.contains(target);
 }
 
 namespace Platform {

@@ -2,15 +2,19 @@
 // Opening web pages and the desktop's own tools: the settings of the
 // displays, the system settings, the colour and system-information tools.
 // Callers name what they want by URL or bundle identifier; the Linux backend
-// knows which programs of the common desktops stand for each and starts the
-// first one installed. Programs are started with argument lists, never
-// through a shell. Tests install the simulated backend and script it.
+// knows the desktop entries of the common desktops that stand for each and
+// starts the first one installed, the session's own desktop first. Programs
+// are started with argument lists, never through a shell. Tests install the
+// simulated backend and script it.
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+
+#include "platform/launcher/InstalledApplications.h"
 
 class AppLauncher {
  public:
@@ -23,39 +27,43 @@ class AppLauncher {
   // application does. False when none is installed; raises
   // PlatformException when one was found but would not start.
   virtual bool LaunchApplication(const QString& bundleID) = 0;
-};
-
-// One way to start a tool: the program's name (looked up in the search
-// path) and its arguments.
-struct LaunchCommand {
-  QString program;
-  QStringList arguments;
+  // The name of the installed program that LaunchApplication or OpenURL
+  // would start for the bundle identifier or tool URL; nothing when none is
+  // installed. Cheap enough to ask at every opening of a menu.
+  virtual std::optional<QString> InstalledTool(const QString& target) = 0;
 };
 
 class LinuxAppLauncher : public AppLauncher {
  public:
-  // The well-known tools of the common desktops, looked up in PATH.
+  // The tools of the common desktops among the installed applications, for
+  // the desktops XDG_CURRENT_DESKTOP names.
   LinuxAppLauncher();
-  // Other tables, and the folders to look in (empty: PATH), for tests.
-  LinuxAppLauncher(QHash<QString, QList<LaunchCommand>> applications,
-                   QHash<QString, QList<LaunchCommand>> urls, QStringList searchPath);
+  // Another table and session, for tests; the platform's installed
+  // applications unless others are given.
+  LinuxAppLauncher(QHash<QString, QStringList> tools, QStringList desktops,
+                   InstalledApplications* applications = nullptr);
 
-  // An https URL goes to the desktop's browser; a URL of the tables starts
+  // An https URL goes to the desktop's browser; a URL of the table starts
   // its tool; any other URL is refused.
   bool OpenURL(const QString& url) override;
   bool LaunchApplication(const QString& bundleID) override;
+  std::optional<QString> InstalledTool(const QString& target) override;
 
-  static QHash<QString, QList<LaunchCommand>> KnownApplications();
-  static QHash<QString, QList<LaunchCommand>> KnownURLs();
+  // Bundle identifiers and tool URLs to the desktop-file identifiers that
+  // stand for them, the preferred first.
+  static QHash<QString, QStringList> KnownTools();
 
  private:
-  // Starts the first installed command, detached; a command that will not
-  // start gives way to the next one.
-  bool StartFirstInstalled(const QList<LaunchCommand>& commands);
+  // The installed entries for the target: those meant for this session's
+  // desktop first, each group in the table's order.
+  QList<InstalledApplication> Candidates(const QString& target);
+  // Starts the first candidate that starts; false without any.
+  bool StartFirst(const QList<InstalledApplication>& candidates);
+  InstalledApplications& Applications();
 
-  QHash<QString, QList<LaunchCommand>> mApplications;
-  QHash<QString, QList<LaunchCommand>> mURLs;
-  QStringList mSearchPath;
+  QHash<QString, QStringList> mTools;
+  QStringList mDesktops;
+  InstalledApplications* mApplications = nullptr;
 };
 
 // Records every request as "OpenURL <url>" or "Launch <bundle ID>" and
@@ -64,10 +72,16 @@ class SimulatedAppLauncher : public AppLauncher {
  public:
   bool OpenURL(const QString& url) override;
   bool LaunchApplication(const QString& bundleID) override;
+  // The target's name from toolNames, or the target itself; nothing for a
+  // missing one.
+  std::optional<QString> InstalledTool(const QString& target) override;
 
   QStringList calls;
   // URLs and bundle identifiers answered with false.
   QSet<QString> refused;
+  // Targets without an installed tool: answered with false and not found.
+  QSet<QString> missing;
+  QHash<QString, QString> toolNames;
   // URLs and bundle identifiers that raise PlatformException with this message.
   QHash<QString, QString> failures;
 

@@ -1,10 +1,13 @@
 #include "platform/launcher/InstalledApplications.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "foundation/RuntimeException.h"
 #include "foundation/TextCompare.h"
@@ -26,6 +29,16 @@ void SimulatedInstalledApplications::Launch(const InstalledApplication& applicat
     throw PlatformException(message);
   }
   launched << application;
+}
+
+bool IsMeantFor(const InstalledApplication& application, const QStringList& desktops) {
+  const auto names = [&desktops](const QStringList& list) {
+    return std::any_of(list.begin(), list.end(), [&desktops](const QString& name) {
+      return TextIndexOf(desktops, name) >= 0;
+    });
+  };
+  if (names(application.notShowIn)) return false;
+  return application.onlyShowIn.isEmpty() || names(application.onlyShowIn);
 }
 
 // ---- XDG desktop entries
@@ -68,17 +81,20 @@ std::optional<InstalledApplication> ReadEntry(const QString& path, const QString
   if (!keys || !DesktopEntry::IsShownApplication(*keys)) return std::nullopt;
   const QString tryExec = DesktopEntry::UnescapeValue(keys->value(QStringLiteral("TryExec")));
   if (!tryExec.isEmpty() && ResolveProgram(tryExec).isEmpty()) return std::nullopt;
-  const std::optional<QStringList> command =
-      DesktopEntry::SplitExec(DesktopEntry::UnescapeValue(keys->value(QStringLiteral("Exec"))));
-  if (!command || command->isEmpty()) return std::nullopt;
   InstalledApplication application;
   application.id = id;
+  application.name = DesktopEntry::UnescapeValue(keys->value(QStringLiteral("Name")));
+  application.icon = DesktopEntry::UnescapeValue(keys->value(QStringLiteral("Icon")));
+  application.onlyShowIn = DesktopEntry::SplitList(keys->value(QStringLiteral("OnlyShowIn")));
+  application.notShowIn = DesktopEntry::SplitList(keys->value(QStringLiteral("NotShowIn")));
+  const std::optional<QStringList> command =
+      DesktopEntry::SplitExec(DesktopEntry::UnescapeValue(keys->value(QStringLiteral("Exec"))),
+                              {application.name, application.icon, path});
+  if (!command || command->isEmpty()) return std::nullopt;
   application.executable = ResolveProgram(command->first());
   if (application.executable.isEmpty()) return std::nullopt;
   application.arguments = command->mid(1);
-  application.name = DesktopEntry::UnescapeValue(keys->value(QStringLiteral("Name")));
   if (application.name.isEmpty()) application.name = QFileInfo(application.executable).fileName();
-  application.icon = DesktopEntry::UnescapeValue(keys->value(QStringLiteral("Icon")));
   return application;
 }
 }  // namespace
@@ -90,12 +106,32 @@ std::optional<InstalledApplication> XdgInstalledApplications::FindApplication(co
   // An identifier names a file: nothing that could leave the folder.
   if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.startsWith(QLatin1Char('.')))
     return std::nullopt;
-  // The first folder that has the entry decides, as the desktop does.
-  for (const QString& folder : ApplicationFolders(mFolders)) {
-    const QString path = EntryFile(folder, id);
-    if (!path.isEmpty()) return ReadEntry(path, id);
+  const QStringList folders = ApplicationFolders(mFolders);
+  // Installing or removing a program adds or removes an entry, which changes
+  // its folder's time.
+  QStringList stamp;
+  for (const QString& folder : folders) {
+    struct stat info {};
+    const bool exists = ::stat(QFile::encodeName(folder).constData(), &info) == 0;
+    stamp << folder + u'\n' + QString::number(exists ? qint64(info.st_mtim.tv_sec) : -1) + u'.' +
+                 QString::number(exists ? qint64(info.st_mtim.tv_nsec) : 0);
   }
-  return std::nullopt;
+  if (stamp != mStamp) {
+    mFound.clear();
+    mStamp = stamp;
+  }
+  const QString key = id.toLower();
+  if (const auto known = mFound.constFind(key); known != mFound.constEnd()) return *known;
+  std::optional<InstalledApplication> found;
+  // The first folder that has the entry decides, as the desktop does.
+  for (const QString& folder : folders) {
+    const QString path = EntryFile(folder, id);
+    if (path.isEmpty()) continue;
+    found = ReadEntry(path, id);
+    break;
+  }
+  mFound.insert(key, found);
+  return found;
 }
 
 void XdgInstalledApplications::Launch(const InstalledApplication& application) {

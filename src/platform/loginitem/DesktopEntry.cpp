@@ -75,7 +75,36 @@ QString QuoteExecArgument(const QString& argument) {
   return out;
 }
 
-std::optional<QStringList> SplitExec(const QString& exec) {
+QStringList SplitList(const QString& value) {
+  QStringList items;
+  QString current;
+  const auto finish = [&] {
+    if (!current.isEmpty()) items << UnescapeValue(current);
+    current.clear();
+  };
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c == '\\' && i + 1 < value.size()) {
+      const QChar next = value[++i];
+      if (next == ';') {
+        current += next;
+      } else {
+        current += c;
+        current += next;
+      }
+    } else if (c == ';') {
+      finish();
+    } else {
+      current += c;
+    }
+  }
+  finish();
+  return items;
+}
+
+std::optional<QStringList> SplitExec(const QString& exec) { return SplitExec(exec, {}); }
+
+std::optional<QStringList> SplitExec(const QString& exec, const FieldCodes& codes) {
   QStringList args;
   QString current;
   bool inArgument = false;
@@ -108,6 +137,11 @@ std::optional<QStringList> SplitExec(const QString& exec) {
   // Field codes are expanded after the quotes are undone.
   QStringList expanded;
   for (const QString& arg : std::as_const(args)) {
+    // The icon code stands alone and gives two arguments, or none.
+    if (arg == QLatin1String("%i")) {
+      if (!codes.icon.isEmpty()) expanded << QStringLiteral("--icon") << codes.icon;
+      continue;
+    }
     QString out;
     bool hadFieldCode = false;
     for (qsizetype i = 0; i < arg.size(); ++i) {
@@ -116,12 +150,16 @@ std::optional<QStringList> SplitExec(const QString& exec) {
         continue;
       }
       if (i + 1 == arg.size()) return std::nullopt;
-      if (arg[++i] == '%')
+      const QChar code = arg[++i];
+      if (code == '%') {
         out += '%';
-      else
-        hadFieldCode = true;
+        continue;
+      }
+      hadFieldCode = true;
+      if (code == 'c') out += codes.name;
+      if (code == 'k') out += codes.location;
     }
-    // An argument made only of field codes expands to nothing here.
+    // An argument of field codes that stand for nothing is dropped.
     if (!(hadFieldCode && out.isEmpty())) expanded << out;
   }
   return expanded;

@@ -151,6 +151,10 @@ QAction* ActionFor(QMenu* target, const NativeMenuItemRef& item, const ContextRe
   const QString text = ActionText(item->title);
   action->setText(text);
   action->setEnabled(item->enabled);
+  if (!item->toolTip.isEmpty()) {
+    action->setToolTip(item->toolTip);
+    target->setToolTipsVisible(true);
+  }
   if (item->state == 1) {
     action->setCheckable(true);
     action->setChecked(true);

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
@@ -210,6 +212,33 @@ void ListBoxView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ListBoxView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+bool ListBoxView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const int rowHeight = mModel.DefaultRowHeight();
+  const int y = help->pos().y() - mModel.HeaderHeight();
+  QString whole;
+  QRect cell;
+  if (rowHeight > 0 && y >= 0) {
+    const int row = mModel.ScrollPosition() + y / rowHeight;
+    for (int column = 0; column < mModel.ColumnCount() && row < mModel.RowCount(); ++column) {
+      cell = CellRect(row, column);
+      if (help->pos().x() < cell.left() || help->pos().x() > cell.right()) continue;
+      const QString text = mModel.CellTextAt(row, column);
+      QFont font = viewport()->font();
+      font.setBold(mModel.CellBoldAt(row, column));
+      // The room PaintCell gives the text.
+      if (QFontMetrics(font).horizontalAdvance(text) > cell.width() - 8) whole = text;
+      break;
+    }
+  }
+  if (whole.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), whole, viewport(), cell);
+  return true;
+}
 
 void ListBoxView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();

@@ -39,6 +39,8 @@ class ListBoxView : public QAbstractScrollArea, private ListBoxModelListener {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  // A cell whose text is cut shows it whole as its tooltip.
+  bool viewportEvent(QEvent* event) override;
   void Guard(const std::function<void()>& action);
 
   // One cell of a row, the rows below the last included; the default paints

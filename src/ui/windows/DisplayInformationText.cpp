@@ -26,6 +26,10 @@ QString Integer(qint64 value) { return QString::number(value); }
 // The program's plain number text: no grouping, no fixed decimals.
 QString Real(double value) { return QString::number(value); }
 QString YesNo(bool value) { return ResolutionReport::BooleanDescription(value); }
+// A display flag as this system knows it.
+QString Flag(DisplayFlag flag, bool value) {
+  return IsKnownFlag(flag) ? YesNo(value) : ResolutionReport::UnknownDescription();
+}
 }  // namespace
 
 QString FriendlyFieldName(const QString& key) {
@@ -120,56 +124,66 @@ QList<DeviceRow> DeviceRows(const CGDisplayRef& display) {
     rows.append({QString::fromUtf8(caption), value, help ? QString::fromUtf8(help) : QString()});
   };
   const QString mm = QStringLiteral(" millimeters");
+  // A value of the information dictionary, unknown when the system gave none.
+  const auto known = [&d](const char* entry, const QString& value) {
+    return d.ReadEntries.contains(QString::fromLatin1(entry).toLower())
+               ? value
+               : ResolutionReport::UnknownDescription();
+  };
   // Each primary's gamma and its point's coordinates.
-  const auto primary = [&rows](const char* colour, double gamma, double x, double y) {
+  const auto primary = [&rows, &known](const char* colour, double gamma, double x, double y) {
     const QString name = QString::fromLatin1(colour);
-    rows.append({name + QStringLiteral(" Gamma:"), Real(gamma), QString()});
-    rows.append({name + QStringLiteral(" Point X:"), Real(x), QString()});
-    rows.append({name + QStringLiteral(" Point Y:"), Real(y), QString()});
+    const QByteArray entry = "Display" + QByteArray(colour);
+    rows.append({name + QStringLiteral(" Gamma:"), known(entry + "Gamma", Real(gamma)), QString()});
+    rows.append({name + QStringLiteral(" Point X:"), known(entry + "PointX", Real(x)), QString()});
+    rows.append({name + QStringLiteral(" Point Y:"), known(entry + "PointY", Real(y)), QString()});
   };
   add("Display ID:", Integer(d.Handle), "The macOS identifier for this connected display.");
   add("Can Set Palette:", YesNo(d.CanSetPalette), "If the current display mode supports palettes.");
   primary("Blue", d.DisplayBlueGamma, d.DisplayBluePointX, d.DisplayBluePointY);
   if (d.DisplayBundle && !d.DisplayBundle->Path().isEmpty())
     add("Display Bundle", QUrl::fromLocalFile(d.DisplayBundle->Path()).toString());
-  add("Fixed Pixel Format:", YesNo(d.DisplayFixedPixelFormat));
-  add("Gamma Channels:", Integer(d.DisplayGammaChannels));
-  add("Gamma Entry Count:", Integer(d.DisplayGammaEntryCount));
-  add("Gamma Entry Size:", Integer(d.DisplayGammaEntrySize));
+  add("Fixed Pixel Format:", known("DisplayFixedPixelFormat", YesNo(d.DisplayFixedPixelFormat)));
+  add("Gamma Channels:", known("DisplayGammaChannels", Integer(d.DisplayGammaChannels)));
+  add("Gamma Entry Count:", known("DisplayGammaEntryCount", Integer(d.DisplayGammaEntryCount)));
+  add("Gamma Entry Size:", known("DisplayGammaEntrySize", Integer(d.DisplayGammaEntrySize)));
   primary("Green", d.DisplayGreenGamma, d.DisplayGreenPointX, d.DisplayGreenPointY);
-  add("Horizontal Image Size:", Integer(d.DisplayHorizontalImageSize) + mm);
-  add("Product ID:", Integer(d.DisplayProductID));
+  add("Horizontal Image Size:",
+      known("DisplayHorizontalImageSize", Integer(d.DisplayHorizontalImageSize) + mm));
+  add("Product ID:", known("DisplayProductID", Integer(d.DisplayProductID)));
   add("Product Name:", d.DisplayProductName);
   primary("Red", d.DisplayRedGamma, d.DisplayRedPointX, d.DisplayRedPointY);
-  add("Sub Pixel Layout:", Integer(d.DisplaySubPixelLayout));
-  add("Vendor ID:", Integer(d.DisplayVendorID));
-  add("Vertical Image Size:", Integer(d.DisplayVerticalImageSize) + mm);
-  add("View Angle Affects Gamma:", YesNo(d.DisplayViewAngleAffectsGamma));
-  add("Manufactured Week:", Integer(d.DisplayWeekManufacture));
+  add("Sub Pixel Layout:", known("DisplaySubPixelLayout", Integer(d.DisplaySubPixelLayout)));
+  add("Vendor ID:", known("DisplayVendorID", Integer(d.DisplayVendorID)));
+  add("Vertical Image Size:",
+      known("DisplayVerticalImageSize", Integer(d.DisplayVerticalImageSize) + mm));
+  add("View Angle Affects Gamma:",
+      known("DisplayViewAngleAffectsGamma", YesNo(d.DisplayViewAngleAffectsGamma)));
+  add("Manufactured Week:", known("DisplayWeekManufacture", Integer(d.DisplayWeekManufacture)));
   primary("White", d.DisplayWhiteGamma, d.DisplayWhitePointX, d.DisplayWhitePointY);
-  add("Manufactured Year:", Integer(d.DisplayYearManufacture));
-  add("Graphic Options:", Integer(d.GraphicOptions));
-  add("Has Backlight:", YesNo(d.IODisplayHasBacklight));
-  add("Digital connection:", YesNo(d.IODisplayIsDigital));
-  add("Location:", d.IODisplayLocation);
+  add("Manufactured Year:", known("DisplayYearManufacture", Integer(d.DisplayYearManufacture)));
+  add("Graphic Options:", known("graphic-options", Integer(d.GraphicOptions)));
+  add("Has Backlight:", known("IODisplayHasBacklight", YesNo(d.IODisplayHasBacklight)));
+  add("Digital connection:", known("IODisplayIsDigital", YesNo(d.IODisplayIsDigital)));
+  add("Location:", known("IODisplayLocation", d.IODisplayLocation));
   add("Model Number:", Integer(d.ModelNumber));
   add("Preferences key:", d.IODisplayPrefsKey);
-  add("Framebuffer transform:", Integer(d.IOFBTransform));
-  add("Graphics flags:", Integer(d.IOGFlags));
+  add("Framebuffer transform:", known("IOFBTransform", Integer(d.IOFBTransform)));
+  add("Graphics flags:", known("IOGFlags", Integer(d.IOGFlags)));
   add("Active:", YesNo(d.IsActive), "If this display is active.");
-  add("Always mirrored:", YesNo(d.IsAlwaysInMirrorSet),
+  add("Always mirrored:", Flag(DisplayFlag::AlwaysInMirrorSet, d.IsAlwaysInMirrorSet),
       "If the display is always in a mirroring set.");
-  add("Sleeping:", YesNo(d.IsAsleep), "If the display is asleep");
+  add("Sleeping:", Flag(DisplayFlag::Asleep, d.IsAsleep), "If the display is asleep");
   add("Built-in display:", YesNo(d.IsBuiltin),
       "If the display is built-in, such as a laptop display");
   add("Display Icon:", d.DisplayIconPath, "The generic icon for this display.");
-  add("Captured:", YesNo(d.IsCaptured));
+  add("Captured:", Flag(DisplayFlag::Captured, d.IsCaptured));
   add("Hardware mirroring:", YesNo(d.IsInHWMirrorSet),
       "If the display is in a hardware mirroring set.");
   add("Mirroring:", YesNo(d.IsInMirrorSet), "If the display is in a mirroring set.");
   add("Main display:", YesNo(d.IsMain), "If the display is the main display.");
   add("Connected:", YesNo(d.IsOnline), "If the display is connected or online.");
-  add("Stereo graphics:", YesNo(d.IsStereo),
+  add("Stereo graphics:", Flag(DisplayFlag::Stereo, d.IsStereo),
       "If the display is running in a stereo graphics mode.");
   add("Rotation", Real(d.Rotation) + QStringLiteral("\u00B0"),
       "The angle of rotation of the display.");
@@ -179,7 +193,7 @@ QList<DeviceRow> DeviceRows(const CGDisplayRef& display) {
       "Width of the screen in millimeters.");
   add("Serial Number:", Integer(d.SerialNumber), "The serial number of the display.");
   add("Unit Number:", Integer(d.UnitNumber), "The unit number of the display.");
-  add("OpenGL acceleration:", YesNo(d.UsesOpenGLAcceleration));
+  add("OpenGL acceleration:", Flag(DisplayFlag::UsesOpenGLAcceleration, d.UsesOpenGLAcceleration));
   add("Vendor Number:", Integer(d.VendorNumber));
   if (d.AdditionalValues) {
     for (const QVariant& key : d.AdditionalValues->Keys()) {

@@ -23,7 +23,7 @@ struct DeviceRow {
 // "Vendor ID" for "vendor_id"-style keys, camel case split into words, a few
 // system keys given their readable names.
 QString FriendlyFieldName(const QString& key);
-// "Not reported" without a value, "✅"/"❌" for a Boolean, else the value's
+// "Not reported" without a value, "Yes"/"No" for a Boolean, else the value's
 // readable text; a value that cannot be formatted reads "Not available".
 QString MetadataDescription(const QVariant& value);
 // "16:9" and the other common ratios, else "2.37:1"; empty without a size.

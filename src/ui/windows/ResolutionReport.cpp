@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/UniversalExtension.h"
+#include "platform/display/DisplayServices.h"
 
 namespace ResolutionReport {
 
@@ -11,8 +12,11 @@ const QString kTimes = QStringLiteral(" \u00D7 ");
 }
 
 QString BooleanDescription(bool value) {
-  return value ? QStringLiteral("\u2705") : QStringLiteral("\u274C");
+  // Plain words: a red mark for "no" reads as an error.
+  return value ? QStringLiteral("Yes") : QStringLiteral("No");
 }
+
+QString UnknownDescription() { return QStringLiteral("Unknown"); }
 
 QString RefreshRateDescription(const CGDisplayModeRef& mode) {
   if (!mode) return QStringLiteral("Not reported");
@@ -29,9 +33,12 @@ PropertyTable ResolutionProperties(const CGDisplayModeRef& mode) {
   const auto add = [&rows](const char* caption, const QString& value) {
     rows.append({QString::fromUtf8(caption), value});
   };
-  const auto flag = [&](const char* caption, bool value) {
-    add(caption, BooleanDescription(value));
+  // A flag this system does not report is unknown, not off.
+  const auto flag = [&](const char* caption, bool value, quint32 mask = DisplayModeFlags::kKnown) {
+    add(caption,
+        (mask & ~DisplayModeFlags::kKnown) ? UnknownDescription() : BooleanDescription(value));
   };
+  namespace F = DisplayModeFlags;
   add("Desktop size:", QString::number(m.Width) + kTimes + QString::number(m.Height));
   add("Pixel Size:", QString::number(m.WidthPixels) + kTimes + QString::number(m.HeightPixels));
   flag("Retina scaling:", m.IsRetina());
@@ -42,25 +49,25 @@ PropertyTable ResolutionProperties(const CGDisplayModeRef& mode) {
   add("Display mode ID:", QString::number(m.IODisplayModeID));
   add("System flags:", QString::number(m.IOFlags));
   add("Pixel Encoding:", m.New_PixelEncoding);
-  flag("Graphics acceleration:", m.Flag_AcceleratorBacked);
-  flag("Supports AirPlay:", m.Flag_AirPlayCapable);
-  flag("Supports mirroring:", m.Flag_AllowMirroring);
-  flag("Always offered:", m.Flag_AlwaysShow);
-  flag("Built-in:", m.Flag_BuiltIn);
-  flag("Default:", m.Flag_Default);
-  flag("Supports high resolution:", m.Flag_HiResolutionCapable);
-  flag("Interlaced:", m.Flag_Interlaced);
-  flag("Native:", m.Flag_Native);
-  flag("Hidden by system:", m.Flag_NeverShow);
-  flag("Reduced graphics quality:", m.Flag_NotGraphicsQuality);
-  flag("Non-preset mode:", m.Flag_NotPresent);
-  flag("Requires panning:", m.Flag_RequiresPan);
+  flag("Graphics acceleration:", m.Flag_AcceleratorBacked, F::kAcceleratorBacked);
+  flag("Supports AirPlay:", m.Flag_AirPlayCapable, F::kValidForAirPlay);
+  flag("Supports mirroring:", m.Flag_AllowMirroring, F::kValidForMirroring);
+  flag("Always offered:", m.Flag_AlwaysShow, F::kAlwaysShow);
+  flag("Built-in:", m.Flag_BuiltIn, F::kBuiltIn);
+  flag("Default:", m.Flag_Default, F::kDefault);
+  flag("Supports high resolution:", m.Flag_HiResolutionCapable, F::kValidForHiResolution);
+  flag("Interlaced:", m.Flag_Interlaced, F::kInterlaced);
+  flag("Native:", m.Flag_Native, F::kNative);
+  flag("Hidden by system:", m.Flag_NeverShow, F::kNeverShow);
+  flag("Reduced graphics quality:", m.Flag_NotGraphicsQuality, F::kNotGraphicsQuality);
+  flag("Non-preset mode:", m.Flag_NotPresent, F::kNotPreset);
+  flag("Requires panning:", m.Flag_RequiresPan, F::kRequiresPan);
   flag("Safety:", m.Flag_Safety);
-  flag("Simulscan:", m.Flag_Simulscan);
-  flag("Stretched:", m.Flag_Stretched);
-  flag("Television:", m.Flag_Television);
+  flag("Simulscan:", m.Flag_Simulscan, F::kSimulscan);
+  flag("Stretched:", m.Flag_Stretched, F::kStretched);
+  flag("Television:", m.Flag_Television, F::kTelevision);
   flag("Valid:", m.Flag_Valid);
-  flag("Validate with display:", m.Flag_ValidateAgainstDisplay);
+  flag("Validate with display:", m.Flag_ValidateAgainstDisplay, F::kValidateAgainstDisplay);
   return rows;
 }
 

@@ -17,8 +17,10 @@ namespace ResolutionReport {
 // captions are unique.
 using PropertyTable = QList<std::pair<QString, QString>>;
 
-// "✅" for true, "❌" for false.
+// "Yes" for true, "No" for false.
 QString BooleanDescription(bool value);
+// "Unknown": a field this system cannot know.
+QString UnknownDescription();
 // "59.94 Hz" for a rate above 0, "Automatic" for any other, "Not reported"
 // without a mode.
 QString RefreshRateDescription(const CGDisplayModeRef& mode);

@@ -184,7 +184,37 @@ TEST(RandRDisplayModelTest, ModeFlagsFollowTheEdid) {
   for (quint32 xid : {0x51u, 0x52u}) EXPECT_EQ(FlagsOf(without, xid), Flags::kValid | Flags::kSafe);
   EXPECT_EQ(without.current->Xid(), 0x52u);
   EXPECT_EQ(without.information->Value("IODisplayPrefsKey").toString(), without.stableIdentity);
-  EXPECT_EQ(without.information->KeyCount(), 1);
+  EXPECT_EQ(without.information->Value("IODisplayLocation").toString(), "DP-2");
+  EXPECT_EQ(without.information->KeyCount(), 2);
+  EXPECT_EQ(withEdid.information->Value("IODisplayLocation").toString(), "DP-1");
+}
+
+TEST(RandRDisplayModelTest, WithoutAPreferredModeFromTheServerTheEdidsFirstTimingIsPreferred) {
+  // The EDID's first detailed timing is 1920 x 1080 at 60 Hz, listed second here.
+  const QByteArray edid = EdidBuilder{}.Build();
+  const quint32 preferred = Flags::kDefault | Flags::kNative;
+  struct Row {
+    const char* what;
+    int preferredCount;
+    QByteArray edid;
+    quint32 withFlags;  // the mode that is preferred, 0 for none
+  };
+  const Row rows[] = {
+      {"the server's choice", 1, edid, 0x51},
+      {"the EDID's", 0, edid, 0x50},
+      {"none without either", 0, {}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Machine m;
+    RandR::Output& o = m.AddOutput(0x60, "HDMI-1", 0, row.edid);
+    o.modes = {0x51, 0x50, 0x52, 0x53};
+    o.preferredCount = row.preferredCount;
+    const RandRDisplayModel model = m.Build();
+    const RandRDisplay& d = *model.Find(0x60);
+    for (quint32 xid : o.modes)
+      EXPECT_EQ(FlagsOf(d, xid) & preferred, xid == row.withFlags ? preferred : 0) << xid;
+  }
 }
 
 TEST(RandRDisplayModelTest, EdidGivesIdentityThatFollowsTheMonitor) {

@@ -1,10 +1,10 @@
-// The Linux launcher with tools of its own making in a private folder: which
-// one starts, with which arguments, and what happens when none can.
+// The Linux launcher over desktop entries of its own making in private XDG
+// folders: which program each session's desktop gets, with which arguments,
+// and what happens when none is installed or none will start.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -18,25 +18,63 @@ namespace {
 
 constexpr char kDisplaysURL[] = "x-apple.systempreferences:com.apple.Displays-Settings.extension";
 
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const QByteArray& value)
+      : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
+    qputenv(name, value);
+  }
+  ~ScopedEnvironment() {
+    if (mHad)
+      qputenv(mName, mOld);
+    else
+      qunsetenv(mName);
+  }
+
+ private:
+  const char* mName;
+  bool mHad;
+  QByteArray mOld;
+};
+
 class AppLauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    for (const char* folder : {"bin", "home/applications", "system/applications"})
+      ASSERT_TRUE(QDir(root.path()).mkpath(folder));
+  }
 
-  // A tool that writes its arguments, one a line, to "<name>.ran".
+  QString Bin(const QString& name) const { return root.filePath("bin/" + name); }
+
+  // A program that writes its arguments, one a line, to "<name>.ran".
   void MakeTool(const QString& name, const QByteArray& interpreter = "/bin/sh") {
-    QFile file(folder.filePath(name));
+    QFile file(Bin(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("#!" + interpreter +
-               "\nprintf '%s\\n' \"$@\" > \"$0.ran.tmp\" && mv \"$0.ran.tmp\" \"$0.ran\"\n");
+               "\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.ran.tmp\" && "
+               "mv \"$0.ran.tmp\" \"$0.ran\"\n");
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
-  // The arguments the tool was started with; waits for the detached tool
-  // through folder notices, up to a deadline.
+  // A desktop entry "<id>.desktop" in the system folder, or the user's; an
+  // application unless the keys say otherwise.
+  void Entry(const QString& id, const QString& keys, bool user = false) {
+    QFile file(
+        root.filePath((user ? "home" : "system") + QString("/applications/") + id + ".desktop"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString type = keys.contains("Type=") ? "" : "Type=Application\n";
+    file.write(
+        ("[Desktop Entry]\n" + type + QString(keys).replace("$BIN", Bin("")) + "\n").toUtf8());
+  }
+
+  // The arguments the program was started with; waits for the detached
+  // program through folder notices, up to a deadline.
   std::optional<QStringList> Ran(const QString& name) {
-    const QString path = folder.filePath(name + ".ran");
-    QFileSystemWatcher watcher({folder.path()});
+    const QString path = Bin(name + ".ran");
+    QFileSystemWatcher watcher({root.filePath("bin")});
     QEventLoop loop;
     QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
     QTimer deadline;
@@ -51,63 +89,144 @@ class AppLauncherTest : public ::testing::Test {
     return lines;
   }
 
-  LinuxAppLauncher Launcher(const QList<LaunchCommand>& commands) {
-    return LinuxAppLauncher({{"com.example.Tool", commands}}, {{kDisplaysURL, commands}},
-                            {folder.path()});
+  QStringList RanTools() const {
+    QStringList names = QDir(root.filePath("bin")).entryList({"*.ran"});
+    for (QString& name : names) name.chop(4);
+    return names;
   }
 
-  QTemporaryDir folder;
+  QTemporaryDir root;
+  ScopedEnvironment home{"XDG_DATA_HOME", (root.path() + "/home").toUtf8()};
+  ScopedEnvironment system{"XDG_DATA_DIRS", (root.path() + "/system").toUtf8()};
+  // The XDG folders of the environment above, looked up anew at each call.
+  XdgInstalledApplications applications;
 };
 
-TEST_F(AppLauncherTest, StartsTheFirstInstalledToolWithItsArguments) {
-  MakeTool("second");
-  MakeTool("third");
-  const QList<LaunchCommand> commands{
-      {"first", {"a"}}, {"second", {"display", "two words", "$HOME;x"}}, {"third", {}}};
-  // Bundle identifiers and the URLs of the table compare without regard to case.
-  EXPECT_TRUE(Launcher(commands).LaunchApplication("COM.EXAMPLE.tool"));
-  EXPECT_EQ(Ran("second"), (QStringList{"display", "two words", "$HOME;x"}));
-  QFile::remove(folder.filePath("second.ran"));
+TEST_F(AppLauncherTest, EachDesktopGetsItsOwnDisplaySettings) {
+  for (const char* tool : {"gnome-control-center", "systemsettings", "arandr"}) MakeTool(tool);
+  const QString gnome = "Name=Displays\nExec=$BINgnome-control-center display\nNoDisplay=true\n";
+  const QString kde = "Name=Display Configuration\nExec=$BINsystemsettings kcm_kscreen\n";
+  const QString arandr = "Name=ARandR\nExec=$BINarandr\n";
+  struct Case {
+    const char* name;
+    QList<std::pair<QString, QString>> entries;
+    QStringList desktops;
+    std::optional<QString> program;  // the program started, nothing when none is
+    QStringList arguments;
+  };
+  const QList<Case> cases{
+      {"GNOME",
+       {{"gnome-display-panel", gnome + "OnlyShowIn=GNOME;Unity;"},
+        {"kcm_kscreen", kde + "OnlyShowIn=KDE;"},
+        {"arandr", arandr}},
+       {"ubuntu", "GNOME"},
+       "gnome-control-center",
+       {"display"}},
+      {"KDE",
+       {{"gnome-display-panel", gnome + "OnlyShowIn=GNOME;Unity;"},
+        {"kcm_kscreen", kde + "OnlyShowIn=KDE;"},
+        {"arandr", arandr}},
+       {"KDE"},
+       "systemsettings",
+       {"kcm_kscreen"}},
+      // A bare window manager: the program meant for any desktop comes first.
+      {"no desktop",
+       {{"gnome-display-panel", gnome + "OnlyShowIn=GNOME;"}, {"arandr", arandr}},
+       {},
+       "arandr",
+       {}},
+      {"XFCE excluded",
+       {{"arandr", arandr + "NotShowIn=XFCE;"},
+        {"gnome-display-panel", gnome + "OnlyShowIn=GNOME;"}},
+       {"XFCE"},
+       "gnome-control-center",
+       {"display"}},
+      // Another desktop's program is better than none.
+      {"only another desktop's",
+       {{"kcm_kscreen", kde + "OnlyShowIn=KDE;"}},
+       {},
+       "systemsettings",
+       {"kcm_kscreen"}},
+      {"field codes",
+       {{"arandr", "Name=ARandR\nIcon=video-display\nExec=$BINarandr %i --title=%c %U \"100%%\""}},
+       {},
+       "arandr",
+       {"--icon", "video-display", "--title=ARandR", "100%"}},
+      {"hidden, missing program, not an application or no entry",
+       {{"arandr", arandr + "Hidden=true"},
+        {"lxrandr", "Name=LXRandR\nExec=$BINlxrandr"},
+        {"xfce-display-settings", "Name=Display\nExec=$BINarandr\nType=Link"},
+        {"unrelated", arandr}},
+       {},
+       std::nullopt,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* folder : {"home/applications", "system/applications"})
+      for (const QString& name : QDir(root.filePath(folder)).entryList(QDir::Files))
+        QFile::remove(root.filePath(folder) + "/" + name);
+    for (const QString& name : RanTools()) QFile::remove(Bin(name + ".ran"));
+    for (const auto& [id, keys] : c.entries) Entry(id, keys);
 
-  EXPECT_TRUE(Launcher(commands).OpenURL(QString::fromLatin1(kDisplaysURL).toUpper()));
-  EXPECT_EQ(Ran("second"), (QStringList{"display", "two words", "$HOME;x"}));
-  EXPECT_FALSE(QFile::exists(folder.filePath("third.ran")));
+    LinuxAppLauncher launcher(LinuxAppLauncher::KnownTools(), c.desktops, &applications);
+    if (!c.program) {
+      EXPECT_EQ(launcher.InstalledTool(kDisplaysURL), std::nullopt);
+      EXPECT_FALSE(launcher.OpenURL(kDisplaysURL));
+      EXPECT_TRUE(RanTools().isEmpty()) << RanTools().join(' ').toStdString();
+      continue;
+    }
+    EXPECT_TRUE(launcher.InstalledTool(kDisplaysURL).has_value());
+    EXPECT_TRUE(launcher.OpenURL(kDisplaysURL));
+    EXPECT_EQ(Ran(*c.program), c.arguments);
+    EXPECT_EQ(RanTools(), QStringList{*c.program});
+  }
 }
 
-TEST_F(AppLauncherTest, AToolThatWillNotStartGivesWayToTheNext) {
+TEST_F(AppLauncherTest, TheUsersEntryHidesTheSystemsAndNamesTheTool) {
+  MakeTool("kinfocenter");
+  Entry("org.kde.kinfocenter", "Name=Info Center\nExec=$BINkinfocenter");
+  LinuxAppLauncher launcher(LinuxAppLauncher::KnownTools(), {"KDE"}, &applications);
+  // Bundle identifiers compare without regard to case.
+  EXPECT_EQ(launcher.InstalledTool("COM.APPLE.systemprofiler"), QString("Info Center"));
+
+  // The user removed it from their menus: it is not there for us either.
+  Entry("org.kde.kinfocenter", "Name=Info Center\nExec=$BINkinfocenter\nHidden=true", true);
+  EXPECT_EQ(launcher.InstalledTool("com.apple.SystemProfiler"), std::nullopt);
+  EXPECT_FALSE(launcher.LaunchApplication("com.apple.SystemProfiler"));
+  EXPECT_TRUE(RanTools().isEmpty());
+}
+
+TEST_F(AppLauncherTest, AProgramThatWillNotStartGivesWayToTheNext) {
   MakeTool("broken", "/nonexistent/interpreter");
   MakeTool("good");
-  EXPECT_TRUE(Launcher({{"broken", {}}, {"good", {"x"}}}).LaunchApplication("com.example.Tool"));
+  Entry("gnome-color-panel", "Name=Color\nExec=$BINbroken color");
+  Entry("displaycal", "Name=DisplayCAL\nExec=$BINgood x");
+  LinuxAppLauncher launcher(LinuxAppLauncher::KnownTools(), {"GNOME"}, &applications);
+  EXPECT_TRUE(launcher.LaunchApplication("com.apple.ColorSyncUtility"));
   EXPECT_EQ(Ran("good"), QStringList{"x"});
 
   // With nothing else to try, the failure is the caller's to report.
+  QFile::remove(root.filePath("system/applications/displaycal.desktop"));
   try {
-    Launcher({{"missing", {}}, {"broken", {}}}).LaunchApplication("com.example.Tool");
-    ADD_FAILURE() << "a tool that would not start counted as started";
+    launcher.LaunchApplication("com.apple.ColorSyncUtility");
+    ADD_FAILURE() << "a program that would not start counted as started";
   } catch (const PlatformException& e) {
-    EXPECT_TRUE(e.Message().contains(folder.filePath("broken"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(Bin("broken"))) << e.Message().toStdString();
   }
 }
 
-TEST_F(AppLauncherTest, NothingInstalledOrUnknownIsAPlainNo) {
-  LinuxAppLauncher launcher = Launcher({{"missing", {}}});
-  EXPECT_FALSE(launcher.LaunchApplication("com.example.Tool"));
+TEST_F(AppLauncherTest, OnlyWebPagesGoToTheDesktopsHandler) {
+  MakeTool("arandr");
+  Entry("arandr", "Name=ARandR\nExec=$BINarandr");
+  LinuxAppLauncher launcher(LinuxAppLauncher::KnownTools(), {}, &applications);
   EXPECT_FALSE(launcher.LaunchApplication("com.example.Unknown"));
-  EXPECT_FALSE(launcher.OpenURL(kDisplaysURL));
-  // Only web pages go to the desktop's URL handler.
+  EXPECT_FALSE(launcher.LaunchApplication(kDisplaysURL));
   for (const char* url :
        {"http://example.com/", "file:///etc/passwd", "x-apple.systempreferences:other",
         "javascript:alert(1)", "https://", "not a url", ""})
     EXPECT_FALSE(launcher.OpenURL(url)) << url;
-  EXPECT_TRUE(QDir(folder.path()).entryList({"*.ran"}).isEmpty());
-}
-
-TEST(KnownToolsTest, EveryToolTheProgramAsksForHasCommands) {
-  const auto applications = LinuxAppLauncher::KnownApplications();
-  for (const char* id :
-       {"com.apple.systempreferences", "com.apple.ColorSyncUtility", "com.apple.SystemProfiler"})
-    EXPECT_FALSE(applications.value(id).isEmpty()) << id;
-  EXPECT_FALSE(LinuxAppLauncher::KnownURLs().value(kDisplaysURL).isEmpty());
+  EXPECT_TRUE(RanTools().isEmpty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/MenuBarMain.h"
 #include "foundation/DebugLog.h"
@@ -49,6 +50,29 @@ TEST(SidebarListboxViewTest, ClicksAndArrowKeysSelectRows) {
   EXPECT_EQ(s.list.SelectedRowIndex(), -1);  // a header row cannot be selected
   EXPECT_EQ(seen, QStringList({"gamma", "epsilon"}));
   Scheduler::UseSystemClock();
+}
+
+TEST(SidebarListboxViewTest, ACutTextShowsWholeAsTheCellsTooltip) {
+  ShownList s;
+  const QString help = "A help text far too long for the half of a narrow list it is given.";
+  s.list.SetCellTextAt(1, 1, help);
+  // Texts that fit show none; a hidden tip does not go at once, so they come first.
+  const struct {
+    QPoint at;
+    QString tip;  // empty: no tooltip
+  } cases[] = {
+      {QPoint(30, 1 * 22 + 11), ""},     // "beta" fits
+      {QPoint(200, 2 * 22 + 11), ""},    // "x" fits
+      {QPoint(200, 12 * 22), ""},        // below the rows
+      {QPoint(200, 1 * 22 + 11), help},  // cut
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at.y());
+    QHelpEvent event(QEvent::ToolTip, c.at, s.view.viewport()->mapToGlobal(c.at));
+    QApplication::sendEvent(s.view.viewport(), &event);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+  }
+  QToolTip::hideText();
 }
 
 TEST(SidebarListboxViewTest, TypingSelectsByPrefixAndDoublePressExpands) {

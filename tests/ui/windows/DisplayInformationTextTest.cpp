@@ -87,8 +87,8 @@ TEST(DisplayInformationTextTest, OverviewLinesSayNotReportedForMissingValues) {
 TEST(DisplayInformationTextTest, MetadataValuesReadAsTexts) {
   EXPECT_EQ(Text::MetadataDescription(QVariant()), "Not reported");
   EXPECT_EQ(Text::MetadataDescription(QString()), "");
-  EXPECT_EQ(Text::MetadataDescription(true), "✅");
-  EXPECT_EQ(Text::MetadataDescription(false), "❌");
+  EXPECT_EQ(Text::MetadataDescription(true), "Yes");
+  EXPECT_EQ(Text::MetadataDescription(false), "No");
   EXPECT_EQ(Text::MetadataDescription(qint64(-42)), "-42");
   EXPECT_EQ(Text::MetadataDescription(QByteArray("\x01\xab", 2)), "<01 AB>");
   EXPECT_EQ(Text::MetadataDescription(QStringLiteral("<b>Dell</b>")), "<b>Dell</b>");
@@ -97,6 +97,7 @@ TEST(DisplayInformationTextTest, MetadataValuesReadAsTexts) {
 TEST(DisplayInformationTextTest, DeviceRowsCarryEveryFieldWithHelp) {
   auto display = std::make_shared<CGDisplayTQR>();
   display->DisplayHorizontalImageSize = 600;
+  display->ReadEntries = {"displayhorizontalimagesize"};
   display->Rotation = 90;
   display->SerialNumber = 810299980;
   display->IsOnline = true;
@@ -114,8 +115,12 @@ TEST(DisplayInformationTextTest, DeviceRowsCarryEveryFieldWithHelp) {
   EXPECT_EQ(byCaption["Horizontal Image Size:"].value, "600 millimeters");
   EXPECT_EQ(byCaption["Rotation"].value, "90°");
   EXPECT_EQ(byCaption["Serial Number:"].value, "810299980");
-  EXPECT_EQ(byCaption["Connected:"].value, "✅");
-  EXPECT_EQ(byCaption["Sleeping:"].value, "❌");
+  EXPECT_EQ(byCaption["Connected:"].value, "Yes");
+  EXPECT_EQ(byCaption["Built-in display:"].value, "No");
+  // X11 cannot tell these; the information dictionary gave no location.
+  for (const char* caption : {"Sleeping:", "OpenGL acceleration:", "Stereo graphics:", "Location:",
+                              "Has Backlight:", "Red Gamma:"})
+    EXPECT_EQ(byCaption[caption].value, "Unknown") << caption;
   EXPECT_EQ(byCaption["Sleeping:"].help, "If the display is asleep");
   EXPECT_EQ(byCaption["EDID Version:"].value, "1.4");
   EXPECT_EQ(byCaption["zz unknown:"].help, "Additional display-driver metadata (zz_unknown).");

@@ -55,10 +55,10 @@ TEST(ResolutionReportTest, AModeHasTwentyNineRowsInTheirOrder) {
   EXPECT_EQ(captions.last(), "Validate with display:");
   EXPECT_EQ(rows[0].second, "1440 × 900");
   EXPECT_EQ(rows[1].second, "2880 × 1800");
-  EXPECT_EQ(rows[2].second, "✅");
+  EXPECT_EQ(rows[2].second, "Yes");
   EXPECT_EQ(rows[3].second, "59.94 Hz");
-  EXPECT_EQ(rows[5].second, "✅");
-  EXPECT_EQ(rows[6].second, "❌");
+  EXPECT_EQ(rows[5].second, "Yes");
+  EXPECT_EQ(rows[6].second, "No");
   EXPECT_EQ(rows[7].second, "-5");
   EXPECT_EQ(rows[8].second, QString::number(0x2800007));
   EXPECT_EQ(rows[9].second, "");
@@ -67,20 +67,32 @@ TEST(ResolutionReportTest, AModeHasTwentyNineRowsInTheirOrder) {
       if (row.first == caption) return row.second;
     return QString("missing");
   };
-  EXPECT_EQ(value("Native:"), "✅");
-  EXPECT_EQ(value("Supports high resolution:"), "✅");
-  EXPECT_EQ(value("Interlaced:"), "❌");
-  EXPECT_EQ(value("Safety:"), "✅");
+  // What the display server tells reads as yes or no, whatever it says; what it
+  // cannot tell is unknown, even where the mode's bit is set.
+  const std::pair<const char*, const char*> expected[] = {
+      {"Native:", "Yes"},
+      {"Default:", "Yes"},
+      {"Valid:", "Yes"},
+      {"Safety:", "Yes"},
+      {"Interlaced:", "No"},
+      {"Supports high resolution:", "Unknown"},
+      {"Supports AirPlay:", "Unknown"},
+      {"Simulscan:", "Unknown"},
+      {"Graphics acceleration:", "Unknown"},
+      {"Supports mirroring:", "Unknown"},
+      {"Stretched:", "Unknown"},
+  };
+  for (const auto& [caption, text] : expected) EXPECT_EQ(value(caption), text) << caption;
 }
 
 TEST(ResolutionReportTest, TheReportHasItsHeadingAnEmptyLineAndTabbedRows) {
   const CGDisplayModeRef mode = ModeWith(60);
   // An empty cell keeps its tabs.
   const QStringList rows = {ResolutionReport::RowLine({"Pixel Encoding:", "", "Bits."}),
-                            ResolutionReport::RowLine({"Valid:", "✅", "Valid."})};
+                            ResolutionReport::RowLine({"Valid:", "Yes", "Valid."})};
   EXPECT_EQ(rows[0], "Pixel Encoding:\t\tBits.");
   EXPECT_EQ(ResolutionReport::WholeReport(ResolutionReport::Heading("Color LCD", mode, {}), rows),
-            "Color LCD: 1440 × 900\n\nPixel Encoding:\t\tBits.\nValid:\t✅\tValid.");
+            "Color LCD: 1440 × 900\n\nPixel Encoding:\t\tBits.\nValid:\tYes\tValid.");
   EXPECT_EQ(ResolutionReport::Heading("Color LCD", mode, "Work"),
             "Color LCD: 1440 × 900\nResolution name: Work");
 }

@@ -80,8 +80,11 @@ TEST_F(wndDetailedInformationTest, OpensOnTheDeviceTabWithSortedBoldRowsAndTheOv
   EXPECT_EQ(list->ColumnAlignment(0), ListBoxModel::AlignRight);
   EXPECT_EQ(Value(window, "Serial Number:"), "810299980");
   EXPECT_EQ(Value(window, "Horizontal Image Size:"), "597 millimeters");
-  EXPECT_EQ(Value(window, "Connected:"), "✅");
-  EXPECT_EQ(Value(window, "Built-in display:"), "❌");
+  EXPECT_EQ(Value(window, "Connected:"), "Yes");
+  EXPECT_EQ(Value(window, "Built-in display:"), "No");
+  // Where it is plugged in, and what X11 cannot tell.
+  EXPECT_EQ(Value(window, "Location:"), "DP-2");
+  EXPECT_EQ(Value(window, "OpenGL acceleration:"), "Unknown");
 
   const std::pair<QLabel*, const char*> overview[] = {
       {window->lblDeviceTitle(), "DELL U2720Q"},
@@ -146,7 +149,7 @@ TEST_F(wndDetailedInformationTest, TheModesTabListsEachModeOnceWithTheCurrentOne
       EXPECT_EQ(list->CellTextAt(row, 0), "1920 × 1080");
       EXPECT_EQ(list->CellTextAt(row, 1), "3840 × 2160");
       EXPECT_EQ(list->CellTextAt(row, 3), "16:9");
-      EXPECT_EQ(list->CellTextAt(row, 4), "✅");
+      EXPECT_EQ(list->CellTextAt(row, 4), "Yes");
       for (int column = 1; column < 5; ++column) EXPECT_TRUE(list->CellBoldAt(row, column));
     }
   EXPECT_EQ(bold, 1);
@@ -521,7 +524,7 @@ TEST_F(wndDetailedInformationTest, FollowsItsDisplayAwayAndBackInOneWindow) {
   EXPECT_FALSE(window->txtName()->isEnabled());
   EXPECT_EQ(window->lblDeviceSubtitle()->text(), "Display disconnected");
   EXPECT_EQ(window->lblDeviceOnline()->text(), "×  Connected");
-  EXPECT_EQ(Value(window, "Connected:"), "❌");
+  EXPECT_EQ(Value(window, "Connected:"), "No");
   EXPECT_FALSE(window->ToolbarItem("btnFavorite")->Enabled());
   EXPECT_EQ(window->InformationReport().split('\n'),
             (QStringList{"Lumetra 6.0 Display Report", "DELL U2720Q",
