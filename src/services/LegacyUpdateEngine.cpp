@@ -67,6 +67,7 @@ const char* const kReleaseNotesStyle =
 }  // namespace
 
 LegacyUpdateEngine::LegacyUpdateEngine() {
+  SetReplyLimit(kFeedReplyLimit);
   Events.ReceivingProgressed = [this](qint64 received, qint64 total, const QByteArray& data) {
     OnReceivingProgressed(received, total, data);
   };

@@ -13,6 +13,11 @@ class HTMLViewerTQR;
 
 class LegacyUpdateEngine : public HTTPSocketTQR {
  public:
+  // The feed is a few kilobytes of XML, but its release notes may carry their
+  // pictures embedded in the page (the only pictures the viewer shows), and
+  // a long history of notes: 16 MB leaves room for both and no more.
+  static constexpr qint64 kFeedReplyLimit = 16 * 1024 * 1024;
+
   // Wires the connection's events to the handlers below.
   LegacyUpdateEngine();
 

@@ -26,6 +26,7 @@ bool Contains(const QString& listKey, qint64 uuid) {
 }  // namespace
 
 WebNotices::WebNotices() {
+  SetReplyLimit(kNoticeReplyLimit);
   Events.HeadersReceived = [this](const QString& url, int status) {
     OnHeadersReceived(url, status);
   };

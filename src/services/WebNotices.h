@@ -23,6 +23,10 @@ class WebNotices : public HTTPSocketTQR {
     QString message;
   };
 
+  // One notice of a page or two, with its pictures embedded: 4 MB is many
+  // times that and still small.
+  static constexpr qint64 kNoticeReplyLimit = 4 * 1024 * 1024;
+
   // Wires the connection's events to the handlers below.
   WebNotices();
 
