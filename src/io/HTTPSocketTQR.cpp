@@ -1,6 +1,7 @@
 #include "io/HTTPSocketTQR.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 #include "foundation/UniversalExtension.h"
 
@@ -134,10 +135,11 @@ void HTTPSocketTQR::ReceivingProgressed(qint64 bytesReceived, qint64 totalBytes,
 
 void HTTPSocketTQR::ContentReceived(const QString& url, int status, const EncodedText& content) {
   if (WillBeDestroyed) return;
+  mKeepBusy = false;
   if (Events.ContentReceived)
     Events.ContentReceived(url, status,
                            UniversalExtension::EnsureUTF8EncodingTQR(content).ToString());
-  LikelyBusy = false;
+  if (!std::exchange(mKeepBusy, false)) LikelyBusy = false;
 }
 
 void HTTPSocketTQR::FileReceived(const QString& url, int status, const FolderItem& file) {

@@ -44,6 +44,12 @@ class HTTPSocketTQR : public UrlConnection {
   // request is cancelled.
   virtual void CloseTQR();
 
+  // For an owner that finishes a reply later (after reading it on another
+  // thread): called from its ContentReceived handler, it keeps LikelyBusy
+  // set after the handler returns, until ReplyHandled.
+  void KeepBusyAfterReply() { mKeepBusy = true; }
+  void ReplyHandled() { LikelyBusy = false; }
+
   virtual void Get(const QString& url);
   virtual void Get(const QString& url, const FolderItem& file);
   virtual void Get(const QString& url, const FolderItem& file, int timeoutSeconds);
@@ -79,4 +85,5 @@ class HTTPSocketTQR : public UrlConnection {
   void RaiseError(const RuntimeException& error);
 
   bool WillBeDestroyed = false;
+  bool mKeepBusy = false;
 };

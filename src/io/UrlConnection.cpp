@@ -39,6 +39,14 @@ TextEncoding CharsetEncoding(const QByteArray& contentType) {
   return TextEncoding::None;
 }
 
+// "16 MB", "64 KB" or "100 bytes".
+QString SizeText(qint64 bytes) {
+  if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+    return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+  if (bytes >= 1024 && bytes % 1024 == 0) return QStringLiteral("%1 KB").arg(bytes / 1024);
+  return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 }  // namespace
 
 EncodedText ReplyContent(const QByteArray& body, const QByteArray& contentType) {
@@ -82,6 +90,7 @@ void UrlConnection::Start(const QString& method, const QString& url, int timeout
   request.body = mContent;
   request.contentType = mContentType;
   request.followRedirects = mFollowRedirects;
+  request.replyLimit = mReplyLimit;
   mTransfer = Platform::connectionService().Start(request, *this);
   if (timeoutSeconds > 0) {
     Scheduler::CallLater(qint64(timeoutSeconds) * 1000, TimeoutKey(this), [this] {
@@ -146,6 +155,14 @@ void UrlConnection::ConnectionSendProgress(qint64 sent, qint64 left) {
 
 void UrlConnection::ConnectionReceiveProgress(qint64 received, qint64 total,
                                               const QByteArray& data) {
+  if (received > mReplyLimit || total > mReplyLimit) {
+    // Cancelling the transfer frees what it has gathered.
+    Disconnect();
+    ConnectionFailed(kReplyTooLargeError,
+                     QStringLiteral("The reply is larger than the %1 this request accepts.")
+                         .arg(SizeText(mReplyLimit)));
+    return;
+  }
   ReceivingProgressed(received, total, data);
 }
 

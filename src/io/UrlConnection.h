@@ -2,7 +2,10 @@
 // The program's URL connection: one HTTPS request at a time over the
 // installed connection service, with its reply, progress and failure raised
 // as events on the main thread. A request that runs longer than its timeout
-// is cancelled and fails; the timeout runs on the scheduler's clock.
+// (counted from its start, however steadily data arrives) is cancelled and
+// fails; the timeout runs on the scheduler's clock. A reply larger than the
+// connection's reply limit is cancelled as soon as it is known to be, and
+// fails; nothing of it is kept.
 
 #include <QByteArray>
 #include <QList>
@@ -29,6 +32,10 @@ EncodedText ReplyContent(const QByteArray& body, const QByteArray& contentType);
 class UrlConnection : protected ConnectionListener {
  public:
   static constexpr int kTimeoutError = 4;  // QNetworkReply::TimeoutError
+  // Ours, outside the range of QNetworkReply's codes.
+  static constexpr int kReplyTooLargeError = 1100;
+  // A reply to a form or a short question is a line or a page of text.
+  static constexpr qint64 kDefaultReplyLimit = 1024 * 1024;
 
   UrlConnection() = default;
   // Disconnects a request that is still running.
@@ -58,6 +65,10 @@ class UrlConnection : protected ConnectionListener {
   // Cancels the running request; it raises no further event.
   void Disconnect();
   bool IsRunning() const { return mTransfer != nullptr; }
+  // The most bytes a reply may have; a larger one fails with
+  // kReplyTooLargeError. Applies from the next request on.
+  void SetReplyLimit(qint64 bytes) { mReplyLimit = bytes; }
+  qint64 ReplyLimit() const { return mReplyLimit; }
 
  protected:
   // The connection's events; each does nothing unless overridden.
@@ -86,6 +97,7 @@ class UrlConnection : protected ConnectionListener {
   QByteArray mContent;
   QByteArray mContentType;
   bool mFollowRedirects = true;
+  qint64 mReplyLimit = kDefaultReplyLimit;
   FolderItem mFile;
   // Set while SendSync waits: where its outcome goes instead of the events.
   struct SyncOutcome* mSync = nullptr;

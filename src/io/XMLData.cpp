@@ -390,7 +390,10 @@ SmartFolderItemRef XMLData::GetSmartFile(const QString& path,
 
 XMLData XMLData::CreateFromString(const QString& text, bool showErrors) {
   if (text.isEmpty()) return XMLData();
-  ParseResult parsed = Parse(text);
+  return CreateFromParsed(Parse(text), showErrors);
+}
+
+XMLData XMLData::CreateFromParsed(const ParseResult& parsed, bool showErrors) {
   if (parsed.errorCode != 0) {
     Report(QStringLiteral("The string could not be parsed as XML.\n\n"
                           "Defaults will be used if applicable.\n\n"

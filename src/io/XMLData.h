@@ -74,6 +74,9 @@ class XMLData {
   // failed parse, which is shown in the plain message box (showErrors) or
   // written to the debug log.
   static XMLData CreateFromString(const QString& text, bool showErrors);
+  // The same for text parsed already (on another thread, say); a default
+  // ParseResult stands for empty text.
+  static XMLData CreateFromParsed(const ParseResult& parsed, bool showErrors);
   // The same for a file; none or a missing file gives a reader over none
   // silently.
   static XMLData CreateFromFile(const FolderItem& file, bool showErrors);

@@ -3,14 +3,17 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
+#include "foundation/BoundedText.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/DebugLog.h"
 #include "foundation/GlobalLocalization.h"
 #include "foundation/GlobalMethods.h"
+#include "foundation/OffMainThread.h"
 #include "foundation/ServiceUrl.h"
 #include "io/XMLData.h"
 #include "platform/network/NetworkStatus.h"
@@ -67,6 +70,7 @@ const char* const kReleaseNotesStyle =
 }  // namespace
 
 LegacyUpdateEngine::LegacyUpdateEngine() {
+  SetReplyLimit(kFeedReplyLimit);
   Events.ReceivingProgressed = [this](qint64 received, qint64 total, const QByteArray& data) {
     OnReceivingProgressed(received, total, data);
   };
@@ -77,15 +81,16 @@ LegacyUpdateEngine::LegacyUpdateEngine() {
 }
 
 void LegacyUpdateEngine::OnReceivingProgressed(qint64 bytesReceived, qint64 totalBytes,
-                                               const QByteArray& newData) {
-  if (totalBytes == 0) {
+                                               const QByteArray&) {
+  // A reply that does not say its length shows a busy bar.
+  if (totalBytes <= 0) {
     CoreWhiteLabel::SoftwareUpdateProgress(0, 0, true, kChecking);
     return;
   }
-  const double share =
-      static_cast<double>(bytesReceived + newData.size()) / static_cast<double>(totalBytes) * 100.0;
-  CoreWhiteLabel::SoftwareUpdateProgress(static_cast<qint64>(std::floor(share)), 100, true,
-                                         kChecking);
+  // The count already holds the new data.
+  const double share = static_cast<double>(bytesReceived) / static_cast<double>(totalBytes) * 100.0;
+  CoreWhiteLabel::SoftwareUpdateProgress(std::clamp<qint64>(qint64(std::floor(share)), 0, 100), 100,
+                                         true, kChecking);
 }
 
 void LegacyUpdateEngine::OnError(const RuntimeException& error) {
@@ -98,20 +103,42 @@ void LegacyUpdateEngine::OnError(const RuntimeException& error) {
 
 void LegacyUpdateEngine::OnContentReceived(const QString&, int, const QString& content) {
   const QDateTime arrived = QDateTime::currentDateTime();
-  const QString outcome = ParsePage(content);
+  if (content.size() <= kReadAtOnceLimit) {
+    Handled(arrived, ParsePage(content));
+    return;
+  }
+  KeepBusyAfterReply();
+  auto parsed = std::make_shared<XMLData::ParseResult>();
+  OffMainThread::Run(
+      mReceiver.get(),
+      [parsed, content] {
+        if (parsingHook) parsingHook();
+        *parsed = XMLData::Parse(content);
+      },
+      [this, parsed, content, arrived] {
+        Handled(arrived, ParsePage(content, *parsed));
+        ReplyHandled();
+      });
+}
+
+void LegacyUpdateEngine::Handled(const QDateTime& arrived, const QString& outcome) {
   CorePreferences::SetPrefsValue(kLastMsg, outcome);
   CorePreferences::SetPrefsValue(kLastCheck, arrived);
   CoreWhiteLabel::SoftwareUpdateProgress(0, 0, false, QString());
 }
 
 QString LegacyUpdateEngine::ParsePage(const QString& text) {
-  const XMLData reader = XMLData::CreateFromString(text, showAllNotices);
+  return ParsePage(text, text.isEmpty() ? XMLData::ParseResult() : XMLData::Parse(text));
+}
+
+QString LegacyUpdateEngine::ParsePage(const QString& text, const XMLData::ParseResult& parsed) {
+  const XMLData reader = XMLData::CreateFromParsed(parsed, showAllNotices);
   if (!reader.Exists()) {
     const QString outcome = QStringLiteral("Software Update XML could not be parsed.");
     if (showAllNotices) ResultBox(outcome);
     CoreBasicUI::DebugLogTQR(
         QStringLiteral("Failed to parse update feed. Result returned was invalid."));
-    CoreBasicUI::DebugLogTQR(text);
+    CoreBasicUI::DebugLogTQR(DebugLog::BoundedText(text));
     return outcome;
   }
   const XMLData entry = reader.GetXMLData(QStringLiteral("lumetra"));

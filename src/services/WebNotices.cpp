@@ -6,6 +6,7 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
+#include "foundation/OffMainThread.h"
 #include "foundation/ServiceUrl.h"
 #include "foundation/UniversalExtension.h"
 #include "io/XMLData.h"
@@ -26,6 +27,7 @@ bool Contains(const QString& listKey, qint64 uuid) {
 }  // namespace
 
 WebNotices::WebNotices() {
+  SetReplyLimit(kNoticeReplyLimit);
   Events.HeadersReceived = [this](const QString& url, int status) {
     OnHeadersReceived(url, status);
   };
@@ -56,7 +58,21 @@ void WebNotices::OnHeadersReceived(const QString&, int) {
 
 void WebNotices::OnContentReceived(const QString&, int, const QString& content) {
   CoreBasicUI::DebugLogTQR(QStringLiteral("WebNotices.PageReceived()"));
-  const Notice notice = ReadReply(content);
+  if (content.size() <= kReadAtOnceLimit) {
+    Show(ReadReply(content));
+    return;
+  }
+  KeepBusyAfterReply();
+  auto notice = std::make_shared<Notice>();
+  OffMainThread::Run(
+      mReceiver.get(), [notice, content] { *notice = ReadReply(content); },
+      [this, notice] {
+        Show(*notice);
+        ReplyHandled();
+      });
+}
+
+void WebNotices::Show(const Notice& notice) {
   if (notice.kind == Notice::Kind::Unreadable) {
     CoreBasicUI::DebugLogTQR(
         QStringLiteral("WebNotices.PageReceived(); Web Notice XML could not be parsed."));

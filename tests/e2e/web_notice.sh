@@ -4,7 +4,9 @@
 # a CA made here is the only one trusted, both in private mount and network
 # namespaces of this test, so the program runs as built. A start with one
 # notice shows its window; Done acknowledges it; the next start, due for a
-# rating prompt, shows the prompt and no notice.
+# rating prompt, shows the prompt and no notice; a third, with a notice whose
+# pictures name /dev/zero and other files, shows that notice without reading
+# them (the program's memory stays small).
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -90,4 +92,37 @@ e2e_quit_program
 grep -A1 '<key>AppStoreRateLastAsk</key>' "$plist" | grep -q '2020-01-01' &&
   e2e_fail "the time of the prompt was not recorded"
 grep -q '<key>HasRated</key>' "$plist" && e2e_fail "Not Now recorded a rating"
+e2e_log "rating prompt shown"
+
+# Third start: a notice whose pictures name files and addresses.
+cat >"$E2E_TMP/reply.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<announcements>
+  <latestnotice>
+    <UUID>4712</UUID>
+    <message><![CDATA[<h2>Pictures left out</h2><p>Nothing below is read.</p>
+<img src="/dev/zero"><img src="/etc/passwd"><img src="file:///dev/urandom"><img src="zero.png">]]></message>
+  </latestnotice>
+</announcements>
+XML
+# The program's resident memory in kB.
+rss_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$E2E_LAST_PID/status"; }
+e2e_start_in_tray "$E2E_TMP/third.log" "$program"
+e2e_wait_for "windows_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/third.log")"
+notice=$(windows_wider_than 640 | sed -n 1p)
+most=0
+for _ in $(seq 12); do
+  rss=$(rss_kb)
+  [ -n "$rss" ] || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/third.log")"
+  [ "$rss" -gt "$most" ] && most=$rss
+  sleep 0.5
+done
+[ "$most" -lt 102400 ] || e2e_fail "the program grew to $most kB showing the notice"
+text=$(window_text "$notice" pictures.png)
+e2e_keep_shot pictures.png web-notice-pictures.png
+for expected in "Pictures left out" "Nothing below is read." "Done"; do
+  grep -qF "$expected" <<<"$text" || e2e_fail "the notice window lacks \"$expected\": $text"
+done
+e2e_quit_program
+e2e_log "a notice naming /dev/zero shown at $most kB"
 e2e_log "PASS"

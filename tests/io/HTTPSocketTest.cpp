@@ -127,6 +127,62 @@ TEST_F(HTTPSocketTest, TheTimeoutIsSixtySecondsUnlessTheCallerGivesOne) {
   EXPECT_EQ(socket.events, QStringList{"Error 4 The request timed out. busy=0"});
 }
 
+TEST_F(HTTPSocketTest, TheTimeoutCountsFromTheStartHoweverSteadilyDataArrives) {
+  // Ten bytes a second, for ever: never silent, never done.
+  Service->Script({.body = "0123456789", .chunkIntervalMs = 1000, .endless = true});
+  RecordingSocket socket;
+  socket.Get("https://drip.example/");
+  clock->Advance(59'999);
+  EXPECT_TRUE(socket.events.filter("Error").isEmpty());
+  EXPECT_GT(socket.events.filter("Received").size(), 50);
+  clock->Advance(1);
+  EXPECT_EQ(socket.events.last(), "Error 4 The request timed out. busy=0");
+  EXPECT_EQ(Service->Requests()[0].aborts, 1);
+  clock->Advance(10'000);
+  EXPECT_EQ(socket.events.last(), "Error 4 The request timed out. busy=0") << "nothing after it";
+}
+
+TEST_F(HTTPSocketTest, AReplyLargerThanItsLimitFailsAsSoonAsThatIsKnown) {
+  const struct {
+    const char* name;
+    qint64 limit;  // 0: the default
+    ScriptedReply reply;
+    QString error;
+    qint64 mostReceived;  // the largest count an owner saw
+  } rows[] = {
+      {"says its length",
+       1000,
+       {.body = QByteArray(1001, 'x'), .chunks = 4},
+       "Error 1100 The reply is larger than the 1000 bytes this request accepts. busy=0",
+       0},
+      {"never ends, length unknown",
+       64 * 1024,
+       {.body = QByteArray(10'000, 'x'), .lengthUnknown = true, .endless = true},
+       "Error 1100 The reply is larger than the 64 KB this request accepts. busy=0",
+       60'000},
+      {"the default limit",
+       0,
+       {.body = QByteArray(1024 * 1024 + 1, 'x')},
+       "Error 1100 The reply is larger than the 1 MB this request accepts. busy=0",
+       0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Service->Script(row.reply);
+    RecordingSocket socket;
+    if (row.limit > 0) socket.SetReplyLimit(row.limit);
+    socket.Get("https://big.example/");
+    clock->Advance(0);
+    EXPECT_EQ(socket.events.last(), row.error);
+    EXPECT_TRUE(socket.events.filter("Content").isEmpty());
+    EXPECT_EQ(Service->Requests().last().aborts, 1);
+    qint64 most = 0;
+    for (const QString& event : socket.events.filter(QRegularExpression("^Received ")))
+      most = std::max(most, event.split(' ')[1].toLongLong());
+    EXPECT_EQ(most, row.mostReceived);
+  }
+}
+
 TEST_F(HTTPSocketTest, WithoutHandlersTheFlagStillClearsAfterAReplyOrAFailure) {
   Service->Script({.body = "x"});
   Service->Script({.errorCode = 2, .errorMessage = "closed"});
@@ -301,6 +357,7 @@ TEST_F(HTTPSocketTest, BadRepliesEndInTheReadersDefaultsNeverACrash) {
   for (const auto& row : rows) {
     Service->Script({.body = row.body, .contentType = row.contentType});
     HTTPSocketTQR socket;
+    socket.SetReplyLimit(64 * 1024 * 1024);  // the reader, not the limit, is tried here
     std::optional<XMLData> parsed;
     socket.Events.ContentReceived = [&](const QString&, int, const QString& content) {
       parsed = XMLData::CreateFromString(content, false);

@@ -139,4 +139,20 @@ TEST_F(HttpsServerTest, AServerClosingMidBodyIsAFailure) {
   EXPECT_FALSE(socket.LikelyBusy);
 }
 
+TEST_F(HttpsServerTest, AReplyThatNeverEndsIsCutAtItsLimitAndLetGo) {
+  server->mode = LocalHttpsServer::Mode::Endless;
+  RecordingSocket socket;
+  socket.SetReplyLimit(2 * 1024 * 1024);
+  socket.Get(server->Url("/endless"));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  EXPECT_EQ(socket.events.last(),
+            "Error 1100 The reply is larger than the 2 MB this request accepts. busy=0");
+  // Its length unknown, progress says so.
+  const QStringList received = socket.events.filter(QRegularExpression("^Received "));
+  ASSERT_FALSE(received.isEmpty());
+  for (const QString& event : received) EXPECT_EQ(event.split(' ')[2], "-1") << event;
+  // The connection was hung up, not left to stall.
+  EXPECT_TRUE(WaitUntil([&] { return server->disconnects == 1; }));
+}
+
 }  // namespace

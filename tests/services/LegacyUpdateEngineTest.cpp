@@ -4,13 +4,17 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QThread>
 #include <QTimeZone>
+#include <QTimer>
 
 #include "app/CoreBasicUI.h"
 #include "foundation/ServiceUrl.h"
+#include "io/NetworkTestSupport.h"
 #include "services/LegacyUpdateEngine.h"
 #include "services/ServicesTestSupport.h"
 #include "services/wndUpdateAvailable.h"
@@ -185,12 +189,107 @@ TEST_F(LegacyUpdateEngineTest, ANeverConnectedCheckShowsNeverAsItsTime) {
 
 TEST_F(LegacyUpdateEngineTest, ProgressIsReportedAsAShareOfTheExpectedSize) {
   LegacyUpdateEngine& engine = *CoreBasicUI::xUpdateChecker;
-  engine.OnReceivingProgressed(0, 300, QByteArray(100, 'x'));
+  // The count of bytes received holds the new data already.
+  engine.OnReceivingProgressed(100, 300, QByteArray(100, 'x'));
   EXPECT_EQ(pane->progUpdates->value(), 33);
   EXPECT_EQ(pane->progUpdates->maximum(), 100);
-  engine.OnReceivingProgressed(100, 0, QByteArray(100, 'x'));
-  EXPECT_EQ(pane->progUpdates->maximum(), 0);  // indeterminate
+  for (const qint64 unknown : {0, -1}) {
+    engine.OnReceivingProgressed(200, 300, QByteArray(100, 'x'));
+    engine.OnReceivingProgressed(100, unknown, QByteArray(100, 'x'));
+    EXPECT_EQ(pane->progUpdates->maximum(), 0) << unknown;  // indeterminate
+  }
   EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), "Checking...");
+}
+
+TEST_F(LegacyUpdateEngineTest, ProgressFollowsTheChunksOfAReplyAndIsBusyWithoutALength) {
+  LegacyUpdateEngine& engine = *CoreBasicUI::xUpdateChecker;
+  QStringList seen;
+  const auto report = engine.Events.ReceivingProgressed;
+  engine.Events.ReceivingProgressed = [&](qint64 received, qint64 total, const QByteArray& data) {
+    report(received, total, data);
+    seen << QString("%1/%2").arg(pane->progUpdates->value()).arg(pane->progUpdates->maximum());
+  };
+  QByteArray body = Feed("6.0.2");
+  body += QByteArray((4 - body.size() % 4) % 4, ' ');  // four equal chunks
+  const struct {
+    bool lengthUnknown;
+    QStringList shown;
+  } rows[] = {
+      {false, {"25/100", "50/100", "75/100", "100/100"}},
+      {true, {"0/0", "0/0", "0/0", "0/0"}},
+  };
+  for (const auto& row : rows) {
+    seen.clear();
+    network->Script({.body = body, .chunks = 4, .lengthUnknown = row.lengthUnknown});
+    CoreBasicUI::ShowCheckForUpdates(QString(), true);
+    clock->Advance(0);
+    EXPECT_EQ(seen, row.shown);
+    EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "No new software updates were available.");
+  }
+}
+
+TEST_F(LegacyUpdateEngineTest, AFeedThatNeverEndsIsCutOffAtTheFeedLimit) {
+  network->Script({.body = QByteArray(1024 * 1024, ' '), .endless = true});
+  CoreBasicUI::ShowCheckForUpdates(QString(), true);
+  clock->Advance(0);
+  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"),
+            "Error: The reply is larger than the 16 MB this request accepts.");
+  EXPECT_EQ(network->Requests()[0].aborts, 1);
+  EXPECT_FALSE(CoreBasicUI::xUpdateChecker->LikelyBusy);
+  EXPECT_TRUE(pane->btnUpdateCheck->isEnabled());
+  EXPECT_TRUE(pane->progUpdates->isHidden());
+}
+
+TEST_F(LegacyUpdateEngineTest, AnUnreadableReplyIsLoggedUpToItsBoundWithItsSize) {
+  QByteArray body(200 * 1024, 'x');
+  body.replace(0, 6, "<feed>");
+  Check(body, true);
+  const QStringList lines = DebugLines();
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines[lines.size() - 2], "Failed to parse update feed. Result returned was invalid.");
+  EXPECT_EQ(lines.last(), body.left(65536) + " [65536 of 204800 bytes logged]");
+}
+
+TEST_F(LegacyUpdateEngineTest, ABigFeedIsParsedOffTheMainThreadWhileTheLoopRuns) {
+  LegacyUpdateEngine& engine = *CoreBasicUI::xUpdateChecker;
+  QByteArray history;
+  while (history.size() < 2 * 1024 * 1024) history += "<p>Faster menus in 5.0.</p>";
+  QByteArray body = Feed("6.1", "<history><![CDATA[" + history + "]]></history>");
+  body.replace("<b>Faster menus</b>", "<b>Faster menus</b>" + history);
+  QSemaphore started;
+  QSemaphore proceed;
+  Qt::HANDLE parser = nullptr;
+  LegacyUpdateEngine::parsingHook = [&] {
+    parser = QThread::currentThreadId();
+    started.release();
+    proceed.acquire();
+  };
+  network->Script({.body = body});
+  CoreBasicUI::ShowCheckForUpdates(QString(), false);
+  clock->Advance(0);
+  ASSERT_TRUE(started.tryAcquire(1, 10'000));
+  // The parse waits half-way; the main loop runs meanwhile.
+  EXPECT_TRUE(engine.LikelyBusy);
+  EXPECT_TRUE(Open<wndUpdateAvailable>().isEmpty());
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ran);
+  CoreBasicUI::ShowCheckForUpdates(QString(), false);
+  EXPECT_EQ(Boxes(), QStringList{"Cannot check for updates while another update checking "
+                                 "process is still active."});
+  proceed.release();
+  const bool done = WaitUntil([&] { return !engine.LikelyBusy; }, 60'000);
+  LegacyUpdateEngine::parsingHook = nullptr;
+  ASSERT_TRUE(done);
+  EXPECT_NE(parser, QThread::currentThreadId());
+  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "An update to version 6.1 is available.");
+  const QList<wndUpdateAvailable*> shown = Open<wndUpdateAvailable>();
+  ASSERT_EQ(shown.size(), 1);
+  // The notes are shown up to the viewer's bound.
+  const QString notes = shown[0]->htmlReleaseNotes()->toPlainText();
+  EXPECT_TRUE(notes.startsWith("Faster menus")) << notes.left(80);
+  EXPECT_TRUE(notes.contains("The rest of this page is too long to be shown here."));
 }
 
 TEST_F(LegacyUpdateEngineTest, ANewerVersionOpensOneFilledWindow) {

@@ -2,8 +2,10 @@
 // skipped, how each reply is read and logged, which notices open a window,
 // and failures.
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "foundation/ServiceUrl.h"
+#include "io/NetworkTestSupport.h"
 #include "services/ServicesTestSupport.h"
 #include "services/WebNotices.h"
 #include "services/wndWebNotice.h"
@@ -219,6 +221,38 @@ TEST_F(WebNoticesTest, TransferFailuresAreLoggedOnlyInDebuggingMode) {
             (QStringList{"WebNotices Error Code: 3",
                          "WebNotices Error Message: Host service.example not found"}));
   EXPECT_TRUE(Open<wndWebNotice>().isEmpty());
+}
+
+TEST_F(WebNoticesTest, AReplyOverTheNoticeLimitIsCutOffAndNothingIsShown) {
+  GlobalMethods::CachedDebugMode = true;
+  network->Script({.body = QByteArray(1024 * 1024, ' '), .lengthUnknown = true, .endless = true});
+  CoreWhiteLabel::CheckForWebNotices();
+  clock->Advance(0);
+  EXPECT_EQ(DebugLines(),
+            (QStringList{kHeaders, "WebNotices Error Code: 1100",
+                         "WebNotices Error Message: The reply is larger than the 4 MB this "
+                         "request accepts."}));
+  EXPECT_EQ(network->Requests()[0].aborts, 1);
+  EXPECT_FALSE(CoreWhiteLabel::xWebNoticeChecker->LikelyBusy);
+}
+
+TEST_F(WebNoticesTest, ALargeReplyIsReadOffTheMainThreadAndItsNoticeShownAfter) {
+  QByteArray html = "<h2>Long notice</h2>";
+  while (html.size() < 3 * 1024 * 1024) html += "<p>Line of the notice.</p>";
+  network->Script({.body = NoticeReply("77", html)});
+  CoreWhiteLabel::CheckForWebNotices();
+  clock->Advance(0);
+  // The reply is being read: the checker is busy and nothing shows yet.
+  EXPECT_TRUE(CoreWhiteLabel::xWebNoticeChecker->LikelyBusy);
+  EXPECT_TRUE(Open<wndWebNotice>().isEmpty());
+  ASSERT_TRUE(WaitUntil([] { return !CoreWhiteLabel::xWebNoticeChecker->LikelyBusy; }, 60'000));
+  const QList<wndWebNotice*> shown = Open<wndWebNotice>();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0]->ThisUUID, 77);
+  const QString text = shown[0]->htmlMessage()->toPlainText();
+  EXPECT_TRUE(text.startsWith("Long notice"));
+  EXPECT_TRUE(text.contains("The rest of this page is too long to be shown here."));
+  EXPECT_EQ(DebugLines(), (QStringList{kHeaders, kPage, kShowing}));
 }
 
 }  // namespace

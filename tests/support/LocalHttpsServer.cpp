@@ -106,6 +106,7 @@ void LocalHttpsServer::Accept() {
     ++connections;
     auto* socket = static_cast<QSslSocket*>(next);
     auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QSslSocket::disconnected, this, [this] { ++disconnects; });
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QSslSocket::readyRead, this, [this, socket, buffer] {
       buffer->append(socket->readAll());
@@ -119,6 +120,22 @@ void LocalHttpsServer::Accept() {
       requests.append(buffer->left(headerEnd + 4 + length));
       buffer->remove(0, headerEnd + 4 + length);
       if (mode == Mode::Silent) return;
+      if (mode == Mode::Endless) {
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
+            "Transfer-Encoding: chunked\r\n\r\n");
+        // Another chunk each time the last one has gone out, until the
+        // client hangs up.
+        const auto more = [this, socket] {
+          if (socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+          const QByteArray chunk(64 * 1024, 'x');
+          socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+        };
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, more);
+        more();
+        return;
+      }
       socket->write(respond ? respond(requests.last()) : response);
       socket->disconnectFromHost();
     });

@@ -28,8 +28,9 @@ struct TestCertificates {
 class LocalHttpsServer : public QObject {
  public:
   enum class Mode {
-    Answer,  // sends response once the request is complete, then closes
-    Silent,  // reads the request and never answers
+    Answer,   // sends response once the request is complete, then closes
+    Silent,   // reads the request and never answers
+    Endless,  // answers 200 with a chunked body that never ends
   };
 
   LocalHttpsServer(const QSslCertificate& certificate, const QSslKey& key);
@@ -46,6 +47,8 @@ class LocalHttpsServer : public QObject {
   // Every complete request as received, headers and body.
   QList<QByteArray> requests;
   int connections = 0;
+  // Connections the client (or the server after answering) closed.
+  int disconnects = 0;
 
  private:
   void Accept();

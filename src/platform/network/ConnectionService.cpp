@@ -47,6 +47,9 @@ class QtTransfer : public QObject, public ConnectionTransfer {
   QtTransfer(QNetworkAccessManager& manager, QNetworkReply* reply, const QUrl& url,
              ConnectionListener& listener)
       : mReply(reply), mUrl(url), mListener(listener) {
+    // Qt reads no further ahead than this, however slowly the listener takes
+    // the data: a reply that never ends cannot fill the memory behind it.
+    reply->setReadBufferSize(kReadAhead);
     connect(reply, &QNetworkReply::metaDataChanged, this, &QtTransfer::OnMetaData);
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
       if (total > 0) mListener.ConnectionSendProgress(sent, total - sent);
@@ -112,6 +115,8 @@ class QtTransfer : public QObject, public ConnectionTransfer {
       listener.ConnectionFailed(int(reply->error()), SafeMessage(reply->errorString(), mUrl));
     }
   }
+
+  static constexpr qint64 kReadAhead = 256 * 1024;
 
   // The manager owns the reply: a transfer that outlives it has nothing to abort.
   QPointer<QNetworkReply> mReply;
@@ -237,17 +242,38 @@ class SimulatedTransfer : public ConnectionTransfer {
     }
     mListener.ConnectionHeaders(request.url, mReply.status);
     if (!*alive) return;
-    const qsizetype total = mReply.body.size();
+    mTotal = mReply.lengthUnknown ? -1 : mReply.body.size();
+    Step();
+  }
+
+  // Delivers the next step of the body, then the reply once it is whole.
+  void Step() {
+    std::shared_ptr<bool> alive = mAlive;
+    const qsizetype size = mReply.body.size();
     const int chunks = std::max(1, mReply.chunks);
-    qsizetype received = 0;
-    for (int i = 0; i < chunks && total > 0; ++i) {
-      qsizetype end = i + 1 == chunks ? total : total * (i + 1) / chunks;
-      if (end == received) continue;
-      QByteArray data = mReply.body.mid(received, end - received);
-      received = end;
-      mListener.ConnectionReceiveProgress(received, total, data);
+    while (size > 0 && (mStep < chunks || mReply.endless)) {
+      const int inBody = mStep % chunks;
+      const qsizetype begin = size * inBody / chunks;
+      const qsizetype end = inBody + 1 == chunks ? size : size * (inBody + 1) / chunks;
+      ++mStep;
+      if (end == begin) continue;
+      mReceived += end - begin;
+      mListener.ConnectionReceiveProgress(mReceived, mTotal, mReply.body.mid(begin, end - begin));
       if (!*alive) return;
+      if (mReply.chunkIntervalMs > 0) {
+        Scheduler::CallLater(mReply.chunkIntervalMs, {this, "SimulatedTransfer::Step"},
+                             [this] { Step(); });
+        return;
+      }
+      // Without a pause an endless reply would never give way.
+      if (mReply.endless) {
+        Scheduler::CallLater(0, {this, "SimulatedTransfer::Step"}, [this] { Step(); });
+        return;
+      }
     }
+    const ConnectionRequest request = mService.mRecords[mRecord].request;
+    const ScriptedReply reply = mReply;
+    ConnectionListener& listener = mListener;
     *mAlive = false;
     listener.ConnectionFinished(request.url, reply.status, reply.body, reply.contentType);
   }
@@ -257,6 +283,9 @@ class SimulatedTransfer : public ConnectionTransfer {
   ScriptedReply mReply;
   ConnectionListener& mListener;
   std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+  qint64 mTotal = 0;
+  qint64 mReceived = 0;
+  int mStep = 0;
 };
 
 std::unique_ptr<ConnectionTransfer> SimulatedConnectionService::Start(

@@ -32,6 +32,9 @@ struct ConnectionRequest {
   QByteArray contentType;
   // False: a redirect is the reply itself, and its target is never asked.
   bool followRedirects = true;
+  // The most bytes the owner accepts; a transport buffers no more than this
+  // and one read ahead of it. 0: no limit.
+  qint64 replyLimit = 0;
 };
 
 // The user's HTTP proxy setting, as stored.
@@ -119,6 +122,12 @@ struct ScriptedReply {
   qint64 delayMs = 0;
   // The body arrives in this many progress steps before the reply.
   int chunks = 1;
+  // The steps come this far apart on the scheduler's clock; 0: all at once.
+  qint64 chunkIntervalMs = 0;
+  // The reply does not say how long it is: progress reports a total of -1.
+  bool lengthUnknown = false;
+  // After the body, its steps come again and again: the reply never ends.
+  bool endless = false;
   // Nothing ever arrives.
   bool neverAnswers = false;
   // Non-empty: credentials are asked for first under this realm.

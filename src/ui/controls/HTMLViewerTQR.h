@@ -1,27 +1,58 @@
 #pragma once
 // An HTML viewer that shows text handed over as a string by way of a
 // temporary page file, and deletes every page it wrote when it is destroyed.
-// It runs no scripts and fetches nothing remote; only https links are opened,
-// in the user's browser.
+// It runs no scripts and reads nothing from disk or the network besides the
+// page it was given: pictures and style sheets are shown only when embedded
+// in the page (data: addresses up to kEmbeddedLimit) or in the program's own
+// resources (qrc:); anything else is refused with one log line. Only https
+// links are opened, in the user's browser.
 
+#include <QSet>
 #include <QTextBrowser>
+#include <optional>
 
 #include "io/FolderItem.h"
 
 class HTMLViewerTQR : public QTextBrowser {
  public:
+  // The largest embedded picture or style sheet shown, decoded.
+  static constexpr qsizetype kEmbeddedLimit = 2 * 1024 * 1024;
+  // How much of a page is shown: its text counts a unit a character and
+  // each tag kTagWeight units. Laying out a page costs about that much, and
+  // the viewer lays it out on the main thread.
+  static constexpr qsizetype kShownPageLimit = 100'000;
+  static constexpr qsizetype kTagWeight = 20;
+
   explicit HTMLViewerTQR(QWidget* parent = nullptr);
   ~HTMLViewerTQR() override;
 
   void LoadTemporaryPageTQR(const QString& html);
 
+  // The page itself (the one last given to setSource), or what the page
+  // embeds; nothing else.
   QVariant loadResource(int type, const QUrl& name) override;
 
   // The pages written and loaded, oldest first.
   const QList<FolderItem>& TemporaryPages() const { return xLoadTempPages; }
 
+  // Pure: the page as shown, cut after kShownPageLimit units with a closing
+  // line that says so. A page within the limit is returned unchanged.
+  static QString BoundedPage(const QString& html);
+  // Pure: the bytes of a data: address, or nothing when it is not one, is
+  // malformed or holds more than kEmbeddedLimit bytes.
+  static std::optional<QByteArray> EmbeddedData(const QUrl& url);
+
+ protected:
+  void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
+
  private:
   void OpenLink(const QUrl& url);
+  void Refuse(const QUrl& name, const QString& why);
 
   QList<FolderItem> xLoadTempPages;
+  // The page setSource was last given, and whether it is one of ours.
+  QUrl mPage;
+  QUrl mTemporaryPage;
+  // Refused addresses are logged once each: a page is drawn many times.
+  QSet<QString> mRefused;
 };
