@@ -594,7 +594,7 @@ NativeMenuRef BuildMenu() {
   const QString toolsCaption = QStringLiteral("Display Tools");
   NativeMenuRef tools = NewMenu(toolsCaption);
   AppendTQR(tools, QStringLiteral("Displays Settings…"), MenuTag::kDisplaysSettings, true, 0);
-  AppendTQR(tools, QStringLiteral("ColorSync Utility…"), MenuTag::kColorSyncUtility, true, 0);
+  AppendTQR(tools, QStringLiteral("Color Settings…"), MenuTag::kColorSyncUtility, true, 0);
   AppendTQR(tools, QStringLiteral("System Information…"), MenuTag::kSystemInformation, true, 0);
   AddSeparatorTQR(tools);
   AppendTQR(tools, QStringLiteral("Copy All Display Information"),
@@ -603,8 +603,7 @@ NativeMenuRef BuildMenu() {
             MenuTag::kExportAllDisplayInformation, anyDisplay, 0);
   AddSeparatorTQR(tools);
   AppendTQR(tools, QStringLiteral("Rescan Displays"), MenuTag::kRescanDisplays, true, 0);
-  AppendTQR(tools, QStringLiteral("Restore ColorSync Settings"), MenuTag::kRestoreColorSync, true,
-            0);
+  AppendTQR(tools, QStringLiteral("Restore Color Settings"), MenuTag::kRestoreColorSync, true, 0);
   AppendSubmenuItem(root, toolsCaption, QStringLiteral("slider.horizontal.3"), tools);
 
   AppendTQR(root, QStringLiteral("Settings…"), MenuTag::kSettings, true, 0);
@@ -632,6 +631,13 @@ Scheduler::CallKey DispatchActionKey() { return {&kDispatchOwner, "DispatchActio
 
 bool IsReady() { return eStatusItem && DefaultIcon && mCurrentMenu; }
 
+extern const QString kNoTrayMessage = QStringLiteral(
+    "No system tray was found.\n\n"
+    "Lumetra lives in the system tray. Start it on a desktop that has one, such as KDE Plasma, "
+    "Xfce, Cinnamon, MATE, LXQt or Budgie, or add a tray: on GNOME the AppIndicator extension "
+    "(gnome-shell-extension-appindicator), with another window manager a tray program such as "
+    "trayer.");
+
 QString CreateMenu() {
   if (eStatusItem) {
     if (DefaultIcon && mCurrentMenu) return {};
@@ -641,10 +647,10 @@ QString CreateMenu() {
   try {
     eStatusItem = std::make_shared<MyCocoaStatusItemMBS>();
     if (!Platform::statusBar().IsAvailable()) {
-      failure = QStringLiteral("The menu bar is unavailable. Please restart Lumetra.");
+      failure = kNoTrayMessage;
     } else if (!eStatusItem->CreateMenu()) {
       failure =
-          QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
+          QStringLiteral("Lumetra could not create its system tray icon. Please restart the app.");
     } else {
       DefaultIcon = MenuSymbols::Glyph(QStringLiteral("display"), kProduct, 18.0);
       if (!DefaultIcon) DefaultIcon = BuiltInPicture();
@@ -654,7 +660,8 @@ QString CreateMenu() {
     }
   } catch (const std::exception& e) {
     Log(QStringLiteral("Lumetra menu creation failed: ") + FailureMessage(e));
-    failure = QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
+    failure =
+        QStringLiteral("Lumetra could not create its system tray icon. Please restart the app.");
   }
   if (!failure.isEmpty()) RemoveMenu();
   return failure;
