@@ -20,6 +20,7 @@
 #include "services/BugReporter.h"
 #include "services/wndCrashPrompt.h"
 #include "statusmenu/DisplayFieldHelp.h"
+#include "statusmenu/MenuActionCodes.h"
 #include "statusmenu/MenuActionTestSupport.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
 #include "ui/controls/SidebarListboxView.h"

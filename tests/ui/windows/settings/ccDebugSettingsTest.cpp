@@ -209,7 +209,9 @@ TEST_F(ccDebugSettingsTest, ACopyNotSoldThroughAStoreHasNoStoreTabButKeepsItsFla
   for (int tab = 0; tab < p.tabAdvanced()->count(); ++tab) {
     p.tabAdvanced()->setCurrentIndex(tab);
     for (const QLabel* label : p.findChildren<QLabel*>())
-      if (label->isVisible()) EXPECT_FALSE(label->text().contains("Store")) << label->text();
+      if (label->isVisible()) {
+        EXPECT_FALSE(label->text().contains("Store")) << label->text().toStdString();
+      }
     EXPECT_FALSE(p.chkAppStoreRateHasRated()->isVisible());
     EXPECT_FALSE(p.chkAppStoreRateDontAskAgain()->isVisible());
   }
