@@ -34,7 +34,8 @@ settings=$(settings_shown | head -1)
 sleep 0.5
 e2e_window_shot "$settings" settings.png
 text=$(tesseract "$E2E_TMP/settings.png" - 2>/dev/null | tr -s ' \n' ' ')
-for words in 'Open Lumetra at login' 'Remember desktop icon positions' 'Include unsafe display modes' \
+# The desktop-icon option is disabled: its grey caption is beyond OCR, its line is not.
+for words in 'Open Lumetra at login' 'Include unsafe display modes' \
   'Desktop icon positions cannot be kept on this desktop'; do
   grep -q "$words" <<<"$text" || e2e_fail "the General pane lacks \"$words\": $text"
 done

@@ -66,7 +66,7 @@ for ending in Return TERM; do
     sleep 0.5
     e2e_window_shot "$box" no-tray.png
     text=$(tesseract "$E2E_TMP/no-tray.png" - 2>/dev/null | tr -s ' \n' ' ')
-    for words in 'No system tray was found' 'lives in the system tray' 'tray program'; do
+    for words in 'No system tray was found' 'lives in the system tray' 'KDE Plasma'; do
       grep -qF "$words" <<<"$text" || e2e_fail "the no-tray box lacks \"$words\": $text"
     done
     if grep -qiE 'menu bar|restart' <<<"$text"; then e2e_fail "the no-tray box reads: $text"; fi
