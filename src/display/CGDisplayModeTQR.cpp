@@ -53,7 +53,7 @@ void CGDisplayModeTQR::LoadFlags() {
 
 QString CGDisplayModeTQR::DisplayResolution() const {
   QStringList remarks;
-  if (IsRetina()) remarks.append(QStringLiteral("Retina"));
+  if (IsRetina()) remarks.append(QStringLiteral("HiDPI"));
   if (Flag_Stretched) remarks.append(QStringLiteral("Stretched"));
   QString caption = QString::number(Width) + QStringLiteral(" \u00D7 ") + QString::number(Height);
   if (!remarks.isEmpty())

@@ -140,10 +140,12 @@ void wndCrashPrompt::ConfigureControls() {
   if (text.isEmpty()) {
     text = QStringLiteral(
         "The previous session ended unexpectedly. No application crash log was available.\n\n"
-        "An unexpected shutdown can also be caused by Force Quit or a power interruption.");
+        "An unexpected shutdown can also be caused by the app being forced to quit or a power "
+        "interruption.");
     if (GlobalMethods::IsSandboxed())
       text += QStringLiteral(
-          "\n\nmacOS diagnostic reports are outside this app's sandbox. They are not accessed "
+          "\n\nThe system's diagnostic reports are outside this app's sandbox. They are not "
+          "accessed "
           "automatically.");
   }
   CrashReportContents = text;

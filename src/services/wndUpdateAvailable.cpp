@@ -219,8 +219,8 @@ void wndUpdateAvailable::BeginDownload(const QString& address) {
       !GlobalMethods::IsAtLeastOSVersion(RequiredSystemVersionMac)) {
     const int answer = CoreBasicUI::MsgDialogTQR(
         1, QStringLiteral("Download This Update?"),
-        QStringLiteral("This version may not run on your installed version of macOS. Review its "
-                       "requirements before replacing your current copy."),
+        QStringLiteral("This version may not run on your installed version of the system. Review "
+                       "its requirements before replacing your current copy."),
         true, QStringLiteral("Download Anyway"), true, QStringLiteral("Cancel"), false,
         QStringLiteral("No"));
     if (answer != 1) return;

@@ -42,7 +42,7 @@ QFont BadgeFont() {
 // What one resolution item shows: the plain title and the runs of the
 // styled one.
 struct ResolutionTitle {
-  QString base;  // the name and the resolution without its "Retina" remark
+  QString base;  // the name and the resolution without its "HiDPI" remark
   QStringList badgeTexts;
   QString title;  // the base and the badge texts, for menus without styles
   // The styled title, plain and bold, as made for a menu font.
@@ -57,20 +57,20 @@ namespace {
 
 ResolutionTitleRef MakeTitleTexts(const QString& resolution, const QString& badgeText,
                                   const QString& prefix) {
-  bool retina = false;
+  bool hiDpi = false;
   QString plain = resolution;
-  if (resolution.contains(QLatin1String("Retina"), Qt::CaseInsensitive)) {
-    for (const char* mark : {"(Retina)", "(Retina; ", "; Retina)"})
-      if (resolution.contains(QLatin1String(mark), Qt::CaseInsensitive)) retina = true;
-    plain.replace(QLatin1String(" (Retina)"), QString(), Qt::CaseInsensitive);
-    plain.replace(QLatin1String("(Retina)"), QString(), Qt::CaseInsensitive);
-    plain.replace(QLatin1String("(Retina; "), QLatin1String("("), Qt::CaseInsensitive);
-    plain.replace(QLatin1String("; Retina)"), QLatin1String(")"), Qt::CaseInsensitive);
+  if (resolution.contains(QLatin1String("HiDPI"), Qt::CaseInsensitive)) {
+    for (const char* mark : {"(HiDPI)", "(HiDPI; ", "; HiDPI)"})
+      if (resolution.contains(QLatin1String(mark), Qt::CaseInsensitive)) hiDpi = true;
+    plain.replace(QLatin1String(" (HiDPI)"), QString(), Qt::CaseInsensitive);
+    plain.replace(QLatin1String("(HiDPI)"), QString(), Qt::CaseInsensitive);
+    plain.replace(QLatin1String("(HiDPI; "), QLatin1String("("), Qt::CaseInsensitive);
+    plain.replace(QLatin1String("; HiDPI)"), QLatin1String(")"), Qt::CaseInsensitive);
   }
   plain = plain.trimmed();
   auto texts = std::make_shared<ResolutionTitle>();
   texts->base = prefix.isEmpty() ? plain : prefix + kSeparator + plain;
-  if (retina) texts->badgeTexts.append(QStringLiteral("Retina"));
+  if (hiDpi) texts->badgeTexts.append(QStringLiteral("HiDPI"));
   if (!badgeText.isEmpty()) texts->badgeTexts.append(badgeText);
   texts->title = texts->base;
   for (const QString& text : texts->badgeTexts) texts->title += kSeparator + text;

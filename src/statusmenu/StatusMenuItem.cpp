@@ -644,6 +644,13 @@ Scheduler::CallKey DispatchActionKey() { return {&kDispatchOwner, "DispatchActio
 
 bool IsReady() { return eStatusItem && DefaultIcon && mCurrentMenu; }
 
+extern const QString kNoTrayMessage = QStringLiteral(
+    "No system tray was found.\n\n"
+    "Lumetra lives in the system tray. Start it on a desktop that has one, such as KDE Plasma, "
+    "Xfce, Cinnamon, MATE, LXQt or Budgie, or add a tray: on GNOME the AppIndicator extension "
+    "(gnome-shell-extension-appindicator), with another window manager a tray program such as "
+    "trayer.");
+
 QString CreateMenu() {
   if (eStatusItem) {
     if (DefaultIcon && mCurrentMenu) return {};
@@ -653,10 +660,10 @@ QString CreateMenu() {
   try {
     eStatusItem = std::make_shared<MyCocoaStatusItemMBS>();
     if (!Platform::statusBar().IsAvailable()) {
-      failure = QStringLiteral("The menu bar is unavailable. Please restart Lumetra.");
+      failure = kNoTrayMessage;
     } else if (!eStatusItem->CreateMenu()) {
       failure =
-          QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
+          QStringLiteral("Lumetra could not create its system tray icon. Please restart the app.");
     } else {
       DefaultIcon = MenuSymbols::Glyph(QStringLiteral("display"), kProduct, 18.0);
       if (!DefaultIcon) DefaultIcon = BuiltInPicture();
@@ -666,7 +673,8 @@ QString CreateMenu() {
     }
   } catch (const std::exception& e) {
     Log(QStringLiteral("Lumetra menu creation failed: ") + FailureMessage(e));
-    failure = QStringLiteral("Lumetra could not create its menu bar icon. Please restart the app.");
+    failure =
+        QStringLiteral("Lumetra could not create its system tray icon. Please restart the app.");
   }
   if (!failure.isEmpty()) RemoveMenu();
   return failure;

@@ -30,6 +30,8 @@ extern QList<NativeMenuItemRef> mSavedMenuRefs;
 // item of tag n.
 extern MenuTagTable sSpecificResMenuTags;
 
+// What the user is told when the desktop has no system tray to live in.
+extern const QString kNoTrayMessage;
 // Makes the status item and builds its first menu. The empty text on success
 // (also when it stands already), else the message for the user, after
 // everything made was taken away again.

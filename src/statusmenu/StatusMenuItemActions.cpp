@@ -28,7 +28,8 @@ constexpr qint64 kQueueDelayMs = 1;
 constexpr qint64 kTrackingRetryMs = 20;
 
 const QString kNoLongerConnected = QStringLiteral(
-    "That display is no longer connected. Choose another display from the menu bar.");
+    "That display is no longer connected. Choose another display from the Lumetra menu in the "
+    "system tray.");
 
 void Schedule(qint64 delayMs, const MenuActionPayload& payload) {
   Scheduler::CallLater(delayMs, DispatchActionKey(), [payload] { DispatchAction(payload); });

@@ -191,8 +191,15 @@ TEST_F(AppTest, EachFailedCheckShowsItsMessageQuitsWithoutSavingAndMarksACleanSh
        "If this is a sandbox build, you must grant access to your Home folder.",
        "", "StandardInitialize"},
       {"no tray", [](AppTestBed& bed) { bed.statusBar->available = false; },
-       "The menu bar is unavailable. Please restart Lumetra.",
-       "The menu bar is unavailable. Please restart Lumetra.", "CreateMenu"},
+       "No system tray was found.\n\nLumetra lives in the system tray. Start it on a desktop "
+       "that has one, such as KDE Plasma, Xfce, Cinnamon, MATE, LXQt or Budgie, or add a tray: "
+       "on GNOME the AppIndicator extension (gnome-shell-extension-appindicator), with another "
+       "window manager a tray program such as trayer.",
+       "No system tray was found.\n\nLumetra lives in the system tray. Start it on a desktop "
+       "that has one, such as KDE Plasma, Xfce, Cinnamon, MATE, LXQt or Budgie, or add a tray: "
+       "on GNOME the AppIndicator extension (gnome-shell-extension-appindicator), with another "
+       "window manager a tray program such as trayer.",
+       "CreateMenu"},
       {"no display notices",
        [](AppTestBed& bed) {
          bed.displays->FailServiceCall("Monitoring", {1001, "no notices"});
@@ -246,7 +253,7 @@ TEST_F(AppTest, AQuitAskedForWhileAFailedStartUpShowsItsMessageStillSavesNothing
 
   app->Opening();
 
-  EXPECT_EQ(shown->Shown(), QStringList{"The menu bar is unavailable. Please restart Lumetra."});
+  EXPECT_EQ(shown->Shown(), QStringList{StatusMenuItem::kNoTrayMessage});
   EXPECT_TRUE(app->QuitWithoutSaving);
   EXPECT_TRUE(app->IsTerminating());
   EXPECT_EQ(app->ExitStatus(), 1);

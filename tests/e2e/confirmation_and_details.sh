@@ -64,6 +64,9 @@ e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 3 ||
   e2e_fail "Return did not revert: $(xrandr | grep DUMMY1)"
 text=$(e2e_shot_text confirmation.png --psm 11)
 grep -q "Keep Resolution" <<<"$text" || e2e_fail "the confirmation reads: $text"
+# It says why in this system's words.
+grep -q "does not report" <<<"$text" || e2e_fail "the confirmation gives no reason: $text"
+if grep -qE "macOS|flagged" <<<"$text"; then e2e_fail "the confirmation reads: $text"; fi
 e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 3 ||
   e2e_fail "the confirmation stayed open"
 

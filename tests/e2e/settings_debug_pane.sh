@@ -32,9 +32,11 @@ xdotool mousemove --window "$settings" ${place% *} ${place#* } click 1
 e2e_wait_for "titled Debug" 10 || e2e_fail "the Debug button did not switch panes"
 sleep 0.8
 text=$(e2e_window_text "$settings" settings-debug.png)
-for tab in General 'App Store' Errors Debugging Web; do
+for tab in General Errors Debugging Web; do
   grep -qF "$tab" <<<"$text" || e2e_fail "the Debug pane lacks the tab \"$tab\": $text"
 done
+# A copy not sold through a store has no store tab.
+if grep -qF 'Store' <<<"$text"; then e2e_fail "the Debug pane has a store tab: $text"; fi
 grep -qF 'Live search' <<<"$text" || e2e_fail "the Debug pane's first tab reads: $text"
 
 kill -TERM "$pid"

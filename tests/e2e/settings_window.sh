@@ -24,6 +24,8 @@ e2e_window_shot "$welcome" welcome.png
 text=$(tesseract "$E2E_TMP/welcome.png" - 2>/dev/null | tr -s ' \n' ' ')
 grep -q 'Welcome to Lumetra' <<<"$text" || e2e_fail "the welcome window reads: $text"
 grep -q 'Shift' <<<"$text" || e2e_fail "the welcome window names no hot key: $text"
+grep -q 'system tray' <<<"$text" || e2e_fail "the welcome window does not name the tray: $text"
+if grep -qi 'menu bar' <<<"$text"; then e2e_fail "the welcome window reads: $text"; fi
 
 # Ctrl+, is Settings… of every window's menu bar.
 xdotool windowfocus --sync "$welcome" key ctrl+comma
@@ -32,9 +34,15 @@ settings=$(settings_shown | head -1)
 sleep 0.5
 e2e_window_shot "$settings" settings.png
 text=$(tesseract "$E2E_TMP/settings.png" - 2>/dev/null | tr -s ' \n' ' ')
-for words in 'Open Lumetra at login' 'Remember desktop icon positions' 'Include unsafe display modes'; do
+# The desktop-icon option is disabled: its grey caption is beyond OCR, its line is not.
+for words in 'Open Lumetra at login' 'Include unsafe display modes' \
+  'Desktop icon positions cannot be kept on this desktop'; do
   grep -q "$words" <<<"$text" || e2e_fail "the General pane lacks \"$words\": $text"
 done
+# No file manager to script here: no error, no other system's words.
+if grep -qE 'Finder|macOS|Mac\b|could not be verified' <<<"$text"; then
+  e2e_fail "the General pane reads: $text"
+fi
 # Without debugging mode and Alt, the toolbar has no Debug button.
 if grep -q 'Debug' <<<"$text"; then e2e_fail "a Debug button without debugging mode: $text"; fi
 

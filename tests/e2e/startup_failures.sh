@@ -28,7 +28,7 @@ expect_failure() {
 
 # No X server at all: the message goes to the standard error stream.
 unset DISPLAY
-expect_failure no-display "The menu bar is unavailable. Please restart Lumetra." "$program"
+expect_failure no-display "No system tray was found." "$program"
 
 low="$E2E_TMP/low-disk.json"
 printf '{"displays": [], "bootVolume": {"name": "Data \\"Disk\\"", "freeBytes": 9999999}}\n' >"$low"
@@ -62,6 +62,14 @@ for ending in Return TERM; do
   title=$(xdotool getwindowname "$box")
   [ "$title" = Lumetra ] || e2e_fail "$name: the message box is titled \"$title\""
   if [ "$ending" = Return ]; then
+    # It says what is missing and what to do, not to restart.
+    sleep 0.5
+    e2e_window_shot "$box" no-tray.png
+    text=$(tesseract "$E2E_TMP/no-tray.png" - 2>/dev/null | tr -s ' \n' ' ')
+    for words in 'No system tray was found' 'lives in the system tray' 'KDE Plasma'; do
+      grep -qF "$words" <<<"$text" || e2e_fail "the no-tray box lacks \"$words\": $text"
+    done
+    if grep -qiE 'menu bar|restart' <<<"$text"; then e2e_fail "the no-tray box reads: $text"; fi
     xdotool windowfocus --sync "$box" key Return
   else
     kill -TERM "$pid"

@@ -8,8 +8,9 @@ using namespace DisplayFieldHelp;
 
 namespace {
 
-const QString kGeneric = QStringLiteral("Additional display information reported by macOS.");
-const QString kDisplayId = QStringLiteral("macOS identifier for this connected display.");
+const QString kGeneric = QStringLiteral("Additional display information reported by the system.");
+const QString kDisplayId =
+    QStringLiteral("The display server's identifier for this connected display.");
 
 TEST(DisplayFieldHelpTest, CaptionsAndKeysFindTheirSentences) {
   const struct {
@@ -24,15 +25,19 @@ TEST(DisplayFieldHelpTest, CaptionsAndKeysFindTheirSentences) {
        "Raw manufacturer identification and display capability data."},
       {"Mystery row:", "  IOFBWeirdKey ", "Additional display-driver metadata (IOFBWeirdKey)."},
       {"Mystery row:", "kIO Odd_Key", "Additional display-driver metadata (kIO Odd_Key)."},
-      {"Mystery row:", "", "Additional display information reported by macOS."},
-      {"Mystery row:", " \t ", "Additional display information reported by macOS."},
-      {"", "", "Additional display information reported by macOS."},
+      {"Mystery row:", "", "Additional display information reported by the system."},
+      {"Mystery row:", " \t ", "Additional display information reported by the system."},
+      {"", "", "Additional display information reported by the system."},
       // The caption goes first when both are known.
       {"Serial number:", "IODisplayEDID",
        "Manufacturer serial identifier; zero may mean unreported."},
       {"Refresh rate:", "", "Updates per second; Automatic means no fixed rate was reported."},
       {"Not preset:", "", "Not a factory preset; display geometry may need adjustment."},
       {"", "DisplayRotationPolicy", "Driver policy for display rotation."},
+      // The scaling flag under this system's name and the stored one.
+      {"HiDPI scaling:", "", "Whether this mode renders more pixels than desktop units."},
+      {"HiDPI", "", "Whether this mode renders more pixels than desktop units."},
+      {"", "retina", "Whether this mode renders more pixels than desktop units."},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Description(QString::fromUtf8(c.caption), QString::fromUtf8(c.alternate)),

@@ -39,9 +39,9 @@ const QStringList kPanelBlock{
     "Physical size: 301.5 × 196 mm",
     "Vendor number: 1552",
     "Model number: 41130",
-    "Current resolution: 1440 × 900 (Retina) · 2880 × 1800 pixels · 60 Hz · Millions (32 bit)",
+    "Current resolution: 1440 × 900 (HiDPI) · 2880 × 1800 pixels · 60 Hz · Millions (32 bit)",
     "Available modes: 2",
-    "* 1440 × 900 (Retina) · 2880 × 1800 pixels · 60 Hz · Millions (32 bit)",
+    "* 1440 × 900 (HiDPI) · 2880 × 1800 pixels · 60 Hz · Millions (32 bit)",
     "  1280 × 800 · 1280 × 800 pixels · Automatic refresh rate · Color depth not reported · "
     "Additional mode",
 };

@@ -24,7 +24,8 @@ constexpr DisplayID kMonitor = 2;
 constexpr int kMonitorStart = 2;
 constexpr int kSafe1440p = 4;
 const QString kGone =
-    "That display is no longer connected. Choose another display from the menu bar.";
+    "That display is no longer connected. Choose another display from the Lumetra menu in the "
+    "system tray.";
 const QString kFailed =
     "Lumetra could not complete that action. Please try again. If this continues, contact Tesmer "
     "Support from Help and Support.";
@@ -225,9 +226,9 @@ TEST_F(MenuActionDispatchTest, CopyDisplayInformationDescribesTheDisplay) {
     QString text;
   } rows[] = {
       {"monitor", kMonitor, nullptr,
-       "DELL U2720Q\n1920 × 1080 (Retina) · Millions (32 bit) · 60 Hz\nMain display"},
+       "DELL U2720Q\n1920 × 1080 (HiDPI) · Millions (32 bit) · 60 Hz\nMain display"},
       {"laptop", kLaptop, nullptr,
-       "Built-in Retina Display\n1440 × 900 (Retina) · Millions (32 bit) · 60 Hz\nBuilt-in "
+       "Built-in Retina Display\n1440 × 900 (HiDPI) · Millions (32 bit) · 60 Hz\nBuilt-in "
        "display"},
       {"monitor in an additional mode", kMonitor, [&] { sim->SetCurrentMode(kMonitor, 9); },
        "DELL U2720Q\n3840 × 2160 · Millions (32 bit) · 30 Hz · Additional mode\nMain display"},

@@ -40,13 +40,13 @@ TEST_F(ResolutionTitlesTest, PlainAndStyledTitles) {
     const char* styled;
   } cases[] = {
       {"", "1920 × 1080", "16:9", true, "1920 × 1080 · 16:9", "*1920 × 1080*|*  *|[16:9]"},
-      {"Work", "1440 × 900 (Retina)", "16:10", false, "Work · 1440 × 900 · Retina · 16:10",
-       "Work · 1440 × 900|  |[Retina]|  |[16:10]"},
-      {"", "1440 × 900 (Retina; Stretched)", "", false, "1440 × 900 (Stretched) · Retina",
-       "1440 × 900 (Stretched)|  |[Retina]"},
+      {"Work", "1440 × 900 (HiDPI)", "16:10", false, "Work · 1440 × 900 · HiDPI · 16:10",
+       "Work · 1440 × 900|  |[HiDPI]|  |[16:10]"},
+      {"", "1440 × 900 (HiDPI; Stretched)", "", false, "1440 × 900 (Stretched) · HiDPI",
+       "1440 × 900 (Stretched)|  |[HiDPI]"},
       {"", "1024 × 768 (Stretched)", "", false, "1024 × 768 (Stretched)", "1024 × 768 (Stretched)"},
-      {"", "2560 × 1440 (Stretched; Retina)", "", true, "2560 × 1440 (Stretched) · Retina",
-       "*2560 × 1440 (Stretched)*|*  *|[Retina]"},
+      {"", "2560 × 1440 (Stretched; HiDPI)", "", true, "2560 × 1440 (Stretched) · HiDPI",
+       "*2560 × 1440 (Stretched)*|*  *|[HiDPI]"},
       {"Desk", "  1280 × 800  ", "", true, "Desk · 1280 × 800", "*Desk · 1280 × 800*"},
       {"Studio Display", "5120 × 2880", "", false, "Studio Display · 5120 × 2880",
        "Studio Display · 5120 × 2880"},
@@ -78,21 +78,21 @@ TEST_F(ResolutionTitlesTest, WithoutAMenuFontTheStyledTitleHasNoFont) {
 TEST_F(ResolutionTitlesTest, ItemsWithOneTitleShareItUntilTheMenuFontChanges) {
   NativeMenuItemRef first = Item("");
   NativeMenuItemRef second = Item("");
-  ApplyResolutionTitle(first.get(), "1440 × 900 (Retina)", "16:10", false, "");
-  ApplyResolutionTitle(second.get(), "1440 × 900 (Retina)", "16:10", false, "");
+  ApplyResolutionTitle(first.get(), "1440 × 900 (HiDPI)", "16:10", false, "");
+  ApplyResolutionTitle(second.get(), "1440 × 900 (HiDPI)", "16:10", false, "");
   ASSERT_TRUE(first->attributedTitle);
   EXPECT_EQ(first->attributedTitle, second->attributedTitle);
 
   QFont larger = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   larger.setPointSize(31);
   system->SetMenuFont(larger);
-  ApplyResolutionTitle(second.get(), "1440 × 900 (Retina)", "16:10", false, "");
+  ApplyResolutionTitle(second.get(), "1440 × 900 (HiDPI)", "16:10", false, "");
   ASSERT_TRUE(second->attributedTitle);
   EXPECT_EQ(second->attributedTitle->runs.first().attributes.font, larger);
   EXPECT_NE(first->attributedTitle->runs.first().attributes.font, larger);
   // Bold is a title of its own.
-  ApplyResolutionTitle(second.get(), "1440 × 900 (Retina)", "16:10", true, "");
-  EXPECT_EQ(Shape(second->attributedTitle), "*1440 × 900*|*  *|[Retina]|*  *|[16:10]");
+  ApplyResolutionTitle(second.get(), "1440 × 900 (HiDPI)", "16:10", true, "");
+  EXPECT_EQ(Shape(second->attributedTitle), "*1440 × 900*|*  *|[HiDPI]|*  *|[16:10]");
 }
 
 TEST_F(ResolutionTitlesTest, WhenTheStyledTitleCannotBeMadeThePlainOneShows) {
@@ -127,8 +127,8 @@ TEST_F(ResolutionTitlesTest, WhenTheStyledTitleCannotBeMadeThePlainOneShows) {
     else
       system->NullCall(QString::fromUtf8(c.call));
     item->toolTip = "old tip";
-    ApplyResolutionTitle(item.get(), "1440 × 900 (Retina)", "16:10", true, "Work");
-    EXPECT_EQ(item->title, "Work · 1440 × 900 · Retina · 16:10");
+    ApplyResolutionTitle(item.get(), "1440 × 900 (HiDPI)", "16:10", true, "Work");
+    EXPECT_EQ(item->title, "Work · 1440 × 900 · HiDPI · 16:10");
     EXPECT_EQ(item->attributedTitle, nullptr);
     EXPECT_EQ(item->toolTip, "");
     EXPECT_EQ(Log(), c.log);

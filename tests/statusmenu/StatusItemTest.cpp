@@ -42,13 +42,13 @@ TEST_F(StatusItemTest, CreationConfiguresTheItemOnceAndBuildsTheFirstMenu) {
 TEST_F(StatusItemTest, CreationFailuresGiveTheMessageAndLeaveNothing) {
   Machine(kOneDisplay);
   statusBar->available = false;
-  EXPECT_EQ(StatusMenuItem::CreateMenu(), "The menu bar is unavailable. Please restart Lumetra.");
+  EXPECT_EQ(StatusMenuItem::CreateMenu(), StatusMenuItem::kNoTrayMessage);
   EXPECT_FALSE(StatusMenuItem::eStatusItem);
 
   statusBar->available = true;
   statusBar->refuseItem = true;
   EXPECT_EQ(StatusMenuItem::CreateMenu(),
-            "Lumetra could not create its menu bar icon. Please restart the app.");
+            "Lumetra could not create its system tray icon. Please restart the app.");
   EXPECT_FALSE(StatusMenuItem::eStatusItem);
   EXPECT_TRUE(Log().isEmpty());
 
@@ -56,7 +56,7 @@ TEST_F(StatusItemTest, CreationFailuresGiveTheMessageAndLeaveNothing) {
   statusBar->refuseItem = false;
   statusBar->failConfigure = "tray busy";
   EXPECT_EQ(StatusMenuItem::CreateMenu(),
-            "Lumetra could not create its menu bar icon. Please restart the app.");
+            "Lumetra could not create its system tray icon. Please restart the app.");
   EXPECT_EQ(Log(), QStringList{"Lumetra menu creation failed: tray busy"});
   EXPECT_FALSE(StatusMenuItem::eStatusItem);
   EXPECT_FALSE(statusBar->hasItem);

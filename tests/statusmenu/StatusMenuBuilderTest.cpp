@@ -68,7 +68,7 @@ TEST_F(StatusMenuBuilderTest, OneDisplayWithItsGroupsActionsAndTags) {
                                            "    Apply #6 {checkmark}",
                                            "    Details… #7 {info.circle}",
                                            "    Add Favorite #8 {star}",
-                                           "  1280 × 800 · Retina · 16:10",
+                                           "  1280 × 800 · HiDPI · 16:10",
                                            "    Apply #9 {checkmark}",
                                            "    Details… #10 {info.circle}",
                                            "    Add Favorite #11 {star}",
@@ -140,8 +140,8 @@ TEST_F(StatusMenuBuilderTest, CurrentGroupIsBoldAndModesCarryBadges) {
   const QString display = "Office Monitor · 1920 × 1080";
   EXPECT_EQ(styled(Find(root, {display})), "Office Monitor · 1920 × 1080");
   EXPECT_EQ(styled(Find(root, {display, "1920 × 1080 · 16:9"})), "*1920 × 1080**  *[16:9]");
-  EXPECT_EQ(styled(Find(root, {display, "1280 × 800 · Retina · 16:10"})),
-            "1280 × 800  [Retina]  [16:10]");
+  EXPECT_EQ(styled(Find(root, {display, "1280 × 800 · HiDPI · 16:10"})),
+            "1280 × 800  [HiDPI]  [16:10]");
   EXPECT_EQ(styled(Find(
                 root, {display, "1920 × 1080 · 16:9", "1920 × 1080 · Millions (32 bit) · 50 Hz"})),
             "*1920 × 1080 · Millions (32 bit) · 50 Hz*");
@@ -425,7 +425,7 @@ TEST_F(StatusMenuBuilderTest, GroupsSortByPaddedWidthThenHeightThenText) {
        StatusMenuItem::mCurrentMenu->items[0]->submenu->items.mid(3))
     titles.append(item->title);
   EXPECT_EQ(titles, (QStringList{"800 × 600 · 4:3", "1024 × 640 · 16:10", "1024 × 768 · 4:3",
-                                 "1440 × 900 · 16:10", "1440 × 900 · Retina · 16:10",
+                                 "1440 × 900 · 16:10", "1440 × 900 · HiDPI · 16:10",
                                  "1440 × 900 (Stretched) · 16:10"}));
 }
 
@@ -457,7 +457,7 @@ TEST_F(StatusMenuBuilderTest, ModeActionsAreMadeWhenTheirSubmenuIsFirstRead) {
   // A submenu of a replaced menu is still made whole, apart from the
   // current menu's items.
   const CocoaAppMenuItemRef old =
-      Find(root, {"Office Monitor · 1920 × 1080", "1280 × 800 · Retina · 16:10"});
+      Find(root, {"Office Monitor · 1920 × 1080", "1280 × 800 · HiDPI · 16:10"});
   ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
   const qsizetype rebuilt = StatusMenuItem::mSavedMenuRefs.size();
   EXPECT_EQ(Outline(old->submenu).first(), "Apply #9 {checkmark}");

@@ -55,6 +55,9 @@ using AutomationTargetRef = std::shared_ptr<const AutomationTarget>;
 class FileManagerAutomation {
  public:
   virtual ~FileManagerAutomation() = default;
+  // False where the desktop's file manager cannot be scripted at all, so no
+  // question about permission is worth asking.
+  virtual bool IsAvailable() const = 0;
   virtual std::unique_ptr<FileManagerScript> NewScript() = 0;
   // Null when the system cannot address that application. May raise
   // PlatformException.
@@ -67,6 +70,7 @@ class LinuxFileManagerAutomation : public FileManagerAutomation {
  public:
   static inline const QString kUnavailable =
       QStringLiteral("Finder automation is not available on this system");
+  bool IsAvailable() const override { return false; }
   std::unique_ptr<FileManagerScript> NewScript() override;
   AutomationTargetRef TargetForBundleIdentifier(const QString& bundleIdentifier) override;
 };
@@ -93,6 +97,7 @@ class SimulatedFileManagerAutomation : public FileManagerAutomation {
   SimulatedFileManagerAutomation();
   ~SimulatedFileManagerAutomation() override;
 
+  bool IsAvailable() const override { return available; }
   std::unique_ptr<FileManagerScript> NewScript() override;
   AutomationTargetRef TargetForBundleIdentifier(const QString& bundleIdentifier) override;
 
@@ -101,6 +106,9 @@ class SimulatedFileManagerAutomation : public FileManagerAutomation {
   // Every source compiled so far, in order.
   const QStringList& Sources() const { return mSources; }
   void ClearSources() { mSources.clear(); }
+
+  // Whether the simulated file manager can be scripted at all.
+  bool available = true;
 
   // --- Targets (main thread) --------------------------------------------
   // No address for any application.

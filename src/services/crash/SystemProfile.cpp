@@ -137,14 +137,14 @@ QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>&
         << QStringLiteral("Orbisto Build: ") + UniversalExtension::ToEnglishTQR(false)
         << QStringLiteral("Sandboxed: ") +
                UniversalExtension::ToEnglishTQR(GlobalMethods::IsSandboxed())
-        << QStringLiteral("Cocoa Build: ") + UniversalExtension::ToEnglishTQR(true)
+        << QStringLiteral("Qt build: ") + QString::fromLatin1(qVersion())
         << QStringLiteral("Available HDD: ") + Size(static_cast<double>(volume.freeBytes))
         << QStringLiteral("Available RAM: ") + Size(static_cast<double>(host.availableBytes))
         << QStringLiteral("Runtime.MemoryUsed: ") +
                Size(static_cast<double>(heap.uordblks + heap.hblkhd))
         << QStringLiteral("Runtime.ObjectCount: ") + QString::number(LiveObjects())
         << QStringLiteral("Compiler Version: ") + kCompiler
-        << QStringLiteral("User Library: ") + facts.UserLibraryFolder();
+        << QStringLiteral("User Data Folder: ") + facts.UserLibraryFolder();
   stopPoint();
 
   lines << QString() << QStringLiteral("==> Version Information <==")
@@ -159,10 +159,9 @@ QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>&
         << QStringLiteral("Short Username: ") + Private(system.UserShortName())
         << QStringLiteral("User Name: ") + Private(system.UserFullName())
         << QStringLiteral("Command Line: ") + arguments.join(QLatin1Char(' '))
-        << QStringLiteral("OS Name: ") + system.OSName()
+        << QStringLiteral("Distribution: ") + system.OSName()
         << QStringLiteral("OS Version: ") + GlobalMethods::GetSystemVersion(false)
-        << QStringLiteral("Mac Model: ") + machine.model
-        << QStringLiteral("Mac UUID: ") + Private(machine.machineId);
+        << QStringLiteral("Computer model: ") + machine.model;
 
   lines << QString() << QStringLiteral("==> Executable Information <==");
   const QString executable = Platform::applicationBundle().ExecutablePath();
@@ -221,12 +220,12 @@ QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>&
     lines << QString() << QStringLiteral("==> Detailed Information <==");
     const QString log = facts.OwnLogLines();
     if (!log.isEmpty())
-      lines << QStringLiteral("===> system.log <===")
+      lines << QStringLiteral("===> System log <===")
             << QStringLiteral("...") + RemovePrivateValues(log.right(kLogTailCharacters), secrets);
     stopPoint();
     const QString hardware = facts.HardwareReport();
     if (!hardware.isEmpty())
-      lines << QStringLiteral("===> Apple System Profiler <===")
+      lines << QStringLiteral("===> Hardware report (lscpu) <===")
             << RemovePrivateValues(hardware, secrets);
   }
   // Paths and the command line may still name the user or the machine.

@@ -138,7 +138,8 @@ QList<DeviceRow> DeviceRows(const CGDisplayRef& display) {
     rows.append({name + QStringLiteral(" Point X:"), known(entry + "PointX", Real(x)), QString()});
     rows.append({name + QStringLiteral(" Point Y:"), known(entry + "PointY", Real(y)), QString()});
   };
-  add("Display ID:", Integer(d.Handle), "The macOS identifier for this connected display.");
+  add("Display ID:", Integer(d.Handle),
+      "The display server's identifier for this connected display.");
   add("Can Set Palette:", YesNo(d.CanSetPalette), "If the current display mode supports palettes.");
   primary("Blue", d.DisplayBlueGamma, d.DisplayBluePointX, d.DisplayBluePointY);
   if (d.DisplayBundle && !d.DisplayBundle->Path().isEmpty())

@@ -129,7 +129,7 @@ QString StatusText(int status) {
     case LoginItemStatus::kRequiresApproval:
       return QStringLiteral("Registered: needs approval in Login Items");
     case LoginItemStatus::kNotFound:
-      return QStringLiteral("Not installed: move Lumetra to Applications and try again");
+      return QStringLiteral("Not installed: install Lumetra and try again");
     case LoginItemStatus::kNotRegistered:
       return QStringLiteral("Not installed: does not open at login");
     default:
@@ -143,8 +143,8 @@ void OpenSystemSettings() {
   } catch (const std::exception& e) {
     Log(QStringLiteral("Lumetra could not open Login Items: ") + FailureMessage(e));
     CoreBasicUI::MsgBoxTQR(
-        QStringLiteral(
-            "Open System Settings > General > Login Items to allow Lumetra to open at login."),
+        QStringLiteral("Open the desktop's startup applications settings to allow Lumetra to "
+                       "open at login."),
         false, true, false, nullptr);
   }
 }

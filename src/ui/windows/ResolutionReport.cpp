@@ -41,7 +41,7 @@ PropertyTable ResolutionProperties(const CGDisplayModeRef& mode) {
   namespace F = DisplayModeFlags;
   add("Desktop size:", QString::number(m.Width) + kTimes + QString::number(m.Height));
   add("Pixel Size:", QString::number(m.WidthPixels) + kTimes + QString::number(m.HeightPixels));
-  flag("Retina scaling:", m.IsRetina());
+  flag("HiDPI scaling:", m.IsRetina());
   add("Refresh Rate:", RefreshRateDescription(mode));
   add("Color Depth:", m.DisplayBitDepth());
   flag("Safe mode:", m.Safe);

@@ -87,7 +87,8 @@ void wndAbout::Opening() {
   mName->setText(QString::fromUtf8(BuildInfo::kProductLabel));
   mCopyright->setText(CopyrightForYear(CopyrightText(), now.date().year()));
   mInfo->setText(QStringLiteral(
-      "Choose precise display resolutions, refresh rates and Retina scaling from the menu bar."));
+      "Choose precise display resolutions, refresh rates and HiDPI scaling from the system "
+      "tray."));
   for (QLabel* label : {mName, mVersion, mInfo, mCopyright}) FitHeight(label);
 }
 

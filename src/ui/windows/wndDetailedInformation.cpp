@@ -181,7 +181,7 @@ void wndDetailedInformation::CreateControls() {
   mModeListView = DetailsWindowSupport::CreateList(
       *mModeList, modes,
       {{QStringLiteral("Resolution"), QStringLiteral("Pixels"), QStringLiteral("Refresh rate"),
-        QStringLiteral("Aspect ratio"), QStringLiteral("Retina")},
+        QStringLiteral("Aspect ratio"), QStringLiteral("HiDPI")},
        QStringLiteral("*,170,110,95,65"),
        true,
        30,
@@ -431,7 +431,7 @@ void wndDetailedInformation::UpdateResolutionsStyle() {
 void wndDetailedInformation::lstResolutions_Opening() {
   mModeList->SetShowGridLines(false);
   mModeList->SetColumnCount(5);
-  const char* headings[] = {"Resolution", "Pixels", "Refresh rate", "Aspect ratio", "Retina"};
+  const char* headings[] = {"Resolution", "Pixels", "Refresh rate", "Aspect ratio", "HiDPI"};
   for (int column = 0; column < 5; ++column)
     mModeList->SetHeaderAt(column, QString::fromLatin1(headings[column]));
 }
@@ -499,7 +499,7 @@ void wndDetailedInformation::UpdateSelectedMode() {
     mSelectedModeSignature = ModeIdentity(mode);
     mSelectedTitle->setText(Text::ModeDisplayTitle(mode, ModeName(mode)));
     QString summary = Text::ModeSummary(mode);
-    if (mode->IsRetina()) summary += kDot + QStringLiteral("Retina");
+    if (mode->IsRetina()) summary += kDot + QStringLiteral("HiDPI");
     if (mode->Flag_Native) summary += kDot + QStringLiteral("Native");
     mSelectedSummary->setText(summary);
   }

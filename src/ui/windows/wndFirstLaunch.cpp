@@ -37,10 +37,10 @@ wndFirstLaunch::wndFirstLaunch() {
 
   lblHelp = new QLabel(
       QStringLiteral(
-          "Choose a display and resolution from the display icon in your menu bar. "
+          "Choose a display and resolution from the display icon in your system tray. "
           "Resolutions needing confirmation automatically revert if you don\u2019t keep them.\n\n"
           "Open Settings to customize your menu and login options. Press "
-          "Ctrl+Alt+Shift+K if the menu bar is crowded."),
+          "Ctrl+Alt+Shift+K if the system tray is crowded."),
       this);
   lblHelp->setGeometry(40, 184, 400, 112);
   lblHelp->setWordWrap(true);

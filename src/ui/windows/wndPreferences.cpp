@@ -20,6 +20,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
+#include "platform/automation/FileManagerAutomation.h"
 #include "platform/launcher/AppLauncher.h"
 #include "platform/loginitem/LoginItemService.h"
 #include "platform/workspace/Workspace.h"
@@ -40,7 +41,13 @@ constexpr int kPanelHeight = 431;
 constexpr int kLoginStatusPeriodMs = 2500;
 const QString kWindowKey = QStringLiteral("WindowPreferences");
 const QString kDefaultFinderHelp =
-    QStringLiteral("Works with Finder desktop sorting set to None or Snap to Grid.");
+    QStringLiteral("Works with file manager desktop sorting set to None or Snap to Grid.");
+const QString kIconPositionsTip = QStringLiteral(
+    "Remember positions when the file manager uses None or Snap to Grid. The system may ask "
+    "permission to control the file manager.");
+const QString kIconPositionsUnavailable =
+    QStringLiteral("Desktop icon positions cannot be kept on this desktop");
+bool IconPositionsAvailable() { return Platform::fileManagerAutomation().IsAvailable(); }
 
 // The panes' toolbar buttons: identifier, caption, symbol and the pictures
 // used when there is no symbol. A new pane is one row here and one page.
@@ -186,7 +193,7 @@ void wndPreferences::CreateGeneralPage(QWidget* general) {
 
   chkStartAtLogin =
       checkbox("chkStartAtLogin", QStringLiteral("Open Lumetra at login"),
-               QStringLiteral("Automatically open Lumetra when you sign in to this Mac."),
+               QStringLiteral("Automatically open Lumetra when you sign in to this computer."),
                {20, 20, 244, 20});
   lblHasInstalledLoginItem = label("lblHasInstalledLoginItem",
                                    QStringLiteral("Allow Lumetra in Login Items to finish setup."),
@@ -194,7 +201,7 @@ void wndPreferences::CreateGeneralPage(QWidget* general) {
   lblHasInstalledLoginItem->hide();
   chkDisplayUnsafe = checkbox(
       "chkDisplayUnsafe", QStringLiteral("Include unsafe display modes"),
-      QStringLiteral("Show additional modes that macOS does not mark as safe for this display."),
+      QStringLiteral("Show additional modes that this display does not report as supported."),
       {20, 128, 441, 20});
   lblUnsafeHelp = label("lblUnsafeHelp",
                         QStringLiteral("Additional modes may cause a blank screen or an "
@@ -219,11 +226,9 @@ void wndPreferences::CreateGeneralPage(QWidget* general) {
   cvsLoginInstalled->setFocusPolicy(Qt::NoFocus);
   cvsLoginInstalled->setGeometry(274, 23, 16, 16);
   cvsLoginInstalled->setToolTip(QStringLiteral("Login item status"));
-  chkRememberDesktopIconPositions = checkbox(
-      "chkRememberDesktopIconPositions", QStringLiteral("Remember desktop icon positions"),
-      QStringLiteral("Remember positions when Finder uses None or Snap to Grid. macOS may ask "
-                     "permission to control Finder."),
-      {20, 72, 441, 20});
+  chkRememberDesktopIconPositions =
+      checkbox("chkRememberDesktopIconPositions", QStringLiteral("Remember desktop icon positions"),
+               kIconPositionsTip, {20, 72, 441, 20});
   btnLoginApproval =
       button("btnLoginApproval", QStringLiteral("Open Login Items\u2026"), {40, 72, 144, 20});
   sepStartup = new QFrame(general);
@@ -455,7 +460,8 @@ void wndPreferences::ConfigureControls() {
     mFinderPermissionStatus = DesktopLayoutManager::FinderPermissionStatus();
   chkDisplayUnsafe->SetValue(Preference(QStringLiteral("ShowUnsafe")));
   chkRememberDesktopIconPositions->SetValue(
-      mFinderPermissionPending || Preference(QStringLiteral("RememberDesktopIconPositions")));
+      IconPositionsAvailable() &&
+      (mFinderPermissionPending || Preference(QStringLiteral("RememberDesktopIconPositions"))));
   UpdateFinderPermissionStatus();
   UpdateLoginStatus(true);
 }
@@ -469,8 +475,8 @@ void wndPreferences::chkStartAtLogin_ValueChanged() {
     CoreBasicUI::ActivateApplication();
     CoreBasicUI::MsgBoxTQR(
         QStringLiteral("Lumetra could not update its login item.\n\n"
-                       "Try again from an installed copy of the app. If macOS needs approval, "
-                       "allow Lumetra in System Settings > General > Login Items."),
+                       "Try again from an installed copy of the app, and check that your "
+                       "autostart folder can be written."),
         false, true, false, nullptr);
   }
   UpdateLoginStatus(true);
@@ -525,8 +531,9 @@ void wndPreferences::RequestFinderPermission() {
 }
 
 void wndPreferences::RefreshFinderAuthorization() {
-  // A consent request of this window will report anyway.
-  if (mFinderPermissionPending) return;
+  // A consent request of this window will report anyway; without a file
+  // manager to script there is nothing to ask.
+  if (mFinderPermissionPending || !IconPositionsAvailable()) return;
   try {
     mFinderPermissionThread = FinderAutomationPermissionThread::Request(this, false);
   } catch (const std::exception& e) {
@@ -559,19 +566,25 @@ void wndPreferences::FinderPermissionChecked(qint64 status, const QString& error
 }
 
 void wndPreferences::UpdateFinderPermissionStatus() {
-  chkRememberDesktopIconPositions->setEnabled(!mFinderPermissionPending);
+  const bool available = IconPositionsAvailable();
+  chkRememberDesktopIconPositions->setEnabled(available && !mFinderPermissionPending);
+  chkRememberDesktopIconPositions->setToolTip(available ? kIconPositionsTip
+                                                        : kIconPositionsUnavailable);
   btnFinderPermission->hide();
   QString text;
-  if (mFinderPermissionPending) {
-    text = QStringLiteral("Waiting for Finder permission\u2026");
+  if (!available) {
+    text = kIconPositionsUnavailable;
+  } else if (mFinderPermissionPending) {
+    text = QStringLiteral("Waiting for permission to control the file manager\u2026");
   } else if (mFinderPermissionStatus == -1743) {
-    text = QStringLiteral("Allow Finder under Privacy & Security > Automation.");
+    text = QStringLiteral("Allow Lumetra to control the file manager in the desktop's settings.");
     btnFinderPermission->show();
   } else if (mFinderPermissionStatus == -600) {
-    text = QStringLiteral("Open Finder, then enable this option again.");
+    text = QStringLiteral("Open the file manager, then enable this option again.");
   } else if (mFinderPermissionStatus != 0 && mFinderPermissionStatus != -1744 &&
              mFinderPermissionStatus != -9999) {
-    text = QStringLiteral("Finder access could not be verified. Try enabling this option again.");
+    text = QStringLiteral(
+        "File manager access could not be verified. Try enabling this option again.");
   } else {
     text = kDefaultFinderHelp;
   }

@@ -21,8 +21,8 @@ namespace {
 const QString kQuestion = QStringLiteral(
     "Keep this display resolution? The previous resolution will be restored in [XX].");
 const QString kFlagged = QStringLiteral(
-    "macOS has flagged this resolution for confirmation. Keep it only if your display looks "
-    "correct; otherwise, choose Revert.");
+    "Your display does not report this resolution as supported. Keep it only if your display "
+    "looks correct; otherwise, choose Revert.");
 const QString kDisplayGone =
     QStringLiteral("Lumetra: confirmation ended because its display is no longer connected.");
 
@@ -190,15 +190,16 @@ bool wndUnsafeResolution::RevertResolution() {
   if (!mPreviousMode) {
     mBigInfo->setText(QStringLiteral("The previous resolution is unavailable."));
     mSmallInfo->setText(
-        QStringLiteral("Choose a supported resolution from Lumetra or macOS Display Settings."));
+        QStringLiteral(
+            "Choose a supported resolution from Lumetra or the desktop's display settings."));
     return false;
   }
   const qint64 error = CoreEngine::ApplyDisplayMode(xRevertDisplay, mPreviousMode, true);
   if (error != 0) {
     mBigInfo->setText(QStringLiteral("The previous resolution could not be restored."));
     mSmallInfo->setText(
-        QStringLiteral("Try Revert again, or choose a supported resolution in macOS Display "
-                       "Settings. Error: ") +
+        QStringLiteral("Try Revert again, or choose a supported resolution in the desktop's "
+                       "display settings. Error: ") +
         QString::number(error));
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: resolution reversion failed with error ") +
                              QString::number(error));

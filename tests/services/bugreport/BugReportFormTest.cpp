@@ -188,7 +188,8 @@ TEST_F(CrashPromptTest, AnUnexplainedEndGetsTheStandardTextAndTheProductName) {
             "crash?");
   const QString expected =
       "The previous session ended unexpectedly. No application crash log was available.\n\n"
-      "An unexpected shutdown can also be caused by Force Quit or a power interruption.";
+      "An unexpected shutdown can also be caused by the app being forced to quit or a power "
+      "interruption.";
   EXPECT_EQ(prompt->CrashReportContents, expected);
   EXPECT_EQ(prompt->txtCrashLog()->toPlainText(), expected);
   EXPECT_TRUE(prompt->SourceCrashReports->isEmpty());

@@ -67,13 +67,13 @@ TEST_F(SystemProfileTest, SectionsAndLabelsComeInTheirOrder) {
                                 "Retail Build: Yes",
                                 "Orbisto Build: No",
                                 "Sandboxed: No",
-                                "Cocoa Build: Yes",
+                                "Qt build: " QT_VERSION_STR,
                                 "Available HDD: 2 GB",
                                 "Available RAM: 999 bytes",
                                 "Runtime.MemoryUsed: *",
                                 "Runtime.ObjectCount: *",
                                 "Compiler Version: *",
-                                "User Library: (removed)/.local/share",
+                                "User Data Folder: (removed)/.local/share",
                                 "",
                                 "==> Version Information <==",
                                 "Description: Lumetra 6",
@@ -86,10 +86,9 @@ TEST_F(SystemProfileTest, SectionsAndLabelsComeInTheirOrder) {
                                 "Short Username: (removed)",
                                 "User Name: (removed)",
                                 "Command Line: *",
-                                "OS Name: Linux",
+                                "Distribution: Linux",
                                 "OS Version: *",
-                                "Mac Model: Box 9",
-                                "Mac UUID: (removed)",
+                                "Computer model: Box 9",
                                 "",
                                 "==> Executable Information <==",
                                 "",
@@ -149,8 +148,8 @@ TEST_F(SystemProfileTest, TheDetailedSectionHoldsTheOwnLogTailAndTheHardwareRepo
   Facts->logLines = QString(300, 'l');
   Facts->hardware = "CPU(s): 8";
   EXPECT_TRUE(GetSystemProfile(true, true)
-                  .endsWith("\n==> Detailed Information <==\n===> system.log <===\n..." +
-                            QString(300, 'l') + "\n===> Apple System Profiler <===\nCPU(s): 8"));
+                  .endsWith("\n==> Detailed Information <==\n===> System log <===\n..." +
+                            QString(300, 'l') + "\n===> Hardware report (lscpu) <===\nCPU(s): 8"));
   Facts->logLines = QString(15000, 'a') + QString(10000, 'z');
   EXPECT_TRUE(GetSystemProfile(true, true).contains("\n..." + QString(10000, 'z') + "\n"));
   // A log line naming the user, the machine or an address.

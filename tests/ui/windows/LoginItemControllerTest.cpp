@@ -181,7 +181,7 @@ TEST_F(LoginItemControllerTest, StatusTextsCoverEveryCode) {
   const std::pair<int, const char*> rows[] = {
       {1, "Installed: opens at login"},
       {2, "Registered: needs approval in Login Items"},
-      {3, "Not installed: move Lumetra to Applications and try again"},
+      {3, "Not installed: install Lumetra and try again"},
       {0, "Not installed: does not open at login"},
       {-1, "Login item status is unavailable"},
       {4, "Login item status is unavailable"},
@@ -200,8 +200,8 @@ TEST_F(LoginItemControllerTest, OpeningLoginItemsThatFailsTellsTheUserWhere) {
   LoginItemController::OpenSystemSettings();
   EXPECT_TRUE(Logged("Lumetra could not open Login Items: System Settings could not be opened."));
   EXPECT_EQ(platform->messageBox->Shown(),
-            QStringList{"Open System Settings > General > Login Items to allow Lumetra to open "
-                        "at login."});
+            QStringList{"Open the desktop's startup applications settings to allow Lumetra to "
+                        "open at login."});
 }
 
 TEST_F(LoginItemControllerTest, ReconcilingWaitsForTheEndOfStartUp) {

@@ -49,7 +49,7 @@ TEST(ResolutionReportTest, AModeHasTwentyNineRowsInTheirOrder) {
   QStringList captions;
   for (const auto& row : rows) captions << row.first;
   EXPECT_EQ(captions.mid(0, 11),
-            (QStringList{"Desktop size:", "Pixel Size:", "Retina scaling:", "Refresh Rate:",
+            (QStringList{"Desktop size:", "Pixel Size:", "HiDPI scaling:", "Refresh Rate:",
                          "Color Depth:", "Safe mode:", "Suitable for desktop:", "Display mode ID:",
                          "System flags:", "Pixel Encoding:", "Graphics acceleration:"}));
   EXPECT_EQ(captions.last(), "Validate with display:");

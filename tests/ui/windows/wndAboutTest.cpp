@@ -37,8 +37,8 @@ TEST_F(AboutTest, OpeningFillsTheLabelsWithTheYearOfTheClock) {
   EXPECT_EQ(about->lblAppName()->text(), QStringLiteral("Lumetra 6"));
   EXPECT_EQ(about->lblAppVersion()->text(), QStringLiteral("Version 6.0.2"));
   EXPECT_EQ(about->lblAppInfo()->text(),
-            QStringLiteral("Choose precise display resolutions, refresh rates and Retina "
-                           "scaling from the menu bar."));
+            QStringLiteral("Choose precise display resolutions, refresh rates and HiDPI "
+                           "scaling from the system tray."));
   EXPECT_TRUE(about->lblCopyright()->text().contains(QStringLiteral("2031 Tesmer Software, Inc.")));
   EXPECT_FALSE(about->IncludeInWindowMenu);
   // Style 1 reads back as the native behaviour it set.

@@ -35,11 +35,12 @@ class wndFirstLaunchTest : public AppTestBed {
 TEST_F(wndFirstLaunchTest, ItNamesThisSystemsHotKeyAndShowsTheIconInBothResolutions) {
   EXPECT_EQ(welcome->windowTitle(), "Welcome to Lumetra");
   EXPECT_EQ(welcome->lblBigInfo->text(), "Welcome to Lumetra");
-  EXPECT_EQ(welcome->lblHelp->text(),
-            "Choose a display and resolution from the display icon in your menu bar. Resolutions "
-            "needing confirmation automatically revert if you don\u2019t keep them.\n\nOpen "
-            "Settings to customize your menu and login options. Press Ctrl+Alt+Shift+K if the "
-            "menu bar is crowded.");
+  EXPECT_EQ(
+      welcome->lblHelp->text(),
+      "Choose a display and resolution from the display icon in your system tray. Resolutions "
+      "needing confirmation automatically revert if you don\u2019t keep them.\n\nOpen "
+      "Settings to customize your menu and login options. Press Ctrl+Alt+Shift+K if the "
+      "system tray is crowded.");
   EXPECT_EQ(welcome->btnSettings->text(), "Settings\u2026");
   const PictureTQRRef icon = welcome->cvsAppIcon->BackdropTQR();
   ASSERT_TRUE(icon && icon->Pic && icon->Pic2x);

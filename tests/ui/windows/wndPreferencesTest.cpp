@@ -282,8 +282,7 @@ TEST_F(wndPreferencesTest, TickingOpenAtLoginChangesTheItemOrSaysWhyNot) {
   window->chkStartAtLogin->click();
   EXPECT_EQ(platform->messageBox->Shown(),
             QStringList{"Lumetra could not update its login item.\n\nTry again from an installed "
-                        "copy of the app. If macOS needs approval, allow Lumetra in System "
-                        "Settings > General > Login Items."});
+                        "copy of the app, and check that your autostart folder can be written."});
   EXPECT_FALSE(window->chkStartAtLogin->Value());
   EXPECT_FALSE(Bool("StartOnLogin"));
 
@@ -353,14 +352,16 @@ TEST_F(wndPreferencesTest, SwitchingTheOptionOnWaitsForTheConsentRequestsAnswer)
     const char* line;
     bool button;
   } rows[] = {
-      {"permitted", 0, 0, true, "Works with Finder desktop sorting set to None or Snap to Grid.",
-       false},
-      {"granted", -1744, 0, true, "Works with Finder desktop sorting set to None or Snap to Grid.",
-       false},
-      {"denied", -1744, -1743, false, "Allow Finder under Privacy & Security > Automation.", true},
-      {"Finder not running", -600, 0, false, "Open Finder, then enable this option again.", false},
+      {"permitted", 0, 0, true,
+       "Works with file manager desktop sorting set to None or Snap to Grid.", false},
+      {"granted", -1744, 0, true,
+       "Works with file manager desktop sorting set to None or Snap to Grid.", false},
+      {"denied", -1744, -1743, false,
+       "Allow Lumetra to control the file manager in the desktop's settings.", true},
+      {"Finder not running", -600, 0, false,
+       "Open the file manager, then enable this option again.", false},
       {"failed", -10004, 0, false,
-       "Finder access could not be verified. Try enabling this option again.", false},
+       "File manager access could not be verified. Try enabling this option again.", false},
   };
   wndPreferences* window = Open();
   for (const Row& row : rows) {
@@ -371,7 +372,8 @@ TEST_F(wndPreferencesTest, SwitchingTheOptionOnWaitsForTheConsentRequestsAnswer)
     window->chkRememberDesktopIconPositions->click();
     EXPECT_TRUE(window->chkRememberDesktopIconPositions->Value());
     EXPECT_FALSE(window->chkRememberDesktopIconPositions->isEnabled());
-    EXPECT_EQ(window->lblIconPositionsHelp->text(), "Waiting for Finder permission\u2026");
+    EXPECT_EQ(window->lblIconPositionsHelp->text(),
+              "Waiting for permission to control the file manager\u2026");
     EXPECT_FALSE(Bool("RememberDesktopIconPositions"));
 
     platform->automation->ReleasePermissionAnswers();
@@ -416,7 +418,7 @@ TEST_F(wndPreferencesTest, SwitchingOffAfterADenialHidesTheButtonAndTheButtonOpe
   EXPECT_FALSE(Bool("RememberDesktopIconPositions"));
   EXPECT_TRUE(window->btnFinderPermission->isHidden());
   EXPECT_EQ(window->lblIconPositionsHelp->text(),
-            "Works with Finder desktop sorting set to None or Snap to Grid.");
+            "Works with file manager desktop sorting set to None or Snap to Grid.");
 }
 
 TEST_F(wndPreferencesTest, AConsentRequestThatCannotStartEndsWaitingAndIsLogged) {
@@ -426,7 +428,7 @@ TEST_F(wndPreferencesTest, AConsentRequestThatCannotStartEndsWaitingAndIsLogged)
   EXPECT_FALSE(window->chkRememberDesktopIconPositions->Value());
   EXPECT_TRUE(window->chkRememberDesktopIconPositions->isEnabled());
   EXPECT_EQ(window->lblIconPositionsHelp->text(),
-            "Finder access could not be verified. Try enabling this option again.");
+            "File manager access could not be verified. Try enabling this option again.");
   EXPECT_TRUE(
       GlobalMethods::DebugLog().contains("Lumetra Finder permission: no address for Finder"));
 
@@ -435,7 +437,31 @@ TEST_F(wndPreferencesTest, AConsentRequestThatCannotStartEndsWaitingAndIsLogged)
   EXPECT_TRUE(GlobalMethods::DebugLog().contains(
       "Lumetra Finder permission refresh: no address for Finder"));
   EXPECT_EQ(window->lblIconPositionsHelp->text(),
-            "Finder access could not be verified. Try enabling this option again.");
+            "File manager access could not be verified. Try enabling this option again.");
+}
+
+TEST_F(wndPreferencesTest, WithoutAFileManagerToScriptTheOptionIsOffAndAsksNothing) {
+  platform->automation->available = false;
+  // Even a wish stored on another desktop shows unticked here.
+  CorePreferences::SetPrefsValue(QStringLiteral("RememberDesktopIconPositions"), true, false, {});
+  const qsizetype before = platform->automation->PermissionQuestions().size();
+  wndPreferences* window = Open();
+  ASSERT_NE(window, nullptr);
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    EXPECT_FALSE(window->chkRememberDesktopIconPositions->Value());
+    EXPECT_FALSE(window->chkRememberDesktopIconPositions->isEnabled());
+    EXPECT_EQ(window->lblIconPositionsHelp->text(),
+              "Desktop icon positions cannot be kept on this desktop");
+    EXPECT_TRUE(window->btnFinderPermission->isHidden());
+    EXPECT_EQ(platform->automation->PermissionQuestions().size(), before);
+    EXPECT_FALSE(FinderAutomationPermissionThread::CurrentRequest());
+    EXPECT_TRUE(platform->messageBox->Shown().isEmpty());
+    EXPECT_EQ(window->ContentHeight(), window->GeneralPaneHeight());
+    // Shown again, it fills its page again.
+    CoreWhiteLabel::ShowPreferencesWindow();
+    FinishPermissionRequests();
+  }
 }
 
 TEST_F(wndPreferencesTest, AConsentRequestQueuesBehindAPlainCheckAndOnlyItsAnswerIsShown) {
@@ -447,13 +473,15 @@ TEST_F(wndPreferencesTest, AConsentRequestQueuesBehindAPlainCheckAndOnlyItsAnswe
   const FinderPermissionRequestRef check = FinderAutomationPermissionThread::CurrentRequest();
   ASSERT_TRUE(check);
   window->chkRememberDesktopIconPositions->click();
-  EXPECT_EQ(window->lblIconPositionsHelp->text(), "Waiting for Finder permission\u2026");
+  EXPECT_EQ(window->lblIconPositionsHelp->text(),
+            "Waiting for permission to control the file manager\u2026");
 
   // The plain check ends: the window is not told and keeps waiting.
   platform->automation->ReleasePermissionAnswers();
   check->wait();
   QCoreApplication::sendPostedEvents(check.get(), QEvent::MetaCall);
-  EXPECT_EQ(window->lblIconPositionsHelp->text(), "Waiting for Finder permission\u2026");
+  EXPECT_EQ(window->lblIconPositionsHelp->text(),
+            "Waiting for permission to control the file manager\u2026");
   EXPECT_FALSE(window->chkRememberDesktopIconPositions->isEnabled());
 
   FinishPermissionRequests();
@@ -462,7 +490,7 @@ TEST_F(wndPreferencesTest, AConsentRequestQueuesBehindAPlainCheckAndOnlyItsAnswe
   EXPECT_TRUE(window->chkRememberDesktopIconPositions->Value());
   EXPECT_EQ(window->mFinderPermissionStatus, 0);
   EXPECT_EQ(window->lblIconPositionsHelp->text(),
-            "Works with Finder desktop sorting set to None or Snap to Grid.");
+            "Works with file manager desktop sorting set to None or Snap to Grid.");
 }
 
 TEST_F(wndPreferencesTest, AWindowOpenedAgainWhileWaitingShowsWaitingAndGetsTheAnswer) {
@@ -481,7 +509,8 @@ TEST_F(wndPreferencesTest, AWindowOpenedAgainWhileWaitingShowsWaitingAndGetsTheA
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->chkRememberDesktopIconPositions->Value());
   EXPECT_FALSE(window->chkRememberDesktopIconPositions->isEnabled());
-  EXPECT_EQ(window->lblIconPositionsHelp->text(), "Waiting for Finder permission\u2026");
+  EXPECT_EQ(window->lblIconPositionsHelp->text(),
+            "Waiting for permission to control the file manager\u2026");
   platform->automation->ReleasePermissionAnswers();
   FinishPermissionRequests();
   // No plain check was started while it waited.

@@ -59,8 +59,8 @@ TEST_F(wndUnsafeResolutionTest, TheQuestionCountsDownOnceASecondFromFifteen) {
   EXPECT_EQ(window->windowTitle(), "Confirm Display Resolution");
   EXPECT_TRUE(window->btnKeepThisResolution()->isEnabled());
   EXPECT_EQ(window->lblSmallInfo()->text(),
-            "macOS has flagged this resolution for confirmation. Keep it only if your display "
-            "looks correct; otherwise, choose Revert.");
+            "Your display does not report this resolution as supported. Keep it only if your "
+            "display looks correct; otherwise, choose Revert.");
   struct Row {
     qint64 atMs;
     const char* count;
@@ -106,8 +106,8 @@ TEST_F(wndUnsafeResolutionTest, ARevertThatFailsStopsTheCountdownAndRefusesToClo
   clock->Advance(wndUnsafeResolution::kCountdownMs);
   EXPECT_EQ(window->lblBigInfo()->text(), "The previous resolution could not be restored.");
   EXPECT_EQ(window->lblSmallInfo()->text(),
-            "Try Revert again, or choose a supported resolution in macOS Display Settings. "
-            "Error: 1001");
+            "Try Revert again, or choose a supported resolution in the desktop's display "
+            "settings. Error: 1001");
   EXPECT_TRUE(Log().contains("Lumetra: resolution reversion failed with error 1001"));
   EXPECT_FALSE(window->CountdownRunning());
   EXPECT_TRUE(Open(window));
@@ -131,7 +131,7 @@ TEST_F(wndUnsafeResolutionTest, WithoutAPreviousModeThereIsNothingToRevertTo) {
   EXPECT_FALSE(window->RevertResolution());
   EXPECT_EQ(window->lblBigInfo()->text(), "The previous resolution is unavailable.");
   EXPECT_EQ(window->lblSmallInfo()->text(),
-            "Choose a supported resolution from Lumetra or macOS Display Settings.");
+            "Choose a supported resolution from Lumetra or the desktop's display settings.");
   EXPECT_TRUE(Log().isEmpty());
   EXPECT_TRUE(sim->Steps().isEmpty());
   window->DiscardWithoutReverting();

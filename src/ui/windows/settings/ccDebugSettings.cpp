@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <limits>
 
+#include "BuildInfo.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/LocalizedStrings.h"
 #include "ui/controls/CheckboxTQR.h"
@@ -120,6 +121,11 @@ std::function<QLineEdit*(QWidget*)>& ccDebugSettings::textFieldFactory() {
   return factory;
 }
 
+bool& ccDebugSettings::showStoreTab() {
+  static bool shown = BuildInfo::kSoldThroughStore;
+  return shown;
+}
+
 QWidget* ccDebugSettings::Create(QWidget* parent) { return new ccDebugSettings(parent); }
 
 QString ccDebugSettings::Constant(const QString& name, const QString& language) {
@@ -206,6 +212,13 @@ ccDebugSettings::ccDebugSettings(QWidget* parent) : QWidget(parent) {
     box->onValueChanged = [this, box = box, key = QString::fromLatin1(key)] {
       WriteBool(key, box);
     };
+  }
+  if (!showStoreTab()) {
+    // The flags stay made and loaded, out of sight.
+    QWidget* store = Page(kAppStore);
+    mTabs->removeTab(kAppStore);
+    store->setParent(this);
+    store->hide();
   }
   mEnableProxy->onValueChanged = [this] { chkEnableProxy_ValueChanged(); };
   connect(mProxyAddress, &QLineEdit::textChanged, this,

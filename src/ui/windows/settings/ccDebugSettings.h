@@ -39,6 +39,9 @@ class ccDebugSettings : public QWidget {
   // The proxy fields' widget; the undoable text field takes its place when
   // it arrives.
   static std::function<QLineEdit*(QWidget* parent)>& textFieldFactory();
+  // Whether panes made from now on show the store tab with its rating flags:
+  // only a copy sold through a store has them to offer.
+  static bool& showStoreTab();
 
   explicit ccDebugSettings(QWidget* parent = nullptr);
 

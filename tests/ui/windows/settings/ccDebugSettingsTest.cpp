@@ -16,9 +16,13 @@ class ccDebugSettingsTest : public PreferencesFixture {
     PreferencesFixture::SetUp();
     LocalizedStrings::SetTranslations("en", {});
     LocalizedStrings::SetCurrentLanguage("en");
+    // A copy sold through a store, with every tab, unless a test says not.
+    savedStoreTab = ccDebugSettings::showStoreTab();
+    ccDebugSettings::showStoreTab() = true;
   }
   void TearDown() override {
     pane.reset();
+    ccDebugSettings::showStoreTab() = savedStoreTab;
     LocalizedStrings::SetTranslations("de", {});
     LocalizedStrings::SetCurrentLanguage({});
     PreferencesFixture::TearDown();
@@ -32,6 +36,7 @@ class ccDebugSettingsTest : public PreferencesFixture {
     return *pane;
   }
   std::unique_ptr<ccDebugSettings> pane;
+  bool savedStoreTab = false;
 };
 
 TEST_F(ccDebugSettingsTest, FreshPreferencesShowTheDefaultsAndOpeningWritesNothing) {
@@ -190,6 +195,30 @@ TEST_F(ccDebugSettingsTest, EnglishTextsWithoutTranslations) {
   EXPECT_EQ(p.lblBigInfoAt(3)->text(), "Port:");
   EXPECT_EQ(p.lblSmallInfoAt(1), nullptr);
   EXPECT_EQ(ccDebugSettings::Constant("kGUI_IntialSetupComplete"), "Initial setup complete");
+}
+
+TEST_F(ccDebugSettingsTest, ACopyNotSoldThroughAStoreHasNoStoreTabButKeepsItsFlags) {
+  ccDebugSettings::showStoreTab() = false;
+  Seed("HasRated", PlistValue::NewBoolean(true));
+  ccDebugSettings& p = Open();
+  EXPECT_EQ(TabCaptions(p), (QStringList{"General", "Errors", "Debugging", "Web"}));
+  EXPECT_TRUE(p.tabAdvanced()->widget(1)->children().isEmpty()) << "Errors is empty";
+  EXPECT_EQ(p.chkShowDebugMenu()->parentWidget(), p.tabAdvanced()->widget(2));
+  EXPECT_EQ(p.chkEnableProxy()->parentWidget(), p.tabAdvanced()->widget(3));
+  // Whichever tab is shown, no store text is in sight.
+  for (int tab = 0; tab < p.tabAdvanced()->count(); ++tab) {
+    p.tabAdvanced()->setCurrentIndex(tab);
+    for (const QLabel* label : p.findChildren<QLabel*>())
+      if (label->isVisible()) {
+        EXPECT_FALSE(label->text().contains("Store")) << label->text().toStdString();
+      }
+    EXPECT_FALSE(p.chkAppStoreRateHasRated()->isVisible());
+    EXPECT_FALSE(p.chkAppStoreRateDontAskAgain()->isVisible());
+  }
+  // The flags are still read and written where they are kept.
+  EXPECT_TRUE(p.chkAppStoreRateHasRated()->Value());
+  p.chkAppStoreRateDontAskAgain()->SetValue(true);
+  ASSERT_NE(Stored("AppStoreRateDontAskAgain"), nullptr);
 }
 
 TEST_F(ccDebugSettingsTest, TranslationsReachOnlyTheTextsLookedUp) {
