@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BuildInfo.h"
 #include "app/App.h"
 #include "app/CoreFileTypes.h"
 #include "app/LumetraApplication.h"
@@ -10,6 +11,7 @@
 #include "app/Startup.h"
 #include "app/StartupHooks.h"
 #include "app/TerminationSignals.h"
+#include "platform/instance/InstanceGuard.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "ui/windows/MsgBoxTQR.h"
 
@@ -25,6 +27,15 @@ int main(int argc, char** argv) {
   int qtArgc = static_cast<int>(storage.size());
 
   LumetraApplication application(qtArgc, qtArgv.data());
+  // One copy per user and display. A later start hands over to the running
+  // copy before anything reads or writes the user's files: no session
+  // marker, no preferences, no pending display changes.
+  Platform::SetInstanceGuard(
+      LinuxInstanceGuard::ForApplication(QString::fromLatin1(BuildInfo::kBundleIdentifier)));
+  if (!Startup::SingleInstanceRegisterMutex()) {
+    Startup::HandOverToRunningCopy();
+    return 0;
+  }
   CoreFileTypes::Initialize();
   Startup::InstallHooks();
   try {

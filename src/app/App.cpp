@@ -19,6 +19,7 @@
 #include "foundation/Scheduler.h"
 #include "foundation/ServiceUrl.h"
 #include "foundation/TextCompare.h"
+#include "platform/instance/InstanceGuard.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
@@ -163,7 +164,11 @@ void App::RunOpening() {
   options->WebNoticeCheckingAllowed = true;
 
   OpeningStep(QStringLiteral("LoadEssentials"));
-  if (!Startup::LoadEssentials(options)) return AppInitFailed({});
+  if (!Startup::LoadEssentials(options)) {
+    // A later copy has handed over to the running one and quit: no failure.
+    if (Startup::mSecondInstance) return;
+    return AppInitFailed({});
+  }
 
   OpeningStep(QStringLiteral("HideDockIcon"));
   GlobalMethods::HideDockIcon();
@@ -186,6 +191,8 @@ void App::RunOpening() {
     DesktopLayoutManager::RequestFinderPermissionCheck(false);
 
   OpeningStep(QStringLiteral("HotKey"));
+  // A later start of the program asks for the menu as the shortcut does.
+  Platform::instanceGuard().SetRequestHandler(&TesmerHotKeyTQR::OpenStatusMenu);
   // Command-Option-Shift-K: Control-Alt-Shift-K on this desktop.
   try {
     xHotKey = std::make_unique<TesmerHotKeyTQR>(

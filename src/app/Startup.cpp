@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <utility>
 
 #include "BuildInfo.h"
@@ -12,6 +13,7 @@
 #include "foundation/GlobalMethods.h"
 #include "foundation/UniversalExtension.h"
 #include "platform/bundle/ApplicationBundle.h"
+#include "platform/instance/InstanceGuard.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
@@ -65,14 +67,37 @@ bool HomeFolderUsable() {
 }
 }  // namespace
 
-bool SingleInstanceRegisterMutex() { return true; }
+bool SingleInstanceRegisterMutex() {
+  if (Platform::instanceGuard().Acquire()) return true;
+  mSecondInstance = true;
+  return false;
+}
 
-void SingleInstanceCloseMutex() {}
+void SingleInstanceCloseMutex() { Platform::instanceGuard().Release(); }
+
+void HandOverToRunningCopy() {
+  // The one line of a copy that leaves at once; the debug log is the
+  // running copy's.
+  const QString name = QString::fromLatin1(BuildInfo::kProductName);
+  const QString line = Platform::instanceGuard().AskRunningCopy()
+                           ? name + QStringLiteral(
+                                        " is already running on this display: its "
+                                        "menu opens there.")
+                           : name + QStringLiteral(
+                                        " is already running on this display, but it "
+                                        "did not answer.");
+  std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+}
 
 bool LoadEssentials(std::shared_ptr<StartupOptionsTQR> options) {
   xStartupOptions = std::move(options);
   if (!SingleInstanceRegisterMutex()) {
-    if (mSecondInstance) GlobalMethods::ForceQuit();
+    if (mSecondInstance) {
+      HandOverToRunningCopy();
+      // The preferences are the running copy's to write.
+      App::Current().QuitWithoutSaving = true;
+      GlobalMethods::ForceQuit();
+    }
     return false;
   }
   CachedDebugMode = CorePreferences::GetPrefsBoolValue(QStringLiteral("ShowDebugMenu"), {}, true);

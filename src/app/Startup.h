@@ -31,12 +31,17 @@ extern bool ApplicationStartupHandled;
 extern std::shared_ptr<TimerCheckWebGlobal> xTimerCheckGlobalWeb;
 // No external update framework is ever loaded on this platform.
 extern bool SparkleLoaded;
+// Set when another copy runs for this user on this display.
 extern bool mSecondInstance;
 
-// There is no single-instance guard here: registering always succeeds and
-// closing does nothing.
+// One copy per user and display (Platform::instanceGuard): registering takes
+// the guard, false (and mSecondInstance) when another copy holds it; closing
+// lets it go.
 bool SingleInstanceRegisterMutex();
 void SingleInstanceCloseMutex();
+// A later start: asks the running copy to open its status menu and writes one
+// line to standard error. Reads and writes nothing of the user's.
+void HandOverToRunningCopy();
 
 // The first start-up step, before the preferences load: keeps the options,
 // reads the debugging mode, makes the debug-log timer and starts crash

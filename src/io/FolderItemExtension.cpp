@@ -9,6 +9,7 @@
 
 #include "BuildInfo.h"
 #include "foundation/GlobalMethods.h"
+#include "io/Bundle.h"
 #include "io/FolderItemExtensionInternal.h"
 #include "platform/filemanager/FileManager.h"
 #include "platform/folders/SpecialFolders.h"
@@ -153,6 +154,11 @@ QPixmap IconTQR(const FolderItem& file, int size) {
   if (picture.width() != size || picture.height() != size)
     picture = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return picture;
+}
+
+std::shared_ptr<Bundle> BundleTQR(const FolderItem& file) {
+  if (file.IsNone()) throw NilObjectException(QStringLiteral("There is no bundle folder."));
+  return std::make_shared<Bundle>(file);
 }
 
 void RevealTQR(const FolderItem& file) {

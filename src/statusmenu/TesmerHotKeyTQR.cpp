@@ -6,7 +6,9 @@
 
 void TesmerHotKeyTQR::KeyDown() {}
 
-void TesmerHotKeyTQR::KeyUp() {
+void TesmerHotKeyTQR::KeyUp() { OpenStatusMenu(); }
+
+void TesmerHotKeyTQR::OpenStatusMenu() {
   if (!Startup::ApplicationStartupHandled || !StatusMenuItem::eStatusItem) return;
   CoreBasicUI::ActivateApplication();
   StatusMenuItem::eStatusItem->RequestMenu();

@@ -8,6 +8,10 @@ class TesmerHotKeyTQR : public HotKeyMBS {
  public:
   using HotKeyMBS::HotKeyMBS;
 
+  // What the shortcut does, also asked for by a later start of the program:
+  // brings the program forward and opens the status menu, once started.
+  static void OpenStatusMenu();
+
  protected:
   void KeyDown() override;
   void KeyUp() override;

@@ -21,6 +21,7 @@
 #include "display/FinderPermissionTestSupport.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
+#include "platform/instance/InstanceGuard.h"
 #include "platform/menus/SimulatedMenuServices.h"
 #include "platform/network/ConnectionService.h"
 #include "services/BugReporter.h"
@@ -286,6 +287,41 @@ TEST_F(AppTest, AQuitAskedForBeforeTheStartUpRanWaitsForItAndLosesNothing) {
   app->steps.clear();
   app->Opening();
   EXPECT_TRUE(app->steps.isEmpty());
+}
+
+// Another copy runs for this user on this display: the start hands over to
+// it (which opens its menu) and leaves as it found everything.
+TEST_F(AppTest, AStartWhileAnotherCopyRunsAsksItForTheMenuAndTouchesNothing) {
+  Seed("ShowFirstLaunchv2", PlistValue::NewBoolean(true));
+  const auto PreferencesFileBytes = [this] {
+    QFile file(folder.path() + "/com.tesmer.lumetra.plist");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray before = PreferencesFileBytes();
+  ASSERT_FALSE(before.isEmpty());
+  SimulatedInstanceGuard running(QStringLiteral("another copy"));
+  int asked = 0;
+  running.SetRequestHandler([&] { ++asked; });
+  ASSERT_TRUE(running.Acquire());
+  Platform::SetInstanceGuard(std::make_unique<SimulatedInstanceGuard>("another copy"));
+
+  app->Opening();
+  app->Terminate();
+
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(Startup::mSecondInstance);
+  EXPECT_EQ(app->steps.last(), "LoadEssentials");
+  EXPECT_EQ(app->ExitStatus(), 0);
+  EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
+  EXPECT_TRUE(platform->messageBox->Shown().isEmpty());
+  EXPECT_FALSE(MarkerExists());
+  EXPECT_FALSE(QDir(Scratch() + "/data/com.tesmer.lumetra").exists());
+  EXPECT_EQ(PreferencesFileBytes(), before);
+  EXPECT_FALSE(StatusMenuItem::IsReady());
+  EXPECT_EQ(OpenWindows<wndFirstLaunch>(), 0);
+
+  Startup::mSecondInstance = false;
+  Platform::SetInstanceGuard(std::make_unique<SimulatedInstanceGuard>());
 }
 
 TEST_F(AppTest, ExactlyTheLeastFreeSpaceIsEnough) {

@@ -2,7 +2,9 @@
 # The real program in a private X server with a tray host: its tray icon
 # shows, the welcome window opens at the first start only, and the end of the
 # session (SIGTERM) quits through the orderly path that saves the preferences
-# and marks the shutdown clean; losing the X server also ends it cleanly.
+# and marks the shutdown clean; a second start while a copy runs opens that
+# copy's menu and leaves, and a copy killed with SIGKILL does not block the
+# next; losing the X server also ends it cleanly.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -53,7 +55,54 @@ start second
 # The welcome window would open right after the tray icon; give it the time
 # it took at the first start, and more.
 if e2e_wait_for welcome_shown 3; then e2e_fail "the welcome window opened again"; fi
-stop second
+
+# The program's tray icons: windows of its class between Qt's 1x1 helpers
+# and its own windows.
+tray_icons() {
+  local id geometry width height count=0
+  for id in $(xdotool search --class lumetra 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    [ -n "$geometry" ] && [ "$geometry" != "1x1" ] || continue
+    width=${geometry%x*} height=${geometry#*x}
+    [ "$width" -le 64 ] && [ "$height" -le 64 ] && count=$((count + 1))
+  done
+  echo "$count"
+}
+crash_prompt_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --class lumetra); do
+    [[ "$(xdotool getwindowname "$w")" == "Report Crash"* ]] && return 0
+  done
+  return 1
+}
+
+# Another start while this copy runs: it asks the running copy for its menu
+# and leaves at once with status 0, touching neither the preferences nor the
+# session marker, and writing one line.
+icon=$(e2e_tray_icon_window lumetra)
+prefs_sum=$(md5sum <"$prefs")
+marker_text=$(cat "$marker")
+later=0
+timeout 20 "$program" >"$E2E_TMP/later.log" 2>&1 || later=$?
+[ "$later" -eq 0 ] || e2e_fail "a second start ended with $later: $(cat "$E2E_TMP/later.log")"
+[ "$(wc -l <"$E2E_TMP/later.log")" -eq 1 ] || e2e_fail "a second start wrote: $(cat "$E2E_TMP/later.log")"
+grep -q "already running" "$E2E_TMP/later.log" || e2e_fail "second start: $(cat "$E2E_TMP/later.log")"
+e2e_wait_for "e2e_menu_window lumetra $icon" 10 || e2e_fail "the running copy opened no menu"
+e2e_window_shot "$(e2e_menu_window lumetra "$icon")" second-start-menu.png
+xdotool key Escape
+e2e_wait_for "! e2e_menu_window lumetra $icon" 10 || e2e_fail "Escape did not close the menu"
+[ "$(tray_icons)" -eq 1 ] || e2e_fail "$(tray_icons) tray icons after a second start"
+if crash_prompt_shown; then e2e_fail "a second start brought a crash prompt"; fi
+[ "$(md5sum <"$prefs")" = "$prefs_sum" ] || e2e_fail "a second start changed the preferences"
+[ "$(cat "$marker")" = "$marker_text" ] || e2e_fail "a second start changed the session marker"
+kill -0 "$pid" || e2e_fail "the running copy ended"
+
+# A copy killed with SIGKILL holds nothing that keeps the next one out.
+kill -KILL "$pid"
+wait "$pid" || true
+start after-kill
+[ "$(tray_icons)" -eq 1 ] || e2e_fail "$(tray_icons) tray icons after the killed copy"
+stop after-kill
 
 # A session that ends by taking the X server away: the program ends at once,
 # and the next launch does not take that for a crash.

@@ -1,7 +1,9 @@
+#include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include "foundation/RuntimeException.h"
+#include "io/Bundle.h"
 #include "io/FolderItemExtension.h"
 #include "io/IoTestSupport.h"
 #include "platform/workspace/Workspace.h"
@@ -199,6 +201,38 @@ TEST_F(FileNamesTest, RevealShowsExistingItemsAndBeepsOtherwise) {
   RevealTQR(Item("work/a.txt"));
   EXPECT_EQ(recorder->beeps, 3);
   EXPECT_EQ(DebugLines(), QStringList{"No file manager"});
+}
+
+// The bundle of a program folder reads the desktop entry installed with the
+// program, or the one the build writes beside it.
+TEST_F(FileNamesTest, ABundleReadsTheDesktopEntryOfItsProgramFolder) {
+  const QByteArray entry =
+      "[Desktop Entry]\nType=Application\nName=Lumetra\nComment=Modes\\sand rates\n"
+      "[Desktop Action quit]\nName=Quit\n";
+  for (const char* folder :
+       {"usr/bin", "usr/share/applications", "build/share", "broken/share", "elsewhere/bin"})
+    QDir().mkpath(Path(folder));
+  Write(Path("usr/share/applications/com.tesmer.lumetra.desktop"), entry);
+  Write(Path("build/share/com.tesmer.lumetra.desktop"), entry);
+  Write(Path("broken/share/com.tesmer.lumetra.desktop"), "not an entry\n");
+  const struct {
+    const char* folder;
+    QString name;
+  } rows[] = {
+      {"usr/bin", "Lumetra"}, {"build", "Lumetra"}, {"elsewhere/bin", ""},
+      {"broken", ""},         {"missing", ""},
+  };
+  for (const auto& row : rows) {
+    const std::shared_ptr<Bundle> bundle = BundleTQR(Item(row.folder));
+    ASSERT_TRUE(bundle) << row.folder;
+    const QVariantMap info = bundle->InfoDictionary();
+    EXPECT_EQ(info.value("Name").toString(), row.name) << row.folder;
+    EXPECT_EQ(info.value("Comment").toString(), row.name.isEmpty() ? "" : "Modes and rates")
+        << row.folder;
+    // Only the entry's own group: a declaration it lacks reads as none.
+    EXPECT_FALSE(info.value("NSUIElement").toBool()) << row.folder;
+  }
+  EXPECT_THROW(BundleTQR(FolderItem()), NilObjectException);
 }
 
 TEST_F(FileNamesTest, IconOnlyForExistingItems) {

@@ -1,6 +1,7 @@
 #include "platform/workspace/Workspace.h"
 
 #include <QApplication>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
@@ -8,10 +9,36 @@
 #include "foundation/RuntimeException.h"
 #include "platform/ServiceSlot.h"
 
+namespace {
+// A file manager starting up to answer may take a moment; a hung bus must
+// not hold the program for long.
+constexpr int kShowItemsTimeoutMs = 5000;
+}  // namespace
+
+LinuxWorkspace::LinuxWorkspace(std::function<QDBusConnection()> bus,
+                               std::function<bool(const QUrl&)> openFolder)
+    : mBus(bus ? std::move(bus) : [] { return QDBusConnection::sessionBus(); }),
+      mOpenFolder(openFolder ? std::move(openFolder)
+                             : [](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+
+bool LinuxWorkspace::ShowItem(const QString& path) {
+  const QDBusConnection bus = mBus();
+  if (!bus.isConnected()) return false;
+  QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                    QStringLiteral("/org/freedesktop/FileManager1"),
+                                                    QStringLiteral("org.freedesktop.FileManager1"),
+                                                    QStringLiteral("ShowItems"));
+  // The item as a file URL, encoded: the path stays data.
+  ask << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+                         .toString(QUrl::FullyEncoded)}
+      << QString();
+  return bus.call(ask, QDBus::Block, kShowItemsTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
 void LinuxWorkspace::RevealInFileManager(const QString& path) {
+  if (ShowItem(path)) return;
   // A local folder URL, never a command line: the path stays data.
-  QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
-  if (!QDesktopServices::openUrl(folder))
+  if (!mOpenFolder(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
     throw PlatformException(QStringLiteral("No file manager could show ") + path);
 }
 

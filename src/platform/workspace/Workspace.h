@@ -2,8 +2,11 @@
 // The desktop's file manager and bell, as the file helpers use them. Tests
 // install the recorder.
 
+#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class Workspace {
@@ -15,11 +18,22 @@ class Workspace {
   virtual void Beep() = 0;
 };
 
-// The item's folder through the desktop's URL handler.
+// The item selected in the desktop's file manager, asked on the session bus
+// (org.freedesktop.FileManager1.ShowItems); where no file manager answers
+// there, its folder opened through the desktop's URL handler.
 class LinuxWorkspace : public Workspace {
  public:
+  // The bus to ask and the folder opener; the session bus and the desktop's
+  // URL handler unless a test brings its own.
+  explicit LinuxWorkspace(std::function<QDBusConnection()> bus = {},
+                          std::function<bool(const QUrl&)> openFolder = {});
   void RevealInFileManager(const QString& path) override;
   void Beep() override;
+
+ private:
+  bool ShowItem(const QString& path);
+  std::function<QDBusConnection()> mBus;
+  std::function<bool(const QUrl&)> mOpenFolder;
 };
 
 class RecordingWorkspace : public Workspace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 #include "foundation/RuntimeException.h"
@@ -364,7 +365,45 @@ void ListBoxModel::SetSelectedRowIndexBase(int row) {
     changed = true;
     RepaintCell(row, -1);
   }
+  if (row != -1) {
+    // The row chosen is the row shown, also once the list gets its size.
+    mKeepSelectionInView = true;
+    ScrollRowIntoView(row);
+  }
   if (changed) NotifySelectionChanged();
+}
+
+void ListBoxModel::ScrollRowIntoView(int row) {
+  if (row < 0 || row >= RowCount() || mDefaultRowHeight <= 0) return;
+  const int shown = std::max(1, (mHeight - HeaderHeight()) / mDefaultRowHeight);
+  int top = mScrollPosition;
+  if (row < top)
+    top = row;
+  else if (row >= top + shown)
+    top = row - shown + 1;
+  if (top == mScrollPosition) return;
+  mScrollPosition = top;
+  NotifyLayout();
+}
+
+void ListBoxModel::MoveSelectedRowsBase(int newPosition) {
+  CheckRow(newPosition);
+  if (mSelectedCount == 0) return;
+  const int before = SelectedRowIndexBase();
+  std::vector<Row> moving;
+  std::vector<Row> staying;
+  for (Row& row : mRows) (row.selected ? moving : staying).push_back(std::move(row));
+  const auto at =
+      static_cast<std::ptrdiff_t>(std::min(static_cast<std::size_t>(newPosition), staying.size()));
+  staying.insert(staying.begin() + at, std::make_move_iterator(moving.begin()),
+                 std::make_move_iterator(moving.end()));
+  mRows = std::move(staying);
+  // A press before the move was on another row.
+  mLastPressRow = -1;
+  ScrollRowIntoView(static_cast<int>(at));
+  Refresh();
+  // The same rows are selected, but under another index.
+  if (SelectedRowIndexBase() != before) NotifySelectionChanged();
 }
 
 bool ListBoxModel::RowSelectedAt(int row) const {
@@ -451,11 +490,14 @@ void ListBoxModel::SetSize(int width, int height) {
   mWidth = width;
   mHeight = height;
   LayOutColumns();
+  if (mKeepSelectionInView) ScrollRowIntoView(SelectedRowIndexBase());
 }
 
 // The view follows a new scroll position itself, moving what it shows and
 // repainting only what comes into view.
 void ListBoxModel::SetScrollPosition(int row) {
+  // Scrolled on purpose: a later resize leaves the rows where they are.
+  mKeepSelectionInView = false;
   mScrollPosition = std::max(0, row);
   NotifyLayout();
 }

@@ -123,8 +123,11 @@ class ListBoxModel {
   bool RequiresSelection() const { return mRequiresSelection; }
   void SetRequiresSelection(bool value) { mRequiresSelection = value; }
   int SelectedRowIndexBase() const;  // lowest selected, -1 when none
-  // -1 clears; otherwise row becomes the only selected row.
+  // -1 clears; otherwise row becomes the only selected row, scrolled into
+  // view (and kept there through resizes until the list is scrolled).
   void SetSelectedRowIndexBase(int row);
+  // Scrolls as little as shows the whole row below the header.
+  void ScrollRowIntoView(int row);
   bool RowSelectedAt(int row) const;
   void SetRowSelectedAt(int row, bool selected);
   int SelectedRowCount() const { return mSelectedCount; }
@@ -143,6 +146,13 @@ class ListBoxModel {
   void SetAllowResizableColumns(bool value) { mAllowResizableColumns = value; }
   bool AllowRowDragging() const { return mAllowRowDragging; }
   void SetAllowRowDragging(bool value) { mAllowRowDragging = value; }
+  // Rows dragged within the list move where they are dropped.
+  bool AllowRowReordering() const { return mAllowRowReordering; }
+  void SetAllowRowReordering(bool value) { mAllowRowReordering = value; }
+  // Moves the selected rows, in their order and with everything they hold,
+  // so that the first of them is at newPosition (or as near as the other
+  // rows leave room for); they stay selected and in view.
+  void MoveSelectedRowsBase(int newPosition);
   bool HasHorizontalScrollbar() const { return mHasHorizontalScrollbar; }
   void SetHasHorizontalScrollbar(bool value) { mHasHorizontalScrollbar = value; }
 
@@ -273,5 +283,7 @@ class ListBoxModel {
   bool mAllowExpandableRows = false;
   bool mAllowResizableColumns = false;
   bool mAllowRowDragging = false;
+  bool mAllowRowReordering = false;
   bool mHasHorizontalScrollbar = false;
+  bool mKeepSelectionInView = false;
 };

@@ -2,14 +2,18 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QToolTip>
+#include <utility>
 
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
@@ -257,10 +261,19 @@ void ListBoxView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ListBoxView::wheelEvent(QWheelEvent* event) {
   const QPoint at = event->position().toPoint();
-  // One notch is one step; wheeling down moves the rows up.
-  const int deltaX = -event->angleDelta().x() / 120;
-  const int deltaY = -event->angleDelta().y() / 120;
-  Guard([&] { mModel.UserWheel(at.x(), at.y(), deltaX, deltaY); });
+  // One notch (120) is one step; wheeling down moves the rows up. Touchpads
+  // and fine wheels send parts of a notch, which add up; turning back drops
+  // what was left of the other way.
+  const auto steps = [](int& rest, int delta) {
+    if ((rest < 0 && delta > 0) || (rest > 0 && delta < 0)) rest = 0;
+    rest += delta;
+    const int whole = rest / 120;
+    rest -= whole * 120;
+    return -whole;
+  };
+  const int deltaX = steps(mWheelRestX, event->angleDelta().x());
+  const int deltaY = steps(mWheelRestY, event->angleDelta().y());
+  if (deltaX != 0 || deltaY != 0) Guard([&] { mModel.UserWheel(at.x(), at.y(), deltaX, deltaY); });
   event->accept();
 }
 
@@ -312,6 +325,9 @@ SidebarListboxView::SidebarListboxView(SidebarListbox& list, QWidget* parent)
     if (!HasApplicationMenuBar()) return;
     if (DesktopMenuItemTQR* item = EditSelectAll()) item->Enable();
   };
+  RunDrag = [](QDrag& drag, Qt::DropActions actions) { return drag.exec(actions, Qt::CopyAction); };
+  // Drops are taken only from the list's own row drags (TakesDrop).
+  viewport()->setAcceptDrops(true);
 }
 
 SidebarListboxView::~SidebarListboxView() {
@@ -338,6 +354,97 @@ void SidebarListboxView::Open() {
   if (mOpened) return;
   mOpened = true;
   Guard([&] { mList.Event_Opening(); });
+}
+
+// Row dragging and reordering.
+
+const char* const SidebarListboxView::kRowsMimeType = "application/x-lumetra-list-rows";
+
+void SidebarListboxView::mousePressEvent(QMouseEvent* event) {
+  mPressRow = -1;
+  if (event->button() == Qt::LeftButton && mList.AllowRowDragging()) {
+    mPressAt = event->position().toPoint();
+    mPressRow = mList.RowFromXY(mPressAt.x(), mPressAt.y());
+  }
+  ListBoxView::mousePressEvent(event);
+}
+
+void SidebarListboxView::mouseMoveEvent(QMouseEvent* event) {
+  // A drag that leaves the pressed row far enough takes the selected rows
+  // along instead of selecting more; once asked, the press is used up.
+  if (mPressRow >= 0 && (event->buttons() & Qt::LeftButton) &&
+      (event->position().toPoint() - mPressAt).manhattanLength() >=
+          QApplication::startDragDistance()) {
+    const int row = std::exchange(mPressRow, -1);
+    if (mList.RowInBounds(row) && mList.RowSelectedAt(row) && StartRowDrag(row)) return;
+  }
+  ListBoxView::mouseMoveEvent(event);
+}
+
+bool SidebarListboxView::StartRowDrag(int row) {
+  SidebarListboxDragItem item;
+  bool go = false;
+  Guard([&] { go = mList.Event_DragRow(item, row); });
+  if (!go) return false;
+  auto* data = new QMimeData();
+  data->setText(item.Text);
+  data->setData(QString::fromLatin1(kRowsMimeType), QByteArray());
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  mRowDragRunning = true;
+  RunDrag(*drag, Qt::CopyAction | Qt::MoveAction);
+  mRowDragRunning = false;
+  ShowDropRow(-1);
+  drag->deleteLater();
+  return true;
+}
+
+bool SidebarListboxView::TakesDrop(const QDropEvent* event) const {
+  // Only the rows of this list's own drag move, and only where it allows it.
+  return mRowDragRunning && mList.AllowRowReordering() && event->mimeData() &&
+         event->mimeData()->hasFormat(QString::fromLatin1(kRowsMimeType));
+}
+
+int SidebarListboxView::DropRow(int y) const {
+  const int count = mList.RowCount();
+  if (count == 0) return -1;
+  if (y < mList.HeaderHeight()) return std::min(mList.ScrollPosition(), count - 1);
+  const int row = mList.RowFromXY(0, y);
+  return row >= 0 ? row : count - 1;
+}
+
+void SidebarListboxView::ShowDropRow(int row) {
+  if (mList.GetHighlightRow() == row) return;
+  mList.SetHighlightRow(row);
+  viewport()->update();
+}
+
+void SidebarListboxView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!TakesDrop(event)) return event->ignore();
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+}
+
+void SidebarListboxView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!TakesDrop(event)) return event->ignore();
+  ShowDropRow(DropRow(event->position().toPoint().y()));
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+}
+
+void SidebarListboxView::dragLeaveEvent(QDragLeaveEvent*) { ShowDropRow(-1); }
+
+void SidebarListboxView::dropEvent(QDropEvent* event) {
+  ShowDropRow(-1);
+  const int row = TakesDrop(event) ? DropRow(event->position().toPoint().y()) : -1;
+  if (row < 0 || mList.SelectedRowCount() == 0) return event->ignore();
+  Guard([&] {
+    // The list refuses a move across a header row; its owner may refuse
+    // any. Otherwise the rows move.
+    if (!mList.Event_DragReorderRows(row, -1)) mList.MoveSelectedRowsBase(row);
+  });
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
 }
 
 void SidebarListboxView::contextMenuEvent(QContextMenuEvent* event) {

@@ -12,6 +12,7 @@
 #include "ui/controls/ListBoxModel.h"
 
 class SidebarListbox;
+class QDrag;
 class QPainter;
 
 class ListBoxView : public QAbstractScrollArea, private ListBoxModelListener {
@@ -65,6 +66,9 @@ class ListBoxView : public QAbstractScrollArea, private ListBoxModelListener {
   bool mRepaintAfterPaint = false;
   int mShownScroll = 0;
   int mShownScrollX = 0;
+  // The parts of a wheel notch not yet taken as a step.
+  int mWheelRestX = 0;
+  int mWheelRestY = 0;
 };
 
 // The view of the program's list, wired to the list's keyboard state, cursor
@@ -90,9 +94,22 @@ class SidebarListboxView : public ListBoxView, public MenuHandlerLevel {
   void EditCell(int row, int column);
   void FinishEditing(bool keep);
 
+  // Runs a row drag until it ends, answering the action taken; the default
+  // is the desktop's drag and drop. Tests put their own pointer in its place.
+  std::function<Qt::DropAction(QDrag& drag, Qt::DropActions actions)> RunDrag;
+  // What a row drag of this list carries besides its text, so that only the
+  // list's own rows are taken as a reorder.
+  static const char* const kRowsMimeType;
+
  protected:
   // The list opens when it is first shown.
   void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void PaintCell(QPainter& painter, int row, int column, const QRect& cell) override;
   QColor EmptyAreaColor() const override;
@@ -101,6 +118,14 @@ class SidebarListboxView : public ListBoxView, public MenuHandlerLevel {
 
  private:
   QString EditorText() const;
+  // Starts the drag of the selected rows from a press on row; false when the
+  // list or its owner refuses it.
+  bool StartRowDrag(int row);
+  // Whether a drag over the list is this list's own reorder.
+  bool TakesDrop(const QDropEvent* event) const;
+  // The row a drop at y lands on: the row under it, the last row below them.
+  int DropRow(int y) const;
+  void ShowDropRow(int row);
 
   SidebarListbox& mList;
   bool mOpened = false;
@@ -108,4 +133,8 @@ class SidebarListboxView : public ListBoxView, public MenuHandlerLevel {
   int mEditRow = -1;
   int mEditColumn = -1;
   bool mFinishing = false;
+  // A press that may become a row drag: where, and on which row (-1: none).
+  QPoint mPressAt;
+  int mPressRow = -1;
+  bool mRowDragRunning = false;
 };

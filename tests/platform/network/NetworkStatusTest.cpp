@@ -1,11 +1,7 @@
 // The real network status over a private message bus of its own, with a
 // stand-in for NetworkManager that answers its state from another thread
 // while the question blocks the main one.
-#include <QDBusConnection>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
-
+#include "platform/PrivateBusTest.h"
 #include "platform/network/NetworkStatus.h"
 
 namespace {
@@ -20,46 +16,18 @@ class FakeNetworkManager : public QObject {
   QAtomicInteger<uint> state = 70;
 };
 
-class NetworkStatusTest : public ::testing::Test {
+class NetworkStatusTest : public PrivateBusTest {
  protected:
-  void SetUp() override {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-    mDaemon.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    ASSERT_TRUE(mDaemon.waitForReadyRead(10000)) << mDaemon.readAllStandardError().constData();
-    mAddress = QString::fromUtf8(mDaemon.readLine().trimmed());
-    mServiceThread.start();
-  }
-  void TearDown() override {
-    if (mManager) {
-      QDBusConnection::disconnectFromBus(QStringLiteral("network-manager"));
-      mManager->deleteLater();
-    }
-    mServiceThread.quit();
-    mServiceThread.wait();
-    QDBusConnection::disconnectFromBus(QStringLiteral("asker"));
-    mDaemon.kill();
-    mDaemon.waitForFinished();
-  }
-
   void StartNetworkManager() {
     mManager = new FakeNetworkManager();
-    mManager->moveToThread(&mServiceThread);
-    QDBusConnection service =
-        QDBusConnection::connectToBus(mAddress, QStringLiteral("network-manager"));
-    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.NetworkManager")));
-    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/NetworkManager"), mManager,
-                                       QDBusConnection::ExportAllProperties));
+    Serve(mManager, QStringLiteral("org.freedesktop.NetworkManager"),
+          QStringLiteral("/org/freedesktop/NetworkManager"), QDBusConnection::ExportAllProperties);
   }
 
   QtNetworkStatus Status() {
-    return QtNetworkStatus(
-        [this] { return QDBusConnection::connectToBus(mAddress, QStringLiteral("asker")); });
+    return QtNetworkStatus([this] { return Asker(); });
   }
 
-  QProcess mDaemon;
-  QString mAddress;
-  QThread mServiceThread;
   FakeNetworkManager* mManager = nullptr;
 };
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <functional>
 
 #include "app/MenuBarMain.h"
 #include "foundation/DebugLog.h"
@@ -116,6 +120,200 @@ TEST(SidebarListboxViewTest, WheelScrollsAndNeverBelowZero) {
   EXPECT_EQ(s.view.verticalScrollBar()->value(), 2);
   wheel(-5);
   EXPECT_EQ(s.list.ScrollPosition(), 0);
+}
+
+// Touchpads and fine wheels send parts of a notch: they add up to steps.
+TEST(SidebarListboxViewTest, WheelPartsOfANotchAddUpToSteps) {
+  ShownList s;
+  auto wheel = [&](int angle) {
+    QWheelEvent event(QPointF(20, 20), s.view.mapToGlobal(QPoint(20, 20)), QPoint(),
+                      QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s.view.viewport(), &event);
+  };
+  for (int i = 0; i < 3; ++i) wheel(-40);
+  EXPECT_EQ(s.list.ScrollPosition(), 1);
+  wheel(-100);
+  EXPECT_EQ(s.list.ScrollPosition(), 1);
+  wheel(-20);
+  EXPECT_EQ(s.list.ScrollPosition(), 2);
+  // Turning back starts afresh: the parts left of the other way are dropped.
+  wheel(-100);
+  wheel(60);
+  wheel(60);
+  EXPECT_EQ(s.list.ScrollPosition(), 1);
+}
+
+// Whatever selects a row (the owner, the arrows, typing) shows it.
+TEST(SidebarListboxViewTest, TheSelectedRowIsScrolledIntoView) {
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  ShownList s;
+  s.list.SearchOnKeydown = true;
+  const int shown = s.view.viewport()->height() / 22;
+  ASSERT_LT(shown, 8);
+  auto inView = [&](int row) {
+    return row >= s.list.ScrollPosition() && row < s.list.ScrollPosition() + shown;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int selected;
+  } steps[] = {
+      {"the owner selects a row below", [&] { s.list.SetSelectedRowIndex(8); }, 8},
+      {"the owner selects a row above", [&] { s.list.SetSelectedRowIndex(1); }, 1},
+      {"Down past the last row shown",
+       [&] {
+         for (int i = 0; i < shown; ++i) QTest::keyClick(&s.view, Qt::Key_Down);
+       },
+       1 + shown},
+      {"typing a name below", [&] { QTest::keyClicks(&s.view, "kap"); }, 9},
+      {"typing a name above",
+       [&] {
+         clock.Advance(5000);
+         QTest::keyClicks(&s.view, "be");
+       },
+       1},
+      {"Up past the first row shown",
+       [&] {
+         s.list.SetScrollPosition(4);
+         s.list.SetSelectedRowIndex(4);
+         QTest::keyClick(&s.view, Qt::Key_Up);
+       },
+       3},
+  };
+  for (const auto& step : steps) {
+    clock.Advance(5000);
+    step.act();
+    EXPECT_EQ(s.list.SelectedRowIndex(), step.selected) << step.what;
+    EXPECT_TRUE(inView(step.selected)) << step.what << ": scrolled to " << s.list.ScrollPosition();
+  }
+  Scheduler::UseSystemClock();
+}
+
+// A window selects its row before the list is laid out: the row shows once
+// the list has its size.
+TEST(SidebarListboxViewTest, ARowSelectedBeforeTheListIsShownIsInViewOnceShown) {
+  SidebarListbox list;
+  SidebarListboxView view{list};
+  list.SetColumnCount(1);
+  for (int row = 0; row < 40; ++row) list.AddRowWithColumnsTQR({QString::number(row)});
+  list.SetSelectedRowIndex(30);
+  view.resize(240, 140);
+  view.show();
+  const int shown = view.viewport()->height() / 22;
+  EXPECT_LE(list.ScrollPosition(), 30);
+  EXPECT_GT(list.ScrollPosition() + shown, 30) << "scrolled to " << list.ScrollPosition();
+  // Once the user scrolls, a resize leaves the rows where the user put them.
+  list.SetScrollPosition(0);
+  view.resize(240, 160);
+  EXPECT_EQ(list.ScrollPosition(), 0);
+}
+
+// The pointer of a row drag: a press on a row and a move past the drag
+// distance start it; the desktop's part is played by RunDrag, which moves
+// over the drop row and drops there.
+struct RowDrag {
+  ShownList& s;
+  QString carried;
+  bool ran = false;
+  bool dropTaken = false;
+  int beeps = 0;
+
+  explicit RowDrag(ShownList& shown) : s(shown) {
+    s.list.Beep = [this] { ++beeps; };
+    s.list.SetAllowRowDragging(true);
+  }
+  // The press may hold modifiers (Ctrl adds its row to the selection).
+  void Drag(int from, int to, Qt::KeyboardModifiers modifiers = {}) {
+    ran = false;
+    s.view.RunDrag = [this, to](QDrag& drag, Qt::DropActions actions) {
+      ran = true;
+      carried = drag.mimeData()->text();
+      const QPoint at = s.RowCentre(to);
+      QDragEnterEvent enter(at, actions, drag.mimeData(), Qt::LeftButton, {});
+      QApplication::sendEvent(s.view.viewport(), &enter);
+      if (!enter.isAccepted()) return Qt::IgnoreAction;
+      QDragMoveEvent move(at, actions, drag.mimeData(), Qt::LeftButton, {});
+      QApplication::sendEvent(s.view.viewport(), &move);
+      QDropEvent drop(at, actions, drag.mimeData(), Qt::LeftButton, {});
+      QApplication::sendEvent(s.view.viewport(), &drop);
+      dropTaken = drop.isAccepted();
+      return drop.dropAction();
+    };
+    const QPoint start = s.RowCentre(from);
+    QTest::mousePress(s.view.viewport(), Qt::LeftButton, modifiers, start);
+    // Once the drag has run, the button is up.
+    for (int step = 1; step <= 3 && !ran; ++step) {
+      const QPoint at = start + QPoint(0, step * QApplication::startDragDistance());
+      QMouseEvent move(QEvent::MouseMove, at, s.view.viewport()->mapToGlobal(at), Qt::NoButton,
+                       Qt::LeftButton, {});
+      QApplication::sendEvent(s.view.viewport(), &move);
+    }
+    QTest::mouseRelease(s.view.viewport(), Qt::LeftButton, {}, start);
+  }
+  QStringList Names() const {
+    QStringList names;
+    for (int row = 0; row < s.list.RowCount(); ++row) names << s.list.CellTextAt(row, 0);
+    return names;
+  }
+};
+
+TEST(SidebarListboxViewTest, DraggingARowCarriesItsTextAndDroppingItInTheListMovesIt) {
+  const QStringList start = {"alpha", "beta", "gamma", "delta", "epsilon",
+                             "zeta",  "eta",  "theta", "iota",  "kappa"};
+  const struct {
+    const char* what;
+    int from, to;
+    int header;         // a header row, -1 for none
+    bool ownerRefuses;  // the owner's DragReorderRows answers true
+    QStringList order;  // the first rows afterwards
+    int selected;
+    int beeps;
+  } cases[] = {
+      {"down", 1, 4, -1, false, {"alpha", "gamma", "delta", "epsilon", "beta", "zeta"}, 4, 0},
+      {"up", 4, 0, -1, false, {"epsilon", "alpha", "beta", "gamma", "delta", "zeta"}, 0, 0},
+      {"onto its own row", 2, 2, -1, false, start.mid(0, 6), 2, 0},
+      {"across a header row", 1, 4, 3, false, start.mid(0, 6), 1, 1},
+      {"onto a header row", 1, 3, 3, false, start.mid(0, 6), 1, 1},
+      {"short of the header row", 1, 2, 3, false, {"alpha", "gamma", "beta", "delta"}, 2, 0},
+      {"refused by the owner", 1, 4, -1, true, start.mid(0, 6), 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShownList s;
+    RowDrag drag(s);
+    s.list.SetAllowRowReordering(true);
+    if (c.header >= 0) s.list.SetRowIsHeader(c.header, true);
+    QList<int> asked;
+    s.list.Events.DragReorderRows = [&](int newPosition, int) {
+      asked << newPosition;
+      return c.ownerRefuses;
+    };
+    drag.Drag(c.from, c.to);
+    EXPECT_EQ(drag.carried, start[c.from] + "\tx");
+    EXPECT_TRUE(drag.dropTaken);
+    EXPECT_EQ(drag.Names().mid(0, c.order.size()), c.order);
+    EXPECT_EQ(s.list.SelectedRowIndex(), c.selected);
+    EXPECT_EQ(drag.beeps, c.beeps);
+    EXPECT_EQ(asked, c.beeps == 0 ? QList<int>{c.to} : QList<int>{});
+    EXPECT_EQ(s.list.GetHighlightRow(), -1) << "the drop row stays marked";
+  }
+}
+
+TEST(SidebarListboxViewTest, WithoutReorderingARowDragOnlyCarriesText) {
+  ShownList s;
+  s.list.SetRowSelectionType(ListBoxModel::SelectionType::Multiple);
+  RowDrag drag(s);
+  s.list.SetSelectedRowIndex(2);
+  drag.Drag(5, 7, Qt::ControlModifier);
+  EXPECT_EQ(drag.carried, "gamma\tx\nzeta\tx");
+  EXPECT_FALSE(drag.dropTaken);
+  EXPECT_EQ(drag.Names().mid(0, 3), QStringList({"alpha", "beta", "gamma"}));
+
+  // Dragging off: the same gesture selects rows instead.
+  s.list.SetAllowRowDragging(false);
+  drag.carried.clear();
+  drag.Drag(2, 7);
+  EXPECT_TRUE(drag.carried.isEmpty());
 }
 
 TEST(SidebarListboxViewTest, AFailingHandlerIsLoggedAndStopsAtTheWidget) {
