@@ -414,10 +414,12 @@ TEST_F(AppTest, WithNoWindowOpenTheMenuBarOffersTheApplicationsItemsOnly) {
 
   for (const char* on : {"FileMenu", "EditMenu", "ViewMenu", "WindowMenu", "HelpMenu",
                          "EditPreferences", "HelpDebugLog", "HelpAbout", "HelpCheckforUpdates",
-                         "HelpReportaBug", "HelpReleaseNotes", "HelpHelp", "EditCopy"})
+                         "HelpReportaBug", "HelpReleaseNotes", "HelpHelp"})
     EXPECT_TRUE(app->MenuBar().FindItem(on)->Enabled()) << on;
+  // Nothing to edit and no toolbar: their commands have no target.
   for (const char* off : {"FileClose", "WindowMinimize", "WindowZoom", "WindowBringAlltoFront",
-                          "EditFind", "EditSpeech", "ViewHideShowToolbar"})
+                          "EditFind", "EditSpeech", "ViewHideShowToolbar", "EditCopy", "EditCut",
+                          "EditPaste", "EditUndo", "EditSelectAll", "ViewToolbarView"})
     EXPECT_FALSE(app->MenuBar().FindItem(off)->Enabled()) << off;
   EXPECT_EQ(EditPreferences()->Text(), "Settings\u2026");
 }

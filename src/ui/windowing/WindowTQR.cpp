@@ -106,9 +106,16 @@ void WindowTQR::TeardownWindow() {
 
 void WindowTQR::ShowPlain(QWidget* parent) {
   if (!mHasMenuBar) {
-    if (App* app = App::Running()) app->MenuBar().InstallIn(this);
+    if (App* app = App::Running()) {
+      if (ShowsMenuBar)
+        app->MenuBar().InstallIn(this);
+      else
+        app->MenuBar().InstallShortcutsIn(this);
+    }
     mHasMenuBar = true;
   }
+  // There is nothing to maximise to in a window of a fixed size.
+  if (!ResizeableTQR()) SetHasMaximizeBoxTQR(false);
   if (parent && parentWidget() != parent) setParent(parent, windowFlags());
   // Before the show: its Opening lists the windows with this one in front.
   WindowList::BringToFront(this);

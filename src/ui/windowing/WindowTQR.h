@@ -50,6 +50,10 @@ class WindowTQR : public QWidget,
   bool IsActive = false;
   bool HasHiddenFloaters = false;
   bool HideFloatersWhenShow = true;
+  // A menu bar belongs to a window its commands act on; dialogs and boxes
+  // show none and only take the menus' keyboard commands. Read at the first
+  // show.
+  bool ShowsMenuBar = false;
   bool IsOpenWindow() const override { return !ClosedForSureTQR; }
 
   // 0 document, 3 floating (a tool window), 7 global floating (also on top).

@@ -19,7 +19,7 @@ MsgBoxHost::MsgBoxHost(int type, Qt::WindowFlags flags) : WindowTQR(nullptr, typ
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  // The window is as large as the pane (and the menu bar): not resizable.
+  // The window is as large as the pane: not resizable.
   layout->setSizeConstraint(QLayout::SetFixedSize);
   mPane = new ccMsgBox(this);
   layout->addWidget(mPane);

@@ -125,6 +125,7 @@ wndPreferences::SmoothResize& wndPreferences::smoothResize() {
 }
 
 wndPreferences::wndPreferences() {
+  ShowsMenuBar = true;
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   auto* layout = new QVBoxLayout(this);
