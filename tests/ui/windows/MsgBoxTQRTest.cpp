@@ -105,6 +105,31 @@ TEST(MsgBoxTQRTest, AHeaderTallerThanTheScreenGivesWayDownToOneLine) {
   EXPECT_EQ(out.descriptionHeight, 14);
 }
 
+MsgBoxLayoutInput Framed(MsgBoxLayoutInput in, int frameTop, int frameBottom) {
+  in.frameTop = frameTop;
+  in.frameBottom = frameBottom;
+  return in;
+}
+
+TEST(MsgBoxTQRTest, TheWindowFrameIsPartOfTheBoxThatMustFitTheScreen) {
+  const LayoutRow rows[] = {
+      // The content ends at 888, the frame 4 lower: 8 above 900.
+      {"too long: the frame ends 8 points above the bottom",
+       Framed(Input(true, 16, 600, 300, true, 25, 875), 22, 4), 39, 497, 548, 588, 300},
+      {"too low for a line: moved up no further than its title bar allows",
+       Framed(Input(true, 16, 600, 10, true, 0, 60), 22, 4), 39, 14, 65, 105, 22},
+      {"fits with its frame", Framed(Input(true, 16, 42, 300, true, 25, 875), 22, 4), 39, 42, 93,
+       133, 300},
+  };
+  for (const LayoutRow& row : rows) {
+    const CoreBasicUI::MsgBoxLayout out = CoreBasicUI::MsgBoxLayoutTQR(row.in);
+    EXPECT_EQ(out.descriptionHeight, row.descriptionHeight) << row.shows;
+    EXPECT_EQ(out.buttonTop, row.buttonTop) << row.shows;
+    EXPECT_EQ(out.windowHeight, row.windowHeight) << row.shows;
+    EXPECT_EQ(out.windowTop, row.windowTop) << row.shows;
+  }
+}
+
 class MsgBoxWindowTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -224,6 +249,28 @@ TEST_F(MsgBoxWindowTest, HugeAndUnbrokenTextsGiveAUsableBoxOnTheScreen) {
     EXPECT_GE(box->ctnMsgBox()->lblDescription()->height(), 0);
     ok->click();
   }
+}
+
+TEST_F(MsgBoxWindowTest, ABoxTooTallForItsScreenEndsWithItsFrame8PointsAboveTheBottom) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QString text = QStringLiteral("Header\n\n") + QStringLiteral("line\n").repeated(200);
+  CoreBasicUI::ShowMsgBoxWindow(text, false, false, false, nullptr);
+  MsgBoxHost* box = OpenBox();
+  ASSERT_NE(box, nullptr);
+  // No menu bar joins the box when it is shown: the pane is all of it.
+  EXPECT_EQ(box->height(), box->ctnMsgBox()->height());
+  const QMargins frame = MsgBoxHost::FrameOf(box);
+  EXPECT_EQ(box->geometry().top() + box->height() + frame.bottom(), area.top() + area.height() - 8);
+  // The window manager frames it: 25 points of title bar, 4 of border.
+  const QMargins framed(1, 25, 1, 4);
+  ASSERT_TRUE(box->FitToFrame);
+  box->FitToFrame(framed);
+  EXPECT_EQ(box->geometry().top() + box->height() + framed.bottom(),
+            area.top() + area.height() - 8);
+  EXPECT_GE(box->geometry().top() - framed.top(), area.top());
+  QPushButton* ok = box->ctnMsgBox()->btnDismiss();
+  EXPECT_EQ(ok->mapTo(box, QPoint(0, ok->height())).y() + 20, box->height());
+  ok->click();
 }
 
 TEST_F(MsgBoxWindowTest, ThePlatformsRealBoxShowsTheProgramsOwnOnceHandedIt) {
