@@ -88,6 +88,10 @@ bool LoadEssentials(std::shared_ptr<StartupOptionsTQR> options) {
 }
 
 bool StandardInitialize() {
+  // The product's name goes into the Help items before any message can show
+  // them.
+  ReplaceProductLabel(HelpAbout());
+  ReplaceProductLabel(HelpHelp());
   CorePreferences::Load();
   CoreBasicUI::DebugLogTQR(QStringLiteral("Debugging Enabled: ") +
                            UniversalExtension::ToEnglishTQR(GlobalMethods::DebuggingEnabledTQR()));
@@ -104,8 +108,6 @@ bool StandardInitialize() {
 
   CoreWhiteLabel::xWebNoticeChecker = std::make_shared<WebNotices>();
 
-  ReplaceProductLabel(HelpAbout());
-  ReplaceProductLabel(HelpHelp());
   if (xStartupOptions && !xStartupOptions->HasOnlineHelp) {
     RemoveFromHelpMenu(HelpHelp());
     RemoveFromHelpMenu(HelpDividerSection4());
