@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMargins>
 #include <QPointer>
 #include <QPushButton>
@@ -43,9 +44,9 @@ QMargins FrameGuess(const QWidget* window) {
   return {};
 }
 
-// Sizes the pane and its window for the parts, the content's top and the
-// frame around it; the window's top may move down so its frame stays on its
-// screen, or up so that the box does.
+// Sizes the pane and its window for its texts, the content's top and the
+// frame around it; the window may move up so that the box stays on its
+// screen, but never its title bar off it.
 void FitBox(ccMsgBox& pane, int contentTop, const QMargins& frame) {
   auto* window = qobject_cast<MsgBoxHost*>(pane.window());
   QLabel* header = pane.lblHeader();
@@ -75,9 +76,12 @@ void FitBox(ccMsgBox& pane, int contentTop, const QMargins& frame) {
   pane.setFixedHeight(layout.windowHeight);
   if (!window) return;
   window->SetFrameFitted(frame);
-  // The content's place: the window manager puts the frame around it.
-  window->setGeometry(window->geometry().x(), layout.windowTop, window->width(),
-                      layout.windowHeight);
+  // The window takes the pane's new height now, not at the next layout pass.
+  if (QLayout* frameLayout = window->layout()) frameLayout->activate();
+  window->resize(window->width(), layout.windowHeight);
+  // Placed by its frame, as window managers place a window whatever gravity
+  // it asks for.
+  window->move(window->pos().x(), layout.windowTop - frame.top());
 }
 
 // Fills the pane and sizes it and its window, and again once the window
@@ -88,13 +92,16 @@ void MsgBoxTQR_Setup(ccMsgBox& pane, const QString& text, bool quotesToDouble) {
   pane.lblHeader()->setVisible(!parts.header.isEmpty());
   pane.lblHeader()->setText(parts.header);
   pane.lblDescription()->setText(parts.description);
-  // The top the window has before it is shown, for both fits.
-  const int contentTop = window->geometry().top();
-  FitBox(pane, contentTop, FrameGuess(window));
+  // Placed, unframed, by its frame's corner: the content lies below the
+  // title bar. Both fits start from there; while the window manager frames
+  // the window its content's place is no guide.
+  const int frameTop = window->pos().y();
+  const QMargins guess = FrameGuess(window);
+  FitBox(pane, frameTop + guess.top(), guess);
   if (auto* host = qobject_cast<MsgBoxHost*>(window)) {
     QPointer<ccMsgBox> guarded(&pane);
-    host->FitToFrame = [guarded, contentTop](const QMargins& frame) {
-      if (guarded) FitBox(*guarded, contentTop, frame);
+    host->FitToFrame = [guarded, frameTop](const QMargins& frame) {
+      if (guarded) FitBox(*guarded, frameTop + frame.top(), frame);
     };
   }
 }

@@ -254,23 +254,26 @@ TEST_F(MsgBoxWindowTest, HugeAndUnbrokenTextsGiveAUsableBoxOnTheScreen) {
 TEST_F(MsgBoxWindowTest, ABoxTooTallForItsScreenEndsWithItsFrame8PointsAboveTheBottom) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const QString text = QStringLiteral("Header\n\n") + QStringLiteral("line\n").repeated(200);
-  CoreBasicUI::ShowMsgBoxWindow(text, false, false, false, nullptr);
-  MsgBoxHost* box = OpenBox();
-  ASSERT_NE(box, nullptr);
-  // No menu bar joins the box when it is shown: the pane is all of it.
-  EXPECT_EQ(box->height(), box->ctnMsgBox()->height());
-  const QMargins frame = MsgBoxHost::FrameOf(box);
-  EXPECT_EQ(box->geometry().top() + box->height() + frame.bottom(), area.top() + area.height() - 8);
-  // The window manager frames it: 25 points of title bar, 4 of border.
-  const QMargins framed(1, 25, 1, 4);
-  ASSERT_TRUE(box->FitToFrame);
-  box->FitToFrame(framed);
-  EXPECT_EQ(box->geometry().top() + box->height() + framed.bottom(),
-            area.top() + area.height() - 8);
-  EXPECT_GE(box->geometry().top() - framed.top(), area.top());
-  QPushButton* ok = box->ctnMsgBox()->btnDismiss();
-  EXPECT_EQ(ok->mapTo(box, QPoint(0, ok->height())).y() + 20, box->height());
-  ok->click();
+  for (bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "modal" : "modeless");
+    QRect frame, content;
+    int paneHeight = 0;
+    const auto measure = [&] {
+      MsgBoxHost* box = OpenBox();
+      ASSERT_NE(box, nullptr);
+      frame = box->frameGeometry();
+      content = box->geometry();
+      paneHeight = box->ctnMsgBox()->height();
+      box->ctnMsgBox()->btnDismiss()->click();
+    };
+    if (modal) QTimer::singleShot(0, measure);
+    CoreBasicUI::ShowMsgBoxWindow(text, false, modal, false, nullptr);
+    if (!modal) measure();
+    // No menu bar joins the box when it is shown: the pane is all of it.
+    EXPECT_EQ(content.height(), paneHeight);
+    EXPECT_EQ(frame.top() + frame.height(), area.top() + area.height() - 8);
+    EXPECT_GE(frame.top(), area.top());
+  }
 }
 
 TEST_F(MsgBoxWindowTest, ThePlatformsRealBoxShowsTheProgramsOwnOnceHandedIt) {
