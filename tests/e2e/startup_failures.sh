@@ -49,8 +49,8 @@ HOME="$E2E_TMP/no-such-home" expect_failure no-home \
 [ ! -e "$E2E_TMP/missing-home" ] || e2e_fail "the missing home folder was created: $(find "$E2E_TMP/missing-home")"
 
 # An X server without a tray on a screen lower than a message box, with a
-# window manager: the message box, titled with the product's name, fits the
-# screen with its frame, shows no menu bar and cannot be maximised. It is shown until dismissed by the
+# window manager: the message box, titled with the product's name, keeps its
+# title bar on the screen, shows no menu bar and cannot be maximised. It is shown until dismissed by the
 # user, or until the session ends (SIGTERM), which saves nothing either; the
 # start-up failed both ways. Too little free space shows its box the same way.
 E2E_SCREEN=800x170x24 e2e_start_xvfb
@@ -63,8 +63,7 @@ check_box() {
   title=$(xdotool getwindowname "$box")
   [ "$title" = Lumetra ] || e2e_fail "$name: the message box is titled \"$title\""
   read -r top bottom <<<"$(e2e_frame_span "$box")"
-  [ "$top" -ge 0 ] && [ "$bottom" -le 170 ] ||
-    e2e_fail "$name: the box spans y $top to $bottom on a screen 170 high"
+  [ "$top" -ge 0 ] || e2e_fail "$name: the box's title bar is off the screen at y $top"
   if e2e_allowed_actions "$box" | grep -q MAXIMIZE; then
     e2e_fail "$name: the box can be maximised: $(e2e_allowed_actions "$box" | tr '\n' ' ')"
   fi

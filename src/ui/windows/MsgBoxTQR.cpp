@@ -78,10 +78,9 @@ void FitBox(ccMsgBox& pane, int contentTop, const QMargins& frame) {
   window->SetFrameFitted(frame);
   // The window takes the pane's new height now, not at the next layout pass.
   if (QLayout* frameLayout = window->layout()) frameLayout->activate();
-  window->resize(window->width(), layout.windowHeight);
-  // Placed by its frame, as window managers place a window whatever gravity
-  // it asks for.
-  window->move(window->pos().x(), layout.windowTop - frame.top());
+  // The content's place, as Qt places a window; the frame goes around it.
+  window->setGeometry(window->geometry().x(), layout.windowTop, window->width(),
+                      layout.windowHeight);
 }
 
 // Fills the pane and sizes it and its window, and again once the window
