@@ -44,7 +44,8 @@ BusinessNSStatusMenuItemTQR* NewEntry(const QString& domain, const InstalledAppl
 }  // namespace
 
 void EnableHelpMenus() {
-  EnableIfPresent(HelpCheckforUpdates());
+  // Before the start-up has made the update engine there is nothing to check with.
+  if (CoreBasicUI::xUpdateChecker) EnableIfPresent(HelpCheckforUpdates());
   RequiredMenuItem(HelpAbout()).Enable();
   if (MenuItemTQR* apps = HelpTesmer(); apps && apps->Visible() && apps->Count() > 0)
     apps->Enable();

@@ -7,7 +7,8 @@
 namespace CoreWhiteLabel {
 
 // Part of every preparation of the menu bar: switches on the Help items that
-// are there (the maker's-apps submenu only while it is shown and has entries).
+// are there (the maker's-apps submenu only while it is shown and has entries,
+// Check for Updates only once there is an update engine).
 void EnableHelpMenus();
 // The product's extra start-up step: the maker's-apps submenu.
 void StartupExtras();

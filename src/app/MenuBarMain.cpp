@@ -1,12 +1,14 @@
 #include "app/MenuBarMain.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -156,6 +158,85 @@ MenuHandlerLevel* FrontWindowLevel() {
 
 MenuBarMain* gApplicationBar = nullptr;
 
+void SetEnabled(MenuItemTQR* item, bool on) {
+  if (item && item->isEnabled() != on) item->setEnabled(on);
+}
+
+// What the standard Edit commands can do on the focused control: nothing
+// unless it is a text control.
+struct EditTarget {
+  bool undo = false, cut = false, copy = false, paste = false, clear = false, selectAll = false;
+};
+
+template <class Editor>
+EditTarget TextEditTarget(const Editor* editor) {
+  const bool writable = !editor->isReadOnly();
+  const bool selected = editor->textCursor().hasSelection();
+  return {writable && editor->document()->isUndoAvailable(),
+          writable && selected,
+          selected,
+          writable,
+          writable && selected,
+          !editor->document()->isEmpty()};
+}
+
+EditTarget EditTargetOf(QWidget* focus) {
+  if (auto* combo = qobject_cast<QComboBox*>(focus)) focus = combo->lineEdit();
+  EditTarget target;
+  if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+    const bool writable = !line->isReadOnly();
+    const bool selected = line->hasSelectedText();
+    // A password is never copied out.
+    const bool plain = line->echoMode() == QLineEdit::Normal;
+    target = {writable && line->isUndoAvailable(),
+              writable && selected && plain,
+              selected && plain,
+              writable,
+              writable && selected,
+              !line->text().isEmpty()};
+  } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+    target = TextEditTarget(text);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+    target = TextEditTarget(plain);
+  }
+  // A control with its own history switches Undo and Select All on itself.
+  if (dynamic_cast<MenuHandlerLevel*>(focus)) target.undo = target.selectAll = false;
+  return target;
+}
+
+void PrepareEditItems(const MenuBarMain& bar) {
+  const EditTarget target = EditTargetOf(QApplication::focusWidget());
+  const std::pair<const char*, bool> kItems[] = {
+      {"EditUndo", target.undo},   {"EditCut", target.cut},     {"EditCopy", target.copy},
+      {"EditPaste", target.paste}, {"EditClear", target.clear}, {"EditSelectAll", target.selectAll},
+  };
+  for (const auto& [name, on] : kItems) {
+    MenuItemTQR* item = bar.FindItem(QString::fromLatin1(name));
+    if (item && item->AutoEnabled()) SetEnabled(item, on);
+  }
+}
+
+bool IsSeparator(const MenuItemTQR* item) { return item->Text() == QStringLiteral("-"); }
+
+// A submenu that would stay on by itself is off while none of its entries is.
+void PrepareSubmenus(const QList<MenuItemTQR*>& menus) {
+  for (MenuItemTQR* menu : menus) {
+    for (MenuItemTQR* item : menu->Children()) {
+      const QList<MenuItemTQR*> entries = item->Children();
+      if (entries.isEmpty()) continue;
+      PrepareSubmenus({item});
+      if (!item->AutoEnabled()) continue;
+      bool anyOn = false, anyEntry = false;
+      for (const MenuItemTQR* entry : entries) {
+        if (IsSeparator(entry)) continue;
+        anyEntry = true;
+        anyOn = anyOn || entry->isEnabled();
+      }
+      if (anyEntry) SetEnabled(item, anyOn);
+    }
+  }
+}
+
 }  // namespace
 
 MenuBarMain::MenuBarMain() {
@@ -256,11 +337,19 @@ QMenuBar* MenuBarMain::InstallIn(QWidget* window) {
   return bar;
 }
 
+void MenuBarMain::InstallShortcutsIn(QWidget* window) {
+  if (!window) throw NilObjectException(QStringLiteral("No window for the shortcuts."));
+  for (MenuItemTQR* item : AllItems())
+    if (!item->shortcut().isEmpty() && item->Children().isEmpty()) window->addAction(item);
+}
+
 void MenuBarMain::Prepare() {
   for (MenuItemTQR* item : AllItems()) item->Event_MenuBarSelected();
+  PrepareEditItems(*this);
   if (MenuHandlerLevel* control = FocusedLevel()) control->Event_MenuBarSelected();
   if (MenuHandlerLevel* window = FrontWindowLevel()) window->Event_MenuBarSelected();
   if (mApplication) mApplication->Event_MenuBarSelected();
+  PrepareSubmenus(mMenus);
 }
 
 void MenuBarMain::Choose(MenuItemTQR* item) {

@@ -4,7 +4,9 @@
 // window that asks for it. Before a menu opens and before a shortcut is
 // matched, the menu bar is prepared: every item switches itself off where its
 // auto-enable flag says so, then the focused control, the front window and
-// the application object switch on what applies. A chosen item goes to its
+// the application object switch on what applies; the standard Edit commands
+// follow the focused text control, and a submenu none of whose entries is on
+// is off. A chosen item goes to its
 // own handler, then to the focused control, the front window and the
 // application object, by the item's name.
 
@@ -42,6 +44,9 @@ class MenuBarMain : public QObject {
   // Gives the window a menu bar with these menus, at the top of its layout
   // (or as the main window's menu bar). Returns it.
   QMenuBar* InstallIn(QWidget* window);
+  // Gives a window that shows no menu bar the menus' keyboard commands, so
+  // that their shortcuts still reach it.
+  void InstallShortcutsIn(QWidget* window);
 
   // The application level of menu handling.
   void SetApplicationLevel(MenuHandlerLevel* level) { mApplication = level; }

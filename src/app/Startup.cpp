@@ -113,6 +113,10 @@ bool LoadEssentials(std::shared_ptr<StartupOptionsTQR> options) {
 }
 
 bool StandardInitialize() {
+  // The product's name goes into the Help items before any message can show
+  // them.
+  ReplaceProductLabel(HelpAbout());
+  ReplaceProductLabel(HelpHelp());
   CorePreferences::Load();
   CoreBasicUI::DebugLogTQR(QStringLiteral("Debugging Enabled: ") +
                            UniversalExtension::ToEnglishTQR(GlobalMethods::DebuggingEnabledTQR()));
@@ -129,8 +133,6 @@ bool StandardInitialize() {
 
   CoreWhiteLabel::xWebNoticeChecker = std::make_shared<WebNotices>();
 
-  ReplaceProductLabel(HelpAbout());
-  ReplaceProductLabel(HelpHelp());
   if (xStartupOptions && !xStartupOptions->HasOnlineHelp) {
     RemoveFromHelpMenu(HelpHelp());
     RemoveFromHelpMenu(HelpDividerSection4());

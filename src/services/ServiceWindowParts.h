@@ -1,6 +1,6 @@
 #pragma once
 // Parts the service windows share: a page for hand-placed controls
-// below the menu bar each window gets when shown, plain push buttons, and
+// (below the menu bar where the window has one), plain push buttons, and
 // placement in the middle of the main screen.
 
 class QPushButton;
@@ -9,7 +9,7 @@ class QTextEdit;
 class QWidget;
 
 namespace ServiceWindowParts {
-// The window's page, filling it below its menu bar.
+// The window's page, filling it (below its menu bar, if any).
 QWidget* AddPage(QWidget* window);
 // A push button named name that Return never presses by focus alone.
 QPushButton* Button(QWidget* parent, const QString& name, const QString& text);

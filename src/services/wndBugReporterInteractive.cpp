@@ -6,6 +6,7 @@
 #include "services/bugreport/ccBugReporter.h"
 
 wndBugReporterInteractive::wndBugReporterInteractive() {
+  ShowsMenuBar = true;
   setWindowFlag(Qt::WindowFullscreenButtonHint, false);
   auto* form = new ccBugReporter(this);
   form->setObjectName(QStringLiteral("myBugReporter"));

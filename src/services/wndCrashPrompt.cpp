@@ -15,7 +15,7 @@
 #include "ui/controls/ApplicationIconCanvas.h"
 
 namespace {
-// The content area below the window's menu bar; its controls follow its size.
+// The content area of the window; its controls follow its size.
 class PromptPane : public QWidget {
  public:
   explicit PromptPane(const EdgeLocks& locks) : mLocks(locks) {}

@@ -32,8 +32,7 @@ wndRate::wndRate() {
   setWindowTitle(QString());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::CustomizeWindowHint);
-  // The controls sit on a page of their own, below the menu bar the window
-  // gets when it is shown; the window keeps to the page's size.
+  // The controls sit on a page of their own; the window keeps to its size.
   QWidget* page = ServiceWindowParts::AddPage(this);
   page->setFixedSize(500, 205);
   layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -23,8 +23,7 @@ wndWebNotice::wndWebNotice() {
   setWindowTitle(QString());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-  // The controls sit on a page of their own, below the menu bar the window
-  // gets when it is shown.
+  // The controls sit on a page of their own.
   mPage = ServiceWindowParts::AddPage(this);
   mPage->setMinimumSize(640, 550);
   mPage->setMaximumSize(32000, 32000);

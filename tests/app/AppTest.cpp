@@ -246,6 +246,39 @@ class BoxAnsweredByAQuit : public RecordingPlainMessageBox {
   App& mApp;
 };
 
+// What the menus offer while a failed start-up's message is shown.
+class BoxReadingTheMenus : public RecordingPlainMessageBox {
+ public:
+  explicit BoxReadingTheMenus(App& app) : mApp(app) {}
+  void Show(const QString& text) override {
+    RecordingPlainMessageBox::Show(text);
+    mApp.MenuBar().Prepare();
+    for (MenuItemTQR* item : mApp.MenuBar().AllItems())
+      if (item->Enabled() && !item->Text().startsWith('-')) enabled << item->Name();
+    texts << HelpAbout()->Text() << HelpHelp()->Text();
+  }
+  QStringList enabled, texts;
+
+ private:
+  App& mApp;
+};
+
+TEST_F(AppTest, AFailedStartUpsMessageFindsTheProductNamedAndNoCommandThatCannotRunYet) {
+  platform->info->bootVolume = {"Data", "/", 9'999'999, -1};
+  auto box = std::make_unique<BoxReadingTheMenus>(*app);
+  BoxReadingTheMenus* shown = box.get();
+  Platform::SetPlainMessageBox(std::move(box));
+
+  app->Opening();
+
+  ASSERT_EQ(shown->Shown().size(), 1);
+  EXPECT_EQ(shown->texts, QStringList({"About Lumetra 6", "Lumetra 6 Help"}));
+  EXPECT_FALSE(shown->enabled.contains("HelpCheckforUpdates"));
+  // What works without the rest of the start-up stays on.
+  for (const char* on : {"HelpAbout", "HelpDebugLog", "HelpReportaBug"})
+    EXPECT_TRUE(shown->enabled.contains(on)) << on;
+}
+
 TEST_F(AppTest, AQuitAskedForWhileAFailedStartUpShowsItsMessageStillSavesNothing) {
   statusBar->available = false;
   auto box = std::make_unique<BoxAnsweredByAQuit>(*app);
@@ -457,10 +490,12 @@ TEST_F(AppTest, WithNoWindowOpenTheMenuBarOffersTheApplicationsItemsOnly) {
 
   for (const char* on : {"FileMenu", "EditMenu", "ViewMenu", "WindowMenu", "HelpMenu",
                          "EditPreferences", "HelpDebugLog", "HelpAbout", "HelpCheckforUpdates",
-                         "HelpReportaBug", "HelpReleaseNotes", "HelpHelp", "EditCopy"})
+                         "HelpReportaBug", "HelpReleaseNotes", "HelpHelp"})
     EXPECT_TRUE(app->MenuBar().FindItem(on)->Enabled()) << on;
+  // Nothing to edit and no toolbar: their commands have no target.
   for (const char* off : {"FileClose", "WindowMinimize", "WindowZoom", "WindowBringAlltoFront",
-                          "EditFind", "EditSpeech", "ViewHideShowToolbar"})
+                          "EditFind", "EditSpeech", "ViewHideShowToolbar", "EditCopy", "EditCut",
+                          "EditPaste", "EditUndo", "EditSelectAll", "ViewToolbarView"})
     EXPECT_FALSE(app->MenuBar().FindItem(off)->Enabled()) << off;
   EXPECT_EQ(EditPreferences()->Text(), "Settings\u2026");
 }

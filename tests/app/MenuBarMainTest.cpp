@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleOptionMenuItem>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -239,11 +242,99 @@ TEST_F(MenuBarMainTest, APreparationRunsItemsThenControlThenWindowThenApplicatio
   bar.Prepare();
 
   EXPECT_EQ(gTrace, QStringList({"control prepares", "window prepares", "application prepares"}));
-  for (const char* on : {"FileMenu", "WindowMinimize", "EditFind", "EditCut"})
+  for (const char* on : {"FileMenu", "WindowMinimize", "EditFind"})
     EXPECT_TRUE(bar.FindItem(on)->Enabled()) << on;
-  for (const char* off : {"EditMenu", "FileClose", "WindowZoom", "FindNext"})
+  // The focused control is no text control: nothing to cut.
+  for (const char* off : {"EditMenu", "FileClose", "WindowZoom", "FindNext", "EditCut"})
     EXPECT_FALSE(bar.FindItem(off)->Enabled()) << off;
   field.setParent(nullptr);
+}
+
+TEST_F(MenuBarMainTest, TheEditCommandsFollowWhatTheFocusedTextControlCanDo) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* line = new QLineEdit(&window);
+  auto* text = new QTextEdit(&window);
+  auto* button = new QPushButton("Go", &window);
+  for (QWidget* control :
+       {static_cast<QWidget*>(line), static_cast<QWidget*>(text), static_cast<QWidget*>(button)})
+    layout->addWidget(control);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  struct Case {
+    const char* shows;
+    std::function<QWidget*()> arrange;
+    QStringList on;
+  };
+  const Case cases[] = {
+      {"a button", [&] { return button; }, {}},
+      {"an empty field",
+       [&] {
+         line->clear();
+         return line;
+       },
+       {"EditPaste"}},
+      {"a field with typed text",
+       [&] {
+         line->clear();
+         QTest::keyClicks(line, "abc");
+         return line;
+       },
+       {"EditUndo", "EditPaste", "EditSelectAll"}},
+      {"a field with a selection",
+       [&] {
+         line->setText("abc");
+         line->selectAll();
+         return line;
+       },
+       {"EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"}},
+      {"a read-only field with a selection",
+       [&] {
+         line->setReadOnly(true);
+         line->selectAll();
+         return line;
+       },
+       {"EditCopy", "EditSelectAll"}},
+      {"a password with a selection",
+       [&] {
+         line->setReadOnly(false);
+         line->setEchoMode(QLineEdit::Password);
+         line->selectAll();
+         return line;
+       },
+       {"EditPaste", "EditClear", "EditSelectAll"}},
+      {"a read-only text without a selection",
+       [&] {
+         text->setPlainText("notice");
+         text->setReadOnly(true);
+         return text;
+       },
+       {"EditSelectAll"}},
+  };
+  const QStringList edits = {"EditUndo",  "EditCut",   "EditCopy",
+                             "EditPaste", "EditClear", "EditSelectAll"};
+  for (const Case& c : cases) {
+    QWidget* focus = c.arrange();
+    focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focus) << c.shows;
+    bar.Prepare();
+    QStringList on;
+    for (const QString& name : edits)
+      if (bar.FindItem(name)->Enabled()) on << name;
+    EXPECT_EQ(on, c.on) << c.shows;
+  }
+}
+
+TEST_F(MenuBarMainTest, ASubmenuIsOffWhileNoneOfItsEntriesIs) {
+  RecordingLevel application("application", {"ViewMenu"}, {});
+  bar.SetApplicationLevel(&application);
+  bar.Prepare();
+  EXPECT_FALSE(bar.FindItem("ViewToolbarView")->Enabled());
+  RecordingLevel withToolbar("application", {"ViewMenu", "ToolbarViewSmall"}, {});
+  bar.SetApplicationLevel(&withToolbar);
+  bar.Prepare();
+  EXPECT_TRUE(bar.FindItem("ViewToolbarView")->Enabled());
 }
 
 TEST_F(MenuBarMainTest, AChoiceGoesToTheItemThenControlWindowAndApplicationUntilOneHandlesIt) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The About window of the real program: chosen from the status menu (its
 # entry just above Quit) it opens and shows the product label and version;
-# chosen again it stays the one window; Escape closes it.
+# chosen again it stays the one window; it shows no menu bar; Escape closes
+# it.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -46,6 +47,7 @@ e2e_wait_for about_window 10 || e2e_fail "About opened no window: $(tail -5 "$E2
 about=$(about_window)
 sleep 0.5
 
+if e2e_has_menu_bar "$about"; then e2e_fail "the About window shows a menu bar"; fi
 e2e_screen_shot "$about" about.png
 text=$(e2e_shot_text about.png)
 grep -q 'Lumetra 6' <<<"$text" || e2e_fail "the About window does not show Lumetra 6: $text"

@@ -42,6 +42,8 @@ start first
 e2e_wait_for welcome_shown 10 || e2e_fail "no welcome window at the first start"
 # Control-W closes it through the File menu's Close without opening a menu.
 welcome=$(welcome_shown | head -1)
+# A dialog: no menu bar above its content.
+if e2e_has_menu_bar "$welcome"; then e2e_fail "the welcome window shows a menu bar"; fi
 xdotool windowfocus --sync "$welcome" key ctrl+w
 if ! e2e_wait_for '! welcome_shown' 10; then e2e_fail "Control-W did not close the welcome window"; fi
 stop first

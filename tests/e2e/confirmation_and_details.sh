@@ -56,6 +56,8 @@ e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
 e2e_wait_for 'window_named "Confirm Display Resolution"' 10 ||
   e2e_fail "no confirmation window: $(tail -20 "$E2E_TMP/lumetra.log")"
 confirmation=$(window_named "Confirm Display Resolution")
+# A dialog: no menu bar.
+if e2e_has_menu_bar "$confirmation"; then e2e_fail "the confirmation shows a menu bar"; fi
 sleep 1
 # Read once the countdown no longer runs: OCR may take seconds here.
 e2e_window_shot "$confirmation" confirmation.png

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The debug-log window opened from the real program's Help menu (in the
-# welcome window's menu bar): it shows the lines the start-up logged.
+# settings window's menu bar; the welcome window, a dialog, has none): it
+# shows the lines the start-up logged. The welcome window cannot be
+# maximised, the log window can.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -8,8 +10,12 @@ e2e_start_to_welcome_window "$program"
 welcome=$E2E_WELCOME
 log_shown() { xdotool search --onlyvisible --name '^Debug Log$'; }
 
+if e2e_allowed_actions "$welcome" | grep -q MAXIMIZE; then
+  e2e_fail "the welcome window can be maximised: $(e2e_allowed_actions "$welcome" | tr '\n' ' ')"
+fi
+e2e_open_settings_from_welcome
 # Help is the fifth menu of the window's menu bar; Debug Log its third item.
-xdotool mousemove --window "$welcome" 200 10 click 1
+xdotool mousemove --window "$E2E_SETTINGS" 200 10 click 1
 sleep 0.5
 xdotool key Down Down Down Return
 e2e_wait_for log_shown 10 || e2e_fail "the debug log did not open: $(tail -5 "$E2E_TMP/lumetra.log")"
@@ -22,4 +28,7 @@ e2e_screen_shot "$window" debug-log.png
 text=$(e2e_shot_text debug-log.png)
 grep -q "Lumetra" <<<"$text" || e2e_fail "no start-up line in the window: $text"
 grep -q "Save As" <<<"$text" || e2e_fail "no toolbar: $text"
+e2e_allowed_actions "$window" | grep -q MAXIMIZE || e2e_fail "the debug log cannot be maximised"
+e2e_has_menu_bar "$window" || e2e_fail "the debug log shows no menu bar"
+if e2e_has_menu_bar "$welcome"; then e2e_fail "the welcome window shows a menu bar"; fi
 e2e_log "PASS"

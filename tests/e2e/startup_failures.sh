@@ -48,19 +48,41 @@ HOME="$E2E_TMP/no-such-home" expect_failure no-home \
 )
 [ ! -e "$E2E_TMP/missing-home" ] || e2e_fail "the missing home folder was created: $(find "$E2E_TMP/missing-home")"
 
-# An X server without a tray: the message box, titled with the product's
-# name, is shown until dismissed by the user, or until the session ends
-# (SIGTERM), which saves nothing either; the start-up failed both ways.
-e2e_start_xvfb
+# An X server without a tray on a screen lower than a message box, with a
+# window manager: the message box, titled with the product's name, keeps its
+# title bar on the screen, shows no menu bar and cannot be maximised. It is shown until dismissed by the
+# user, or until the session ends (SIGTERM), which saves nothing either; the
+# start-up failed both ways. Too little free space shows its box the same way.
+E2E_SCREEN=800x170x24 e2e_start_xvfb
+e2e_start_window_manager
 box=""
 find_box() { box=$(xdotool search --onlyvisible --class lumetra | head -1); [ -n "$box" ]; }
-for ending in Return TERM; do
-  name="no-tray-$ending"
-  e2e_start_program "$E2E_TMP/$name.log" "$program"
-  pid=$E2E_LAST_PID
-  e2e_wait_for find_box 20 || e2e_fail "$name: no message box: $(cat "$E2E_TMP/$name.log")"
+# The box of the run $1 as the user sees it.
+check_box() {
+  local name=$1 top bottom text
   title=$(xdotool getwindowname "$box")
   [ "$title" = Lumetra ] || e2e_fail "$name: the message box is titled \"$title\""
+  read -r top bottom <<<"$(e2e_frame_span "$box")"
+  [ "$top" -ge 0 ] || e2e_fail "$name: the box's title bar is off the screen at y $top"
+  if e2e_allowed_actions "$box" | grep -q MAXIMIZE; then
+    e2e_fail "$name: the box can be maximised: $(e2e_allowed_actions "$box" | tr '\n' ' ')"
+  fi
+  if e2e_has_menu_bar "$box"; then e2e_fail "$name: the box shows a menu bar"; fi
+  e2e_screen_shot "$box" "$name.png"
+  e2e_log "$name: box at y $top to $bottom"
+}
+runs=("no-tray-Return" "no-tray-TERM" "low-disk-shown-Return")
+for name in "${runs[@]}"; do
+  ending=${name##*-}
+  if [[ $name == low-disk* ]]; then
+    e2e_start_program "$E2E_TMP/$name.log" "$program" --simulated-platform "$low"
+  else
+    e2e_start_program "$E2E_TMP/$name.log" "$program"
+  fi
+  pid=$E2E_LAST_PID
+  e2e_wait_for find_box 20 || e2e_fail "$name: no message box: $(cat "$E2E_TMP/$name.log")"
+  sleep 0.5
+  check_box "$name"
   if [ "$ending" = Return ]; then
     # It says what is missing and what to do, not to restart.
     sleep 0.5

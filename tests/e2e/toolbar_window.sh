@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A window of the real program with its toolbar: the settings window, opened
-# with Control-comma from the welcome window's menu bar, shows its pane
+# with Control-comma in the welcome window, shows its pane
 # buttons in the toolbar view saved last, icons with their labels below by
 # default. The toolbar's strip is read: each label is there, with an icon
 # drawn above it; Control-| then hides the toolbar.

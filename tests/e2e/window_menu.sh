@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two of the program's windows under a real window manager: the welcome
-# window, then Contact Support opened from its Help menu. The Window menu of
-# the second lists it first, then the welcome window; Control-W closes the
+# window, then Contact Support opened from the Help menu (of the settings
+# window's menu bar: the welcome window, a dialog, has none). The Window menu
+# of the second lists it first, then the welcome window; Control-W closes the
 # front one and leaves the other open.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
@@ -11,8 +12,9 @@ welcome=$E2E_WELCOME
 welcome_shown() { e2e_welcome_shown; }
 support_shown() { xdotool search --onlyvisible --name '^Contact Support'; }
 
+e2e_open_settings_from_welcome
 # Help is the fifth menu of the window's menu bar; Contact Support its second item.
-xdotool mousemove --window "$welcome" 200 10 click 1
+xdotool mousemove --window "$E2E_SETTINGS" 200 10 click 1
 sleep 0.5
 xdotool key Down Down Return
 e2e_wait_for support_shown 10 || e2e_fail "Contact Support did not open"

@@ -48,6 +48,7 @@ double TicksNow() { return Scheduler::CurrentClock().NowMs() * 60.0 / 1000.0; }
 }  // namespace
 
 wndDebugLog::wndDebugLog() {
+  ShowsMenuBar = true;
   setWindowTitle(QStringLiteral("Debug Log"));
   setMinimumSize(64, 64);
   setMaximumSize(32000, 32000);

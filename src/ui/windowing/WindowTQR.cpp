@@ -67,9 +67,6 @@ WindowTQR::WindowTQR(QWidget* parent, int type)
   setAttribute(Qt::WA_DeleteOnClose);
   WindowList::Add(this);
   SetupWindowBasics();
-  if (HasButton(this, Qt::WindowCloseButtonHint)) mStyleMask |= kClosable;
-  if (HasButton(this, Qt::WindowMinimizeButtonHint)) mStyleMask |= kMiniaturizable;
-  mStyleMask |= kResizable;
 }
 
 WindowTQR::~WindowTQR() {
@@ -109,9 +106,16 @@ void WindowTQR::TeardownWindow() {
 
 void WindowTQR::ShowPlain(QWidget* parent) {
   if (!mHasMenuBar) {
-    if (App* app = App::Running()) app->MenuBar().InstallIn(this);
+    if (App* app = App::Running()) {
+      if (ShowsMenuBar)
+        app->MenuBar().InstallIn(this);
+      else
+        app->MenuBar().InstallShortcutsIn(this);
+    }
     mHasMenuBar = true;
   }
+  // There is nothing to maximise to in a window of a fixed size.
+  if (!ResizeableTQR()) SetHasMaximizeBoxTQR(false);
   if (parent && parentWidget() != parent) setParent(parent, windowFlags());
   // Before the show: its Opening lists the windows with this one in front.
   WindowList::BringToFront(this);
@@ -173,6 +177,54 @@ void WindowTQR::SetAnimationStyle(qint64 style) {
   if (style == 1) mAnimationBehavior = 4;
   if (style == 2) mAnimationBehavior = 5;
   if (style == 3) mAnimationBehavior = 3;
+}
+
+qint64 WindowTQR::StyleMask() const {
+  return (HasCloseBoxTQR() ? kClosable : 0) | (HasMinimizeBoxTQR() ? kMiniaturizable : 0) |
+         (ResizeableTQR() ? kResizable : 0);
+}
+
+bool WindowTQR::HasCloseBoxTQR() const { return HasButton(this, Qt::WindowCloseButtonHint); }
+
+bool WindowTQR::HasMinimizeBoxTQR() const { return HasButton(this, Qt::WindowMinimizeButtonHint); }
+
+bool WindowTQR::HasMaximizeBoxTQR() const { return HasButton(this, Qt::WindowMaximizeButtonHint); }
+
+void WindowTQR::SetButton(Qt::WindowType hint, bool on) {
+  if (HasButton(this, hint) == on) return;
+  Qt::WindowFlags flags = windowFlags();
+  // A window that named no buttons had every one the window manager gives:
+  // spelled out, so that taking one away leaves the others.
+  if (!flags.testFlag(Qt::CustomizeWindowHint))
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+             Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+             Qt::WindowMaximizeButtonHint;
+  flags.setFlag(hint, on);
+  // New flags hide the window; a shown one is shown again at once.
+  const bool shown = isVisible();
+  setWindowFlags(flags);
+  if (shown) show();
+}
+
+bool WindowTQR::ResizeableTQR() const {
+  // A layout that fixes the window's size sets its limits only once it runs.
+  if (layout() && layout()->sizeConstraint() == QLayout::SetFixedSize) return false;
+  return minimumSize() != maximumSize();
+}
+
+void WindowTQR::SetResizeableTQR(bool on) {
+  if (ResizeableTQR() == on) return;
+  if (!on) {
+    mFreeMinimum = minimumSize();
+    mFreeMaximum = maximumSize();
+    setFixedSize(size());
+    return;
+  }
+  if (layout() && layout()->sizeConstraint() == QLayout::SetFixedSize)
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
+  setMinimumSize(mFreeMinimum);
+  setMaximumSize(mFreeMaximum != mFreeMinimum ? mFreeMaximum
+                                              : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 bool WindowTQR::CancelClosing(bool) { return false; }

@@ -50,6 +50,10 @@ class WindowTQR : public QWidget,
   bool IsActive = false;
   bool HasHiddenFloaters = false;
   bool HideFloatersWhenShow = true;
+  // A menu bar belongs to a window its commands act on; dialogs and boxes
+  // show none and only take the menus' keyboard commands. Read at the first
+  // show.
+  bool ShowsMenuBar = false;
   bool IsOpenWindow() const override { return !ClosedForSureTQR; }
 
   // 0 document, 3 floating (a tool window), 7 global floating (also on top).
@@ -78,21 +82,23 @@ class WindowTQR : public QWidget,
   qint64 AnimationStyle() const { return mAnimationBehavior; }
   void SetAnimationStyle(qint64 style);
 
-  // Frame style bits of the window itself, kept so they read back as set;
-  // the menu upkeep decides by the window's own buttons, not by these.
+  // The frame style of the real window: its close, minimise and maximise
+  // buttons are its window flags, and a window that cannot be resized keeps
+  // a fixed size. Every read asks the window, every write changes it at once
+  // (a shown window stays shown). The bits name the three style properties.
   static constexpr qint64 kClosable = 2;
   static constexpr qint64 kMiniaturizable = 4;
   static constexpr qint64 kResizable = 8;
-  qint64 StyleMask() const { return mStyleMask; }
-  bool ResizeableTQR() const { return (mStyleMask & kResizable) != 0; }
-  void SetResizeableTQR(bool on) { SetStyleBit(kResizable, on); }
-  bool HasCloseBoxTQR() const { return (mStyleMask & kClosable) != 0; }
-  void SetHasCloseBoxTQR(bool on) { SetStyleBit(kClosable, on); }
-  bool HasMinimizeBoxTQR() const { return (mStyleMask & kMiniaturizable) != 0; }
-  void SetHasMinimizeBoxTQR(bool on) { SetStyleBit(kMiniaturizable, on); }
-  // The zoom button's enabled state; the style bits are not touched.
-  bool HasMaximizeBoxTQR() const { return mZoomEnabled; }
-  void SetHasMaximizeBoxTQR(bool on) { mZoomEnabled = on; }
+  qint64 StyleMask() const;
+  bool ResizeableTQR() const;
+  void SetResizeableTQR(bool on);
+  bool HasCloseBoxTQR() const;
+  void SetHasCloseBoxTQR(bool on) { SetButton(Qt::WindowCloseButtonHint, on); }
+  bool HasMinimizeBoxTQR() const;
+  void SetHasMinimizeBoxTQR(bool on) { SetButton(Qt::WindowMinimizeButtonHint, on); }
+  // The maximise button alone; resizing stays as it is.
+  bool HasMaximizeBoxTQR() const;
+  void SetHasMaximizeBoxTQR(bool on) { SetButton(Qt::WindowMaximizeButtonHint, on); }
 
   // The toolbar attached to the window: shown above the content, below the
   // menu bar. Null takes it off.
@@ -235,15 +241,14 @@ class WindowTQR : public QWidget,
   };
   void HideFloaters();
   void ShowPlain(QWidget* parent);
-  void SetStyleBit(qint64 bit, bool on) {
-    mStyleMask = on ? (mStyleMask | bit) : (mStyleMask & ~bit);
-  }
+  void SetButton(Qt::WindowType hint, bool on);
   void PlaceToolbar();
 
   int mType = WindowType::kDocument;
   qint64 mAnimationBehavior = 0;
-  qint64 mStyleMask = 0;
-  bool mZoomEnabled = true;
+  // The size limits a fixed size replaced, given back when it may resize again.
+  QSize mFreeMinimum{0, 0};
+  QSize mFreeMaximum{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
   bool mMacFullScreen = false;
   NSToolbarRef mNativeToolbar;
   std::unique_ptr<WindowTQR_NSWindowDelegate> mDelegate;

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
+#include <QMargins>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -30,25 +33,35 @@ QString WithDoubleQuotes(const QString& text) {
 
 int LineHeight(const QLabel* label) { return QFontMetrics(label->font()).height(); }
 
-// Fills the pane and sizes it and its window; the window's top may move up
-// so that the box stays on its screen.
-void MsgBoxTQR_Setup(ccMsgBox& pane, const QString& text, bool quotesToDouble) {
-  const MsgBoxParts parts = MsgBoxSplitTQR(text, quotesToDouble);
-  QWidget* window = pane.window();
+// A box is framed only once shown: until then the frame of another shown
+// window of ours is the best guess.
+QMargins FrameGuess(const QWidget* window) {
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == window || !other->isVisible()) continue;
+    const QMargins frame = MsgBoxHost::FrameOf(other);
+    if (!frame.isNull()) return frame;
+  }
+  return {};
+}
+
+// Sizes the pane and its window for its texts, the content's top and the
+// frame around it; the window may move up so that the box stays on its
+// screen, but never its title bar off it.
+void FitBox(ccMsgBox& pane, int contentTop, const QMargins& frame) {
+  auto* window = qobject_cast<MsgBoxHost*>(pane.window());
   QLabel* header = pane.lblHeader();
   QLabel* description = pane.lblDescription();
 
   MsgBoxLayoutInput in;
-  in.hasHeader = !parts.header.isEmpty();
-  header->setVisible(in.hasHeader);
-  header->setText(parts.header);
+  in.hasHeader = !header->text().isEmpty();
   in.headerBest = ExtensionRectControl::GetBestHeightTQR(header);
   in.headerLine = LineHeight(header);
-  description->setText(parts.description);
   in.descriptionBest = ExtensionRectControl::GetBestHeightTQR(description);
   in.descriptionLine = LineHeight(description);
-  in.windowTop = window->geometry().top();
-  if (QScreen* screen = ScreenTQR(window)) {
+  in.windowTop = contentTop;
+  in.frameTop = frame.top();
+  in.frameBottom = frame.bottom();
+  if (QScreen* screen = ScreenTQR(pane.window())) {
     in.onScreen = true;
     in.availableTop = screen->availableGeometry().top();
     in.availableHeight = screen->availableGeometry().height();
@@ -61,8 +74,35 @@ void MsgBoxTQR_Setup(ccMsgBox& pane, const QString& text, bool quotesToDouble) {
   QPushButton* button = pane.btnDismiss();
   button->move(button->x(), layout.buttonTop);
   pane.setFixedHeight(layout.windowHeight);
-  window->move(window->x(), layout.windowTop);
-  window->adjustSize();
+  if (!window) return;
+  window->SetFrameFitted(frame);
+  // The window takes the pane's new height now, not at the next layout pass.
+  if (QLayout* frameLayout = window->layout()) frameLayout->activate();
+  // The content's place, as Qt places a window; the frame goes around it.
+  window->setGeometry(window->geometry().x(), layout.windowTop, window->width(),
+                      layout.windowHeight);
+}
+
+// Fills the pane and sizes it and its window, and again once the window
+// manager has framed the window when its frame is not the one guessed.
+void MsgBoxTQR_Setup(ccMsgBox& pane, const QString& text, bool quotesToDouble) {
+  const MsgBoxParts parts = MsgBoxSplitTQR(text, quotesToDouble);
+  QWidget* window = pane.window();
+  pane.lblHeader()->setVisible(!parts.header.isEmpty());
+  pane.lblHeader()->setText(parts.header);
+  pane.lblDescription()->setText(parts.description);
+  // Placed, unframed, by its frame's corner: the content lies below the
+  // title bar. Both fits start from there; while the window manager frames
+  // the window its content's place is no guide.
+  const int frameTop = window->pos().y();
+  const QMargins guess = FrameGuess(window);
+  FitBox(pane, frameTop + guess.top(), guess);
+  if (auto* host = qobject_cast<MsgBoxHost*>(window)) {
+    QPointer<ccMsgBox> guarded(&pane);
+    host->FitToFrame = [guarded, frameTop](const QMargins& frame) {
+      if (guarded) FitBox(*guarded, frameTop + frame.top(), frame);
+    };
+  }
 }
 }  // namespace
 
@@ -91,7 +131,8 @@ MsgBoxLayout MsgBoxLayoutTQR(const MsgBoxLayoutInput& in) {
   place(true);
   if (!in.onScreen) return out;
 
-  const int limit = in.availableTop + in.availableHeight - 20;
+  // The frame's lower edge counts: the whole box ends above the bottom.
+  const int limit = in.availableTop + in.availableHeight - 20 - in.frameBottom;
   if (out.windowTop + out.windowHeight <= limit) return out;
   const int cap = (limit - out.windowTop) - (out.descriptionTop + kButtonHeight + 20);
   // Never less than one line: a box too low for that moves up instead.
@@ -102,7 +143,9 @@ MsgBoxLayout MsgBoxLayoutTQR(const MsgBoxLayoutInput& in) {
 
   // A capped box ends 8 points above the usable area's bottom.
   const int bottom = limit + 12;
-  out.windowTop = std::max(in.availableTop, bottom - out.windowHeight);
+  // The title bar stays on the screen too.
+  const int highest = in.availableTop + in.frameTop;
+  out.windowTop = std::max(highest, bottom - out.windowHeight);
   const int excess = out.windowTop + out.windowHeight - bottom;
   if (excess > 0 && in.hasHeader) {
     // A header taller than the screen gives way too, down to one line.

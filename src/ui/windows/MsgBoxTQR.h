@@ -40,10 +40,13 @@ struct MsgBoxLayoutInput {
   int headerLine = 17;  // one line of the header's font
   int descriptionBest = 0;
   int descriptionLine = 14;
-  int windowTop = 0;
+  int windowTop = 0;      // of the content, below the frame's title bar
   bool onScreen = false;  // false: no screen holds the window, no limit
   int availableTop = 0;
   int availableHeight = 0;
+  // The window manager's frame above and below the content.
+  int frameTop = 0;
+  int frameBottom = 0;
 };
 struct MsgBoxLayout {
   int headerHeight = 0;

@@ -89,6 +89,7 @@ wndDetailedInformation::wndDetailedInformation(CGDisplayRef display)
     : myDisplay(std::move(display)),
       mDeviceList(std::make_unique<SidebarListbox>()),
       mModeList(std::make_unique<SidebarListbox>()) {
+  ShowsMenuBar = true;
   CreateControls();
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
   // Only a shown window (an opener's) deletes itself when it closes.

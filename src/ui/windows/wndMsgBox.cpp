@@ -19,7 +19,7 @@ MsgBoxHost::MsgBoxHost(int type, Qt::WindowFlags flags) : WindowTQR(nullptr, typ
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  // The window is as large as the pane (and the menu bar): not resizable.
+  // The window is as large as the pane: not resizable.
   layout->setSizeConstraint(QLayout::SetFixedSize);
   mPane = new ccMsgBox(this);
   layout->addWidget(mPane);
@@ -44,6 +44,35 @@ void MsgBoxHost::keyPressEvent(QKeyEvent* event) {
 void MsgBoxHost::showEvent(QShowEvent* event) {
   WindowTQR::showEvent(event);
   mPane->btnDismiss()->setFocus();
+  CheckFrame();
+}
+
+// The window manager's frame arrives with a move of the content.
+void MsgBoxHost::moveEvent(QMoveEvent* event) {
+  WindowTQR::moveEvent(event);
+  CheckFrame();
+}
+
+void MsgBoxHost::resizeEvent(QResizeEvent* event) {
+  WindowTQR::resizeEvent(event);
+  CheckFrame();
+}
+
+QMargins MsgBoxHost::FrameOf(const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  const QRect content = window->geometry();
+  return {content.left() - frame.left(), content.top() - frame.top(),
+          frame.right() - content.right(), frame.bottom() - content.bottom()};
+}
+
+void MsgBoxHost::CheckFrame() {
+  // Moves made while fitting, and by the user, leave the frame as it is.
+  if (!FitToFrame || !isVisible() || mFitting) return;
+  const QMargins margins = FrameOf(this);
+  if (margins == mFrameFitted) return;
+  mFitting = true;
+  Windowing::Guarded("FitToFrame", [this, margins] { FitToFrame(margins); });
+  mFitting = false;
 }
 
 wndMsgBoxModal::wndMsgBoxModal() : MsgBoxHost(kMovableModal, Qt::Dialog | kTitleOnly) {}

@@ -3,6 +3,9 @@
 // over another window, or as a plain window with a close button. Each holds
 // one message-box pane and is never listed in the Window menu.
 
+#include <QMargins>
+#include <functional>
+
 #include "ui/windowing/WindowTQR.h"
 
 class ccMsgBox;
@@ -16,13 +19,27 @@ class MsgBoxHost : public WindowTQR {
   // The pane of a message-box window; null for any other window.
   static ccMsgBox* PaneOf(QWidget* window);
 
+  // The box is sized before it is shown, for the frame it is expected to
+  // get; once the window manager has framed it with another, the box is
+  // fitted again for that frame.
+  std::function<void(const QMargins& frame)> FitToFrame;
+  void SetFrameFitted(const QMargins& frame) { mFrameFitted = frame; }
+  // The frame around a window's content; none until it is framed.
+  static QMargins FrameOf(const QWidget* window);
+
  protected:
   MsgBoxHost(int type, Qt::WindowFlags flags);
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void CheckFrame();
+
   ccMsgBox* mPane = nullptr;
+  QMargins mFrameFitted;
+  bool mFitting = false;
 };
 
 class wndMsgBoxModal : public MsgBoxHost {

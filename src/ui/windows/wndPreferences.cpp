@@ -132,6 +132,7 @@ wndPreferences::SmoothResize& wndPreferences::smoothResize() {
 }
 
 wndPreferences::wndPreferences() {
+  ShowsMenuBar = true;
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   auto* layout = new QVBoxLayout(this);

@@ -34,6 +34,7 @@ constexpr int kFieldColumn = 0;
 
 wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRef mode)
     : mList(std::make_unique<SidebarListbox>()) {
+  ShowsMenuBar = true;
   CreateControls();
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
   // Only a shown window (an opener's) deletes itself when it closes.

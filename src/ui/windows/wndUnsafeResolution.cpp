@@ -68,7 +68,7 @@ void wndUnsafeResolution::CreateControls() {
   setWindowTitle(QStringLiteral("Confirm Display Resolution"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  // The content keeps its size; the window adds the menu bar above it.
+  // The content keeps its size, and the window keeps to it.
   auto* content = new QWidget(this);
   content->setFixedSize(550, 175);
   auto* outer = new QVBoxLayout(this);
@@ -111,7 +111,7 @@ void wndUnsafeResolution::CenterOnMainScreen() {
 }
 
 void wndUnsafeResolution::Opening() {
-  // Centred again with the menu bar in place.
+  // Centred again at its final size.
   CenterOnMainScreen();
 }
 

@@ -46,11 +46,11 @@ e2e_wait_for() {
 }
 
 # Starts Xvfb on a free display and exports DISPLAY; its pid is in
-# E2E_XVFB_PID.
+# E2E_XVFB_PID. The screen is E2E_SCREEN (default 1280x800x24).
 e2e_start_xvfb() {
   local fifo="$E2E_TMP/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3>"$fifo" \
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x800x24}" -noreset -nolisten tcp 3>"$fifo" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   E2E_XVFB_PID=$!
@@ -193,12 +193,9 @@ e2e_no_menu() { ! e2e_shown_menu >/dev/null; }
 # is the active one; the window id goes to E2E_WELCOME.
 e2e_start_to_welcome_window() {
   local program=$1
-  command -v openbox >/dev/null || { e2e_log "openbox is not installed"; exit 77; }
   e2e_begin
   e2e_start_xvfb
-  openbox >"$E2E_TMP/openbox.log" 2>&1 &
-  E2E_PIDS+=($!)
-  e2e_wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || e2e_fail "openbox did not start"
+  e2e_start_window_manager
   e2e_start_tray_host
   e2e_start_program "$E2E_TMP/lumetra.log" "$program"
   e2e_wait_for e2e_welcome_shown 20 || e2e_fail "no welcome window: $(tail -5 "$E2E_TMP/lumetra.log")"
@@ -207,3 +204,47 @@ e2e_start_to_welcome_window() {
     xdotool windowactivate --sync "$E2E_WELCOME"
 }
 e2e_welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
+
+# Starts openbox (exit 77 without it) and waits until it manages the screen.
+e2e_start_window_manager() {
+  command -v openbox >/dev/null || { e2e_log "openbox is not installed"; exit 77; }
+  openbox >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  e2e_wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || e2e_fail "openbox did not start"
+}
+
+# What the window manager lets the user do with the window $1 (its allowed
+# actions, as MAXIMIZE_HORZ, CLOSE ...), one a line.
+e2e_allowed_actions() {
+  xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -o '_NET_WM_ACTION_[A-Z_]*' | sed 's/_NET_WM_ACTION_//'
+}
+
+# The frame of the window $1 on the screen: "top bottom" in pixels, the
+# window manager's decoration included.
+e2e_frame_span() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW extents
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+  [ -n "$extents" ] || extents=0,0,0,0
+  IFS=, read -r _ _ top bottom <<<"$extents"
+  echo "$((Y - top)) $((Y + HEIGHT + bottom))"
+}
+
+# The welcome window is a dialog without a menu bar: Ctrl+, there opens the
+# settings window, whose menu bar the menus are chosen from. Its id goes to
+# E2E_SETTINGS.
+e2e_open_settings_from_welcome() {
+  xdotool windowfocus --sync "$E2E_WELCOME" key ctrl+comma
+  e2e_wait_for "xdotool search --onlyvisible --name '^General$'" 10 || e2e_fail "Ctrl+, opened no settings window"
+  E2E_SETTINGS=$(xdotool search --onlyvisible --name '^General$' | head -1)
+  e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $E2E_SETTINGS ]" 10 ||
+    xdotool windowactivate --sync "$E2E_SETTINGS"
+}
+
+# Whether the window $1 shows a menu bar: its top strip reads File and Edit.
+e2e_has_menu_bar() {
+  import -window "$1" -crop 400x28+0+0 +repage -resize 300% "$E2E_TMP/menu-strip.png"
+  local text
+  text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/menu-strip.png" - --psm 7 2>/dev/null)
+  grep -q File <<<"$text" && grep -q Edit <<<"$text"
+}

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/ExtensionRectControl.h"
 #include "foundation/DebugLog.h"
@@ -106,24 +107,88 @@ TEST_F(FrameTest, TheDelegateReportsFullScreenChangesUntilItsWindowIsGone) {
   delete window;
 }
 
-TEST_F(FrameTest, FrameStyleBitsReadBackAsSetAndLeaveTheWindowsButtonsAlone) {
+TEST_F(FrameTest, EachFrameButtonSetterChangesThatButtonOfTheRealWindowOnly) {
+  const Qt::WindowFlags buttons =
+      Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+  struct Row {
+    const char* setter;
+    void (WindowTQR::*set)(bool);
+    bool (WindowTQR::*read)() const;
+    Qt::WindowType hint;
+  };
+  const Row rows[] = {
+      {"close box", &WindowTQR::SetHasCloseBoxTQR, &WindowTQR::HasCloseBoxTQR,
+       Qt::WindowCloseButtonHint},
+      {"minimize box", &WindowTQR::SetHasMinimizeBoxTQR, &WindowTQR::HasMinimizeBoxTQR,
+       Qt::WindowMinimizeButtonHint},
+      {"maximize box", &WindowTQR::SetHasMaximizeBoxTQR, &WindowTQR::HasMaximizeBoxTQR,
+       Qt::WindowMaximizeButtonHint},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setter);
+    // A window that named no buttons has all of them.
+    WindowTQR window;
+    window.resize(300, 200);
+    window.Show(QString(), true);
+    ASSERT_TRUE((window.*row.read)());
+    (window.*row.set)(false);
+    EXPECT_FALSE((window.*row.read)());
+    EXPECT_EQ(window.windowFlags() & buttons, buttons & ~Qt::WindowFlags(row.hint));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.ResizeableTQR());
+    (window.*row.set)(false);
+    EXPECT_EQ(window.windowFlags() & buttons, buttons & ~Qt::WindowFlags(row.hint));
+    (window.*row.set)(true);
+    EXPECT_TRUE((window.*row.read)());
+    EXPECT_EQ(window.windowFlags() & buttons, buttons);
+  }
+  // A window made with a close button only reads back just that.
+  WindowTQR dialog;
+  dialog.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
+  EXPECT_EQ(dialog.StyleMask(), WindowTQR::kClosable | WindowTQR::kResizable);
+  EXPECT_FALSE(dialog.HasMaximizeBoxTQR());
+  dialog.SetHasCloseBoxTQR(false);
+  EXPECT_EQ(dialog.StyleMask(), WindowTQR::kResizable);
+  EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowTitleHint));
+}
+
+TEST_F(FrameTest, AWindowThatMayNotBeResizedKeepsItsSizeUntilItMayAgain) {
   WindowTQR window;
-  const Qt::WindowFlags flags = window.windowFlags();
-  const qint64 mask = window.StyleMask();
-  ASSERT_TRUE(window.HasCloseBoxTQR());
-  window.SetHasCloseBoxTQR(false);
-  EXPECT_FALSE(window.HasCloseBoxTQR());
-  EXPECT_EQ(window.StyleMask(), mask & ~WindowTQR::kClosable);
-  EXPECT_EQ(window.windowFlags(), flags);
+  window.setMinimumSize(64, 64);
+  window.resize(300, 200);
+  window.Show(QString(), true);
+  ASSERT_TRUE(window.ResizeableTQR());
+  window.SetResizeableTQR(false);
+  EXPECT_FALSE(window.ResizeableTQR());
+  EXPECT_EQ(window.minimumSize(), QSize(300, 200));
+  EXPECT_EQ(window.maximumSize(), QSize(300, 200));
+  window.resize(500, 400);
+  EXPECT_EQ(window.size(), QSize(300, 200));
+  EXPECT_EQ(window.StyleMask() & WindowTQR::kResizable, 0);
   window.SetResizeableTQR(true);
   window.SetResizeableTQR(true);
-  EXPECT_EQ(window.StyleMask(), mask & ~WindowTQR::kClosable);
-  window.SetHasMinimizeBoxTQR(false);
-  EXPECT_FALSE(window.HasMinimizeBoxTQR());
-  window.SetHasMaximizeBoxTQR(false);
-  EXPECT_FALSE(window.HasMaximizeBoxTQR());
   EXPECT_TRUE(window.ResizeableTQR());
-  EXPECT_EQ(window.StyleMask(), mask & ~(WindowTQR::kClosable | WindowTQR::kMiniaturizable));
+  EXPECT_EQ(window.minimumSize(), QSize(64, 64));
+  window.resize(500, 400);
+  EXPECT_EQ(window.size(), QSize(500, 400));
+  // Buttons and resizing are apart.
+  EXPECT_TRUE(window.HasMaximizeBoxTQR());
+
+  // A window whose layout fixes its size cannot be resized, and then can.
+  WindowTQR fixed;
+  auto* layout = new QVBoxLayout(&fixed);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  auto* content = new QWidget(&fixed);
+  content->setMinimumSize(200, 100);
+  layout->addWidget(content);
+  EXPECT_FALSE(fixed.ResizeableTQR());
+  fixed.SetResizeableTQR(true);
+  EXPECT_TRUE(fixed.ResizeableTQR());
+  fixed.Show(QString(), true);
+  fixed.resize(400, 300);
+  EXPECT_EQ(fixed.size(), QSize(400, 300));
 }
 
 TEST_F(FrameTest, AnimationStyleReadsBackTheBehaviourItSet) {

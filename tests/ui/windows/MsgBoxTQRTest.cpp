@@ -105,6 +105,31 @@ TEST(MsgBoxTQRTest, AHeaderTallerThanTheScreenGivesWayDownToOneLine) {
   EXPECT_EQ(out.descriptionHeight, 14);
 }
 
+MsgBoxLayoutInput Framed(MsgBoxLayoutInput in, int frameTop, int frameBottom) {
+  in.frameTop = frameTop;
+  in.frameBottom = frameBottom;
+  return in;
+}
+
+TEST(MsgBoxTQRTest, TheWindowFrameIsPartOfTheBoxThatMustFitTheScreen) {
+  const LayoutRow rows[] = {
+      // The content ends at 888, the frame 4 lower: 8 above 900.
+      {"too long: the frame ends 8 points above the bottom",
+       Framed(Input(true, 16, 600, 300, true, 25, 875), 22, 4), 39, 497, 548, 588, 300},
+      {"too low for a line: moved up no further than its title bar allows",
+       Framed(Input(true, 16, 600, 10, true, 0, 60), 22, 4), 39, 14, 65, 105, 22},
+      {"fits with its frame", Framed(Input(true, 16, 42, 300, true, 25, 875), 22, 4), 39, 42, 93,
+       133, 300},
+  };
+  for (const LayoutRow& row : rows) {
+    const CoreBasicUI::MsgBoxLayout out = CoreBasicUI::MsgBoxLayoutTQR(row.in);
+    EXPECT_EQ(out.descriptionHeight, row.descriptionHeight) << row.shows;
+    EXPECT_EQ(out.buttonTop, row.buttonTop) << row.shows;
+    EXPECT_EQ(out.windowHeight, row.windowHeight) << row.shows;
+    EXPECT_EQ(out.windowTop, row.windowTop) << row.shows;
+  }
+}
+
 class MsgBoxWindowTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -223,6 +248,31 @@ TEST_F(MsgBoxWindowTest, HugeAndUnbrokenTextsGiveAUsableBoxOnTheScreen) {
         << message.left(20).toStdString();
     EXPECT_GE(box->ctnMsgBox()->lblDescription()->height(), 0);
     ok->click();
+  }
+}
+
+TEST_F(MsgBoxWindowTest, ABoxTooTallForItsScreenEndsWithItsFrame8PointsAboveTheBottom) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QString text = QStringLiteral("Header\n\n") + QStringLiteral("line\n").repeated(200);
+  for (bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "modal" : "modeless");
+    QRect frame, content;
+    int paneHeight = 0;
+    const auto measure = [&] {
+      MsgBoxHost* box = OpenBox();
+      ASSERT_NE(box, nullptr);
+      frame = box->frameGeometry();
+      content = box->geometry();
+      paneHeight = box->ctnMsgBox()->height();
+      box->ctnMsgBox()->btnDismiss()->click();
+    };
+    if (modal) QTimer::singleShot(0, measure);
+    CoreBasicUI::ShowMsgBoxWindow(text, false, modal, false, nullptr);
+    if (!modal) measure();
+    // No menu bar joins the box when it is shown: the pane is all of it.
+    EXPECT_EQ(content.height(), paneHeight);
+    EXPECT_EQ(frame.top() + frame.height(), area.top() + area.height() - 8);
+    EXPECT_GE(frame.top(), area.top());
   }
 }
 
