@@ -10,6 +10,7 @@
 #include "app/Startup.h"
 #include "app/StartupHooks.h"
 #include "app/TerminationSignals.h"
+#include "foundation/ServiceUrl.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "ui/windows/MsgBoxTQR.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   qtArgv.push_back(nullptr);
   int qtArgc = static_cast<int>(storage.size());
 
+  // The build's service address (empty: none); CMakeLists.txt validates it.
+  ServiceUrl::SetBase(QStringLiteral(LUMETRA_SERVICE_URL));
   LumetraApplication application(qtArgc, qtArgv.data());
   CoreFileTypes::Initialize();
   Startup::InstallHooks();

@@ -5,7 +5,6 @@
 #include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "io/FolderItemExtension.h"
-#include "platform/launcher/AppLauncher.h"
 #include "ui/windows/MsgBoxTQR.h"
 
 namespace {
@@ -93,5 +92,5 @@ QVariant HTMLViewerTQR::loadResource(int type, const QUrl& name) {
 }
 
 void HTMLViewerTQR::OpenLink(const QUrl& url) {
-  if (url.scheme() == QLatin1String("https")) Platform::appLauncher().OpenURL(url.toString());
+  if (url.scheme() == QLatin1String("https")) CoreBasicUI::OpenURLOrOfferCopy(url.toString());
 }
