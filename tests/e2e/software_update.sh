@@ -39,12 +39,14 @@ XML
 e2e_local_service "$program" "$E2E_TMP/reply.xml"
 plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
 
-# A shown window of the program other than its tray icon and Qt's small
-# helper windows: the box a menu item opened.
+# A shown window of the program other than its tray icon, Qt's small helper
+# windows and the update and history windows: the box a menu item opened.
 box_window() {
   local id width
   for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
     [ "$id" = "$E2E_ICON" ] && continue
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ ^(Update\ Available|Version\ History) ]] &&
+      continue
     width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
     [ -n "$width" ] && [ "$width" -ge 200 ] && { echo "$id"; return 0; }
   done
@@ -141,8 +143,16 @@ e2e_screen_shot "$box" no-browser.png
 text=$(e2e_shot_text no-browser.png)
 grep -qF "No web browser could be opened." <<<"$text" && grep -qF "products/lumetra/manual.php" <<<"$text" ||
   e2e_fail "Lumetra Help… without a browser says: $text"
-xdotool windowfocus --sync "$box" key Return
-e2e_wait_for '! box_window' 10 || e2e_fail "the no-browser box did not close"
+# Its OK button, pressed with the pointer (over the update window, the
+# keyboard's focus may stay there).
+close_box() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove "$((X + WIDTH - 72))" "$((Y + HEIGHT - 29))" click 1
+}
+close_box "$box"
+e2e_wait_for '! box_window' 10 ||
+  e2e_fail "the no-browser box did not close: $(for w in $(box_window); do xdotool getwindowname "$w"; done)"
 
 # Help and Support > Release Notes… (the third of the submenu), twice: one
 # version-history window.
