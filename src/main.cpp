@@ -12,6 +12,7 @@
 #include "app/StartupHooks.h"
 #include "app/TerminationSignals.h"
 #include "platform/instance/InstanceGuard.h"
+#include "foundation/ServiceUrl.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "ui/windows/MsgBoxTQR.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   qtArgv.push_back(nullptr);
   int qtArgc = static_cast<int>(storage.size());
 
+  // The build's service address (empty: none); CMakeLists.txt validates it.
+  ServiceUrl::SetBase(QStringLiteral(LUMETRA_SERVICE_URL));
   LumetraApplication application(qtArgc, qtArgv.data());
   // One copy per user and display. A later start hands over to the running
   // copy before anything reads or writes the user's files: no session

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/StartupHooks.h"
+#include "foundation/ServiceUrl.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -16,5 +17,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The test program is wired as the real one is.
   Startup::InstallHooks();
+  // As the tests' local service is reached; tests of a build without one
+  // clear it.
+  ServiceUrl::SetBase(QStringLiteral("https://service.tesmer.invalid"));
   return RUN_ALL_TESTS();
 }

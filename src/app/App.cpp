@@ -17,7 +17,6 @@
 #include "foundation/GlobalMethods.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
-#include "foundation/ServiceUrl.h"
 #include "foundation/TextCompare.h"
 #include "platform/instance/InstanceGuard.h"
 #include "platform/launcher/AppLauncher.h"
@@ -282,6 +281,11 @@ void App::Terminate() {
   LeaveEventLoop();
 }
 
+void App::QuitFromUser() {
+  if (mTerminating) return;
+  if (BugReporter::FormsMayQuit()) Terminate();
+}
+
 bool App::CancelClosing() {
   if (!QuitWithoutSaving) GlobalMethods::quitHooks().savePreferences();
   return false;
@@ -353,15 +357,7 @@ bool App::_HelpCheckforUpdates_Action() {
 }
 
 bool App::_HelpHelp_Action() {
-  const QString manual =
-      ServiceUrl::MakerServiceURL(QStringLiteral("/products/lumetra/manual.php")).toString();
-  try {
-    if (!Platform::appLauncher().OpenURL(manual))
-      throw PlatformException(QStringLiteral("no web browser could open ") + manual);
-  } catch (const RuntimeException& e) {
-    // A desktop without a browser must not end the program.
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: could not open the manual: ") + e.Message());
-  }
+  CoreWhiteLabel::ShowOnlineHelp();
   return true;
 }
 

@@ -64,6 +64,9 @@ class App : public MenuHandlerLevel {
   // is shut down and nothing half-loaded is saved; a message box the start-up
   // is waiting on is dismissed. Afterwards it terminates at once.
   void RequestQuit();
+  // The user's Quit: a form holding typed text asks first, and one that is
+  // told Cancel keeps the program running. Otherwise as Terminate.
+  void QuitFromUser();
 
   // True would cancel the quit; the program never refuses.
   virtual bool CancelClosing();

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QScreen>
 
+#include "app/App.h"
 #include "foundation/RuntimeException.h"
 #include "io/FolderItemExtension.h"
 #include "platform/activation/ApplicationActivation.h"
@@ -54,6 +55,8 @@ void ActivateApplication() { Platform::activation().ActivateIgnoringOtherApps();
 int MsgDialogTQR(int icon, const QString& message, const QString& explanation, bool actionVisible,
                  const QString& actionCaption, bool cancelVisible, const QString& cancelCaption,
                  bool alternateVisible, const QString& alternateCaption) {
+  // No question during a quit: it would hold the quit up; the answer is Cancel.
+  if (const App* app = App::Running(); app && app->IsTerminating()) return 0;
   MessageDialogRequest request;
   request.icon = icon;
   request.action = {actionVisible, actionCaption};

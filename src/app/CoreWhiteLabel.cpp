@@ -8,6 +8,7 @@
 #include "app/BusinessNSStatusMenuItemTQR.h"
 #include "app/CoreBasicUI.h"
 #include "app/MenuItemAccessors.h"
+#include "foundation/ServiceUrl.h"
 #include "foundation/TextCompare.h"
 #include "io/FolderItemExtension.h"
 #include "platform/bundle/ApplicationBundle.h"
@@ -86,6 +87,19 @@ void CreateBusinessMenu() {
     return;
   }
   for (const Found& f : found) submenu.Append(NewEntry(f.domain, f.app));
+}
+
+void ShowOnlineHelp() {
+  if (!ServiceUrl::HasService()) {
+    CoreBasicUI::MsgBoxTQR(
+        QStringLiteral("This build of Lumetra has no online help.\n\n"
+                       "It was built without the address of the maker's site, which holds the "
+                       "manual."),
+        false, true, false, nullptr);
+    return;
+  }
+  CoreBasicUI::OpenURLOrOfferCopy(
+      ServiceUrl::MakerServiceURL(QStringLiteral("/products/lumetra/manual.php")).toString());
 }
 
 void ShowReleaseNotes() {

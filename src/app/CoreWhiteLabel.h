@@ -19,6 +19,9 @@ void CreateBusinessMenu();
 // Shows the open version-history window again, or opens one on the version
 // history shipped with the program; tells the user when it is missing.
 void ShowReleaseNotes();
+// Opens the online manual in the web browser; a box tells when no browser
+// opens it, or when this build has no maker's site to hold one.
+void ShowOnlineHelp();
 // Brings the settings window forward, or opens it on the pane shown last.
 void ShowPreferencesWindow();
 

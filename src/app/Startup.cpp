@@ -11,6 +11,7 @@
 #include "app/MenuItemAccessors.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
+#include "foundation/ServiceUrl.h"
 #include "foundation/UniversalExtension.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/instance/InstanceGuard.h"
@@ -176,11 +177,14 @@ void StandardInitialize_ConfigureSU() {
 void Finalize() {
   xTimerCheckGlobalWeb = std::make_shared<TimerCheckWebGlobal>();
   const StartupOptionsTQR options = xStartupOptions ? *xStartupOptions : StartupOptionsTQR();
+  // A build without the maker's service asks no server: no check, no notices
+  // and no timer that would ask again.
+  const bool service = ServiceUrl::HasService();
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("CheckUpdatesAtStartup"), {}, false) &&
-      options.UpdateCheckingAllowed)
+      options.UpdateCheckingAllowed && service)
     CoreBasicUI::ShowCheckForUpdates(QString(), true);
   if (options.AllowAskToRate) CoreBasicUI::AskToRate();
-  if (options.WebNoticeCheckingAllowed &&
+  if (options.WebNoticeCheckingAllowed && service &&
       !CorePreferences::GetPrefsBoolValue(QStringLiteral("WebNoticesCheckDisabled"), {}, false)) {
     CoreWhiteLabel::CheckForWebNotices();
     xTimerCheckGlobalWeb->SetPeriod(43'200'000);

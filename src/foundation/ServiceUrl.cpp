@@ -2,8 +2,6 @@
 
 #include <QStringList>
 
-#include "BuildInfo.h"
-
 namespace ServiceUrl {
 QUrl Under(const QString& base, const QString& path) {
   QUrl url(base);
@@ -14,12 +12,27 @@ QUrl Under(const QString& base, const QString& path) {
   return url;
 }
 
+namespace {
+QString& StoredBase() {
+  static QString base;
+  return base;
+}
+}  // namespace
+
+void SetBase(const QString& base) { StoredBase() = base; }
+
+QString Base() { return StoredBase(); }
+
+bool HasService() { return !StoredBase().isEmpty(); }
+
 QUrl MakerServiceURL(const QString& path) {
-  return Under(QString::fromUtf8(BuildInfo::kServiceBaseUrl), path);
+  if (!HasService()) return {};
+  return Under(StoredBase(), path);
 }
 
 QString MakerServiceQuery(const QString& path,
                           std::initializer_list<std::pair<const char*, QString>> query) {
+  if (!HasService()) return {};
   QStringList pairs;
   for (const auto& [key, value] : query)
     pairs << QString::fromLatin1(key) + QLatin1Char('=') +

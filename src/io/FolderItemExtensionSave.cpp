@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <optional>
@@ -95,9 +96,29 @@ QString Describe(const FileOperationError& error) {
   return error.description;
 }
 
+// The file a chosen path stands for: the end of its chain of symbolic links
+// (the path itself when it is none, or the chain does not end).
+FolderItem LinkedFile(const FolderItem& chosen) {
+  if (chosen.IsNone()) return chosen;
+  QString path = chosen.NativePath();
+  // As many steps as the system follows before it gives up (ELOOP).
+  for (int step = 0; step < 40; ++step) {
+    const QFileInfo link(path);
+    if (!link.isSymLink()) return FolderItem(path);
+    const QString target = link.symLinkTarget();
+    if (target.isEmpty()) return chosen;
+    path = QDir::cleanPath(target);
+  }
+  return chosen;
+}
+
 }  // namespace
 
-bool ApplyTempFile(const FolderItem& source, const FolderItem& destination, bool quiet) {
+bool ApplyTempFile(const FolderItem& source, const FolderItem& chosenDestination, bool quiet) {
+  // The user chose this path: a link there stands for the file it points to,
+  // which is replaced in its own folder, keeping its permissions. (The
+  // program's own files never come here: they never follow a link.)
+  const FolderItem destination = LinkedFile(chosenDestination);
   QString reason, sourcePath, destinationPath, sourceIdentity, destinationIdentity;
   bool destinationExisted = false, sameFile = false, success = false, keepWorkFolder = false;
   FolderItem workFolder;

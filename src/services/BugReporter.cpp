@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <cstdlib>
 #include <memory>
@@ -277,6 +279,16 @@ void ShowInteractiveBugReporter() {
   form->ReporterStyle = 0;
   form->ConfigureControls();
   window->Show(QString(), false);
+}
+
+bool FormsMayQuit() {
+  QList<QPointer<wndBugReporterInteractive>> forms;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* form = qobject_cast<wndBugReporterInteractive*>(widget); form && form->isVisible())
+      forms << form;
+  for (const QPointer<wndBugReporterInteractive>& form : forms)
+    if (form && !form->MayQuit()) return false;
+  return true;
 }
 
 void ResetState() {

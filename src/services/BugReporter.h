@@ -116,6 +116,9 @@ QString RemovePrivateValues(const QString& text, const QStringList& secrets);
 
 // Opens a new contact-support form.
 void ShowInteractiveBugReporter();
+// Before the user's Quit: each open form holding typed text asks Save /
+// Don't Save / Cancel; false once one is told Cancel (the quit is off).
+bool FormsMayQuit();
 
 // Back to a launch that never initialised (for tests): closes the crash file
 // and removes the signal handlers.

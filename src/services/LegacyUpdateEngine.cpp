@@ -14,7 +14,9 @@
 #include "foundation/GlobalLocalization.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/OffMainThread.h"
+#include "foundation/Scheduler.h"
 #include "foundation/ServiceUrl.h"
+#include "io/NetworkFailureText.h"
 #include "io/XMLData.h"
 #include "platform/network/NetworkStatus.h"
 #include "platform/sysinfo/SystemInfo.h"
@@ -30,6 +32,8 @@ namespace {
 const QString kChecking = QStringLiteral("Checking...");
 const QString kLastMsg = QStringLiteral("SoftwareUpdateLastMsg");
 const QString kLastCheck = QStringLiteral("SoftwareUpdateLastCheck");
+// The Updates pane's one line after a failed check; the box says more.
+const QString kUnreachableLine = QStringLiteral("The update service could not be reached.");
 
 void Box(const QString& text) { CoreBasicUI::MsgBoxTQR(text, false, true, false, nullptr); }
 
@@ -94,10 +98,15 @@ void LegacyUpdateEngine::OnReceivingProgressed(qint64 bytesReceived, qint64 tota
 }
 
 void LegacyUpdateEngine::OnError(const RuntimeException& error) {
-  const QString outcome = QStringLiteral("Error: ") + error.Message();
-  CorePreferences::SetPrefsValue(kLastMsg, outcome);
+  // The transport's own text is for the log; the user reads what happened
+  // and what to try. The pane's line and its time tell of this check.
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Software update check failed: ") + error.Message());
+  CorePreferences::SetPrefsValue(kLastMsg, kUnreachableLine);
+  CorePreferences::SetPrefsValue(kLastCheck, Scheduler::CurrentClock().CurrentDateTime());
   // The user who asked gets an answer; a silent check shows nothing.
-  if (showAllNotices) ResultBox(outcome);
+  if (showAllNotices)
+    Box(QStringLiteral("Lumetra could not check for updates.\n\n") +
+        NetworkFailureText::InWords(QStringLiteral("the update service"), error));
   CoreWhiteLabel::SoftwareUpdateProgress(0, 0, false, QString());
 }
 
@@ -192,7 +201,16 @@ QString LegacyUpdateEngine::ParsePage(const QString& text, const XMLData::ParseR
 }
 
 namespace CoreBasicUI {
+const QString kNoUpdateService = QStringLiteral(
+    "This build of Lumetra has no update service.\n\n"
+    "It was built without the address of a service to ask, so it never checks for updates. "
+    "New versions come from wherever this copy came from.");
+
 void ShowCheckForUpdates(const QString&, bool silent) {
+  if (!ServiceUrl::HasService()) {
+    if (!silent) Box(kNoUpdateService);
+    return;
+  }
   NetworkStatus& network = Platform::networkStatus();
   if (!silent && !network.HasNetworkConnection()) {
     Box(

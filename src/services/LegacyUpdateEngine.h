@@ -58,8 +58,10 @@ class LegacyUpdateEngine : public HTTPSocketTQR {
 };
 
 namespace CoreBasicUI {
+// What a check asked for by the user answers in a build without a service.
+extern const QString kNoUpdateService;
 // Starts an update check, or explains to the user why it cannot run; the
-// text is not read.
+// text is not read. A build without a service never asks one.
 void ShowCheckForUpdates(const QString& text, bool silent);
 }  // namespace CoreBasicUI
 

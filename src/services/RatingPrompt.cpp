@@ -32,6 +32,8 @@ QString ReviewURL() {
 namespace CoreBasicUI {
 
 void AskToRate() {
+  // Without the maker's site there is no page to rate on.
+  if (!ServiceUrl::HasService()) return;
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("AppStoreRateDontAskAgain"), {}, false))
     return;
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("HasRated"), {}, false)) return;

@@ -124,7 +124,7 @@ QString WebNoticesURL() {
 }
 
 void CheckForWebNotices() {
-  if (!xWebNoticeChecker) return;
+  if (!xWebNoticeChecker || !ServiceUrl::HasService()) return;
   if (xWebNoticeChecker->LikelyBusy) return;
   if (!Platform::networkStatus().HasNetworkConnection()) return;
   xWebNoticeChecker->Get(WebNoticesURL());

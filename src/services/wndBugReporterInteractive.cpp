@@ -24,6 +24,17 @@ ccBugReporter* wndBugReporterInteractive::myBugReporter() const {
   return findChild<ccBugReporter*>(QStringLiteral("myBugReporter"));
 }
 
+bool wndBugReporterInteractive::MayQuit() {
+  ccBugReporter* form = myBugReporter();
+  return !form || form->KeepOrDiscardTypedText();
+}
+
+bool wndBugReporterInteractive::CancelClosing(bool appQuitting) {
+  if (appQuitting) return false;
+  ccBugReporter* form = myBugReporter();
+  return form && !form->KeepOrDiscardTypedText();
+}
+
 void wndBugReporterInteractive::Closing() {
   if (ccBugReporter* form = myBugReporter()) form->Event_Closing();
 }

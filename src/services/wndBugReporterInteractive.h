@@ -13,7 +13,14 @@ class wndBugReporterInteractive : public WindowTQR {
   wndBugReporterInteractive();
   ccBugReporter* myBugReporter() const;
 
+  // Before the user's Quit: a form holding typed text asks Save / Don't
+  // Save / Cancel first; false on Cancel.
+  bool MayQuit();
+
  protected:
+  // Closing by hand (Ctrl+W, the close box) asks as MayQuit does; a quit
+  // already under way never asks.
+  bool CancelClosing(bool appQuitting) override;
   // Closing the window closes the form.
   void Closing() override;
 };

@@ -198,7 +198,7 @@ void wndUpdateAvailable::OnAppearanceChanged() { ColourValueLabels(); }
 
 void wndUpdateAvailable::btnDownload_Pressed() {
   if (DownloadURL.isEmpty()) {
-    Platform::appLauncher().OpenURL(
+    CoreBasicUI::OpenURLOrOfferCopy(
         ServiceUrl::MakerServiceURL(QStringLiteral("/")).toString(QUrl::FullyEncoded));
     close();
     return;

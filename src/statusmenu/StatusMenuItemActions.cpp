@@ -10,7 +10,6 @@
 #include "display/CoreEngine.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
-#include "foundation/ServiceUrl.h"
 #include "platform/display/DisplayServices.h"
 #include "platform/launcher/AppLauncher.h"
 #include "statusmenu/DisplayFavorites.h"
@@ -35,13 +34,6 @@ void Schedule(qint64 delayMs, const MenuActionPayload& payload) {
   Scheduler::CallLater(delayMs, DispatchActionKey(), [payload] { DispatchAction(payload); });
 }
 
-void OpenManual() {
-  const QString url =
-      ServiceUrl::MakerServiceURL(QStringLiteral("/products/lumetra/manual.php")).toString();
-  if (!Platform::appLauncher().OpenURL(url))
-    throw PlatformException(QStringLiteral("no web browser could open ") + url);
-}
-
 // What each global tag does, and whether the application comes to the front
 // first (for the actions that open a window of their own).
 struct GlobalAction {
@@ -54,8 +46,8 @@ const GlobalAction kGlobalActions[] = {
     {MenuTag::kAbout, true, &CoreBasicUI::ShowAboutWindow},
     {MenuTag::kCheckForUpdates, true,
      [] { CoreBasicUI::windowOpeners().showCheckForUpdates(QString(), false); }},
-    {MenuTag::kHelp, false, &OpenManual},
-    {MenuTag::kQuit, false, [] { App::Current().Terminate(); }},
+    {MenuTag::kHelp, false, &CoreWhiteLabel::ShowOnlineHelp},
+    {MenuTag::kQuit, false, [] { App::Current().QuitFromUser(); }},
     {MenuTag::kSettings, true, &CoreWhiteLabel::ShowPreferencesWindow},
     {MenuTag::kRescanDisplays, false, [] { CoreEngine::UpdateInternalDisplayDB(true); }},
     {MenuTag::kRestoreColorSync, false,

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/App.h"
 #include "app/AppTestBed.h"
@@ -21,6 +22,7 @@
 #include "display/FinderPermissionTestSupport.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/RuntimeException.h"
+#include "foundation/ServiceUrl.h"
 #include "platform/instance/InstanceGuard.h"
 #include "platform/menus/SimulatedMenuServices.h"
 #include "platform/network/ConnectionService.h"
@@ -33,6 +35,7 @@
 #include "statusmenu/TesmerHotKeyTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowList.h"
+#include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/ResolutionNameField.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
@@ -542,13 +545,95 @@ TEST_F(AppTest, TheApplicationsHandlersAnswerForTheirItemsAndQuitIsLeftToThePlat
   EXPECT_TRUE(app->HandleMenuItem("HelpHelp"));
   EXPECT_EQ(tools->calls,
             QStringList{"OpenURL https://service.tesmer.invalid/products/lumetra/manual.php"});
-  // A desktop without a browser is logged, not fatal.
-  tools->refused << "https://service.tesmer.invalid/products/lumetra/manual.php";
+  // A desktop without a browser is not fatal: the box offers the address.
+  const QString manual = "https://service.tesmer.invalid/products/lumetra/manual.php";
+  tools->refused << manual;
+  tools->failures.insert(manual + "?again", "xdg-open is not installed");
+  EXPECT_TRUE(platform->messageBox->Shown().isEmpty());
   EXPECT_TRUE(app->HandleMenuItem("HelpHelp"));
+  EXPECT_EQ(platform->messageBox->Shown(), QStringList{CoreBasicUI::NoBrowserText(manual)});
+  EXPECT_TRUE(CoreBasicUI::NoBrowserText(manual).startsWith("No web browser could be opened.\n\n"));
+  EXPECT_TRUE(CoreBasicUI::NoBrowserText(manual).endsWith("\n\n" + manual));
   EXPECT_EQ(GlobalMethods::DebugLog().first(),
-            "Lumetra: could not open the manual: no web browser could open "
-            "https://service.tesmer.invalid/products/lumetra/manual.php");
+            "Could not open " + manual + " in a web browser: no web browser is set up");
+  // One that fails to start says why in the log, and offers the same.
+  platform->messageBox->Clear();
+  EXPECT_FALSE(CoreBasicUI::OpenURLOrOfferCopy(manual + "?again"));
+  EXPECT_EQ(platform->messageBox->Shown(),
+            QStringList{CoreBasicUI::NoBrowserText(manual + "?again")});
+  EXPECT_EQ(GlobalMethods::DebugLog().first(),
+            "Could not open " + manual + "?again in a web browser: xdg-open is not installed");
   EXPECT_TRUE(app->HandleMenuItem("helpcheckforupdates"));
+}
+
+TEST_F(AppTest, ABuildWithoutAServiceAsksNoServerAndSaysSoWhenAsked) {
+  const QString base = ServiceUrl::Base();
+  ServiceUrl::SetBase(QString());
+  struct Restore {
+    QString base;
+    ~Restore() { ServiceUrl::SetBase(base); }
+  } restore{base};
+  // Due for a rating prompt and checking at launch: neither may happen.
+  Seed("AppStoreRateLastAsk", PlistValue::NewString("2025-12-01T09:00:00Z"));
+  Seed("CheckUpdatesAtStartup", PlistValue::NewBoolean(true));
+  app->Opening();
+  ASSERT_TRUE(Startup::ApplicationStartupHandled);
+  const auto& network = dynamic_cast<SimulatedConnectionService&>(Platform::connectionService());
+  EXPECT_TRUE(network.Requests().isEmpty());
+  ASSERT_NE(CoreBasicUI::xUpdateChecker, nullptr);
+  EXPECT_EQ(CoreBasicUI::xUpdateChecker->iChecksStarted, 0);
+  EXPECT_EQ(Startup::xTimerCheckGlobalWeb->RunMode(), Scheduler::Timer::Mode::Off);
+  EXPECT_EQ(OpenWindows<wndRate>(), 0);
+  EXPECT_EQ(StoredText("AppStoreRateLastAsk"), "2025-12-01T09:00:00Z");
+  EXPECT_TRUE(platform->messageBox->Shown().isEmpty());
+
+  // Asked by the user: a plain answer, and still nothing sent.
+  EXPECT_TRUE(app->HandleMenuItem("HelpCheckforUpdates"));
+  EXPECT_EQ(platform->messageBox->Shown(), QStringList{CoreBasicUI::kNoUpdateService});
+  EXPECT_TRUE(
+      CoreBasicUI::kNoUpdateService.startsWith("This build of Lumetra has no update service."));
+  platform->messageBox->Clear();
+  EXPECT_TRUE(app->HandleMenuItem("HelpHelp"));
+  EXPECT_TRUE(tools->calls.isEmpty());
+  ASSERT_EQ(platform->messageBox->Shown().size(), 1);
+  EXPECT_TRUE(
+      platform->messageBox->Shown()[0].startsWith("This build of Lumetra has no online help."));
+  EXPECT_TRUE(network.Requests().isEmpty());
+}
+
+TEST_F(AppTest, AQuitClosesTheOpenBoxAndNoBoxOrQuestionOpensWhileQuitting) {
+  app->Opening();
+  const auto shownBoxes = [] {
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->isVisible() && widget->inherits("MsgBoxHost")) ++shown;
+    return shown;
+  };
+  // A safety net only: a box nobody closes would hold the test up for good.
+  bool rescued = false;
+  QTimer rescue;
+  rescue.setSingleShot(true);
+  QObject::connect(&rescue, &QTimer::timeout, [&] {
+    rescued = true;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->inherits("MsgBoxHost")) widget->hide();
+  });
+  rescue.start(10'000);
+  // The box of a feed that could not be parsed is up when the session ends.
+  QTimer::singleShot(0, [this] { app->RequestQuit(); });
+  CoreBasicUI::ShowMsgBoxWindow(
+      "Software Update check has been run.\n\nSoftware Update XML could not be parsed.", false,
+      true, false, nullptr);
+  ASSERT_TRUE(app->IsTerminating());
+  // What the check does next: another box, and a question. Neither opens.
+  CoreBasicUI::ShowMsgBoxWindow("Software Update check has been run.", false, true, false, nullptr);
+  CoreBasicUI::ShowMsgBoxWindow("A plain window", false, false, false, nullptr);
+  EXPECT_EQ(shownBoxes(), 0);
+  EXPECT_EQ(CoreBasicUI::MsgDialogTQR(1, "Save?", "", true, "Save", true, "Cancel", false, ""), 0);
+  EXPECT_TRUE(platform->dialogs->dialogs.isEmpty());
+  EXPECT_FALSE(rescued);
+  EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+      "Not shown while quitting: Software Update check has been run."));
 }
 
 // The application registers the resources of the core library itself, as

@@ -2,7 +2,9 @@
 # The crash prompt and the bug-report form in the real program: a run killed
 # with SIGKILL leaves its marker, so the next start shows the crash prompt
 # (its heading read from the screen); Report opens the form in its crash
-# style; "Contact Support…" in the status menu opens the plain form.
+# style; "Contact Support…" in the status menu opens the plain form. Closing a
+# form that holds typed text asks Save / Don't Save / Cancel, and the end of
+# the session ends the program even with that question open.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -128,8 +130,38 @@ text=$(screen contact-form.png "$(window_titled 'Contact Support')")
 grep -q "Create a technical support ticket" <<<"$text" || e2e_fail "contact form heading: $text"
 grep -q "Send Report" <<<"$text" || e2e_fail "the contact form has no Send Report: $text"
 
+# Control-W closes the empty form at once; the one holding the typed message
+# asks first. With that question open, the end of the session still ends the
+# program, at once and cleanly.
+window_titled 'Contact Support' >/dev/null || e2e_fail "no contact form is left"
+xdotool windowfocus --sync "$(xdotool getactivewindow)" key ctrl+w
+e2e_wait_for "[ \$(xdotool search --onlyvisible --name '^Contact Support' | wc -l) -eq 1 ]" 10 ||
+  e2e_fail "Control-W did not close the empty form without asking"
+form=$(window_titled 'Contact Support')
+xdotool windowfocus --sync "$form" key ctrl+w
+question() {
+  local w
+  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+    [ "$w" = "$E2E_ICON" ] || [ "$w" = "$form" ] && continue
+    [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" -ge 200 ] && {
+      echo "$w"
+      return 0
+    }
+  done
+  return 1
+}
+e2e_wait_for question 10 || e2e_fail "closing the typed form asked nothing"
+sleep 0.5
+text=$(screen save-question.png "$(question)")
+grep -q "Do you want to save the report you typed?" <<<"$text" || e2e_fail "the question reads: $text"
+for button in "Save" "Don't Save" "Cancel"; do
+  grep -qF "$button" <<<"$text" || e2e_fail "the question has no $button: $text"
+done
+window_titled 'Contact Support' >/dev/null || e2e_fail "the form closed before the answer"
+
 kill -TERM "$pid"
 status=0
+timeout 10 tail --pid="$pid" -f /dev/null || e2e_fail "the program was still running 10 s after SIGTERM"
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || e2e_fail "exit status $status: $(tail -5 "$E2E_TMP/after-kill.log")"
 e2e_log "passed"

@@ -2,11 +2,22 @@
 # The update check of the real program against a local stand-in for the
 # maker's web service, reached as in web_notice.sh: the service's host name
 # resolves to 127.0.0.1 and a CA made here is the only one trusted, in private
-# namespaces of this test. With the launch check off, Help and Support >
-# Check for Updates… of the status menu asks the feed, which offers a newer
-# version: one update window with its texts. Release Notes… then opens one
-# version-history window, however often it is chosen.
-program=$1
+# namespaces of this test.
+#
+# First the product as configured, which by default has no service: with the
+# launch check on, it asks nothing at launch; Check for Updates… says plainly
+# that this build has no update service; and it attempts no connection at all
+# (every connect(2) of the process is traced).
+#
+# Then the tests' copy, built with the stand-in's address: with the launch
+# check off, Help and Support > Check for Updates… of the status menu asks the
+# feed, which offers a newer version: one update window with its texts.
+# Lumetra Help… finds no web browser here and offers the address instead.
+# Release Notes… opens one version-history window, however often it is
+# chosen. Last, a feed that cannot be parsed: with its box open, the end of
+# the session (SIGTERM) still ends the program.
+product=$1
+program=${LUMETRA_SERVICE_PROGRAM:?the tests\' copy of the program with the stand-in\'s address}
 here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/lib/local_service.bash"
@@ -27,6 +38,66 @@ cat >"$E2E_TMP/reply.xml" <<'XML'
 XML
 e2e_local_service "$program" "$E2E_TMP/reply.xml"
 plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
+
+# A shown window of the program other than its tray icon, Qt's small helper
+# windows and the update and history windows: the box a menu item opened.
+box_window() {
+  local id width
+  for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+    [ "$id" = "$E2E_ICON" ] && continue
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ ^(Update\ Available|Version\ History) ]] &&
+      continue
+    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
+    [ -n "$width" ] && [ "$width" -ge 200 ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+# Help and Support (the status menu's fourth entry), then the submenu's
+# entry $1 (1: Lumetra Help…, 4: Check for Updates…).
+help_entry() {
+  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+  e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
+  sleep 0.5
+  local keys=(Down Down Down Down Right) i
+  for ((i = 1; i < $1; i++)); do keys+=(Down); done
+  xdotool key --delay 120 "${keys[@]}" Return
+}
+
+if [ -n "${LUMETRA_CONFIGURED_SERVICE_URL:-}" ]; then
+  e2e_log "the product is built with a service address: its no-service run is left out"
+elif ! command -v strace >/dev/null; then
+  e2e_log "strace is not installed: the product's no-service run is left out"
+else
+  CHECK="Check for Updates…"
+  e2e_start_program "$E2E_TMP/product.log" \
+    strace -f -qq -e trace=connect -o "$E2E_TMP/connects.log" "$product"
+  tracer=$E2E_LAST_PID
+  e2e_wait_for "e2e_tray_icon_window lumetra" 30 || e2e_fail "no tray icon: $(tail -5 "$E2E_TMP/product.log")"
+  E2E_ICON=$(e2e_tray_icon_window lumetra)
+  E2E_CLASS=lumetra
+  # Long enough for a launch check and a notice check to have gone out.
+  sleep 3
+  help_entry 4
+  e2e_wait_for box_window 10 || e2e_fail "$CHECK opened no box: $(e2e_screen_text menu.png)"
+  sleep 0.5
+  box=$(box_window)
+  e2e_screen_shot "$box" no-service.png
+  text=$(e2e_shot_text no-service.png)
+  grep -qF "This build of Lumetra has no update service." <<<"$text" ||
+    e2e_fail "$CHECK in a build without a service says: $text"
+  xdotool windowfocus --sync "$box" key Return
+  e2e_wait_for '! box_window' 10 || e2e_fail "the box did not close"
+  kill -TERM "$(pgrep -P "$tracer")"
+  timeout 20 tail --pid="$tracer" -f /dev/null || e2e_fail "the product did not quit"
+  [ -s "$E2E_TMP/requests.log" ] && e2e_fail "the product asked the service: $(cat "$E2E_TMP/requests.log")"
+  # Local sockets (the X server, the session bus) are all it may connect to.
+  if grep -E 'AF_INET6?' "$E2E_TMP/connects.log"; then
+    e2e_fail "the product without a service attempted a network connection"
+  fi
+  grep -q 'AF_UNIX' "$E2E_TMP/connects.log" || e2e_fail "the trace saw no connection at all"
+  e2e_log "the product without a service asked nothing and said so"
+fi
+
 # No check at launch: the window must come from the menu.
 sed -i 's#^</dict>$#\t<key>CheckUpdatesAtStartup</key>\n\t<false/>\n</dict>#' "$plist"
 
@@ -62,6 +133,27 @@ for expected in "A new version of Lumetra is available!" "What's new in version 
   grep -qF "$expected" <<<"$text" || e2e_fail "the update window lacks \"$expected\": $text"
 done
 
+# Help and Support > Lumetra Help…: no web browser here, so the box says so
+# and shows the address to copy.
+help_entry 1
+e2e_wait_for box_window 10 || e2e_fail "Lumetra Help… opened no box: $(e2e_screen_text menu-help.png)"
+sleep 0.5
+box=$(box_window)
+e2e_screen_shot "$box" no-browser.png
+text=$(e2e_shot_text no-browser.png)
+grep -qF "No web browser could be opened." <<<"$text" && grep -qF "products/lumetra/manual.php" <<<"$text" ||
+  e2e_fail "Lumetra Help… without a browser says: $text"
+# Its OK button, pressed with the pointer (over the update window, the
+# keyboard's focus may stay there).
+close_box() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove "$((X + WIDTH - 72))" "$((Y + HEIGHT - 29))" click 1
+}
+close_box "$box"
+e2e_wait_for '! box_window' 10 ||
+  e2e_fail "the no-browser box did not close: $(for w in $(box_window); do xdotool getwindowname "$w"; done)"
+
 # Help and Support > Release Notes… (the third of the submenu), twice: one
 # version-history window.
 history_window() { xdotool search --onlyvisible --name '^Version History$' 2>/dev/null; }
@@ -81,4 +173,17 @@ e2e_quit_program
 grep -A1 '<key>SoftwareUpdateLastMsg</key>' "$plist" |
   grep -q '<string>An update to version 6.2.0 is available.</string>' ||
   e2e_fail "the outcome was not stored: $(cat "$plist")"
+
+# Quit always wins: a feed that cannot be parsed, asked for by the user, opens
+# its box; the end of the session closes it and ends the program, and no
+# second box holds the quit up.
+printf '<products><lumetra><version>6.2' >"$E2E_TMP/reply.xml"
+e2e_start_in_tray "$E2E_TMP/quit.log" "$program"
+help_entry 4
+e2e_wait_for box_window 20 || e2e_fail "no box for the unreadable feed: $(tail -5 "$E2E_TMP/quit.log")"
+sleep 0.5
+e2e_screen_shot "$(box_window)" unparsable-feed.png
+kill -TERM "$E2E_LAST_PID"
+timeout 10 tail --pid="$E2E_LAST_PID" -f /dev/null ||
+  e2e_fail "the program was still running 10 s after SIGTERM, with $(box_window | wc -l) box(es) open"
 e2e_log "PASS"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The program against a local stand-in for the maker's web service: the
-# service's host name (from the build's base URL) resolves to 127.0.0.1 and
-# a CA made here is the only one trusted, both in private mount and network
-# namespaces of this test, so the program runs as built. A start with one
+# service's host name (of the tests' copy of the program, built with the
+# stand-in's address) resolves to 127.0.0.1 and a CA made here is the only
+# one trusted, both in private mount and network namespaces of this test,
+# so the program runs as built. A start with one
 # notice shows its window; Done acknowledges it; the next start, due for a
 # rating prompt, shows the prompt and no notice; a third, with a notice whose
 # pictures name /dev/zero and other files, shows that notice without reading
 # them (the program's memory stays small).
-program=$1
+# The tests' copy of the program, which has the stand-in's address.
+program=${LUMETRA_SERVICE_PROGRAM:-$1}
 here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/lib/local_service.bash"

@@ -38,4 +38,17 @@ TEST(ServiceUrlTest, OnlyAWholeHttpsAddressWithAHostIsOne) {
     EXPECT_EQ(ServiceUrl::IsHttpsAddress(row.address), row.https) << row.address;
 }
 
+TEST(ServiceUrlTest, WithoutABaseThereIsNoServiceAndNoAddressOnIt) {
+  const QString base = ServiceUrl::Base();
+  ServiceUrl::SetBase(QString());
+  EXPECT_FALSE(ServiceUrl::HasService());
+  EXPECT_TRUE(ServiceUrl::MakerServiceURL("/products/lumetra/manual.php").isEmpty());
+  EXPECT_TRUE(ServiceUrl::MakerServiceQuery("/postback/versioncheck.php", {{"a", "b"}}).isEmpty());
+  ServiceUrl::SetBase("https://service.example:8443/base");
+  EXPECT_TRUE(ServiceUrl::HasService());
+  EXPECT_EQ(ServiceUrl::MakerServiceQuery("/postback/versioncheck.php", {{"a", "b c"}}),
+            "https://service.example:8443/base/postback/versioncheck.php?a=b%20c");
+  ServiceUrl::SetBase(base);
+}
+
 }  // namespace

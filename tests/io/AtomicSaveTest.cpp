@@ -200,13 +200,17 @@ TEST_F(AtomicSaveTest, ADestinationChangedDuringTheSaveIsNeverOverwritten) {
   }
 }
 
-TEST_F(AtomicSaveTest, ALinkAtTheDestinationIsReplacedNotFollowed) {
-  Write(Path("tmp/target"), "link target");
-  ASSERT_TRUE(QFile::link(Path("tmp/target"), Path("work/link")));
+TEST_F(AtomicSaveTest, ALinkTheUserChoseLeadsToItsFileWhichIsReplacedInItsFolder) {
+  QDir(root.path()).mkpath("elsewhere");
+  Write(Path("elsewhere/target"), "link target");
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("elsewhere/target")).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(Path("elsewhere/target"), Path("work/link")));
   ASSERT_TRUE(SaveInfoToFileTQR(Item("work/link"), QStringLiteral("saved"), true, false));
-  EXPECT_FALSE(Item("work/link").IsAlias());
-  EXPECT_EQ(Read(Path("work/link")), "saved");
-  EXPECT_EQ(Read(Path("tmp/target")), "link target");
+  EXPECT_TRUE(Item("work/link").IsAlias());
+  EXPECT_EQ(Read(Path("elsewhere/target")), "saved");
+  EXPECT_EQ(Mode(Path("elsewhere/target")), 0600);
+  EXPECT_EQ(Entries(Path("elsewhere")), QStringList{"target"});
+  EXPECT_EQ(Entries(Path("work")), QStringList{"link"});
   // A link to a folder counts as the folder.
   QDir(root.path()).mkpath("tmp/dir");
   ASSERT_TRUE(QFile::link(Path("tmp/dir"), Path("work/dirlink")));

@@ -100,11 +100,13 @@ TEST_F(LegacyUpdateEngineHttpsTest, AnUntrustedCertificateIsAnErrorShownToTheUse
   const TestCertificates& made = TestCertificates::Get();
   Serve(made.strangerServer, made.strangerKey);
   Check();
-  EXPECT_TRUE(StoredText("SoftwareUpdateLastMsg").startsWith("Error: "));
+  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "The update service could not be reached.");
   ASSERT_EQ(Boxes().size(), 1);
-  EXPECT_TRUE(Boxes()[0].startsWith("Software Update check has been run.\n\nError: "));
+  EXPECT_TRUE(Boxes()[0].startsWith(
+      "Lumetra could not check for updates.\n\nLumetra could not reach the update service: a "
+      "secure connection could not be set up"))
+      << Boxes()[0].toStdString();
   EXPECT_TRUE(server->requests.isEmpty());
-  EXPECT_TRUE(StoredText("SoftwareUpdateLastCheck").isEmpty());
 }
 
 TEST_F(LegacyUpdateEngineHttpsTest, AStalledServerEndsInTheTimeoutError) {
@@ -116,9 +118,12 @@ TEST_F(LegacyUpdateEngineHttpsTest, AStalledServerEndsInTheTimeoutError) {
   EXPECT_TRUE(CoreBasicUI::xUpdateChecker->LikelyBusy);
   manual.Advance(1'000);
   ASSERT_TRUE(WaitUntil([&] { return !CoreBasicUI::xUpdateChecker->LikelyBusy; }));
-  EXPECT_TRUE(StoredText("SoftwareUpdateLastMsg").startsWith("Error: "));
+  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "The update service could not be reached.");
   ASSERT_EQ(Boxes().size(), 1);
-  EXPECT_TRUE(Boxes()[0].startsWith("Software Update check has been run.\n\nError: "));
+  EXPECT_TRUE(
+      Boxes()[0].endsWith("the server did not answer in time. Check the network "
+                          "connection or the proxy settings in Settings \u203A Debug."))
+      << Boxes()[0].toStdString();
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include "app/CoreBasicUI.h"
+#include "foundation/ExtensionDate.h"
+#include "foundation/GlobalMethods.h"
 #include "foundation/ServiceUrl.h"
 #include "io/NetworkTestSupport.h"
 #include "services/LegacyUpdateEngine.h"
@@ -162,28 +164,38 @@ TEST_F(LegacyUpdateEngineTest, EntityExpansionAndHugeVersionsAreRefusedQuietly) 
   EXPECT_EQ(Open<wndUpdateAvailable>().size(), 1);  // read as a newer version, nothing worse
 }
 
-TEST_F(LegacyUpdateEngineTest, ATransportFailureIsToldOnlyToTheUserWhoAsked) {
+TEST_F(LegacyUpdateEngineTest, ATransportFailureIsToldOnlyToTheUserWhoAskedInTheirWords) {
   CorePreferences::SetPrefsValue("SoftwareUpdateLastCheck",
                                  QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC));
   for (bool silent : {true, false}) {
     platform->messageBox->Clear();
-    network->Script({.errorCode = 5, .errorMessage = "The connection timed out."});
+    network->Script({.errorCode = 3, .errorMessage = "Host service.tesmer.invalid not found"});
     CoreBasicUI::ShowCheckForUpdates(QString(), silent);
     clock->Advance(0);
-    EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "Error: The connection timed out.");
-    EXPECT_TRUE(StoredText("SoftwareUpdateLastCheck").startsWith("2026-01-02T03:04"));
-    EXPECT_EQ(Boxes(),
-              silent ? QStringList() : QStringList{kRun + "Error: The connection timed out."});
+    EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "The update service could not be reached.");
+    EXPECT_EQ(Boxes(), silent ? QStringList()
+                              : QStringList{"Lumetra could not check for updates.\n\n"
+                                            "Lumetra could not reach the update service: the "
+                                            "server's name was not found. Check the network "
+                                            "connection or the proxy settings in Settings "
+                                            "\u203A Debug."});
     EXPECT_FALSE(CoreBasicUI::xUpdateChecker->LikelyBusy);
-    EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), "Error: The connection timed out.");
+    EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), "The update service could not be reached.");
+    // The transport's own words stay in the log.
+    EXPECT_TRUE(
+        GlobalMethods::DebugLog().join('\n').contains("Host service.tesmer.invalid not found"));
   }
 }
 
-TEST_F(LegacyUpdateEngineTest, ANeverConnectedCheckShowsNeverAsItsTime) {
-  network->Script({.errorCode = 5, .errorMessage = "Host not found"});
+TEST_F(LegacyUpdateEngineTest, AFailedCheckIsDatedSoThePaneNeverSaysNeverUnderIt) {
+  // Never checked before: the failure is the last check, at its own time.
+  const QDateTime now = clock->CurrentDateTime();
+  network->Script({.errorCode = 5, .errorMessage = "Operation canceled"});
   CoreBasicUI::ShowCheckForUpdates(QString(), true);
   clock->Advance(0);
-  EXPECT_EQ(pane->lblSoftwareUpdateSmallStatus->text(), "Never");
+  EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), "The update service could not be reached.");
+  EXPECT_EQ(pane->lblSoftwareUpdateSmallStatus->text(),
+            ExtensionDate::NiceDateTQR(now, false, true));
   EXPECT_FALSE(pane->lblSoftwareUpdateSmallStatus->isHidden());
 }
 

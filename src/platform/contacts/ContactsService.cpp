@@ -105,21 +105,13 @@ bool LinuxContacts::ShowPicker(QWidget* anchor, const QRect& rect, int edge, Pic
       if (events.closed) events.closed();
     });
   });
-  QPoint at;
-  switch (edge) {
-    case 0:
-      at = rect.topLeft();
-      break;
-    case 1:
-      at = rect.topLeft();
-      break;
-    case 3:
-      at = rect.bottomLeft();
-      break;
-    default:
-      at = rect.topRight();
-      break;
-  }
+  // A popover's rectangle may reach far past its anchor (the form asks for
+  // 200 x 300 at a 26-point button); a Linux popup opens under the part that
+  // is the anchor, whatever edge the popover would have used.
+  Q_UNUSED(edge);
+  QRect shown = rect.intersected(anchor->rect());
+  if (shown.isEmpty()) shown = rect;
+  const QPoint at(shown.left(), shown.top() + shown.height());
   menu->popup(anchor->mapToGlobal(at));
   return true;
 }

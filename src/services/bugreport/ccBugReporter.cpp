@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "BuildInfo.h"
+#include "app/CoreBasicUI.h"
 #include "foundation/DebugLog.h"
 #include "foundation/GlobalLocalization.h"
 #include "foundation/GlobalMethods.h"
@@ -22,7 +23,7 @@
 #include "foundation/ServiceUrl.h"
 #include "io/FolderItemExtension.h"
 #include "io/HTTPSocketTQR.h"
-#include "platform/launcher/AppLauncher.h"
+#include "io/NetworkFailureText.h"
 #include "platform/network/NetworkStatus.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/preferences/PlistXml.h"
@@ -43,6 +44,9 @@ constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLock
 const QString kPreviewNote =
     QStringLiteral("Preview truncated; the complete report will be submitted.");
 const QString kFailedHeader = QStringLiteral("Report failed to be submitted!");
+const QString kNoServiceHelp = QStringLiteral(
+    "This build of Lumetra has no support service, so it cannot send reports. Save the report "
+    "with Save Report… and pass the file on yourself.");
 // A reply shown in a message box is cut here: a page of megabytes would
 // freeze the box's layout.
 constexpr qsizetype kShownReplyLimit = 10000;
@@ -121,6 +125,10 @@ ccBugReporter::ccBugReporter(QWidget* parent) : QWidget(parent) {
   resize(600, 550);
   setFocusPolicy(Qt::NoFocus);
   _CreateControls0();
+  // A change after Save Report is not saved yet.
+  for (TextFieldUndo* field : {txtName(), txtEMail(), txtNameOfFeature()})
+    connect(field, &QLineEdit::textChanged, this, [this] { mSaved = false; });
+  connect(txtReproducing(), &QTextEdit::textChanged, this, [this] { mSaved = false; });
 }
 
 ccBugReporter::~ccBugReporter() { Event_Closing(); }
@@ -400,6 +408,12 @@ void ccBugReporter::ConfigureControls() {
     default:
       break;
   }
+  if (!CanSend()) {
+    // Nowhere to send to: say so, and offer the way out.
+    btnSubmitReport()->setEnabled(false);
+    btnSaveReport()->setVisible(true);
+    lblShortHelp()->setText(kNoServiceHelp);
+  }
 }
 
 void ccBugReporter::resizeEvent(QResizeEvent* event) {
@@ -448,7 +462,13 @@ void ccBugReporter::cvsSmile_Opening() {
 
 // ---- Sending
 
+bool ccBugReporter::CanSend() { return ServiceUrl::HasService(); }
+
 void ccBugReporter::btnSubmitReport_Pressed() {
+  if (!CanSend()) {
+    ShowMessage(QStringLiteral("This report cannot be sent.\n\n") + kNoServiceHelp);
+    return;
+  }
   if (txtEMail()->text().trimmed().isEmpty()) {
     ShowMessage(QStringLiteral(
         "Sorry, we cannot submit this report as you have not specified an e-mail address, and we "
@@ -555,8 +575,9 @@ void ccBugReporter::sktReport_ContentReceived(const QString&, int httpStatus,
 
 void ccBugReporter::sktReport_Error(const RuntimeException& error) {
   panMain()->setCurrentIndex(0);
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Bug report: sending failed: ") + error.Message());
   ShowMessage(kFailedHeader + QStringLiteral("\n\n") +
-              GlobalLocalization::LocalizeTQR(QStringLiteral("Error: ^0"), {error.Message()}));
+              NetworkFailureText::InWords(QStringLiteral("the support service"), error));
 }
 
 // ---- Other actions
@@ -569,26 +590,73 @@ void ccBugReporter::CloseWindowOrQuit(QPushButton* button) {
 void ccBugReporter::btnCloseQuitFirstPage_Pressed() { CloseWindowOrQuit(btnCloseQuitFirstPage()); }
 void ccBugReporter::btnCloseQuitLastPage_Pressed() { CloseWindowOrQuit(btnCloseQuitLastPage()); }
 
-void ccBugReporter::btnSaveReport_Pressed() {
-  const QString name = GlobalLocalization::LocalizeTQR(
-                           QStringLiteral("Crash log for ^0"),
-                           {QString::fromUtf8(BuildInfo::kProductLabel) + QStringLiteral(" (") +
-                            QString::fromUtf8(BuildInfo::kVersion) + QStringLiteral(")")}) +
-                       QStringLiteral(".txt");
+void ccBugReporter::btnSaveReport_Pressed() { SaveReport(); }
+
+QString ccBugReporter::SavedReportText() {
+  // The profile Send collected, or the same collected now.
+  QString profile;
+  if (chkIncludeProfile()->Value())
+    profile = mThread && !mThread->SystemProfileResult.isEmpty()
+                  ? mThread->SystemProfileResult
+                  : BugReporter::GetSystemProfile(false, false);
+  const auto caption = [](const QLabel* label) { return label->text().trimmed(); };
+  const QString message = txtReproducing()->toPlainText();
+  QStringList parts;
+  parts << caption(lblBigInfo(0)) + u' ' + txtName()->text() + u'\n' + caption(lblBigInfo(1)) +
+               u' ' + txtEMail()->text();
+  parts << caption(lblSubjectTitle()) + u' ' + txtNameOfFeature()->text();
+  parts << caption(lblStepsTitle()) + u'\n' +
+               (message.isEmpty() ? QStringLiteral("No information from the user provided.")
+                                  : message);
+  if (!profile.isEmpty()) parts << profile;
+  if (!TheCrashLog.isEmpty()) parts << TheCrashLog;
+  return parts.join(QStringLiteral("\n\n"));
+}
+
+bool ccBugReporter::SaveReport() {
+  const QString product = QString::fromUtf8(BuildInfo::kProductLabel) + QStringLiteral(" (") +
+                          QString::fromUtf8(BuildInfo::kVersion) + QStringLiteral(")");
+  const QString name =
+      GlobalLocalization::LocalizeTQR(ReporterStyle == 0 ? QStringLiteral("Support request for ^0")
+                                                         : QStringLiteral("Crash log for ^0"),
+                                      {product}) +
+      QStringLiteral(".txt");
   const FolderItem file = FolderItemExtension::GetSaveFileTQR(QString(), QString(), name, {});
-  if (file.IsNone()) return;
-  const QString text =
-      BugReporter::GetSystemProfile(false, false) + QStringLiteral("\n\n") + TheCrashLog;
+  if (file.IsNone()) return false;
   // The save writes no mark for UTF-8 by itself; a saved report carries one.
-  const EncodedText marked{QByteArray("\xEF\xBB\xBF") + text.toUtf8(), TextEncoding::UTF8};
-  if (!FolderItemExtension::SaveInfoToFileTQR(file, marked, true, true))
+  const EncodedText marked{QByteArray("\xEF\xBB\xBF") + SavedReportText().toUtf8(),
+                           TextEncoding::UTF8};
+  if (!FolderItemExtension::SaveInfoToFileTQR(file, marked, true, true)) {
     ShowMessage(QStringLiteral("Failed to save crash report!"));
+    return false;
+  }
+  mSaved = true;
+  return true;
+}
+
+bool ccBugReporter::HoldsTypedText() const {
+  // Sent, or saved and left alone since: nothing would be lost.
+  if (panMain()->currentIndex() == 2 || mSaved) return false;
+  for (const TextFieldUndo* field : {txtName(), txtEMail(), txtNameOfFeature()})
+    if (!field->text().trimmed().isEmpty()) return true;
+  return !txtReproducing()->toPlainText().trimmed().isEmpty();
+}
+
+bool ccBugReporter::KeepOrDiscardTypedText() {
+  if (!HoldsTypedText()) return true;
+  const int answer = CoreBasicUI::MsgDialogTQR(
+      1, QStringLiteral("Do you want to save the report you typed?"),
+      QStringLiteral("Your report will be lost if you close it without saving it."), true,
+      QStringLiteral("Save…"), true, QStringLiteral("Cancel"), true, QStringLiteral("Don't Save"));
+  if (answer == -1) return true;
+  if (answer == 1) return SaveReport();
+  return false;
 }
 
 void ccBugReporter::btnViewReport_Pressed() {
   // The button shows only for a link that passed IsOpenableLink.
   if (!IsOpenableLink(mSupportTicketLink)) return;
-  Platform::appLauncher().OpenURL(mSupportTicketLink);
+  CoreBasicUI::OpenURLOrOfferCopy(mSupportTicketLink);
 }
 
 void ccBugReporter::btnAutoFill_Opening() { btnAutoFill()->setVisible(true); }

@@ -126,6 +126,19 @@ class ccBugReporter : public QWidget, public CNContactPickerInterfaceTQR {
   // The request's fields, in order, as sent.
   QList<std::pair<QString, QString>> ReportFields() const;
 
+  // Whether the user typed anything into the form that is not yet sent.
+  bool HoldsTypedText() const;
+  // Before the form goes: with typed text, asks Save / Don't Save / Cancel.
+  // True when the form may go (nothing typed, saved, or Don't Save).
+  bool KeepOrDiscardTypedText();
+  // What Save Report writes: what Send would send, as text. The profile is
+  // the one collected for it, else collected now when it is to be included.
+  QString SavedReportText();
+  // Asks where and saves SavedReportText; true once written.
+  bool SaveReport();
+  // Whether this build can send reports: it has the maker's service.
+  static bool CanSend();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
@@ -143,4 +156,6 @@ class ccBugReporter : public QWidget, public CNContactPickerInterfaceTQR {
   std::shared_ptr<CNContactPickerTQR> mPicker;
   std::unique_ptr<HTTPSocketTQR> mSocket;
   std::unique_ptr<Scheduler::Timer> mTimer;
+  // Saved by Save Report, and not changed since.
+  bool mSaved = false;
 };

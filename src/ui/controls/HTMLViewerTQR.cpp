@@ -7,7 +7,6 @@
 #include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 #include "io/FolderItemExtension.h"
-#include "platform/launcher/AppLauncher.h"
 #include "ui/windows/MsgBoxTQR.h"
 
 namespace {
@@ -210,5 +209,5 @@ QString HTMLViewerTQR::BoundedPage(const QString& html) {
 }
 
 void HTMLViewerTQR::OpenLink(const QUrl& url) {
-  if (url.scheme() == QLatin1String("https")) Platform::appLauncher().OpenURL(url.toString());
+  if (url.scheme() == QLatin1String("https")) CoreBasicUI::OpenURLOrOfferCopy(url.toString());
 }

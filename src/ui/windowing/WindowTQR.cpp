@@ -129,15 +129,29 @@ void WindowTQR::Show(const QString&, bool noActivate) {
   if (!noActivate) activateWindow();
 }
 
+namespace {
+// Waits while the shown window is up, and no longer once a quit began.
+void RunModalLoop(WindowTQR* window) {
+  QPointer<WindowTQR> self(window);
+  QEventLoop loop;
+  QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+  // A quit ends the wait even when the window stays: the quit wins.
+  const auto quitting = [] {
+    const App* app = App::Running();
+    return app && app->IsTerminating();
+  };
+  while (self && self->isVisible() && !quitting())
+    loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace
+
 void WindowTQR::ShowModal() {
   if (ActivationNeeded()) CoreBasicUI::ActivateApplication();
   setWindowModality(Qt::ApplicationModal);
   ShowPlain(nullptr);
   activateWindow();
-  QPointer<WindowTQR> self(this);
-  QEventLoop loop;
-  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-  while (self && self->isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  RunModalLoop(this);
 }
 
 void WindowTQR::HideFloaters() {
@@ -167,10 +181,7 @@ void WindowTQR::ShowModal(QWidget* parent) {
   HasHiddenFloaters = true;
   setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
   ShowPlain(parent);
-  QPointer<WindowTQR> self(this);
-  QEventLoop loop;
-  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-  while (self && self->isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  RunModalLoop(this);
 }
 
 void WindowTQR::SetAnimationStyle(qint64 style) {

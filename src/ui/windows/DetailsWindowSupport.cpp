@@ -9,7 +9,6 @@
 #include "app/CoreBasicUI.h"
 #include "foundation/DebugLog.h"
 #include "io/FolderItemExtension.h"
-#include "platform/OwnFiles.h"
 #include "statusmenu/MenuSymbols.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
@@ -56,11 +55,10 @@ void ExportReport(const QString& dialogTitle, const QString& suggestedName, cons
   const FolderItem file =
       FolderItemExtension::GetSaveFileTQR(dialogTitle, QString(), suggestedName, FolderItem());
   if (file.IsNone()) return;
-  // Replaced atomically: a failed export leaves the earlier file whole.
-  const int error = OwnFiles::ReplaceFile(file.NativePath(), report.toUtf8(), 0644);
-  if (error == 0) return;
-  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display report export failed: ") +
-                           OwnFiles::SystemError(error));
+  // The user's file, replaced atomically: a failed export leaves it whole, a
+  // kept one keeps its permissions, and a link there leads to the file it
+  // names. The failure's reason goes to the log.
+  if (FolderItemExtension::SaveInfoToFileTQR(file, report, false, true)) return;
   CoreBasicUI::MsgBoxTQR(
       QStringLiteral(
           "The display report could not be saved. Please choose another folder and try again."),

@@ -10,10 +10,14 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "app/App.h"
 #include "app/CoreBasicUI.h"
 #include "app/ExtensionRectControl.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/DebugLog.h"
+#include "foundation/RuntimeException.h"
 #include "foundation/UniversalExtension.h"
+#include "platform/launcher/AppLauncher.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "ui/windows/ccMsgBox.h"
 #include "ui/windows/wndMsgBox.h"
@@ -157,6 +161,12 @@ MsgBoxLayout MsgBoxLayoutTQR(const MsgBoxLayoutInput& in) {
 
 void ShowMsgBoxWindow(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
                       QWidget* parent) {
+  // A quit closes the boxes and no new one may hold it up: nobody would
+  // answer it, and the program would not end.
+  if (const App* app = App::Running(); app && app->IsTerminating()) {
+    DebugLogTQR(QStringLiteral("Not shown while quitting: ") + text.section(u'\n', 0, 0));
+    return;
+  }
   const bool sheet = asSheet && parent;
   WindowTQR* window = nullptr;
   if (sheet)
@@ -191,6 +201,27 @@ void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asShee
     return;
   }
   ShowMsgBoxWindow(text, quotesToDouble, modal, asSheet, parent);
+}
+
+QString NoBrowserText(const QString& url) {
+  return QStringLiteral(
+             "No web browser could be opened.\n\n"
+             "Lumetra could not open this address in a web browser. To open it yourself, "
+             "select the address, copy it (Ctrl+C) and paste it into a browser:\n\n") +
+         url;
+}
+
+bool OpenURLOrOfferCopy(const QString& url) {
+  QString failure = QStringLiteral("no web browser is set up");
+  try {
+    if (Platform::appLauncher().OpenURL(url)) return true;
+  } catch (const std::exception& e) {
+    failure = FailureMessage(e);
+  }
+  DebugLogTQR(QStringLiteral("Could not open ") + url + QStringLiteral(" in a web browser: ") +
+              failure);
+  MsgBoxTQR(NoBrowserText(url), false, true, false, nullptr);
+  return false;
 }
 
 void PlaceCentredTQR(QWidget* window) {

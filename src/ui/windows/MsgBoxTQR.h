@@ -20,6 +20,12 @@ void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asShee
 void ShowMsgBoxWindow(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
                       QWidget* parent);
 
+// Hands an address to the desktop's web browser. When no browser opens it,
+// a box says so and shows the address, selectable, to copy; false then.
+bool OpenURLOrOfferCopy(const QString& url);
+// That box's text.
+QString NoBrowserText(const QString& url);
+
 // Placement rule 3 for a window shown without a parent: centred on the
 // primary screen's usable area.
 void PlaceCentredTQR(QWidget* window);

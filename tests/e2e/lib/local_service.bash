@@ -1,7 +1,8 @@
 # A local stand-in for the maker's web service, for scripts that run in
 # private mount and network namespaces (see e2e_local_service_namespaces):
-# the service's host name (from the build's base URL) resolves to 127.0.0.1
-# and a CA made here is the only one trusted, so the program runs as built.
+# the service's host name (from LUMETRA_E2E_SERVICE_URL, the address the
+# tests' copy of the program is built with) resolves to 127.0.0.1 and a CA
+# made here is the only one trusted, so the program runs as built.
 
 source "$(dirname "${BASH_SOURCE[0]}")/x11.bash"
 
@@ -20,16 +21,14 @@ e2e_local_service_namespaces() {
 # the paths asked for go to $E2E_TMP/requests.log. Then the X server and tray
 # host, with the welcome window already seen.
 e2e_local_service() {
-  local program=$1 reply=$2 here
+  local reply=$2 here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   ip link set lo up
   # A default route, so the system's network information reports a network.
   ip route add default dev lo
 
-  # The host and port of the base URL the program was built with.
-  local base authority host port=443 san certs
-  base=$(sed -n 's/^LUMETRA_SERVICE_BASE_URL:STRING=//p' "$(dirname "$program")/CMakeCache.txt" 2>/dev/null)
-  base=${base:-https://service.tesmer.invalid}
+  # The host and port of the address the program was built with.
+  local base=${LUMETRA_E2E_SERVICE_URL:-https://service.tesmer.invalid} authority host port=443 san certs
   authority=${base#*://}
   authority=${authority%%/*}
   host=${authority%:*}

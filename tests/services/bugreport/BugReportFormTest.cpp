@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "foundation/ServiceUrl.h"
+#include "platform/dialogs/MessageDialogs.h"
 #include "services/bugreport/BugReportTestSupport.h"
 #include "services/wndCrashPrompt.h"
 #include "ui/controls/CanvasTQR.h"
@@ -150,6 +152,127 @@ TEST_F(BugReportFormTest, SaveReportWritesProfileAndWholeTextWithAMarkAtomically
   form->btnSaveReport()->click();
   ASSERT_FALSE(Box->Shown().isEmpty());
   EXPECT_EQ(Box->Shown().last(), "Failed to save crash report!");
+}
+
+TEST_F(BugReportFormTest, SaveReportSavesWhatSendWouldSendAsTyped) {
+  ccBugReporter* form = Open(1, "Thread 0 crashed\nat 0x1");
+  form->txtName()->setText("Ada Lovelace");
+  form->txtEMail()->setText("ada@example.com");
+  form->txtNameOfFeature()->setText("Screen goes dark");
+  form->txtReproducing()->setPlainText("Switch to 4K\nthen wait");
+  for (bool profile : {false, true}) {
+    form->chkIncludeProfile()->SetValue(profile);
+    Panels->saveAnswer = Path(profile ? "with-profile.txt" : "without-profile.txt");
+    form->btnSaveReport()->click();
+    const QString text = QString::fromUtf8(Read(*Panels->saveAnswer).mid(3));
+    // Every field the user filled in or the crash gave, as Send would post it.
+    for (const auto& [key, value] : form->ReportFields())
+      if (QStringList{"name", "email", "subject", "message", "crashlog"}.contains(key))
+        EXPECT_TRUE(text.contains(value)) << key.toStdString() << " missing from:\n"
+                                          << text.toStdString();
+    EXPECT_TRUE(
+        text.startsWith("Name: Ada Lovelace\nE-Mail: ada@example.com\n\n"
+                        "Summary of issue: Screen goes dark\n\n"
+                        "Steps to reproduce:\nSwitch to 4K\nthen wait\n\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\n\nThread 0 crashed\nat 0x1"));
+    const QString systemProfile = BugReporter::GetSystemProfile(false, false);
+    ASSERT_FALSE(systemProfile.isEmpty());
+    EXPECT_EQ(text.contains(systemProfile), profile);
+  }
+}
+
+TEST_F(BugReportFormTest, ClosingAFormThatHoldsTypedTextAsksSaveDontSaveOrCancel) {
+  struct Row {
+    const char* typed;
+    QList<DialogButton> answers;
+    std::optional<QString> saveTo;
+    bool asked, closed, saved;
+  };
+  const Row rows[] = {
+      {"", {}, std::nullopt, false, true, false},
+      {"   ", {}, std::nullopt, false, true, false},
+      {"dark screen", {DialogButton::Cancel}, std::nullopt, true, false, false},
+      {"dark screen", {DialogButton::None}, std::nullopt, true, false, false},
+      {"dark screen", {DialogButton::Alternate}, std::nullopt, true, true, false},
+      {"dark screen", {DialogButton::Action}, QString("kept.txt"), true, true, true},
+      // The save panel cancelled: nothing saved, so the form stays.
+      {"dark screen", {DialogButton::Action}, std::nullopt, true, false, false},
+  };
+  for (const Row& row : rows) {
+    auto dialogs = std::make_unique<RecordingMessageDialogs>();
+    RecordingMessageDialogs* asked = dialogs.get();
+    Platform::SetMessageDialogs(std::move(dialogs));
+    asked->dialogAnswers = row.answers;
+    QFile::remove(Path("kept.txt"));
+    ccBugReporter* form = Open(0);
+    window->show();
+    form->txtReproducing()->setPlainText(row.typed);
+    Panels->saveAnswer = row.saveTo ? std::optional<QString>(Path(*row.saveTo)) : std::nullopt;
+    window->close();
+    EXPECT_EQ(asked->dialogs.size(), row.asked ? 1 : 0) << row.typed;
+    if (row.asked && !asked->dialogs.isEmpty()) {
+      const MessageDialogRequest& request = asked->dialogs[0];
+      EXPECT_EQ(request.message, "Do you want to save the report you typed?");
+      EXPECT_EQ(request.action.caption, "Save…");
+      EXPECT_EQ(request.alternate.caption, "Don't Save");
+      EXPECT_EQ(request.cancel.caption, "Cancel");
+    }
+    EXPECT_EQ(window->isVisible(), !row.closed) << row.typed;
+    EXPECT_EQ(QFile::exists(Path("kept.txt")), row.saved);
+    if (row.saved) EXPECT_TRUE(QString::fromUtf8(Read(Path("kept.txt"))).contains(row.typed));
+    delete window;
+  }
+  Platform::SetMessageDialogs(std::make_unique<RecordingMessageDialogs>());
+}
+
+TEST_F(BugReportFormTest, ASavedFormClosesWithoutAskingUntilItIsChangedAgain) {
+  auto dialogs = std::make_unique<RecordingMessageDialogs>();
+  RecordingMessageDialogs* asked = dialogs.get();
+  Platform::SetMessageDialogs(std::move(dialogs));
+  ccBugReporter* form = Open(0);
+  form->txtNameOfFeature()->setText("Screen goes dark");
+  EXPECT_TRUE(form->HoldsTypedText());
+  Panels->saveAnswer = Path("saved.txt");
+  ASSERT_TRUE(form->SaveReport());
+  EXPECT_FALSE(form->HoldsTypedText());
+  EXPECT_TRUE(form->KeepOrDiscardTypedText());
+  form->txtNameOfFeature()->setText("Screen goes dark at 4K");
+  EXPECT_TRUE(form->HoldsTypedText());
+  // Quitting asks the same question; Cancel keeps the program and the form.
+  window->show();
+  asked->dialogAnswers = {DialogButton::Cancel};
+  EXPECT_FALSE(BugReporter::FormsMayQuit());
+  EXPECT_EQ(asked->dialogs.size(), 1);
+  EXPECT_TRUE(window->isVisible());
+  asked->dialogAnswers = {DialogButton::Alternate};
+  EXPECT_TRUE(BugReporter::FormsMayQuit());
+  Platform::SetMessageDialogs(std::make_unique<RecordingMessageDialogs>());
+}
+
+TEST_F(BugReportFormTest, WithoutAServiceTheFormCannotSendAndOffersSaveReport) {
+  const QString base = ServiceUrl::Base();
+  ServiceUrl::SetBase(QString());
+  for (qint64 style : {0, 1}) {
+    ccBugReporter* form = Open(style, "crash text");
+    window->show();
+    EXPECT_FALSE(form->btnSubmitReport()->isEnabled());
+    EXPECT_TRUE(form->btnSaveReport()->isVisible());
+    EXPECT_TRUE(form->lblShortHelp()->text().startsWith(
+        "This build of Lumetra has no support service, so it cannot send reports."));
+    form->txtEMail()->setText("ada@example.com");
+    form->btnSubmitReport_Pressed();
+    EXPECT_EQ(form->panMain()->currentIndex(), 0);
+    ASSERT_FALSE(Box->Shown().isEmpty());
+    EXPECT_TRUE(Box->Shown().last().startsWith("This report cannot be sent.\n\n"));
+    EXPECT_EQ(form->xSystemProfilerThread(), nullptr);
+    Box->Clear();
+    delete window;
+  }
+  ServiceUrl::SetBase(base);
+  ccBugReporter* form = Open(0);
+  EXPECT_TRUE(form->btnSubmitReport()->isEnabled());
+  EXPECT_FALSE(form->btnSaveReport()->isVisibleTo(window));
 }
 
 TEST_F(BugReportFormTest, ContactSupportOpensAWindowPerRequest) {

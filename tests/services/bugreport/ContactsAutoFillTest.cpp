@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QMenu>
+#include <QScreen>
 #include <QToolButton>
 
 #include "io/NetworkTestSupport.h"
@@ -275,6 +276,25 @@ TEST(LinuxContactsTest, ThePickerIsAMenuWhoseChoiceComesBeforeItsClosing) {
   contacts.ClosePicker();
   WaitUntil([] { return false; }, 100);
   EXPECT_TRUE(events.isEmpty());
+}
+
+TEST(LinuxContactsTest, ThePickerOpensUnderItsButtonNotBesideTheLargerRectangle) {
+  // The form's pencil: a 26 x 22 button asking for 200 x 300 at its right.
+  QWidget window;
+  window.setGeometry(100, 100, 600, 550);
+  auto* button = new QWidget(&window);
+  button->setGeometry(554, 109, 26, 22);
+  window.show();
+  LinuxContacts contacts;
+  ASSERT_TRUE(contacts.ShowPicker(button, QRect(0, 0, 200, 300), 2, {}));
+  auto* menu = button->findChild<QMenu*>();
+  ASSERT_TRUE(menu);
+  const QPoint under = button->mapToGlobal(QPoint(0, button->height()));
+  EXPECT_EQ(menu->geometry().top(), under.y());
+  // Its left edge is the button's, or as near as the screen lets it be.
+  const int right = menu->screen()->geometry().right() + 1;
+  EXPECT_EQ(menu->geometry().left(), std::min(under.x(), right - menu->width()));
+  contacts.ClosePicker();
 }
 
 }  // namespace

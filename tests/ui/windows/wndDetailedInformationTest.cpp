@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 // The information window of the 4K monitor beside a laptop: its device rows
 // and overview, its modes, the custom name it stores, following the display
 // away and back, and its copied and exported report; and displays that
@@ -664,10 +665,65 @@ TEST_F(wndDetailedInformationTest, ExportReplacesTheFileWholeOrSaysItCouldNot) {
   panels->saveAnswer = QDir(temporaryFolder.path()).filePath("missing/report.txt");
   window->ExportInformation();
   ASSERT_EQ(Log().size(), 2);
-  EXPECT_TRUE(Log()[1].startsWith("Lumetra: display report export failed: "));
+  EXPECT_TRUE(Log()[1].startsWith("The file could not be saved.\n" +
+                                  QDir(temporaryFolder.path()).filePath("missing/report.txt")))
+      << Log()[1].toStdString();
   EXPECT_EQ(Messages().size(), 2);
   EXPECT_EQ(Messages().last(),
             "The display report could not be saved. Please choose another folder and try again.");
+}
+
+TEST_F(wndDetailedInformationTest, ExportKeepsTheUsersFileItsPermissionsAndItsLink) {
+  wndDetailedInformation* window = Information();
+  const QDir folder(temporaryFolder.path());
+  folder.mkpath("elsewhere");
+  const QByteArray report = window->InformationReport().toUtf8();
+  const auto mode = [](const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  const auto read = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+  };
+  // A private file stays private, a shared one shared.
+  for (const mode_t kept : {mode_t(0600), mode_t(0664)}) {
+    const QString path = folder.filePath(QString("kept-%1.txt").arg(kept, 0, 8));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older report");
+    old.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), kept), 0);
+    panels->saveAnswer = path;
+    window->ExportInformation();
+    EXPECT_EQ(read(path), report);
+    EXPECT_EQ(mode(path), kept);
+  }
+  // A link the user chose leads to its file, through a chain of links; the
+  // links stay, and nothing is left in either folder.
+  const QString target = folder.filePath("elsewhere/report.txt");
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("older report");
+  old.close();
+  ASSERT_TRUE(QFile::link(target, folder.filePath("elsewhere/second-link.txt")));
+  ASSERT_TRUE(QFile::link("elsewhere/second-link.txt", folder.filePath("link.txt")));
+  panels->saveAnswer = folder.filePath("link.txt");
+  window->ExportInformation();
+  EXPECT_EQ(read(target), report);
+  EXPECT_EQ(QFileInfo(folder.filePath("link.txt")).symLinkTarget(),
+            folder.filePath("elsewhere/second-link.txt"));
+  EXPECT_TRUE(QFileInfo(folder.filePath("elsewhere/second-link.txt")).isSymLink());
+  EXPECT_EQ(QDir(folder.filePath("elsewhere"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"report.txt", "second-link.txt"}));
+  // A link to nothing yet makes the file it names.
+  ASSERT_TRUE(QFile::link(folder.filePath("elsewhere/new.txt"), folder.filePath("dangling.txt")));
+  panels->saveAnswer = folder.filePath("dangling.txt");
+  window->ExportInformation();
+  EXPECT_EQ(read(folder.filePath("elsewhere/new.txt")), report);
+  EXPECT_TRUE(QFileInfo(folder.filePath("dangling.txt")).isSymLink());
+  EXPECT_TRUE(Messages().isEmpty());
 }
 
 // A display with no modes, no identity, a name of control characters, and

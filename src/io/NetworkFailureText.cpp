@@ -1,0 +1,67 @@
+#include "io/NetworkFailureText.h"
+
+#include <QNetworkReply>
+
+#include "io/UrlConnection.h"
+
+namespace NetworkFailureText {
+
+namespace {
+const QString kCheckNetwork =
+    QStringLiteral("Check the network connection or the proxy settings in Settings \u203A Debug.");
+const QString kLater = QStringLiteral("Try again later.");
+
+QString Sentence(const QString& what, const QString& toTry) {
+  return what + QStringLiteral(". ") + toTry;
+}
+}  // namespace
+
+QString Reason(const RuntimeException& error) {
+  // Only the transport's failures carry its codes; anything else failed
+  // before a request went out.
+  if (!dynamic_cast<const NetworkException*>(&error))
+    return Sentence(QStringLiteral("the request could not be made"), kLater);
+  const int code = error.ErrorNumber();
+  switch (code) {
+    case QNetworkReply::HostNotFoundError:
+      return Sentence(QStringLiteral("the server's name was not found"), kCheckNetwork);
+    case QNetworkReply::ConnectionRefusedError:
+      return Sentence(QStringLiteral("the server refused the connection"), kLater);
+    case QNetworkReply::RemoteHostClosedError:
+      return Sentence(QStringLiteral("the server closed the connection before it answered"),
+                      kLater);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+      return Sentence(QStringLiteral("the server did not answer in time"), kCheckNetwork);
+    case QNetworkReply::SslHandshakeFailedError:
+      return Sentence(
+          QStringLiteral("a secure connection could not be set up (the server's certificate was "
+                         "not accepted)"),
+          QStringLiteral("Check the computer's date and time, or the proxy settings in "
+                         "Settings \u203A Debug."));
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+      return Sentence(QStringLiteral("the network is not available"), kCheckNetwork);
+    default:
+      break;
+  }
+  if (code >= QNetworkReply::ProxyConnectionRefusedError &&
+      code <= QNetworkReply::UnknownProxyError)
+    return Sentence(QStringLiteral("the proxy server could not be used"),
+                    QStringLiteral("Check the proxy settings in Settings \u203A Debug."));
+  if (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
+    return Sentence(QStringLiteral("the server could not give what was asked for"), kLater);
+  if (code >= QNetworkReply::ProtocolUnknownError && code <= QNetworkReply::ProtocolFailure)
+    return Sentence(QStringLiteral("the server's answer could not be read"), kLater);
+  if (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError)
+    return Sentence(QStringLiteral("the server had a problem answering"), kLater);
+  return Sentence(QStringLiteral("the connection failed"), kCheckNetwork);
+}
+
+QString InWords(const QString& service, const RuntimeException& error) {
+  return QStringLiteral("Lumetra could not reach ") + service + QStringLiteral(": ") +
+         Reason(error);
+}
+
+}  // namespace NetworkFailureText

@@ -1,0 +1,15 @@
+#pragma once
+// A failed request told in a user's words: what happened and what to try,
+// instead of the network library's text.
+
+#include <QString>
+
+class RuntimeException;
+
+namespace NetworkFailureText {
+// "Lumetra could not reach <service>: <what happened>. <what to try>"; the
+// service as the sentence names it ("the update service").
+QString InWords(const QString& service, const RuntimeException& error);
+// The part after the colon: what happened, then what to try.
+QString Reason(const RuntimeException& error);
+}  // namespace NetworkFailureText
