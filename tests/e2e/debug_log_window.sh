@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The debug-log window opened from the real program's Help menu (in the
-# welcome window's menu bar): it shows the lines the start-up logged.
+# welcome window's menu bar): it shows the lines the start-up logged, and its
+# own View menu's Hide Toolbar takes its toolbar away.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -22,4 +23,19 @@ e2e_screen_shot "$window" debug-log.png
 text=$(e2e_shot_text debug-log.png)
 grep -q "Lumetra" <<<"$text" || e2e_fail "no start-up line in the window: $text"
 grep -q "Save As" <<<"$text" || e2e_fail "no toolbar: $text"
+
+# View, the third menu of the window's own menu bar: Hide Toolbar.
+xdotool mousemove --window "$window" 95 10 click 1
+sleep 0.7
+import -window root "$E2E_TMP/view-menu.png"
+e2e_keep_shot view-menu.png
+place=$(tesseract "$E2E_TMP/view-menu.png" - tsv 2>/dev/null |
+  awk -F'\t' '$12 == "Hide" { print int($7 + $9 / 2), int($8 + $10 / 2); exit }')
+[ -n "$place" ] || e2e_fail "no Hide Toolbar in the View menu: $(e2e_shot_text view-menu.png)"
+xdotool mousemove ${place% *} ${place#* } click 1
+sleep 0.7
+e2e_screen_shot "$window" debug-log-no-toolbar.png
+text=$(e2e_shot_text debug-log-no-toolbar.png)
+grep -q "Save As" <<<"$text" && e2e_fail "the toolbar is still shown: $text"
+grep -q "Lumetra" <<<"$text" || e2e_fail "the log went with the toolbar: $text"
 e2e_log "PASS"
