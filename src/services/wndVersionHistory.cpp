@@ -5,7 +5,9 @@
 #include "services/ServiceWindowParts.h"
 #include "ui/controls/HTMLViewerTQR.h"
 
-wndVersionHistory::wndVersionHistory() {
+// A floating window: not listed in the Window menu, and hidden while another
+// window is shown over its parent.
+wndVersionHistory::wndVersionHistory() : WindowTQR(nullptr, WindowType::kFloating) {
   setWindowTitle(QStringLiteral("Version History"));
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);

@@ -33,10 +33,12 @@
 #include "services/wndRate.h"
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/TesmerHotKeyTQR.h"
+#include "ui/controls/CheckboxTQR.h"
+#include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windows/MsgBoxTQR.h"
-#include "ui/windows/ResolutionNameField.h"
+#include "ui/windows/settings/ccDebugSettings.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
 #include "ui/windows/wndPreferences.h"
@@ -412,6 +414,41 @@ TEST_F(AppTest, TheFinderPermissionIsAskedForOnlyWhenDesktopIconsAreRemembered) 
     EXPECT_FALSE(platform->automation->PermissionQuestions()[0].askUserIfNeeded);
     EXPECT_EQ(DesktopLayoutManager::FinderPermissionStatus(), 0);
   }
+}
+
+TEST_F(AppTest, TheNameAndProxyFieldsUndoWholeTextsFromTheEditMenu) {
+  CorePreferences::Load();
+  CoreEngine::UpdateInternalDisplayDB(false);
+  const CGDisplayRef shown = CoreEngine::xConnectedDisplays.at(0);
+  QPointer<wndResolutionDetails> details =
+      new wndResolutionDetails(shown, shown->AvailableModes.at(0));
+  QPointer<WindowTQR> host = new WindowTQR();
+  auto* pane = new ccDebugSettings(host);
+  pane->show();
+  pane->chkEnableProxy()->SetValue(true);
+  struct Case {
+    const char* name;
+    QLineEdit* field;
+    QWidget* window;
+  };
+  for (const Case& c : {Case{"details name", details->txtFavoriteName(), details},
+                        Case{"proxy address", pane->txtProxyAddress(), host},
+                        Case{"proxy port", pane->txtProxyPort(), host}}) {
+    SCOPED_TRACE(c.name);
+    c.window->show();
+    QApplication::setActiveWindow(c.window);
+    c.field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), c.field);
+    // Two whole texts set at once, as a paste or a drop does.
+    c.field->setText(QStringLiteral("8080"));
+    c.field->setText(QStringLiteral("8081"));
+    app->MenuBar().Prepare();
+    EXPECT_TRUE(EditUndo()->Enabled());
+    app->MenuBar().Choose(EditUndo());
+    EXPECT_EQ(c.field->text(), "8080");
+  }
+  delete details;
+  delete host;
 }
 
 TEST_F(AppTest, LoadedPreferencesReachOpenWindowsOnlyOnceStartUpIsHandled) {

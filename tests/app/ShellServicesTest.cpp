@@ -23,6 +23,7 @@
 #include "services/TimerCheckWebGlobal.h"
 #include "services/WebNotices.h"
 #include "services/wndVersionHistory.h"
+#include "ui/windowing/WindowMenu.h"
 #include "ui/windowing/WindowTQR.h"
 #include "ui/windows/wndFirstLaunch.h"
 #include "ui/windows/wndPreferences.h"
@@ -168,6 +169,28 @@ TEST_F(ShellServicesTest, AMissingVersionHistoryIsReportedEvenWhileItsWindowIsOp
   platform->messageBox->Clear();
   CoreWhiteLabel::ShowReleaseNotes();
   EXPECT_EQ(platform->messageBox->Shown(), QStringList{missing});
+}
+
+TEST_F(ShellServicesTest, TheVersionHistoryFloatsOutsideTheWindowMenuAndGoesWithAWindowOverIt) {
+  QFile page(Scratch() + "/resources/versionhistory.html");
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write("<h1>6.0.2</h1>");
+  page.close();
+  CoreWhiteLabel::ShowReleaseNotes();
+  QPointer<wndVersionHistory> history = Windowing::FirstOpenWindow<wndVersionHistory>();
+  ASSERT_TRUE(history);
+  ASSERT_TRUE(history->isVisible());
+  EXPECT_TRUE(WindowTQR::IsFloatingType(history->Type()));
+  EXPECT_FALSE(CoreBasicUI::IsListedWindow(history));
+
+  // A window shown over a parent hides it, and takes it along when it closes.
+  QPointer<WindowTQR> over = new WindowTQR();
+  over->Show(static_cast<QWidget*>(nullptr));
+  EXPECT_FALSE(history->isVisible());
+  over->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(!history || history->ClosedForSureTQR);
+  EXPECT_EQ(Windowing::FirstOpenWindow<wndVersionHistory>(), nullptr);
 }
 
 TEST_F(ShellServicesTest, SettingsOpenOnTheLastPaneWithinRangeAndOnlyOnce) {

@@ -96,8 +96,9 @@ details=$(window_named "DELL U2419H: 1920")
 sleep 1
 text=$(e2e_window_text "$details" details.png)
 grep -q "Desktop size" <<<"$text" || e2e_fail "the details window reads: $text"
-press_in "$details" ctrl+a W o r k b e n c h Return
-e2e_wait_for 'grep -q "Workbench" "$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"' 5 ||
+# A slip undone: the field goes back one whole text, not the whole typing.
+press_in "$details" ctrl+a W o r k b e n c h x ctrl+z Return
+e2e_wait_for 'grep -q ">Workbench<" "$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"' 5 ||
   e2e_fail "the name was not stored: $(tail -20 "$E2E_TMP/lumetra.log")"
 sleep 1
 text=$(e2e_window_text "$details" details-named.png)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The debug-log window opened from the real program's Help menu (in the
 # settings window's menu bar; the welcome window, a dialog, has none): it
-# shows the lines the start-up logged. The welcome window cannot be
-# maximised, the log window can.
+# shows the lines the start-up logged, and its own View menu's Hide Toolbar
+# takes its toolbar away. The welcome window cannot be maximised, the log
+# window can.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -31,4 +32,19 @@ grep -q "Save As" <<<"$text" || e2e_fail "no toolbar: $text"
 e2e_allowed_actions "$window" | grep -q MAXIMIZE || e2e_fail "the debug log cannot be maximised"
 e2e_has_menu_bar "$window" || e2e_fail "the debug log shows no menu bar"
 if e2e_has_menu_bar "$welcome"; then e2e_fail "the welcome window shows a menu bar"; fi
+
+# View, the third menu of the window's own menu bar: Hide Toolbar.
+xdotool mousemove --window "$window" 95 10 click 1
+sleep 0.7
+import -window root "$E2E_TMP/view-menu.png"
+e2e_keep_shot view-menu.png
+place=$(tesseract "$E2E_TMP/view-menu.png" - tsv 2>/dev/null |
+  awk -F'\t' '$12 == "Hide" { print int($7 + $9 / 2), int($8 + $10 / 2); exit }')
+[ -n "$place" ] || e2e_fail "no Hide Toolbar in the View menu: $(e2e_shot_text view-menu.png)"
+xdotool mousemove ${place% *} ${place#* } click 1
+sleep 0.7
+e2e_screen_shot "$window" debug-log-no-toolbar.png
+text=$(e2e_shot_text debug-log-no-toolbar.png)
+grep -q "Save As" <<<"$text" && e2e_fail "the toolbar is still shown: $text"
+grep -q "Lumetra" <<<"$text" || e2e_fail "the log went with the toolbar: $text"
 e2e_log "PASS"

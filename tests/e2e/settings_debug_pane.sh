@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The settings window's Debug pane in the real program under Xvfb with a tray
 # host: with debugging mode stored as on, the toolbar has a Debug button,
-# which shows the advanced pane with its tabs.
+# which shows the advanced pane with its tabs. On its Web tab the proxy
+# address typed in is stored as typed, and a slip is undone one text back.
 source "$(dirname "$0")/lib/x11.bash"
 program=$(realpath "$1")
 
@@ -38,6 +39,28 @@ done
 # A copy not sold through a store has no store tab.
 if grep -qF 'Store' <<<"$text"; then e2e_fail "the Debug pane has a store tab: $text"; fi
 grep -qF 'Live search' <<<"$text" || e2e_fail "the Debug pane's first tab reads: $text"
+
+# Web tab: switch the proxy on and type an address, with a slip undone.
+click_word() {
+  local place
+  place=$(word_centre "$1" "$2")
+  [ -n "$place" ] || e2e_fail "no \"$2\" in $1: $(e2e_shot_text "$1")"
+  xdotool mousemove --window "$settings" $((${place% *} + ${3:-0})) ${place#* } click 1
+  sleep 0.5
+}
+click_word settings-debug.png Web
+e2e_window_shot "$settings" settings-web.png
+click_word settings-web.png Enable
+click_word settings-web.png Address: 100
+xdotool type --delay 60 proxy.examplex
+xdotool key ctrl+z
+sleep 0.5
+plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
+e2e_wait_for "grep -q '>proxy.example<' '$plist'" 5 ||
+  e2e_fail "the address was not stored as typed: $(grep -A1 ProxyAddress "$plist")"
+# OCR misreads text inside a field's frame: the stored value above is the
+# check, the picture is for the reader.
+e2e_window_shot "$settings" settings-web-proxy.png
 
 kill -TERM "$pid"
 wait "$pid" || e2e_fail "the program did not end cleanly"

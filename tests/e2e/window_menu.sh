@@ -2,8 +2,9 @@
 # Two of the program's windows under a real window manager: the welcome
 # window, then Contact Support opened from the Help menu (of the settings
 # window's menu bar: the welcome window, a dialog, has none). The Window menu
-# of the second lists it first, then the welcome window; Control-W closes the
-# front one and leaves the other open.
+# of the second lists it first, then the welcome window, and not the floating
+# Version History opened from its Help menu; Control-W closes the front one
+# and leaves the other open.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -21,6 +22,18 @@ e2e_wait_for support_shown 10 || e2e_fail "Contact Support did not open"
 support=$(support_shown | head -1)
 e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $support ]" 10 || e2e_fail "Contact Support is not active"
 
+# Version History, the fourth item of the form's Help menu: a floating
+# window, left out of the Window menu.
+history_shown() { xdotool search --onlyvisible --name '^Version History$'; }
+xdotool mousemove --window "$support" 200 10 click 1
+sleep 0.5
+xdotool key Down Down Down Down Return
+e2e_wait_for history_shown 10 || e2e_fail "Version History did not open"
+sleep 0.5
+e2e_screen_shot "$(history_shown | head -1)" version-history.png
+xdotool windowactivate --sync "$support" 2>/dev/null || true
+e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $support ]" 10 || e2e_fail "Contact Support is not active again"
+
 # Room for the whole menu bar, then the Window menu (the fourth).
 xdotool windowsize --sync "$support" 420 200
 sleep 0.5
@@ -35,6 +48,7 @@ text=$(tesseract "$import_crop" - 2>/dev/null)
 order=$(grep -oE 'Contact Support|Welcome to Lumetra' <<<"$text")
 [ "$(head -1 <<<"$order")" = "Contact Support" ] || e2e_fail "the front window is not listed first: $text"
 [ "$(sed -n 2p <<<"$order")" = "Welcome to Lumetra" ] || e2e_fail "the welcome window is not listed second: $text"
+grep -q "Version History" <<<"$text" && e2e_fail "the floating Version History is listed: $text"
 xdotool key Escape
 sleep 0.3
 

@@ -120,7 +120,7 @@ std::function<bool()>& ccBugReporter::NetworkConnected() {
   return connected;
 }
 
-ccBugReporter::ccBugReporter(QWidget* parent) : QWidget(parent) {
+ccBugReporter::ccBugReporter(QWidget* parent) : ContainerTQR(parent) {
   setObjectName(QStringLiteral("ccBugReporter"));
   resize(600, 550);
   setFocusPolicy(Qt::NoFocus);
@@ -416,8 +416,7 @@ void ccBugReporter::ConfigureControls() {
   }
 }
 
-void ccBugReporter::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+void ccBugReporter::Resized() {
   panMain()->setGeometry(0, 0, width(), height());
   mLocks.Apply(size());
   RepositionControls();

@@ -19,6 +19,7 @@
 #include "services/bugreport/CNContactPickerTQR.h"
 #include "ui/controls/TextAreaUndo.h"
 #include "ui/controls/TextFieldUndo.h"
+#include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/EdgeLocks.h"
 
 class CanvasTQR;
@@ -36,7 +37,7 @@ namespace Scheduler {
 class Timer;
 }
 
-class ccBugReporter : public QWidget, public CNContactPickerInterfaceTQR {
+class ccBugReporter : public ContainerTQR, public CNContactPickerInterfaceTQR {
  public:
   explicit ccBugReporter(QWidget* parent = nullptr);
   ~ccBugReporter() override;
@@ -140,7 +141,8 @@ class ccBugReporter : public QWidget, public CNContactPickerInterfaceTQR {
   static bool CanSend();
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // The controls follow the pane's size.
+  void Resized() override;
 
  private:
   void _CreateControls0();

@@ -1,10 +1,8 @@
 #include "services/debuglog/wndDebugLog.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QSizePolicy>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -15,6 +13,8 @@
 #include "services/ServiceWindowParts.h"
 #include "ui/controls/ImageResources.h"
 #include "ui/controls/SidebarListboxView.h"
+#include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/OmToolbarTQR.h"
 #include "ui/windowing/WindowPrefs.h"
 
 namespace {
@@ -22,25 +22,14 @@ namespace {
 const QString kExport = QStringLiteral("btnExport");
 const QString kClear = QStringLiteral("btnClear");
 
-QIcon ToolbarIcon(const QString& name) {
-  QIcon icon;
-  for (const QString& file : {name, name + QStringLiteral("2x")}) {
-    if (PictureRef image = ImageResources::Image(file)) icon.addPixmap(QPixmap::fromImage(*image));
-  }
-  return icon;
-}
-
-// The toolbar's display mode of the window-state record: 2 icons only,
-// 3 labels only, anything else icons with labels.
-Qt::ToolButtonStyle ButtonStyle(int viewMode) {
-  switch (viewMode) {
-    case 2:
-      return Qt::ToolButtonIconOnly;
-    case 3:
-      return Qt::ToolButtonTextOnly;
-    default:
-      return Qt::ToolButtonTextUnderIcon;
-  }
+CrossToolbarItemRef Item(const QString& identifier, const QString& caption, const QString& picture,
+                         qint64 style) {
+  PictureTQRRef icon;
+  if (!picture.isEmpty())
+    icon = std::make_shared<PictureTQR>(ImageResources::Image(picture),
+                                        ImageResources::Image(picture + QStringLiteral("2x")));
+  return std::make_shared<CrossToolbarItemTQR>(identifier, caption, QVariant(), icon, nullptr,
+                                               style, true, false);
 }
 
 double TicksNow() { return Scheduler::CurrentClock().NowMs() * 60.0 / 1000.0; }
@@ -70,12 +59,12 @@ wndDebugLog::wndDebugLog() {
   mView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mView->setFocusPolicy(Qt::StrongFocus);
 
-  BuildToolbar();
+  // The toolbar goes in above the list.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(mToolbar);
   layout->addWidget(mView, 1);
+  BuildToolbar();
   TimerUpdateDebugLog::SetOpenViewer(this);
 }
 
@@ -88,25 +77,28 @@ wndDebugLog::~wndDebugLog() {
 
 void wndDebugLog::BuildToolbar() {
   const WindowPrefs state = CoreBasicUI::GetPrefsWindowValue(QStringLiteral("WindowDebugLog"));
-  mToolbar = new QToolBar(this);
-  mToolbar->setObjectName(QStringLiteral("CF:WindowDebugLog"));
-  mToolbar->setMovable(false);
-  mToolbar->setToolButtonStyle(ButtonStyle(state.ToolbarViewMode));
-  mToolbar->setIconSize(state.ToolbarViewSize == 2 ? QSize(24, 24) : QSize(32, 32));
-  QAction* save = mToolbar->addAction(ToolbarIcon(QStringLiteral("picToolbarExportModern")),
-                                      QStringLiteral("Save As..."));
-  save->setObjectName(kExport);
-  // Tool buttons drop a trailing "..." from the text unless told otherwise.
-  save->setIconText(save->text());
+  mToolbar = new CrossToolbarTQR(this);
+  mToolbar->setObjectName(QStringLiteral("xToolbar"));
+  mToolbarWin = new OmToolbarTQR(this);
+  mToolbarWin->setObjectName(QStringLiteral("xToolbarWin"));
+  connect(mToolbar, &CrossToolbarTQR::Action, this,
+          [this](const CrossToolbarItemRef& item) { xToolbar_Action(item->Identifier); });
   // The flexible space keeps the two commands at the two edges.
-  auto* space = new QWidget(mToolbar);
-  space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  mToolbar->addWidget(space);
-  QAction* clear = mToolbar->addAction(ToolbarIcon(QStringLiteral("picToolbarDeleteModern")),
-                                       QStringLiteral("Clear Log"));
-  clear->setObjectName(kClear);
-  connect(mToolbar, &QToolBar::actionTriggered, this,
-          [this](QAction* action) { xToolbar_Action(action->objectName()); });
+  mToolbar->CreateToolbar(
+      mToolbarWin, QStringLiteral("CF:WindowDebugLog"), false, false, state.ToolbarViewMode,
+      state.ToolbarViewSize, true,
+      {Item(kExport, QStringLiteral("Save As..."), QStringLiteral("picToolbarExportModern"),
+            ToolbarItemStyle::kButton),
+       Item(QString(), QString(), QString(), ToolbarItemStyle::kFlexibleSpace),
+       Item(kClear, QStringLiteral("Clear Log"), QStringLiteral("picToolbarDeleteModern"),
+            ToolbarItemStyle::kButton)});
+  // Below the title, with no title-bar button for it.
+  ShowsToolbarButton = false;
+  ToolbarStyle = 3;
+}
+
+QToolBar* wndDebugLog::ToolbarWidget() const {
+  return NativeToolbar() ? NativeToolbar()->Widget() : nullptr;
 }
 
 void wndDebugLog::Opening() { LayOutList(); }

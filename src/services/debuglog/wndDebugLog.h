@@ -8,11 +8,12 @@
 
 #include "services/TimerUpdateDebugLog.h"
 #include "ui/controls/ListBoxModel.h"
+#include "ui/windowing/OmToolbarTQR.h"
 #include "ui/windowing/WindowTQR.h"
 
 class QToolBar;
-class QAction;
 class ListBoxView;
+class CrossToolbarTQR;
 
 // The list of log lines; its key-down event goes to the window.
 class DebugLogList : public ListBoxModel {
@@ -41,7 +42,12 @@ class wndDebugLog : public WindowTQR, public DebugLogSink {
 
   DebugLogList& lstLog() { return mList; }
   ListBoxView* lstLogView() const { return mView; }
-  QToolBar* xToolbar() const { return mToolbar; }
+  // The toolbar facade, and the framework toolbar it closed when it built
+  // the window's toolbar (null once gone).
+  CrossToolbarTQR* xToolbar() const { return mToolbar; }
+  OmToolbarTQR* xToolbarWin() const { return mToolbarWin; }
+  // The toolbar shown above the list.
+  QToolBar* ToolbarWidget() const;
 
   // Fills the empty list with the whole log, newest first.
   void ConfigureControls();
@@ -70,5 +76,6 @@ class wndDebugLog : public WindowTQR, public DebugLogSink {
 
   DebugLogList mList;
   ListBoxView* mView = nullptr;
-  QToolBar* mToolbar = nullptr;
+  CrossToolbarTQR* mToolbar = nullptr;
+  QPointer<OmToolbarTQR> mToolbarWin;
 };

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +48,11 @@ TQRPopupMenuItemView::TQRPopupMenuItemView(const QString& title, const QString& 
       Icon(icon),
       ItemIndex(itemIndex),
       Popup(popup) {
+  if (popup && popup->view()) {
+    // Installed after the list's own filters, so this one is asked first.
+    popup->view()->installEventFilter(this);
+    popup->view()->viewport()->installEventFilter(this);
+  }
   const double width = std::max(
       minimumWidth, double(icon.isNull() ? kBaseWidth : kBaseWidth + kIconSide + kIconGap));
   const int height =
@@ -85,23 +91,113 @@ void TQRPopupMenuItemView::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->translate(option.rect.topLeft());
   painter->setClipRect(QRect(QPoint(0, 0), option.rect.size()));
   DrawRect(*painter, option.rect.size(), option.state & QStyle::State_Enabled,
-           option.state & QStyle::State_Selected, option.state & QStyle::State_MouseOver);
+           option.state & QStyle::State_Selected,
+           mHover || (option.state & QStyle::State_MouseOver));
   painter->restore();
 }
 
-bool TQRPopupMenuItemView::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                       const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) {
-  // A pressed button shows the highlight until it is released or leaves the
-  // row; choosing the row is left to the list.
-  if (event->type() == QEvent::MouseButtonPress) {
-    mPressed = true;
-    SetNeedsDisplay();
-  } else if (event->type() == QEvent::MouseButtonRelease) {
-    mPressed = false;
-    SetNeedsDisplay();
+QRect TQRPopupMenuItemView::RowRect() const {
+  if (!Popup || !Popup->view() || !Popup->model()) return {};
+  return Popup->view()->visualRect(Popup->model()->index(int(ItemIndex), Popup->modelColumn()));
+}
+
+bool TQRPopupMenuItemView::ItemEnabled(int index) const {
+  if (!Popup || !Popup->model()) return true;
+  const QModelIndex item = Popup->model()->index(index, Popup->modelColumn());
+  // A row without an item counts as enabled.
+  return !item.isValid() || item.flags().testFlag(Qt::ItemIsEnabled);
+}
+
+void TQRPopupMenuItemView::Choose(int index) {
+  const QPointer<QComboBox> popup = Popup;
+  popup->setCurrentIndex(index);
+  emit popup->activated(index);
+  if (popup) emit popup->textActivated(popup->itemText(index));
+  if (popup) popup->hidePopup();
+}
+
+bool TQRPopupMenuItemView::mouseEntered() {
+  mHover = true;
+  SetNeedsDisplay();
+  return true;
+}
+
+bool TQRPopupMenuItemView::mouseExited() {
+  mHover = false;
+  mPressed = false;
+  SetNeedsDisplay();
+  return true;
+}
+
+bool TQRPopupMenuItemView::mouseDown() {
+  mPressed = true;
+  SetNeedsDisplay();
+  return true;
+}
+
+bool TQRPopupMenuItemView::mouseUp() {
+  // A button that went down elsewhere, or left the row on the way, chooses
+  // nothing.
+  if (!mPressed) return true;
+  mPressed = false;
+  SetNeedsDisplay();
+  if (!Popup || !Popup->view()) return true;
+  // A disabled row keeps the menu open.
+  if (!ItemEnabled(int(ItemIndex))) return true;
+  Choose(int(ItemIndex));
+  return true;
+}
+
+bool TQRPopupMenuItemView::keyDown(int key) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  if (!Popup || !Popup->view()) return true;
+  int target = int(ItemIndex);
+  if (const QModelIndex highlighted = Popup->view()->currentIndex(); highlighted.isValid())
+    target = highlighted.row();
+  if (target < 0 || target >= Popup->count() || !ItemEnabled(target)) return true;
+  Choose(target);
+  return true;
+}
+
+bool TQRPopupMenuItemView::eventFilter(QObject* watched, QEvent* event) {
+  QAbstractItemView* list = Popup ? Popup->view() : nullptr;
+  if (!list) return false;
+  if (watched == list) {
+    // Keys go to the row that has the keyboard: the list's current row.
+    if (list->currentIndex().row() != ItemIndex) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::ShortcutOverride) {
+      // The list would choose on the override already: the key press, which
+      // follows an accepted override, is the row's.
+      if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+      event->accept();
+      return true;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    return keyDown(key->key());
   }
-  return QStyledItemDelegate::editorEvent(event, model, option, index);
+  if (watched != list->viewport()) return false;
+  switch (event->type()) {
+    case QEvent::Leave:
+      if (mHover || mPressed) mouseExited();
+      return false;
+    case QEvent::MouseMove: {
+      const bool inside =
+          RowRect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+      if (inside && !mHover) mouseEntered();
+      if (!inside && (mHover || mPressed)) mouseExited();
+      // The list still moves its highlight with the pointer.
+      return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+      if (!RowRect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) return false;
+      return event->type() == QEvent::MouseButtonRelease ? mouseUp() : mouseDown();
+    }
+    default:
+      return false;
+  }
 }
 
 void TQRPopupMenuItemView::DrawRect(QPainter& g, const QSize& size, bool enabled,

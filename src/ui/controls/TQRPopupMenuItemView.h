@@ -2,7 +2,9 @@
 // The two-line row of a rich popup menu: a title, a smaller subtitle, an
 // optional 18-point icon before them, a check mark on the popup's selected row
 // and the highlight of the menu's highlighted row. Installed as the delegate of
-// its own row of the popup's list; choosing a row stays the list's own work.
+// its own row of the popup's list, it takes the mouse and keys of its row from
+// the list: a click chooses the row only when the button went down and came
+// up in it, and Return or Enter chooses the highlighted row.
 
 #include <QComboBox>
 #include <QPixmap>
@@ -40,13 +42,29 @@ class TQRPopupMenuItemView : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
+
+  // The row's events; true when handled (the list does nothing more).
+  bool mouseEntered();
+  bool mouseExited();
+  bool mouseDown();
+  bool mouseUp();
+  bool keyDown(int key);
+
+ protected:
+  // Hands the list's events for this row to the handlers above, ahead of
+  // the list's own choosing.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QRect RowRect() const;
+  bool ItemEnabled(int index) const;
+  // Selects the row, reports the choice and closes the menu.
+  void Choose(int index);
+
   void DrawRect(QPainter& g, const QSize& size, bool enabled, bool viewHighlighted,
                 bool hover) const;
 
   QSize mFrame;
+  bool mHover = false;
   bool mPressed = false;
 };

@@ -7,6 +7,8 @@
 void ContainerTQR::ResetUndo() { Windowing::ResetUndoOf(Windowing::ControlsOf(this)); }
 
 void ContainerTQR::Event_Opening() {
+  if (mHasOpened) return;
+  mHasOpened = true;
   Windowing::OpeningControlSweep(Windowing::ControlsOf(this));
   Opening();
 }
@@ -14,7 +16,6 @@ void ContainerTQR::Event_Opening() {
 void ContainerTQR::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (mHasOpened) return;
-  mHasOpened = true;
   Windowing::Guarded("Opening", [this] { Event_Opening(); });
 }
 

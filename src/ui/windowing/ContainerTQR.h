@@ -15,13 +15,18 @@ class ContainerTQR : public QWidget {
   // current state; nested panes are passed over.
   virtual void ResetUndo();
 
+  // The opening: the control sweep over the pane's controls, then Opening.
+  // Runs once, at the first show of the pane or of its window (a pane on a
+  // page not in front opens with its window), or when the host runs it first.
+  void Event_Opening();
+  bool HasOpened() const { return mHasOpened; }
+
  protected:
   // The events raised for the pane's class.
   virtual void Opening() {}
   virtual void Resizing() {}
   virtual void Resized() {}
 
-  void Event_Opening();
   void Event_Resizing() { Resizing(); }
   void Event_Resized() { Resized(); }
 

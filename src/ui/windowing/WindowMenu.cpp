@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMenu>
+#include <algorithm>
 
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
@@ -84,11 +85,15 @@ void WindowMenuEnable() {
   QHash<quintptr, WindowTQR*> listed;
   quintptr checked = 0;
   bool anyChecked = false;
-  for (QWidget* widget : Windowing::ApplicationWindows()) {
+  const QList<QWidget*> windows = Windowing::ApplicationWindows();
+  const auto front = std::find_if(windows.begin(), windows.end(),
+                                  [](const QWidget* window) { return window->isVisible(); });
+  for (QWidget* widget : windows) {
     if (!IsListedWindow(widget)) continue;
     auto* window = static_cast<WindowTQR*>(widget);
-    // Only the front-most can carry the mark; minimised, nothing does.
-    if (listed.isEmpty() && !window->IsMinimizedTQR()) {
+    // Only the front-most window carries the mark: none while it is minimised
+    // or not listed (the settings window in front ticks nothing).
+    if (front != windows.end() && *front == widget && !window->IsMinimizedTQR()) {
       checked = window->Handle();
       anyChecked = true;
     }

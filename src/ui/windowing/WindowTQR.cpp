@@ -369,6 +369,10 @@ qint64 WindowTQR::ScreenIndexTQR() {
 }
 
 void WindowTQR::HandleOpening() {
+  // Panes on pages not in front open with the window, inner ones first.
+  const QList<ContainerTQR*> panes = findChildren<ContainerTQR*>();
+  for (auto pane = panes.crbegin(); pane != panes.crend(); ++pane)
+    if ((*pane)->window() == this) Guarded("Opening", [pane] { (*pane)->Event_Opening(); });
   // The controls as they stand when the window first shows.
   Windowing::OpeningControlSweep(Windowing::ControlsOf(this));
   CoreBasicUI::WindowMenuCreate();

@@ -29,7 +29,7 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRec
 }
 }  // namespace
 
-ccSoftwareUpdate::ccSoftwareUpdate(QWidget* parent) : QWidget(parent) {
+ccSoftwareUpdate::ccSoftwareUpdate(QWidget* parent) : ContainerTQR(parent) {
   setObjectName(QStringLiteral("ccSoftwareUpdate1"));
   resize(kWidth, 218);
   lblDescription = Label(this, "lblDescription",
@@ -69,7 +69,8 @@ ccSoftwareUpdate::ccSoftwareUpdate(QWidget* parent) : QWidget(parent) {
   lblSoftwareUpdateSmallStatus->setFont(small);
   lblSoftwareUpdateSmallStatus->setStyleSheet(QStringLiteral("color: #6B6B6B;"));
   CoreWhiteLabel::xUpdateGUIs.append(QPointer<ccSoftwareUpdate>(this));
-  Opening();
+  // Opened at once: the settings window measures the pane before it shows.
+  Event_Opening();
 }
 
 ccSoftwareUpdate::~ccSoftwareUpdate() {
@@ -124,8 +125,7 @@ void ccSoftwareUpdate::UpdateFromStatus(qint64 value, qint64 maximum, bool busy,
   lblSoftwareUpdateSmallStatus->setText(LastCheckText());
 }
 
-void ccSoftwareUpdate::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+void ccSoftwareUpdate::Resized() {
   btnUpdateCheck->move(static_cast<int>((width() - btnUpdateCheck->width()) / 2.0),
                        btnUpdateCheck->y());
 }

@@ -8,20 +8,22 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/windowing/ContainerTQR.h"
+
 class CheckboxTQR;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 // The software-update pane.
-class ccSoftwareUpdate : public QWidget {
+class ccSoftwareUpdate : public ContainerTQR {
   Q_OBJECT
 
  public:
   explicit ccSoftwareUpdate(QWidget* parent);
   ~ccSoftwareUpdate() override;
-  // Sets the height and loads the settings.
-  void Opening();
+  // The opening step: sets the height and loads the settings.
+  void Opening() override;
   // Fills the controls from the preferences without writing any.
   void LoadSettings();
   // One progress report of an update check.
@@ -41,7 +43,8 @@ class ccSoftwareUpdate : public QWidget {
   QLabel* lblBigInfo(int index) const { return index == 1 ? mBigInfo : nullptr; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // Keeps the check button centred.
+  void Resized() override;
 
  private:
   // The time of the last reply as shown, "Never" before the first reply.

@@ -13,12 +13,12 @@
 #include "statusmenu/DisplayFieldHelp.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
+#include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windows/DetailsWindowSupport.h"
 #include "ui/windows/DisplayInformationText.h"
 #include "ui/windows/MsgBoxTQR.h"
-#include "ui/windows/ResolutionNameField.h"
 
 using DetailsWindowSupport::Muted;
 using DetailsWindowSupport::ToolbarSymbol;
@@ -46,8 +46,8 @@ wndResolutionDetails::wndResolutionDetails(CGDisplayRef display, CGDisplayModeRe
 wndResolutionDetails::~wndResolutionDetails() {
   CoreEngine::RemoveListener(this);
   // The field loses its focus while the widgets go: no longer to this window.
-  mName->KeyDown = nullptr;
-  mName->FocusLost = nullptr;
+  mName->onKeyDown = nullptr;
+  mName->onFocusLost = nullptr;
   // The list's view goes before the list it shows.
   delete mListView;
 }
@@ -79,12 +79,13 @@ void wndResolutionDetails::CreateControls() {
   mNameLabel = new QLabel(QStringLiteral("Name:"), this);
   mNameLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   mNameLabel->setFixedWidth(100);
-  mName = new ResolutionNameField(this);
+  mName = new TextFieldUndo(this);
+  mName->setObjectName(QStringLiteral("txtFavoriteName"));
   mName->setPlaceholderText(QStringLiteral("Optional resolution name"));
   mName->setMaxLength(100);
   mName->setEnabled(false);
-  mName->KeyDown = [this](const QString& key) { return txtFavoriteName_KeyDown(key); };
-  mName->FocusLost = [this] { SaveResolutionName(); };
+  mName->onKeyDown = [this](const QString& key) { return txtFavoriteName_KeyDown(key); };
+  mName->onFocusLost = [this] { SaveResolutionName(); };
   grid->addWidget(mNameLabel, 2, 0);
   grid->addWidget(mName, 2, 1);
 

@@ -16,7 +16,7 @@
 
 class CrossToolbarTQR;
 class QLabel;
-class ResolutionNameField;
+class TextFieldUndo;
 class SidebarListbox;
 class SidebarListboxView;
 
@@ -78,7 +78,7 @@ class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
   bool IsDisplayDisconnected() const { return mDisplayDisconnected; }
   QLabel* lblResolutionTitle() const { return mTitle; }
   QLabel* lblResolutionSummary() const { return mSummary; }
-  ResolutionNameField* txtFavoriteName() const { return mName; }
+  TextFieldUndo* txtFavoriteName() const { return mName; }
   SidebarListbox* lstDetails() const { return mList.get(); }
   SidebarListboxView* lstDetailsView() const { return mListView; }
   CrossToolbarTQR* xToolbar() const { return mToolbar; }
@@ -113,7 +113,7 @@ class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
   QLabel* mTitle = nullptr;
   QLabel* mSummary = nullptr;
   QLabel* mNameLabel = nullptr;
-  ResolutionNameField* mName = nullptr;
+  TextFieldUndo* mName = nullptr;
   std::unique_ptr<SidebarListbox> mList;
   SidebarListboxView* mListView = nullptr;
   CrossToolbarTQR* mToolbar = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/systemlog/SystemLog.h"
 #include "services/debuglog/wndDebugLog.h"
 #include "ui/controls/SidebarListboxView.h"
+#include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowTQR.h"
 
 namespace {
@@ -161,9 +162,35 @@ TEST_F(wndDebugLogTest, UnknownToolbarItemBeeps) {
   window->xToolbar_Action("btnOther");
   EXPECT_EQ(beeps, 1);
   QStringList items;
-  for (QAction* action : window->xToolbar()->actions())
+  for (QAction* action : window->ToolbarWidget()->actions())
     if (!action->text().isEmpty()) items << action->text();
   EXPECT_EQ(items, (QStringList{"Save As...", "Clear Log"}));
+}
+
+TEST_F(wndDebugLogTest, TheViewMenusToolbarCommandsActOnTheWindowsToolbar) {
+  wndDebugLog* window = Open();
+  ASSERT_EQ(window->GetToolbarTQR(), window->xToolbar());
+  ASSERT_TRUE(window->NativeToolbar());
+  EXPECT_EQ(window->NativeToolbar()->Identifier(), "CF:WindowDebugLog");
+  EXPECT_TRUE(!window->xToolbarWin() || window->xToolbarWin()->IsClosed());
+  QToolBar* bar = window->ToolbarWidget();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisibleTo(window));
+
+  EXPECT_TRUE(window->HandleMenuItem("ViewHideShowToolbar"));
+  EXPECT_FALSE(bar->isVisibleTo(window));
+  EXPECT_TRUE(window->HandleMenuItem("ViewHideShowToolbar"));
+  EXPECT_TRUE(bar->isVisibleTo(window));
+  EXPECT_TRUE(window->HandleMenuItem("ToolbarViewText"));
+  EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextOnly);
+  EXPECT_TRUE(window->HandleMenuItem("ToolbarViewSmall"));
+  EXPECT_EQ(bar->iconSize(), QSize(24, 24));
+
+  // A press on an item reaches the window's command.
+  window->AddLog("to be cleared");
+  for (QAction* action : bar->actions())
+    if (action->text() == "Clear Log") action->trigger();
+  EXPECT_TRUE(Rows(*window).isEmpty());
 }
 
 TEST_F(wndDebugLogTest, TypeToSelectFindsTheNewestMatchingRow) {
@@ -252,8 +279,8 @@ TEST_F(wndDebugLogStateTest, TheToolbarFollowsTheStoredWindowState) {
     }
     CorePreferences::Load();
     wndDebugLog window;
-    EXPECT_EQ(window.xToolbar()->toolButtonStyle(), row.style) << row.mode;
-    EXPECT_EQ(window.xToolbar()->iconSize(), QSize(row.iconSize, row.iconSize)) << row.mode;
+    EXPECT_EQ(window.ToolbarWidget()->toolButtonStyle(), row.style) << row.mode;
+    EXPECT_EQ(window.ToolbarWidget()->iconSize(), QSize(row.iconSize, row.iconSize)) << row.mode;
   }
 }
 

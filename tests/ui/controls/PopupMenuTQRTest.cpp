@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStandardItemModel>
 
 #include "PaintedControlsTestSupport.h"
 #include "foundation/Scheduler.h"
@@ -177,6 +181,93 @@ TEST(PopupMenuTQRTest, HighlightWithoutARecentHoverMeansKeyboard) {
   EXPECT_EQ(popup.HighlightedIndexTQR(), -1);
   EXPECT_TRUE(popup.KeyboardModeTQR());
   Scheduler::UseSystemClock();
+}
+
+// An open popup whose three rows have row views; the third is disabled.
+class OpenPopup {
+ public:
+  OpenPopup() {
+    popup = new PopupMenuTQR(&window);
+    for (const char* text : {"A", "B", "C"})
+      popup->AddRowWithTagTQR(QString::fromLatin1(text), 0, nullptr, QStringLiteral("Row"));
+    qobject_cast<QStandardItemModel*>(popup->model())->item(2)->setEnabled(false);
+    popup->setCurrentIndex(-1);
+    QObject::connect(popup, &QComboBox::activated, [this](int row) { chosen << row; });
+    window.resize(300, 100);
+    window.show();
+    popup->showPopup();
+  }
+  QWidget* Viewport() const { return popup->view()->viewport(); }
+  QPoint Centre(int row) const {
+    return popup->view()->visualRect(popup->model()->index(row, 0)).center();
+  }
+  // The event as the list would receive it; true when something took it.
+  bool Mouse(QEvent::Type type, int row) {
+    const QPoint at = Centre(row);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, Viewport()->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    return QCoreApplication::sendEvent(Viewport(), &event);
+  }
+  bool Key(int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    return QCoreApplication::sendEvent(popup->view(), &event);
+  }
+  bool Open() const { return popup->view()->isVisible(); }
+
+  QWidget window;
+  PopupMenuTQR* popup = nullptr;
+  QList<int> chosen;
+};
+
+TEST(PopupMenuTQRTest, ARowIsChosenOnlyByAPressAndReleaseInsideIt) {
+  enum Step { Press, Move, Release };
+  struct Case {
+    const char* name;
+    QList<std::pair<Step, int>> steps;
+    QList<int> chosen;
+  };
+  const Case cases[] = {
+      {"press and release in the row", {{Press, 0}, {Release, 0}}, {0}},
+      {"released in another row", {{Press, 0}, {Move, 1}, {Release, 1}}, {}},
+      {"released without a press", {{Move, 1}, {Release, 1}}, {}},
+      {"left and came back", {{Press, 0}, {Move, 1}, {Move, 0}, {Release, 0}}, {}},
+      {"a disabled row", {{Press, 2}, {Release, 2}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenPopup open;
+    ASSERT_TRUE(open.Open());
+    for (const auto& [step, row] : c.steps) {
+      const QEvent::Type type = step == Press  ? QEvent::MouseButtonPress
+                                : step == Move ? QEvent::MouseMove
+                                               : QEvent::MouseButtonRelease;
+      open.Mouse(type, row);
+    }
+    EXPECT_EQ(open.chosen, c.chosen);
+    EXPECT_EQ(open.Open(), c.chosen.isEmpty());
+    if (!c.chosen.isEmpty()) {
+      EXPECT_EQ(open.popup->currentIndex(), c.chosen.first());
+    }
+  }
+}
+
+TEST(PopupMenuTQRTest, ReturnChoosesTheHighlightedRowAndNothingOnADisabledOne) {
+  OpenPopup open;
+  auto* model = qobject_cast<QStandardItemModel*>(open.popup->model());
+  model->item(2)->setEnabled(true);
+  open.popup->view()->setCurrentIndex(model->index(2, 0));
+  // Disabled while highlighted: Return is taken and does nothing.
+  model->item(2)->setEnabled(false);
+  EXPECT_TRUE(open.Key(Qt::Key_Return));
+  EXPECT_TRUE(open.chosen.isEmpty());
+  EXPECT_TRUE(open.Open());
+  open.popup->view()->setCurrentIndex(model->index(1, 0));
+  EXPECT_TRUE(open.Key(Qt::Key_Enter));
+  EXPECT_EQ(open.chosen, QList<int>{1});
+  EXPECT_EQ(open.popup->currentIndex(), 1);
+  EXPECT_FALSE(open.Open());
 }
 
 // The row view as the popup's list draws it, at a scale of 1 or 2.

@@ -390,6 +390,31 @@ TEST_F(WindowMenuTest, AMinimisedFrontWindowLeavesEveryEntryUnchecked) {
   for (MenuItem_Window* entry : Entries()) EXPECT_FALSE(entry->isChecked());
 }
 
+TEST_F(WindowMenuTest, OnlyAListedFrontWindowIsChecked) {
+  RecordingWindow device("Device"), settings("Settings"), floating("Floating", 3);
+  settings.IncludeInWindowMenu = false;
+  struct Case {
+    const char* name;
+    RecordingWindow* front;
+    bool checked;
+  };
+  for (const Case& c : {Case{"an unlisted window in front", &settings, false},
+                        Case{"a floating window in front", &floating, false},
+                        Case{"the listed window in front", &device, true}}) {
+    SCOPED_TRACE(c.name);
+    device.Show(QString(), true);
+    settings.Show(QString(), true);
+    floating.Show(QString(), true);
+    c.front->Show(QString(), true);
+    c.front->HandleActivation(true);
+    Prepare();
+    const QList<MenuItem_Window*> entries = Entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0]->Title(), "Device");
+    EXPECT_EQ(entries[0]->isChecked(), c.checked);
+  }
+}
+
 TEST_F(WindowMenuTest, NoListedWindowLeavesBringAllToFrontOff) {
   Prepare();
   EXPECT_TRUE(Entries().isEmpty());

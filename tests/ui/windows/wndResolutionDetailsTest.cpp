@@ -15,7 +15,7 @@
 #include "statusmenu/StatusMenuItemModeSwitch.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
-#include "ui/windows/ResolutionNameField.h"
+#include "ui/controls/TextFieldUndo.h"
 #include "ui/windows/wndResolutionDetails.h"
 
 namespace {

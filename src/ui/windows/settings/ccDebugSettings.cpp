@@ -114,13 +114,6 @@ ccDebugSettings::lblBigInfo::lblBigInfo(int index, QWidget* parent) : QLabel(par
   setObjectName(QStringLiteral("lblBigInfo"));
 }
 
-std::function<QLineEdit*(QWidget*)>& ccDebugSettings::textFieldFactory() {
-  static std::function<QLineEdit*(QWidget*)> factory = [](QWidget* parent) {
-    return new QLineEdit(parent);
-  };
-  return factory;
-}
-
 bool& ccDebugSettings::showStoreTab() {
   static bool shown = BuildInfo::kSoldThroughStore;
   return shown;
@@ -137,7 +130,7 @@ QString ccDebugSettings::Constant(const QString& name, const QString& language) 
   return QString();
 }
 
-ccDebugSettings::ccDebugSettings(QWidget* parent) : QWidget(parent) {
+ccDebugSettings::ccDebugSettings(QWidget* parent) : ContainerTQR(parent) {
   setObjectName(QStringLiteral("ccDebugSettings"));
   resize(kDesignedWidth, kDesignedHeight);
   setFocusPolicy(Qt::NoFocus);
@@ -178,13 +171,13 @@ ccDebugSettings::ccDebugSettings(QWidget* parent) : QWidget(parent) {
   mWebNoticesDisabled = AddCheckbox(kWeb, QString::fromUtf8(kWebNoticesDisabled), 47);
   mEnableProxy = AddCheckbox(kWeb, Constant(QStringLiteral("kGUI_EnableProxies")), 103);
   bigInfo(2, QRect(53, 170, 60, 17), true, false);
-  mProxyAddress = textFieldFactory()(Page(kWeb));
+  mProxyAddress = new TextFieldUndo(Page(kWeb));
   mProxyAddress->setObjectName(QStringLiteral("txtProxyAddress"));
   // Any length: a line edit stops at 32767 characters unless told.
   mProxyAddress->setMaxLength(std::numeric_limits<int>::max());
   Place(mProxyAddress, kWeb, QRect(121, 167, 217, 22), true, true);
   bigInfo(3, QRect(350, 170, 33, 17), false, true);
-  mProxyPort = textFieldFactory()(Page(kWeb));
+  mProxyPort = new TextFieldUndo(Page(kWeb));
   mProxyPort->setObjectName(QStringLiteral("txtProxyPort"));
   mProxyPort->setMaxLength(6);
   // Six digit places, as the field's mask has it.
@@ -261,19 +254,12 @@ void ccDebugSettings::LayOut() {
 }
 
 void ccDebugSettings::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!mOpened) Event_Opening();
+  ContainerTQR::showEvent(event);
+  // The pages have their places only once shown.
   LayOut();
 }
 
-void ccDebugSettings::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  LayOut();
-}
-
-void ccDebugSettings::Event_Opening() {
-  if (mOpened) return;
-  mOpened = true;
+void ccDebugSettings::Opening() {
   resize(width(), kDesignedHeight);
   LoadSettings();
 }

@@ -10,12 +10,14 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-#include <functional>
+
+#include "ui/controls/TextFieldUndo.h"
+#include "ui/windowing/ContainerTQR.h"
 
 class QTabWidget;
 class CheckboxTQR;
 
-class ccDebugSettings : public QWidget {
+class ccDebugSettings : public ContainerTQR {
   Q_OBJECT
 
  public:
@@ -36,9 +38,6 @@ class ccDebugSettings : public QWidget {
 
   // What the settings window calls to make its Debug page.
   static QWidget* Create(QWidget* parent);
-  // The proxy fields' widget; the undoable text field takes its place when
-  // it arrives.
-  static std::function<QLineEdit*(QWidget* parent)>& textFieldFactory();
   // Whether panes made from now on show the store tab with its rating flags:
   // only a copy sold through a store has them to offer.
   static bool& showStoreTab();
@@ -55,22 +54,21 @@ class ccDebugSettings : public QWidget {
   CheckboxTQR* chkShowDebugMenu() const { return mShowDebugMenu; }
   CheckboxTQR* chkWebNoticesCheckDisabled() const { return mWebNoticesDisabled; }
   CheckboxTQR* chkEnableProxy() const { return mEnableProxy; }
-  QLineEdit* txtProxyAddress() const { return mProxyAddress; }
-  QLineEdit* txtProxyPort() const { return mProxyPort; }
+  TextFieldUndo* txtProxyAddress() const { return mProxyAddress; }
+  TextFieldUndo* txtProxyPort() const { return mProxyPort; }
   // Null for an index the set does not have.
   lblSmallInfo* lblSmallInfoAt(int index) const { return mSmallInfo.value(index); }
   lblBigInfo* lblBigInfoAt(int index) const { return mBigInfo.value(index); }
 
-  // The opening step: the designed height, then the stored settings. Runs
-  // once, at the first show unless the host ran it before.
-  void Event_Opening();
   void LoadSettings();
 
   bool assigning_values = false;
 
  protected:
+  // The opening step: the designed height, then the stored settings.
+  void Opening() override;
+  void Resized() override { LayOut(); }
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Placement {
@@ -95,10 +93,9 @@ class ccDebugSettings : public QWidget {
   CheckboxTQR* mShowDebugMenu = nullptr;
   CheckboxTQR* mWebNoticesDisabled = nullptr;
   CheckboxTQR* mEnableProxy = nullptr;
-  QLineEdit* mProxyAddress = nullptr;
-  QLineEdit* mProxyPort = nullptr;
+  TextFieldUndo* mProxyAddress = nullptr;
+  TextFieldUndo* mProxyPort = nullptr;
   QMap<int, lblSmallInfo*> mSmallInfo;
   QMap<int, lblBigInfo*> mBigInfo;
   QList<Placement> mPlacements;
-  bool mOpened = false;
 };
