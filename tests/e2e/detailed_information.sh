@@ -109,4 +109,23 @@ sleep 1
 [ "$(xdotool search --onlyvisible --name "DELL U2419H: Device" | wc -l)" = 1 ] ||
   e2e_fail "a second information window opened"
 
+# Again with a 14-point application font: the window grows until every
+# caption shows whole, and it still opens inside the 768-pixel screen.
+kill -TERM "$app"
+wait "$app" 2>/dev/null
+e2e_use_application_font 14
+e2e_start_in_tray "$E2E_TMP/large.log" "$program"
+xdotool mousemove --window "$E2E_ICON" 5 5 click 1
+e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open at 14 points"
+sleep 0.3
+xdotool key --delay 120 Down Down Right Return
+e2e_wait_for 'window_named "DELL U2419H: Device"' 10 ||
+  e2e_fail "no information window at 14 points: $(tail -20 "$E2E_TMP/large.log")"
+information=$(window_named "DELL U2419H: Device")
+sleep 1
+e2e_window_on_screen "$information"
+text=$(e2e_window_text "$information" information-14pt.png)
+grep -q "Display name:" <<<"$text" || e2e_fail "at 14 points the name's caption reads: $text"
+grep -q "Serial number" <<<"$text" || e2e_fail "at 14 points the overview reads: $text"
+
 e2e_log "PASS"

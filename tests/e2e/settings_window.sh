@@ -94,4 +94,29 @@ wait "$pid" || e2e_fail "the first run did not end cleanly"
 
 e2e_start_in_tray "$E2E_TMP/second.log" "$program"
 if e2e_wait_for welcome_shown 3; then e2e_fail "the welcome window opened again"; fi
+kill -TERM "$E2E_LAST_PID"
+wait "$E2E_LAST_PID" || e2e_fail "the second run did not end cleanly"
+
+# A first start with a 14-point application font: the welcome and settings
+# windows grow until every word shows, and stay on the screen.
+export XDG_CONFIG_HOME="$E2E_TMP/large-font/config" XDG_DATA_HOME="$E2E_TMP/large-font/data"
+e2e_use_application_font 14
+e2e_start_in_tray "$E2E_TMP/large.log" "$program"
+e2e_wait_for welcome_shown 10 || e2e_fail "no welcome window with the larger font"
+welcome=$(welcome_shown | head -1)
+sleep 0.5
+e2e_window_on_screen "$welcome"
+text=$(e2e_window_text "$welcome" welcome-14pt.png | tr -s ' \n' ' ')
+for words in 'Welcome to Lumetra' 'Shift'; do
+  grep -q "$words" <<<"$text" || e2e_fail "at 14 points the welcome window lacks \"$words\": $text"
+done
+xdotool windowfocus --sync "$welcome" key ctrl+comma
+e2e_wait_for settings_shown 10 || e2e_fail "Ctrl+, opened no settings window at 14 points"
+settings=$(settings_shown | head -1)
+sleep 0.5
+e2e_window_on_screen "$settings"
+text=$(e2e_window_text "$settings" settings-14pt.png | tr -s ' \n' ' ')
+for words in 'Open Lumetra at login' 'Include unsafe display modes' 'supported'; do
+  grep -q "$words" <<<"$text" || e2e_fail "at 14 points the General pane lacks \"$words\": $text"
+done
 e2e_log "PASS"

@@ -31,6 +31,8 @@ QList<DisplayArea> FromDisplayServices() {
       const QRect available = screen->availableGeometry();
       area.availableTop = available.y();
       area.availableHeight = available.height();
+      area.availableLeft = available.x();
+      area.availableWidth = available.width();
       break;
     }
     areas << area;
@@ -124,6 +126,54 @@ qint64 ScreenIndex(const QList<DisplayArea>& displays, qint64 left, qint64 top, 
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   if (shares.last().first == 0) return -1;
   return shares.last().second;
+}
+
+QRect AvailableArea(const DisplayArea& display) {
+  if (display.availableWidth <= 0)
+    return QRect(int(display.left), int(display.availableTop), int(display.width),
+                 int(display.availableHeight));
+  return QRect(int(display.availableLeft), int(display.availableTop), int(display.availableWidth),
+               int(display.availableHeight));
+}
+
+qint64 OpeningDisplay(const QList<DisplayArea>& displays, const QRect& frame) {
+  if (displays.isEmpty()) return -1;
+  const QPoint centre = frame.center();
+  qint64 best = 0;
+  qint64 bestShare = -1;
+  for (qint64 i = 0; i < displays.size(); ++i) {
+    const DisplayArea& display = displays[i];
+    const QRect bounds(int(display.left), int(display.top), int(display.width),
+                       int(display.height));
+    if (bounds.contains(centre)) return i;
+    const QRect shared = bounds.intersected(frame);
+    const qint64 share = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
+    if (share > bestShare) {
+      bestShare = share;
+      best = i;
+    }
+  }
+  return best;
+}
+
+QRect KeepInside(const QRect& content, const QMargins& frame, const QSize& minimum,
+                 const QRect& available) {
+  if (available.isEmpty()) return content;
+  const int frameWidth = frame.left() + frame.right();
+  const int frameHeight = frame.top() + frame.bottom();
+  QSize size = content.size();
+  size.setWidth(std::max(std::min(size.width(), available.width() - frameWidth), minimum.width()));
+  size.setHeight(
+      std::max(std::min(size.height(), available.height() - frameHeight), minimum.height()));
+  // The frame's top left, pulled in from the right and bottom first so that
+  // a window larger than the area ends with its top left inside.
+  int left = content.x() - frame.left();
+  int top = content.y() - frame.top();
+  left = std::min(left, available.x() + available.width() - (size.width() + frameWidth));
+  top = std::min(top, available.y() + available.height() - (size.height() + frameHeight));
+  left = std::max(left, available.x());
+  top = std::max(top, available.y());
+  return QRect(QPoint(left + frame.left(), top + frame.top()), size);
 }
 
 }  // namespace WindowPlacement

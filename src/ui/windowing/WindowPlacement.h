@@ -5,6 +5,8 @@
 // coordinates (points, y downward), the main display first.
 
 #include <QList>
+#include <QMargins>
+#include <QRect>
 #include <functional>
 
 #include "foundation/UniversalExtension.h"
@@ -20,7 +22,13 @@ struct DisplayArea {
   qint64 height = 0;
   qint64 availableTop = 0;
   qint64 availableHeight = 0;
+  // Panels at the sides; a width of 0 leaves the whole width available.
+  qint64 availableLeft = 0;
+  qint64 availableWidth = 0;
 };
+
+// The part of the display that windows may cover: without the panels.
+QRect AvailableArea(const DisplayArea& display);
 
 // Where the displays come from: by default the display services' online
 // displays, the main one first, with the available area of the screen that
@@ -55,5 +63,17 @@ Position CenterOnFirst(const DisplayArea& first, qint64 menuBarHeight, qint64 fr
 // largest share of it; -1 on no display and with no displays at all.
 qint64 ScreenIndex(const QList<DisplayArea>& displays, qint64 left, qint64 top, qint64 width,
                    qint64 height);
+
+// The display a window's frame opens on: the one holding the frame's centre,
+// else the one with the largest share of it, else the first; -1 with no
+// displays at all.
+qint64 OpeningDisplay(const QList<DisplayArea>& displays, const QRect& frame);
+
+// The content rectangle moved, and made smaller down to the minimum where it
+// must, so that the window with its frame lies inside the available area.
+// A window still larger than the area keeps its top left corner (title bar
+// and close button) inside it.
+QRect KeepInside(const QRect& content, const QMargins& frame, const QSize& minimum,
+                 const QRect& available);
 
 }  // namespace WindowPlacement

@@ -26,11 +26,14 @@
 #include "platform/activation/ApplicationActivation.h"
 #include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/TextFit.h"
 #include "ui/windowing/UndoResetHook.h"
 #include "ui/windowing/WindowMenu.h"
 
 namespace {
 quint64 gNextSerial = 1;
+// The frame the window manager last gave one of our windows.
+QMargins gKnownFrame;
 
 Qt::WindowFlags FlagsFor(int type) {
   if (type == WindowType::kGlobalFloating) return Qt::Tool | Qt::WindowStaysOnTopHint;
@@ -347,6 +350,25 @@ void WindowTQR::PositionWindowStrTQR(const QString& top, const QString& left, co
   field(height, wanted.Height);
   FixTopLeftTQR(wanted);
   FixWidthHeightTQR(wanted);
+  // A state saved on a larger display stays inside the one it opens on.
+  const QList<WindowPlacement::DisplayArea> displays = WindowPlacement::Displays();
+  QMargins frame = FrameMarginsTQR();
+  frame.setTop(int(GetWindowFrameHeight()));
+  const QRect asked(int(wanted.Left != -1 ? wanted.Left : Left()),
+                    int(wanted.Top != -1 ? wanted.Top : Top()),
+                    int(wanted.Width != -1 ? wanted.Width : Width()),
+                    int(wanted.Height != -1 ? wanted.Height : Height()));
+  const qint64 index = WindowPlacement::OpeningDisplay(displays, asked.marginsAdded(frame));
+  if (index >= 0) {
+    const QRect kept = WindowPlacement::KeepInside(asked, frame, minimumSize(),
+                                                   WindowPlacement::AvailableArea(displays[index]));
+    if (kept != asked) {
+      wanted.Left = kept.x();
+      wanted.Top = kept.y();
+      wanted.Width = kept.width();
+      wanted.Height = kept.height();
+    }
+  }
   SetupWindowBasics();
   if (!mResizeWait) throw NilObjectException(QStringLiteral("The window has no resize wait."));
   mResizeWait->BeginWaitForSize(*this, wanted);
@@ -361,6 +383,27 @@ void WindowTQR::SetWindowCenterTQR() {
       WindowPlacement::CenterOnFirst(displays.first(), menuBar, frame, Width(), Height());
   SetTop(position.top);
   SetLeft(position.left);
+}
+
+QMargins WindowTQR::FrameMarginsTQR() const {
+  const QMargins own = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (!own.isNull()) gKnownFrame = own;
+  return own.isNull() ? gKnownFrame : own;
+}
+
+void WindowTQR::KeepOnScreen() {
+  if (!isWindow() || isMaximized() || isFullScreen()) return;
+  const QList<WindowPlacement::DisplayArea> displays = WindowPlacement::Displays();
+  const QMargins frame = FrameMarginsTQR();
+  const QRect content = geometry();
+  const qint64 index = WindowPlacement::OpeningDisplay(displays, content.marginsAdded(frame));
+  if (index < 0) return;
+  QRect kept = WindowPlacement::KeepInside(content, frame, minimumSize(),
+                                           WindowPlacement::AvailableArea(displays[index]));
+  // The window manager places a window nobody placed, inside its work area.
+  if (!testAttribute(Qt::WA_Moved)) kept.moveTopLeft(content.topLeft());
+  // The content's rectangle: a window's move would place its frame.
+  if (kept != content) setGeometry(kept);
 }
 
 qint64 WindowTQR::ScreenIndexTQR() {
@@ -381,6 +424,10 @@ void WindowTQR::HandleOpening() {
 
 void WindowTQR::HandleActivation(bool active) {
   if (ClosedForSureTQR || Handle() == 0) return;
+  if (active && mPlaceAgain && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+    mPlaceAgain = false;
+    KeepOnScreen();
+  }
   if (active) WindowList::BringToFront(this);
   CoreBasicUI::WindowMenuCreate();
   IsActive = active;
@@ -416,9 +463,26 @@ void WindowTQR::HandleClosing() {
 
 void WindowTQR::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (mHasOpened) return;
-  mHasOpened = true;
-  Guarded("Opening", [this] { HandleOpening(); });
+  if (!mHasOpened) {
+    mHasOpened = true;
+    Guarded("Opening", [this] { HandleOpening(); });
+  }
+  // After the opening, which may still size the window.
+  if (isWindow()) {
+    mPlaceAgain = !windowHandle() || windowHandle()->frameMargins().isNull();
+    Guarded("Placing", [this] { KeepOnScreen(); });
+  }
+}
+
+void WindowTQR::setVisible(bool visible) {
+  // Before any show event: the panes check their controls as they open.
+  if (visible && !mHasOpened && !isVisible() && FitsTextWhenShown)
+    Guarded("Fitting", [this] {
+      // The sizes the layouts give, measured before the show.
+      if (layout()) layout()->activate();
+      Windowing::FitToText(this);
+    });
+  QWidget::setVisible(visible);
 }
 
 void WindowTQR::closeEvent(QCloseEvent* event) {
@@ -531,26 +595,36 @@ bool IsSmallSystemFont(const QWidget* control) {
 }
 }  // namespace
 
-void WindowTQR::DebugCheckControlHeightsMacTQR(QWidget* control) {
-  // A layout sizes its controls itself; only hand-placed ones can be wrong.
-  if (!control || (control->parentWidget() && control->parentWidget()->layout())) return;
-  const int height = control->height();
-  auto* label = qobject_cast<QLabel*>(control);
+bool WindowTQR::HeightCheckPassesTQR(const QWidget* control, int height, int* expected) {
+  if (expected) *expected = height;
+  if (!control) return true;
+  auto* label = qobject_cast<const QLabel*>(control);
+  // A label showing a picture is an image viewer.
+  if (label && !label->pixmap().isNull()) return true;
   // A bevel button: a tool button outside any toolbar.
-  auto* bevel = qobject_cast<QToolButton*>(control);
+  auto* bevel = qobject_cast<const QToolButton*>(control);
   if (bevel && qobject_cast<QToolBar*>(bevel->parentWidget())) bevel = nullptr;
-  int expected = height;
-  QString suffix;
+  int wanted = height;
   if (bevel && IsSmallSystemFont(bevel) && !bevel->text().isEmpty()) {
-    expected = 20;
+    wanted = 20;
   } else if (label) {
-    expected = ExtensionRectControl::GetBestHeightTQR(label);
-    suffix = QStringLiteral("; Contents: ") + label->text();
+    wanted = ExtensionRectControl::GetBestHeightTQR(label);
     // The system fonts at their default size lay out in whole lines.
-    if (!label->testAttribute(Qt::WA_SetFont) && height % 17 == 0) return;
-    if (IsSmallSystemFont(label) && height % 14 == 0) return;
+    if (!label->testAttribute(Qt::WA_SetFont) && height % 17 == 0) return true;
+    if (IsSmallSystemFont(label) && height % 14 == 0) return true;
   }
-  if (height == expected) return;
+  if (expected) *expected = wanted;
+  return height == wanted;
+}
+
+void WindowTQR::DebugCheckControlHeightsMacTQR(QWidget* control) {
+  if (!control) return;
+  const int height = control->height();
+  int expected = height;
+  if (HeightCheckPassesTQR(control, height, &expected)) return;
+  QString suffix;
+  if (auto* label = qobject_cast<QLabel*>(control))
+    suffix = QStringLiteral("; Contents: ") + label->text();
   CoreBasicUI::DebugLogTQR(QStringLiteral("Invalid Control Height (is: %1; should be: %2) on ")
                                .arg(height)
                                .arg(expected) +

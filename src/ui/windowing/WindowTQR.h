@@ -160,6 +160,17 @@ class WindowTQR : public QWidget,
   virtual void SetWindowCenterTQR();
   // The display holding the window (see WindowPlacement::ScreenIndex).
   virtual qint64 ScreenIndexTQR();
+  // Moves the window, and makes it smaller down to its minimum where it
+  // must, so that it lies with its frame inside the available area of the
+  // display it opens on. A window the window manager places keeps its place.
+  void KeepOnScreen();
+  // Whether the first show grows the hand-placed controls to their text
+  // (Windowing::FitToText); a window that lays out its text itself says no.
+  bool FitsTextWhenShown = true;
+  void setVisible(bool visible) override;
+  // The frame around the content; before the window manager told, the frame
+  // of another of our windows.
+  QMargins FrameMarginsTQR() const;
 
   // Full-screen-safe closing.
   bool FullScreenMacOS() const { return MacFullScreen(); }
@@ -188,6 +199,9 @@ class WindowTQR : public QWidget,
   // Does nothing here: the height belongs to the platform's style.
   static void AdjustControlHeightForWin32TQR(QWidget*) {}
   static void DebugCheckControlHeightsMacTQR(QWidget* control);
+  // Whether that check passes the control at the given height; expected
+  // gets the height it compares with.
+  static bool HeightCheckPassesTQR(const QWidget* control, int height, int* expected = nullptr);
 
   // The file the window stands for, shown by the window manager's title.
   FolderItem GetWindowFileTQR() const;
@@ -255,6 +269,8 @@ class WindowTQR : public QWidget,
   quint64 mSerial = 0;
   bool mHasMenuBar = false;
   bool mHasOpened = false;
+  // Placed at the show without knowing its own frame: checked again once shown.
+  bool mPlaceAgain = false;
   bool mIsRestoring = false;
   bool mHasInitialized = false;
   QList<quintptr> mHiddenHandles;

@@ -25,6 +25,7 @@
 #include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/EdgeLocks.h"
+#include "ui/windowing/TextFit.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windows/DetailsWindowSupport.h"
 #include "ui/windows/DisplayInformationText.h"
@@ -91,6 +92,8 @@ wndDetailedInformation::wndDetailedInformation(CGDisplayRef display)
       mModeList(std::make_unique<SidebarListbox>()) {
   ShowsMenuBar = true;
   CreateControls();
+  // Its places follow their designs at every resize: the fit goes into them.
+  FitsTextWhenShown = false;
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
   // Only a shown window (an opener's) deletes itself when it closes.
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -122,8 +125,26 @@ void wndDetailedInformation::Place(QWidget* control, const QRect& area) {
   control->setGeometry(area.translated(-origin));
 }
 
+void wndDetailedInformation::FitDesignToText() {
+  // Read back while the content has the designed size: the places are designs.
+  mContent->resize(mDesignSize);
+  Relayout();
+  const QSize grown = Windowing::FitToText(mContent);
+  for (auto design = mDesigned.begin(); design != mDesigned.end(); ++design) {
+    const QWidget* control = design.key();
+    const QWidget* parent = control->parentWidget();
+    const QPoint origin = parent == mContent ? QPoint() : parent->mapTo(mContent, QPoint());
+    design.value() = control->geometry().translated(origin);
+  }
+  for (Placed& placed : mPlaced) placed.design = mDesigned.value(placed.control);
+  if (grown.width() <= 0 && grown.height() <= 0) return;
+  mDesignSize = mContent->size();
+  setMinimumSize(minimumSize() + grown.expandedTo(QSize(0, 0)));
+  resize(size() + grown.expandedTo(QSize(0, 0)));
+}
+
 void wndDetailedInformation::Relayout() {
-  const QSize grown = mContent->size() - kDesignSize;
+  const QSize grown = mContent->size() - mDesignSize;
   for (const Placed& placed : mPlaced)
     Place(placed.control, EdgeLocks::Follow(placed.design, placed.locks, grown));
   LayoutOverview();
@@ -170,6 +191,7 @@ void wndDetailedInformation::CreateControls() {
   mContent = new QWidget(this);
   outer->addWidget(mContent, 1);
   mContent->resize(kDesignSize);
+  mDesignSize = kDesignSize;
 
   mTabs = new QTabWidget(mContent);
   auto* device = new QWidget();
@@ -846,6 +868,7 @@ void wndDetailedInformation::ShowForDisplay(const CGDisplayRef& display) {
   auto* information = new wndDetailedInformation();
   information->myDisplay = display;
   information->PrepareWindow(true);
+  information->FitDesignToText();
   CoreBasicUI::ActivateApplication();
   information->Show(QString(), false);
 }

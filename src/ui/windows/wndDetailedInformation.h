@@ -189,6 +189,10 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   };
   QList<Placed> mPlaced;
   QHash<const QWidget*, QRect> mDesigned;
+  // The content's size that the designed places are for.
+  QSize mDesignSize;
+  // Grows the designed places where the font needs more room for a text.
+  void FitDesignToText();
 
   std::unique_ptr<SidebarListbox> mDeviceList;
   std::unique_ptr<SidebarListbox> mModeList;

@@ -13,7 +13,6 @@
 
 #include "app/App.h"
 #include "app/CoreBasicUI.h"
-#include "app/ExtensionRectControl.h"
 #include "display/CoreEngine.h"
 #include "display/DesktopLayoutManager.h"
 #include "foundation/CorePreferences.h"
@@ -29,6 +28,7 @@
 #include "ui/controls/CheckboxTQR.h"
 #include "ui/controls/ImageResources.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/TextFit.h"
 #include "ui/windowing/WindowPrefs.h"
 #include "ui/windows/LoginItemController.h"
 #include "ui/windows/MsgBoxTQR.h"
@@ -101,12 +101,6 @@ void SetPreference(const QString& key, bool value) {
   CorePreferences::SetPrefsValue(key, value, false, {});
 }
 
-QFont SmallFont(const QFont& base) {
-  QFont small = base;
-  small.setPointSizeF(base.pointSizeF() * 0.85);
-  return small;
-}
-
 // Runs done once the window has its new height. The animation belongs to the
 // window: closing the window ends it without calling done.
 void AnimateContentHeight(wndPreferences& window, int, int height, std::function<void()> done) {
@@ -162,16 +156,17 @@ wndPreferences::wndPreferences() {
 wndPreferences::~wndPreferences() = default;
 
 void wndPreferences::CreateGeneralPage(QWidget* general) {
-  const QFont small = SmallFont(font());
-  const auto label = [&](const char* name, const QString& text, QRect place, bool wrap) {
+  const QFont small = Windowing::SmallSystemFont();
+  const auto label = [&](const char* name, const QString& text, QRect place) {
     auto* made = new QLabel(text, general);
     made->setObjectName(QString::fromLatin1(name));
     made->setTextFormat(Qt::PlainText);
     made->setFont(small);
-    made->setWordWrap(wrap);
+    // One line at the usual font sizes; a larger font wraps rather than cuts.
+    made->setWordWrap(true);
+    made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     made->setGeometry(place);
-    // As high as the small font needs, which the rows below follow.
-    made->resize(place.width(), ExtensionRectControl::GetBestHeightTQR(made));
+    made->setProperty("designedHeight", place.height());
     return made;
   };
   const auto checkbox = [&](const char* name, const QString& text, const QString& help,
@@ -196,9 +191,9 @@ void wndPreferences::CreateGeneralPage(QWidget* general) {
       checkbox("chkStartAtLogin", QStringLiteral("Open Lumetra at login"),
                QStringLiteral("Automatically open Lumetra when you sign in to this computer."),
                {20, 20, 244, 20});
-  lblHasInstalledLoginItem = label("lblHasInstalledLoginItem",
-                                   QStringLiteral("Allow Lumetra in Login Items to finish setup."),
-                                   {40, 46, 421, 14}, false);
+  lblHasInstalledLoginItem =
+      label("lblHasInstalledLoginItem",
+            QStringLiteral("Allow Lumetra in Login Items to finish setup."), {40, 46, 421, 14});
   lblHasInstalledLoginItem->hide();
   chkDisplayUnsafe = checkbox(
       "chkDisplayUnsafe", QStringLiteral("Include unsafe display modes"),
@@ -208,8 +203,7 @@ void wndPreferences::CreateGeneralPage(QWidget* general) {
                         QStringLiteral("Additional modes may cause a blank screen or an "
                                        "unsupported signal. Choose a resolution supported by "
                                        "your display."),
-                        {40, 152, 421, 42}, true);
-  lblUnsafeHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                        {40, 152, 421, 42});
 
   // Each pane sits on a page of its own and keeps the height it chose: the
   // page panel would stretch a pane that is one of its pages.
@@ -237,8 +231,7 @@ void wndPreferences::CreateGeneralPage(QWidget* general) {
   sepStartup->setFrameShape(QFrame::HLine);
   sepStartup->setFrameShadow(QFrame::Sunken);
   sepStartup->setGeometry(20, 56, 441, 1);
-  lblIconPositionsHelp =
-      label("lblIconPositionsHelp", kDefaultFinderHelp, {40, 96, 421, 14}, false);
+  lblIconPositionsHelp = label("lblIconPositionsHelp", kDefaultFinderHelp, {40, 96, 421, 14});
   btnFinderPermission =
       button("btnFinderPermission", QStringLiteral("Open Automation\u2026"), {40, 118, 154, 20});
 
@@ -274,6 +267,8 @@ void wndPreferences::ShowShared() {
   window->SetAnimationStyle(1);
   window->ToolbarInitialize();
   window->ConfigureControls();
+  // The panes' heights below follow their controls' text.
+  Windowing::FitToText(window);
   // The last page is the blank one of the animated resize.
   const int last = window->panMain->count() - 2;
   window->ChangeTitle(std::clamp(saved.LastPanel, 0, last), false);
@@ -407,17 +402,26 @@ int wndPreferences::GeneralPaneHeight() const {
 
 void wndPreferences::LayoutGeneral() {
   const auto top = [](QWidget* control, int y) { control->move(control->x(), y); };
+  const auto bottom = [](const QWidget* control) { return control->y() + control->height(); };
+  // A help line is as high as designed, or as its text needs in a larger font.
+  for (QLabel* help : {lblHasInstalledLoginItem, lblIconPositionsHelp, lblUnsafeHelp})
+    help->resize(help->width(), std::max(help->property("designedHeight").toInt(),
+                                         Windowing::TextNeeds(help).height()));
   cvsLoginInstalled->move(
       chkStartAtLogin->x() + chkStartAtLogin->width() + 10,
       static_cast<int>(chkStartAtLogin->y() +
                        (chkStartAtLogin->height() - cvsLoginInstalled->height()) / 2.0));
-  const int y = btnLoginApproval->isHidden() ? 72 : 124;
+  // The designed places are the least; rows taller in a larger font push on.
+  top(lblHasInstalledLoginItem, std::max(46, bottom(chkStartAtLogin) + 6));
+  top(btnLoginApproval, std::max(72, bottom(lblHasInstalledLoginItem) + 12));
+  const int y = btnLoginApproval->isHidden() ? std::max(72, bottom(chkStartAtLogin) + 32)
+                                             : std::max(124, bottom(btnLoginApproval) + 32);
   top(sepStartup, y - 16);
   top(chkRememberDesktopIconPositions, y);
   top(lblIconPositionsHelp, y + chkRememberDesktopIconPositions->height() + 4);
   top(btnFinderPermission, lblIconPositionsHelp->y() + lblIconPositionsHelp->height() + 8);
   top(chkDisplayUnsafe, btnFinderPermission->isHidden()
-                            ? y + 56
+                            ? std::max(y + 56, bottom(lblIconPositionsHelp) + 18)
                             : btnFinderPermission->y() + btnFinderPermission->height() + 20);
   top(lblUnsafeHelp, chkDisplayUnsafe->y() + chkDisplayUnsafe->height() + 4);
 }

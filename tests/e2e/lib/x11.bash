@@ -165,6 +165,24 @@ e2e_start_desktop() {
   e2e_skip_welcome "$@"
 }
 
+# Makes the programs started from now on use an application font of $1
+# points, as a desktop's settings give it (Qt reads KDE's for a KDE session).
+e2e_use_application_font() {
+  mkdir -p "$XDG_CONFIG_HOME"
+  printf '[General]\nfont=DejaVu Sans,%s,-1,5,50,0,0,0,0,0\n' "$1" >"$XDG_CONFIG_HOME/kdeglobals"
+  export XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5
+}
+
+# Fails unless the window $1 lies wholly on the screen.
+e2e_window_on_screen() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW screen_width screen_height
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+  [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le "$screen_width" ] &&
+    [ $((Y + HEIGHT)) -le "$screen_height" ] ||
+    e2e_fail "window $1 at ${WIDTH}x${HEIGHT}+$X+$Y is not inside the ${screen_width}x$screen_height screen"
+}
+
 # Starts a program in the background, its output kept for failure reports.
 e2e_start_program() {
   local log=$1; shift

@@ -292,6 +292,7 @@ TEST_F(FrameTest, APanesComboBoxReportsATextNotYetReportedOnce) {
 
 TEST_F(FrameTest, APaneChecksItsControlsBeforeItsOpeningAndPassesResizesOn) {
   WindowTQR window;
+  window.FitsTextWhenShown = false;  // the check alone
   auto* pane = new RecordingPane(&window);
   auto* label = new QLabel("Text", pane);
   label->setGeometry(0, 0, 200, 5);

@@ -116,6 +116,53 @@ TEST(WindowPlacementTest, TheDisplaysAreTheDisplayServicesMainFirst) {
   Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
 }
 
+TEST(WindowPlacementTest, AWindowIsKeptInsideTheAvailableAreaOfTheDisplayItOpensOn) {
+  // A 1368 x 768 laptop with a 32-point panel at the top, a 1920 x 1080
+  // monitor right of it with a 40-point panel at its left.
+  const QList<DisplayArea> screens{{0, 0, 1368, 768, 32, 736},
+                                   {1368, 0, 1920, 1080, 0, 1080, 1408, 1880}};
+  const QMargins frame(1, 24, 1, 1);
+  struct Row {
+    const char* shows;
+    QRect content;
+    QSize minimum;
+    QRect kept;
+  } rows[] = {
+      {"inside stays", {100, 100, 400, 300}, {0, 0}, {100, 100, 400, 300}},
+      {"the details window past the bottom moves up",
+       {304, 124, 760, 650},
+       {680, 520},
+       {304, 768 - 1 - 650, 760, 650}},
+      {"under the panel moves below it", {100, 10, 400, 300}, {0, 0}, {100, 32 + 24, 400, 300}},
+      {"past the left edge moves right", {-50, 100, 400, 300}, {0, 0}, {1, 100, 400, 300}},
+      {"too tall shrinks to the area", {100, 100, 400, 900}, {0, 200}, {100, 56, 400, 711}},
+      {"no smaller than its minimum: its title bar stays inside",
+       {100, 100, 400, 900},
+       {0, 800},
+       {100, 56, 400, 800}},
+      {"a state saved on the monitor's whole height, on the monitor",
+       {1500, 0, 1000, 1080},
+       {0, 0},
+       {1500, 24, 1000, 1055}},
+      {"the monitor's panel counts, not the laptop's",
+       {1370, 5, 300, 200},
+       {0, 0},
+       {1409, 24, 300, 200}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shows);
+    const qint64 index = WindowPlacement::OpeningDisplay(screens, row.content.marginsAdded(frame));
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(WindowPlacement::KeepInside(row.content, frame, row.minimum,
+                                          WindowPlacement::AvailableArea(screens[index])),
+              row.kept);
+  }
+  // Mostly on the monitor: the monitor; on no display: the one sharing most, else the first.
+  EXPECT_EQ(WindowPlacement::OpeningDisplay(screens, {1300, 100, 400, 300}), 1);
+  EXPECT_EQ(WindowPlacement::OpeningDisplay(screens, {9000, 9000, 10, 10}), 0);
+  EXPECT_EQ(WindowPlacement::OpeningDisplay({}, {0, 0, 10, 10}), -1);
+}
+
 // A window that reports its rectangle with a chosen error.
 class WaitingWindow : public WindowTQR {
  public:
@@ -162,13 +209,61 @@ TEST_F(ResizeWaitTest, NothingWantedCompletesAtTheFirstTick) {
 }
 
 TEST_F(ResizeWaitTest, StoredTextsArePlacedCorrectedAndWaitedFor) {
-  window.PositionWindowStrTQR("", "", "640.9", "100000");
+  window.PositionWindowStrTQR("", "", "640.9", "500");
   clock->Advance(1);
-  EXPECT_EQ(window.Width(), 640);
-  // The summed heights less frame, menu bar and one.
-  EXPECT_EQ(window.Height(), 1980 - kFrame - GlobalMethods::GetMenuBarHeight() - 1);
-  EXPECT_EQ(window.Top(), 100);
+  EXPECT_EQ(window.geometry(), QRect(100, 100, 640, 500));
   EXPECT_EQ(window.completed, 1);
+}
+
+TEST_F(ResizeWaitTest, AStateSavedOnALargerDisplayIsKeptInsideTheOneItOpensOn) {
+  // The frame's other edges are the platform's.
+  const QMargins frame = window.FrameMarginsTQR();
+  struct Row {
+    const char* shows;
+    const char *top, *left, *width, *height;
+    QRect placed;
+  } rows[] = {
+      // Within the summed heights, but taller than the first display's free 875.
+      {"too tall for the first display",
+       "",
+       "",
+       "640",
+       "1900",
+       {100, 25 + kFrame, 640, 875 - kFrame - frame.bottom()}},
+      {"past the first display's bottom",
+       "800",
+       "200",
+       "",
+       "",
+       {200, 900 - 200 - frame.bottom(), 300, 200}},
+      {"on the second display, past its right edge",
+       "100",
+       "3200",
+       "",
+       "",
+       {3360 - 300 - frame.right(), 100, 300, 200}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shows);
+    window.setGeometry(100, 100, 300, 200);
+    window.PositionWindowStrTQR(row.top, row.left, row.width, row.height);
+    clock->Advance(1);
+    EXPECT_EQ(window.geometry(), row.placed);
+  }
+}
+
+TEST_F(ResizeWaitTest, AShownWindowIsKeptOnTheDisplayUnlessTheWindowManagerPlacesIt) {
+  window.setGeometry(1000, 800, 300, 200);  // past the first display's bottom
+  window.show();
+  const QMargins frame = window.FrameMarginsTQR();
+  EXPECT_EQ(window.geometry(), QRect(1000, 900 - 200 - frame.bottom(), 300, 200));
+  window.hide();
+  WaitingWindow unplaced;
+  unplaced.setAttribute(Qt::WA_Moved, false);
+  unplaced.resize(300, 1200);
+  unplaced.show();
+  // As high as the display's free height; where is the window manager's.
+  EXPECT_EQ(unplaced.height(), 875 - frame.top() - frame.bottom());
 }
 
 TEST_F(ResizeWaitTest, AWindowThatNeverSettlesIsGivenUpAfterFiveSecondsWithTheLog) {

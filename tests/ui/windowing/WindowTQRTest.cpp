@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <stdexcept>
 
+#include "app/ExtensionRectControl.h"
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
 #include "foundation/DebugLog.h"
@@ -284,6 +286,7 @@ TEST_F(WindowTQRTest, ActivationRefreshRedrawsAndLogsItsOwnFailure) {
 
 TEST_F(WindowTQRTest, AHandPlacedLabelOfTheWrongHeightIsLoggedOnce) {
   RecordingWindow window("A");
+  window.FitsTextWhenShown = false;  // the check alone
   auto* label = new QLabel(QStringLiteral("Hello"), &window);
   label->setFont(QFont(label->font().family(), 9));  // not the default size
   label->setGeometry(0, 0, 100, 40);
@@ -295,6 +298,27 @@ TEST_F(WindowTQRTest, AHandPlacedLabelOfTheWrongHeightIsLoggedOnce) {
   EXPECT_TRUE(log[0].startsWith("Invalid Control Height (is: 40; should be: "))
       << log[0].toStdString();
   EXPECT_TRUE(log[0].endsWith("; Contents: Hello")) << log[0].toStdString();
+}
+
+TEST_F(WindowTQRTest, ControlsPlacedByALayoutAreCheckedToo) {
+  // Every window gets a layout for its menu bar.
+  RecordingWindow window("A");
+  window.FitsTextWhenShown = false;  // the check alone
+  auto* layout = new QVBoxLayout(&window);
+  auto* stretched = new QLabel(QStringLiteral("Stretched"), &window);
+  stretched->setObjectName(QStringLiteral("lblStretched"));
+  stretched->setFont(QFont(stretched->font().family(), 9));
+  layout->addWidget(stretched);
+  auto* fitting = new QLabel(QStringLiteral("Fitting"), &window);
+  fitting->setFont(stretched->font());
+  fitting->setFixedHeight(ExtensionRectControl::GetBestHeightTQR(fitting));
+  layout->addWidget(fitting);
+  window.resize(200, 300);
+  window.Show(QString(), true);
+  ASSERT_GT(stretched->height(), ExtensionRectControl::GetBestHeightTQR(stretched));
+  const QStringList log = Log();
+  ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
+  EXPECT_TRUE(log[0].contains("lblStretched; Contents: Stretched")) << log[0].toStdString();
 }
 
 TEST_F(WindowTQRTest, TheWindowFileIsReadBackFromTheWindow) {

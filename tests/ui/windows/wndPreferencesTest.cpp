@@ -127,9 +127,13 @@ TEST_F(wndPreferencesTest, TheFirstOpeningShowsGeneralWithTwoButtonsAndThePanesH
 
 TEST_F(wndPreferencesTest, TheLayoutMovesTheRowsBelowTheOptionalRows) {
   wndPreferences* window = Open();
-  // The sizes the layout was drawn with.
-  window->lblIconPositionsHelp->resize(421, 14);
-  window->lblUnsafeHelp->resize(421, 42);
+  // The help lines in the small system font, as large as designed: their
+  // text fits at the default font.
+  for (const QLabel* help :
+       {window->lblHasInstalledLoginItem, window->lblIconPositionsHelp, window->lblUnsafeHelp})
+    EXPECT_EQ(help->font(), Windowing::SmallSystemFont()) << help->objectName().toStdString();
+  EXPECT_EQ(window->lblIconPositionsHelp->size(), QSize(421, 14));
+  EXPECT_EQ(window->lblUnsafeHelp->size(), QSize(421, 42));
   struct Row {
     bool approval;
     bool finder;

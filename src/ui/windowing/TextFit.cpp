@@ -1,0 +1,227 @@
+#include "ui/windowing/TextFit.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
+
+#include "app/ExtensionRectControl.h"
+#include "ui/windowing/WindowTQR.h"
+
+namespace Windowing {
+namespace {
+
+QStyle::SubElement ContentsOf(const QAbstractButton* button) {
+  if (qobject_cast<const QCheckBox*>(button)) return QStyle::SE_CheckBoxContents;
+  if (qobject_cast<const QRadioButton*>(button)) return QStyle::SE_RadioButtonContents;
+  return QStyle::SE_PushButtonContents;
+}
+
+QSize ButtonNeeds(const QAbstractButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  option.icon = button->icon();
+  option.iconSize = button->iconSize();
+  if (const auto* push = qobject_cast<const QPushButton*>(button)) {
+    if (push->isDefault() || push->autoDefault())
+      option.features |= QStyleOptionButton::AutoDefaultButton;
+    if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
+  }
+  // The room the style keeps around the caption at the button's size.
+  const QRect contents = button->style()->subElementRect(ContentsOf(button), &option, button);
+  const QSize around = button->size() - contents.size();
+  QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+  if (!button->icon().isNull()) {
+    text.rwidth() += button->iconSize().width() + 4;
+    text.setHeight(std::max(text.height(), button->iconSize().height()));
+  }
+  return text + around;
+}
+
+bool IsRich(const QLabel* label) {
+  return label->textFormat() == Qt::RichText ||
+         (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// Measured as the height check measures a label's text: a one-line label
+// as wide as its text, then as high as the text needs at that width.
+QSize LabelNeeds(const QLabel* label) {
+  if (IsRich(label))
+    return label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width()))
+                             : label->sizeHint();
+  const QSize around = label->size() - label->contentsRect().size();
+  int width = label->width();
+  if (!label->wordWrap()) {
+    const QFontMetricsF metrics(label->font());
+    const double advance = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, label->text()).width();
+    width = std::max(width, int(std::ceil(advance)) + around.width());
+  }
+  QLabel probe(label->text());
+  probe.setFont(label->font());
+  probe.resize(width - around.width(), 1);
+  return {width, ExtensionRectControl::GetBestHeightTQR(&probe) + around.height()};
+}
+
+bool IsRightAligned(const QWidget* control) {
+  const auto* label = qobject_cast<const QLabel*>(control);
+  return label && label->alignment().testFlag(Qt::AlignRight);
+}
+
+bool OnSameRow(const QRect& a, const QRect& b) {
+  return a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+// A control whose place its parent's layout decides.
+bool LaidOut(const QWidget* control) {
+  const QWidget* parent = control->parentWidget();
+  return parent && parent->layout() &&
+         parent->layout()->indexOf(const_cast<QWidget*>(control)) >= 0;
+}
+
+void ShrinkToText(QWidget* control, int height) {
+  const auto* label = static_cast<const QLabel*>(control);
+  const int top = label->alignment().testFlag(Qt::AlignTop)
+                      ? control->y()
+                      : control->y() + (control->height() - height) / 2;
+  if (LaidOut(control)) {
+    control->setFixedHeight(height);
+    return;
+  }
+  control->setGeometry(control->x(), top, control->width(), height);
+}
+
+struct Growth {
+  int top;
+  int bottom;  // before the growth
+  int by;
+};
+
+// Grows parent's hand-placed children; returns how much their extent grew.
+QSize FitChildren(QWidget* parent) {
+  QList<Growth> taller;
+  QSize laidOutGrowth(0, 0);
+  const QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  // How far the hand-placed children reach: the parent grows as much as
+  // that, so its margins stay.
+  const auto extent = [&] {
+    QSize reach(0, 0);
+    for (QWidget* child : children)
+      if (!child->isWindow() && !LaidOut(child))
+        reach = reach.expandedTo(QSize(child->x() + child->width(), child->y() + child->height()));
+    return reach;
+  };
+  const QSize before = extent();
+  for (QWidget* child : children) {
+    if (child->isWindow()) continue;
+    const QRect place = child->geometry();
+    QSize grown;
+    if (ShowsText(child)) {
+      const QSize needs = TextNeeds(child);
+      grown = needs.expandedTo(child->size()) - child->size();
+      // A label taller than its text at a height the opening check would
+      // report becomes as high as its text, keeping its line in place.
+      if (qobject_cast<QLabel*>(child) && grown.height() == 0 &&
+          !WindowTQR::HeightCheckPassesTQR(child, child->height())) {
+        ShrinkToText(child, needs.height());
+        if (LaidOut(child)) continue;
+      }
+    } else {
+      grown = FitChildren(child);
+      if ((grown.width() > 0 || grown.height() > 0) && LaidOut(child)) {
+        // The layout follows the child's new minimum; the parent grows as
+        // much when nothing else lays it out.
+        const QSize minimum = child->size() + grown;
+        if (child->minimumSize() == child->maximumSize())
+          child->setFixedSize(minimum);
+        else
+          child->setMinimumSize(minimum.expandedTo(child->minimumSize()));
+        if (!parent->layout() || parent->layout()->inherits("QStackedLayout"))
+          laidOutGrowth = laidOutGrowth.expandedTo(grown);
+      }
+    }
+    if (LaidOut(child) || (grown.width() <= 0 && grown.height() <= 0)) continue;
+    grown = grown.expandedTo(QSize(0, 0));
+    QRect grownPlace = place;
+    grownPlace.setSize(place.size() + grown);
+    const bool leftward = IsRightAligned(child) || (qobject_cast<QPushButton*>(child) &&
+                                                    place.center().x() > parent->width() / 2);
+    if (leftward && place.x() - grown.width() >= 0) {
+      grownPlace.moveLeft(place.x() - grown.width());
+    } else if (grown.width() > 0) {
+      // What stands beside it on its row makes room.
+      for (QWidget* other : children)
+        if (other != child && !other->isWindow() && !LaidOut(other) &&
+            OnSameRow(other->geometry(), place) && other->x() >= place.x() + place.width())
+          other->move(other->x() + grown.width(), other->y());
+    }
+    if (child->minimumWidth() == child->maximumWidth() ||
+        child->minimumHeight() == child->maximumHeight())
+      child->setFixedSize(grownPlace.size());
+    child->setGeometry(grownPlace);
+    if (grown.height() > 0) taller.append({place.y(), place.y() + place.height(), grown.height()});
+  }
+
+  // Controls of one row grow together: the tallest growth of a row counts.
+  std::sort(taller.begin(), taller.end(),
+            [](const Growth& a, const Growth& b) { return a.top < b.top; });
+  QList<Growth> rows;
+  for (const Growth& growth : taller) {
+    if (!rows.isEmpty() && growth.top < rows.last().bottom) {
+      rows.last().bottom = std::max(rows.last().bottom, growth.bottom);
+      rows.last().by = std::max(rows.last().by, growth.by);
+    } else {
+      rows.append(growth);
+    }
+  }
+  if (!rows.isEmpty()) {
+    for (QWidget* child : children) {
+      if (child->isWindow() || LaidOut(child)) continue;
+      int down = 0;
+      for (const Growth& row : rows)
+        if (child->y() >= row.bottom) down += row.by;
+      if (down) child->move(child->x(), child->y() + down);
+    }
+  }
+  const QSize after = extent();
+  return QSize(after.width() - before.width(), after.height() - before.height())
+      .expandedTo(laidOutGrowth);
+}
+
+}  // namespace
+
+bool ShowsText(const QWidget* control) {
+  if (const auto* label = qobject_cast<const QLabel*>(control))
+    return !label->text().isEmpty() && label->pixmap().isNull();
+  if (qobject_cast<const QPushButton*>(control) || qobject_cast<const QCheckBox*>(control) ||
+      qobject_cast<const QRadioButton*>(control))
+    return !static_cast<const QAbstractButton*>(control)->text().isEmpty();
+  return false;
+}
+
+QSize TextNeeds(const QWidget* control) {
+  if (!ShowsText(control)) return control->size();
+  if (const auto* label = qobject_cast<const QLabel*>(control)) return LabelNeeds(label);
+  return ButtonNeeds(static_cast<const QAbstractButton*>(control));
+}
+
+QSize FitToText(QWidget* owner) {
+  if (!owner) return QSize(0, 0);
+  const QSize grown = FitChildren(owner);
+  if (grown.width() <= 0 && grown.height() <= 0) return QSize(0, 0);
+  const QSize size = owner->size() + grown;
+  if (owner->minimumSize() == owner->maximumSize()) {
+    owner->setFixedSize(size);
+  } else {
+    owner->resize(size);
+  }
+  return grown;
+}
+
+}  // namespace Windowing
