@@ -22,6 +22,8 @@ QString Reason(const RuntimeException& error) {
   if (!dynamic_cast<const NetworkException*>(&error))
     return Sentence(QStringLiteral("the request could not be made"), kLater);
   const int code = error.ErrorNumber();
+  if (code == UrlConnection::kReplyTooLargeError)
+    return Sentence(QStringLiteral("the server's answer was far larger than expected"), kLater);
   switch (code) {
     case QNetworkReply::HostNotFoundError:
       return Sentence(QStringLiteral("the server's name was not found"), kCheckNetwork);

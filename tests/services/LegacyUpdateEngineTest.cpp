@@ -244,8 +244,7 @@ TEST_F(LegacyUpdateEngineTest, AFeedThatNeverEndsIsCutOffAtTheFeedLimit) {
   network->Script({.body = QByteArray(1024 * 1024, ' '), .endless = true});
   CoreBasicUI::ShowCheckForUpdates(QString(), true);
   clock->Advance(0);
-  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"),
-            "Error: The reply is larger than the 16 MB this request accepts.");
+  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "The update service could not be reached.");
   EXPECT_EQ(network->Requests()[0].aborts, 1);
   EXPECT_FALSE(CoreBasicUI::xUpdateChecker->LikelyBusy);
   EXPECT_TRUE(pane->btnUpdateCheck->isEnabled());

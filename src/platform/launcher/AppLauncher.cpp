@@ -104,7 +104,8 @@ bool SimulatedAppLauncher::LaunchApplication(const QString& bundleID) {
 
 std::optional<QString> SimulatedAppLauncher::InstalledTool(const QString& target) {
   if (missing.contains(target)) return std::nullopt;
-  return toolNames.value(target, target);
+  // Named as a user would read it; the targets are internal ids.
+  return toolNames.value(target, QStringLiteral("the simulated program"));
 }
 
 bool SimulatedAppLauncher::Answer(const QString& target) {

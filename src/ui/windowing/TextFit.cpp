@@ -127,9 +127,11 @@ QSize FitChildren(QWidget* parent) {
       grown = needs.expandedTo(child->size()) - child->size();
       // A label taller than its text at a height the opening check would
       // report becomes as high as its text, keeping its line in place.
+      // The check's own measure, so the two cannot disagree.
+      int checked = child->height();
       if (qobject_cast<QLabel*>(child) && grown.height() == 0 &&
-          !WindowTQR::HeightCheckPassesTQR(child, child->height())) {
-        ShrinkToText(child, needs.height());
+          !WindowTQR::HeightCheckPassesTQR(child, child->height(), &checked)) {
+        ShrinkToText(child, std::max(checked, needs.height()));
         if (LaidOut(child)) continue;
       }
     } else {

@@ -59,6 +59,8 @@ void ExportReport(const QString& dialogTitle, const QString& suggestedName, cons
   // kept one keeps its permissions, and a link there leads to the file it
   // names. The failure's reason goes to the log.
   if (FolderItemExtension::SaveInfoToFileTQR(file, report, false, true)) return;
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display report export failed: ") +
+                           file.NativePath());
   CoreBasicUI::MsgBoxTQR(
       QStringLiteral(
           "The display report could not be saved. Please choose another folder and try again."),

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "platform/contacts/ContactsService.h"
+#include "platform/dialogs/MessageDialogs.h"
 #include "platform/filepanels/FilePanels.h"
 #include "platform/launcher/AppLauncher.h"
 #include "platform/preferences/FilePreferences.h"
@@ -16,6 +17,13 @@
 
 class BugReportTest : public CrashTest {
  protected:
+  // A form holding typed text asks before it closes; these answers drop it.
+  static void AnswerDontSave() {
+    auto dialogs = std::make_unique<RecordingMessageDialogs>();
+    dialogs->dialogAnswers = {DialogButton::Alternate, DialogButton::Alternate};
+    Platform::SetMessageDialogs(std::move(dialogs));
+  }
+
   void SetUp() override {
     CrashTest::SetUp();
     BugReporter::Initialize();

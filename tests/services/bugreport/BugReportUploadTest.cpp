@@ -212,8 +212,10 @@ TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing)
       {"html page", Reply(500, "<html><body><h1>Internal error</h1></body></html>\n"),
        "Report failed to be submitted!\n\n<html><body><h1>Internal error</h1></body></html>"},
       {"empty", Reply(200, ""), "Report failed to be submitted!\n\n"},
+      // Past the reply limit of a request that expects one line.
       {"ten megabytes", Reply(200, big),
-       "Report failed to be submitted!\n\n" + QString(10000, 'x') + QChar(0x2026)},
+       "Report failed to be submitted!\n\nLumetra could not reach the support service: the "
+       "server's answer was far larger than expected. Try again later."},
   };
   const FolderItem report = Report("CrashReport_r.txt", "r");
   for (const Row& row : rows) {
@@ -255,7 +257,9 @@ TEST_F(BugReportUploadTest, AStalledServerTimesOutAndASecondSendStartsAfresh) {
   ThreadSystemReport* first = form->xSystemProfilerThread();
   clock->Advance(60000);
   ASSERT_EQ(Box->Shown().size(), 1);
-  EXPECT_TRUE(Box->Shown()[0].startsWith("Report failed to be submitted!\n\nError: "))
+  EXPECT_TRUE(Box->Shown()[0].startsWith(
+      "Report failed to be submitted!\n\nLumetra could not reach the support service: the server "
+      "did not answer in time."))
       << Box->Shown()[0].toStdString();
   EXPECT_EQ(form->panMain()->currentIndex(), 0);
 
@@ -275,6 +279,7 @@ TEST_F(BugReportUploadTest, ClosingMidUploadCutsTheRequestOffSilently) {
   window->show();
   Send(form);
   ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  AnswerDontSave();
   window->close();
   QCoreApplication::processEvents();
   EXPECT_FALSE(window);

@@ -173,6 +173,7 @@ TEST_F(ContactsAutoFillTest, ClosingTheFormWhileWaitingOrShowingDetachesIt) {
   Contacts->answerAutomatically = true;
   window->show();
   Press();
+  AnswerDontSave();
   window->close();
   QCoreApplication::processEvents();
   EXPECT_FALSE(window);

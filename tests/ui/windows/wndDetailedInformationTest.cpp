@@ -229,7 +229,9 @@ TEST_F(wndDetailedInformationTest, TheOverviewColumnsFollowTheWindowsWidth) {
   EXPECT_EQ(place(window->lstResolutionsView()), QRect(40, 110, 600, 242));
   EXPECT_EQ(place(window->lstDeviceInfoView()).size(), QSize(600, 250));
   EXPECT_EQ(window->txtName()->width(), 490);
-  EXPECT_EQ(place(window->lblSelectedModeTitle()), QRect(40, 372, 600, 22));
+  // Its height is its text's (fitted when the window first showed).
+  EXPECT_EQ(place(window->lblSelectedModeTitle()).left(), 40);
+  EXPECT_EQ(window->lblSelectedModeTitle()->width(), 600);
   EXPECT_EQ(place(window->btnModeDetails()).topLeft(), QPoint(516, 470));
   EXPECT_EQ(place(window->btnDeviceDetails()).topLeft(), QPoint(516, 470));
   EXPECT_EQ(place(window->btnCurrentResolutionInfo()).topLeft(), QPoint(40, 470));
@@ -664,10 +666,12 @@ TEST_F(wndDetailedInformationTest, ExportReplacesTheFileWholeOrSaysItCouldNot) {
   EXPECT_TRUE(QDir(temporaryFolder.path()).exists("taken.txt/inside"));
   panels->saveAnswer = QDir(temporaryFolder.path()).filePath("missing/report.txt");
   window->ExportInformation();
-  ASSERT_EQ(Log().size(), 2);
-  EXPECT_TRUE(Log()[1].startsWith("The file could not be saved.\n" +
+  // Each failure: the save's reason, then the product's line.
+  ASSERT_EQ(Log().size(), 4);
+  EXPECT_TRUE(Log()[2].startsWith("The file could not be saved.\n" +
                                   QDir(temporaryFolder.path()).filePath("missing/report.txt")))
-      << Log()[1].toStdString();
+      << Log()[2].toStdString();
+  EXPECT_TRUE(Log()[3].startsWith("Lumetra: display report export failed: "));
   EXPECT_EQ(Messages().size(), 2);
   EXPECT_EQ(Messages().last(),
             "The display report could not be saved. Please choose another folder and try again.");

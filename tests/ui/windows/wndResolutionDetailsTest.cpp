@@ -289,8 +289,10 @@ TEST_F(wndResolutionDetailsTest, ExportWritesTheWholeReportOrSaysItCouldNot) {
   panels->saveAnswer = QDir(temporaryFolder.path()).filePath("missing/report.txt");
   GlobalMethods::ClearDebugLog();
   window->ExportInformation();
-  ASSERT_EQ(Log().size(), 1);
-  EXPECT_TRUE(Log()[0].startsWith("Lumetra: display report export failed: "));
+  // The save's own reason, then the product's line.
+  ASSERT_EQ(Log().size(), 2);
+  EXPECT_TRUE(Log()[1].startsWith("Lumetra: display report export failed: "))
+      << Log()[1].toStdString();
   EXPECT_EQ(Messages(), QStringList{"The display report could not be saved. Please choose another "
                                     "folder and try again."});
 
