@@ -11,8 +11,8 @@
 #include "app/Startup.h"
 #include "app/StartupHooks.h"
 #include "app/TerminationSignals.h"
-#include "platform/instance/InstanceGuard.h"
 #include "foundation/ServiceUrl.h"
+#include "platform/instance/InstanceGuard.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "ui/windows/MsgBoxTQR.h"
 

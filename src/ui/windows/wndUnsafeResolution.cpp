@@ -189,9 +189,8 @@ bool wndUnsafeResolution::RevertResolution() {
   xRevertDisplay = resolved->xSourceDisplay;
   if (!mPreviousMode) {
     mBigInfo->setText(QStringLiteral("The previous resolution is unavailable."));
-    mSmallInfo->setText(
-        QStringLiteral(
-            "Choose a supported resolution from Lumetra or the desktop's display settings."));
+    mSmallInfo->setText(QStringLiteral(
+        "Choose a supported resolution from Lumetra or the desktop's display settings."));
     return false;
   }
   const qint64 error = CoreEngine::ApplyDisplayMode(xRevertDisplay, mPreviousMode, true);
