@@ -128,21 +128,33 @@ done
 sleep 1
 text=$(screen contact-form.png "$(window_titled 'Contact Support')")
 grep -q "Create a technical support ticket" <<<"$text" || e2e_fail "contact form heading: $text"
-grep -q "Send Report" <<<"$text" || e2e_fail "the contact form has no Send Report: $text"
+# A build without a service greys Send Report (which OCR cannot read) and
+# says why above the fields.
+grep -qE "Send Report|has no support service" <<<"$text" ||
+  e2e_fail "the contact form has no Send Report and says nothing of it: $text"
 
 # Control-W closes the empty form at once; the one holding the typed message
 # asks first. With that question open, the end of the session still ends the
 # program, at once and cleanly.
 window_titled 'Contact Support' >/dev/null || e2e_fail "no contact form is left"
-xdotool windowfocus --sync "$(xdotool getactivewindow)" key ctrl+w
+# The second form, opened last, is the empty one.
+empty=$(xdotool search --onlyvisible --name '^Contact Support' | tail -1)
+xdotool windowactivate --sync "$empty" 2>/dev/null || true
+xdotool windowfocus --sync "$empty" key ctrl+w
 e2e_wait_for "[ \$(xdotool search --onlyvisible --name '^Contact Support' | wc -l) -eq 1 ]" 10 ||
   e2e_fail "Control-W did not close the empty form without asking"
 form=$(window_titled 'Contact Support')
+# The find panel the first form opened is still up; it is no question.
+find_panel=
+for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+  [ "$w" = "$E2E_ICON" ] || [ "$w" = "$form" ] && continue
+  [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" -ge 200 ] && find_panel=$w
+done
 xdotool windowfocus --sync "$form" key ctrl+w
 question() {
   local w
   for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
-    [ "$w" = "$E2E_ICON" ] || [ "$w" = "$form" ] && continue
+    [ "$w" = "$E2E_ICON" ] || [ "$w" = "$form" ] || [ "$w" = "$find_panel" ] && continue
     [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" -ge 200 ] && {
       echo "$w"
       return 0

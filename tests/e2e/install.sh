@@ -26,6 +26,8 @@ fi
 
 cmake --install "$build" --prefix "$prefix" --strip >"$E2E_TMP/install.log" 2>&1 ||
   e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.log")"
+# cpack below installs too and writes its own manifest over this one.
+cp "$manifest" "$E2E_TMP/installed.manifest"
 
 [ -x "$prefix/bin/lumetra" ] || e2e_fail "no executable in $prefix/bin"
 [ -f "$prefix/share/$id/versionhistory.html" ] || e2e_fail "the version history is not installed"
@@ -99,7 +101,7 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
 # Uninstalling: no file of ours is left, and no folder but those other
 # programs share.
 kill "$pid"
-cmake -DMANIFEST="$manifest" -P "$(dirname "$0")/../../cmake/Uninstall.cmake" >"$E2E_TMP/uninstall.log" 2>&1 ||
+cmake -DMANIFEST="$E2E_TMP/installed.manifest" -P "$(dirname "$0")/../../cmake/Uninstall.cmake" >"$E2E_TMP/uninstall.log" 2>&1 ||
   e2e_fail "uninstalling failed: $(tail -5 "$E2E_TMP/uninstall.log")"
 left=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
 [ "$left" = "./bin ./share ./share/applications ./share/doc ./share/icons " ] ||

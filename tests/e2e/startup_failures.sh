@@ -83,7 +83,7 @@ for name in "${runs[@]}"; do
   e2e_wait_for find_box 20 || e2e_fail "$name: no message box: $(cat "$E2E_TMP/$name.log")"
   sleep 0.5
   check_box "$name"
-  if [ "$ending" = Return ]; then
+  if [ "$name" = no-tray-Return ]; then
     # It says what is missing and what to do, not to restart.
     sleep 0.5
     e2e_window_shot "$box" no-tray.png
@@ -92,6 +92,8 @@ for name in "${runs[@]}"; do
       grep -qF "$words" <<<"$text" || e2e_fail "the no-tray box lacks \"$words\": $text"
     done
     if grep -qiE 'menu bar|restart' <<<"$text"; then e2e_fail "the no-tray box reads: $text"; fi
+  fi
+  if [ "$ending" = Return ]; then
     xdotool windowfocus --sync "$box" key Return
   else
     kill -TERM "$pid"
