@@ -202,7 +202,8 @@ TEST_F(SystemProfileTest, NamesEqualToLabelWordsLeaveTheLabelsAlone) {
     EXPECT_EQ(labels(profile), expected) << name.toStdString();
     EXPECT_TRUE(profile.contains("\nUser Name: (removed)\n")) << name.toStdString();
     EXPECT_TRUE(profile.contains("\nUser Library: (removed)/.local/share\n")) << name.toStdString();
-    EXPECT_TRUE(profile.contains("\n...started by (removed)\n")) << name.toStdString();
+    EXPECT_TRUE(profile.contains("\n...started by (removed)")) << name.toStdString();
+    EXPECT_FALSE(profile.contains("started by " + name)) << name.toStdString();
   }
 }
 
