@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QFile>
 #include <QRegularExpression>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <typeinfo>
 
 #include "BuildInfo.h"
+#include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
@@ -63,33 +65,86 @@ QString LeftCharacters(const QString& text, qsizetype n) {
   return text.left(units);
 }
 
+// Crash capture never shows a message; turning itself off is worth one line
+// in the debug log.
+void CaptureOff(const QString& why) {
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Crash capture is off: ") + why);
+}
+
+// A folder to keep the crash files in: made owner-only when missing; false
+// (and said why) when it is a link or no folder.
+bool UsableFolder(const FolderItem& item, const QString& what) {
+  if (item.IsAlias()) {
+    CaptureOff(what + QStringLiteral(" is a link."));
+    return false;
+  }
+  if (!item.Exists()) OwnFiles::MakePrivateFolder(item.NativePath());
+  if (!item.Exists()) {
+    CaptureOff(what + QStringLiteral(" could not be made."));
+    return false;
+  }
+  if (!item.IsFolder()) {
+    CaptureOff(what + QStringLiteral(" is not a folder."));
+    return false;
+  }
+  return true;
+}
+
 // "Crash Reports" in the support folder, made owner-only when missing; none
 // when it cannot be made or opened as this user's own folder.
 void FindCrashFolder() {
   const FolderItem support = FolderItemExtension::GetLocalSupportFileTQR(true, true, QStringList());
-  if (support.IsNone()) return;
-  if (!support.Exists()) OwnFiles::MakePrivateFolder(support.NativePath());
-  if (!support.Exists() || !support.IsFolder() || support.IsAlias()) return;
+  if (support.IsNone()) return CaptureOff(QStringLiteral("there is no support folder."));
+  if (!UsableFolder(support, QStringLiteral("the support folder"))) return;
   const FolderItem folder = support.Child(QStringLiteral("Crash Reports"));
-  if (!folder.Exists()) OwnFiles::MakePrivateFolder(folder.NativePath());
-  if (!folder.Exists() || !folder.IsFolder() || folder.IsAlias()) return;
+  const QString name = QStringLiteral("the \"Crash Reports\" folder");
+  if (!UsableFolder(folder, name)) return;
   mFolder = PrivateFolder::Open(folder.NativePath());
-  if (mFolder) mCrashFolder = folder;
+  if (mFolder) {
+    mCrashFolder = folder;
+    return;
+  }
+  struct stat st {};
+  const bool foreign = ::lstat(QFile::encodeName(folder.NativePath()).constData(), &st) == 0 &&
+                       st.st_uid != ::geteuid();
+  CaptureOff(name + (foreign ? QStringLiteral(" belongs to another user.")
+                             : QStringLiteral(" could not be opened.")));
 }
 
-void ReadPreviousSession() {
+// False when the marker's place holds a link or anything but a file: runs
+// could not be told apart, so crash capture stays off.
+bool ReadPreviousSession() {
   const PrivateFolder::Entry marker = mFolder->Stat(kMarkerName);
-  if (!marker.exists || marker.isFolder || marker.isLink) return;
+  if (marker.exists && !marker.isRegular) {
+    CaptureOff(
+        QStringLiteral("the session marker \"") + kMarkerName +
+        (marker.isLink ? QStringLiteral("\" is a link.") : QStringLiteral("\" is no file.")));
+    return false;
+  }
+  if (!marker.exists) return true;
   mPreviousDirty = true;
   const QString text = ReadOwnedText(mSessionMarker, kMarkerLimit);
   const QString identifier = text.section(QLatin1Char('\n'), 0, 0).trimmed();
-  if (!IsSessionIdentifier(identifier)) return;
+  if (!IsSessionIdentifier(identifier)) return true;
   static const QRegularExpression leadingNumber(
       QStringLiteral("^\\s*[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)"));
   const QRegularExpressionMatch number = leadingNumber.match(text.section(QLatin1Char('\n'), 1, 1));
   mPreviousSessionTime = number.hasMatch() ? number.captured().trimmed().toDouble() : 0;
   const PrivateFolder::Entry crash = mFolder->Stat(RuntimeCrashName(identifier));
   mPreviousHandled = crash.exists && !crash.isFolder && !crash.isLink && crash.size > 0;
+  return true;
+}
+
+// A run ended by SIGKILL leaves the crash file it opened ahead, empty. Only
+// our own empty files of that name go; a link is never followed nor removed.
+void RemoveUnusedCrashFiles() {
+  static const QRegularExpression name(QStringLiteral("\\ARuntimeCrash_[0-9a-fA-F]{32}\\.txt\\z"));
+  for (const QString& entryName : mFolder->Names()) {
+    if (!name.match(entryName).hasMatch()) continue;
+    const PrivateFolder::Entry entry = mFolder->Stat(entryName);
+    if (entry.isRegular && !entry.isLink && entry.ownedByUser && entry.size == 0)
+      mFolder->Remove(entryName);
+  }
 }
 
 void StartSession() {
@@ -123,7 +178,8 @@ void Initialize() {
     FindCrashFolder();
     if (mCrashFolder.IsNone()) return;
     mSessionMarker = mCrashFolder.Child(kMarkerName);
-    ReadPreviousSession();
+    if (!ReadPreviousSession()) return;
+    RemoveUnusedCrashFiles();
     StartSession();
   } catch (...) {
     // Crash capture stays as far as it got; the program goes on.
@@ -131,7 +187,8 @@ void Initialize() {
 }
 
 bool IsSessionIdentifier(const QString& text) {
-  static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{32}$"));
+  // \z, not $: $ also matches before a final line feed.
+  static const QRegularExpression hex(QStringLiteral("\\A[0-9a-fA-F]{32}\\z"));
   return hex.match(text).hasMatch();
 }
 

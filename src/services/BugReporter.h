@@ -110,9 +110,13 @@ QString GetSystemProfile(bool detailed, bool quiet,
 // Counts the live objects for a profile built later on a worker thread
 // (main thread only).
 void NoteLiveObjects();
-// Replaces every private value named in secrets, every IPv4/IPv6 and MAC
-// address with "(removed)".
+// Replaces every private value named in secrets, every e-mail, IPv4/IPv6 and
+// MAC address with "(removed)".
 QString RemovePrivateValues(const QString& text, const QStringList& secrets);
+// The same with this machine's private values: its names, its user's names
+// and home folder, its machine ID and its network addresses.
+QString RemovePrivateValues(const QString& text);
+QStringList PrivateValuesOfThisMachine();
 
 // Opens a new contact-support form.
 void ShowInteractiveBugReporter();

@@ -21,6 +21,17 @@ namespace {
 // A tool that does not answer in this time is given up on.
 constexpr int kToolTimeLimitMs = 15000;
 
+// A JSON number as a whole qint64, or nothing: converting a value out of
+// range (or not a number at all) to an integer is undefined.
+std::optional<qint64> WholeNumber(const QJsonValue& value) {
+  if (!value.isDouble()) return std::nullopt;
+  const double number = value.toDouble();
+  if (!std::isfinite(number) || number != std::trunc(number) || number < -0x1p63 ||
+      number >= 0x1p63)
+    return std::nullopt;
+  return static_cast<qint64>(number);
+}
+
 double Seconds(const struct statx_timestamp& time) {
   return static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9;
 }
@@ -120,10 +131,9 @@ QList<CoredumpCrashReports::Record> CoredumpCrashReports::ParseRecords(const QBy
     const QJsonObject object = value.toObject();
     // Only this program's crashes, by its exact path.
     if (object.value(QStringLiteral("exe")).toString() != executable) continue;
-    Record record;
-    record.timeMicroseconds = static_cast<qint64>(object.value(QStringLiteral("time")).toDouble());
-    record.pid = static_cast<qint64>(object.value(QStringLiteral("pid")).toDouble());
-    if (record.timeMicroseconds > 0 && record.pid > 0) records << record;
+    const std::optional<qint64> time = WholeNumber(object.value(QStringLiteral("time")));
+    const std::optional<qint64> pid = WholeNumber(object.value(QStringLiteral("pid")));
+    if (time && pid && *time > 0 && *pid > 0) records << Record{*time, *pid};
   }
   return records;
 }

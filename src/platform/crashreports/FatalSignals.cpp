@@ -71,7 +71,7 @@ void OnFatalSignal(int signalNumber, siginfo_t* info, void*) {
   // A second crash (another thread, or inside this handler): end at once.
   if (!EnterCrash()) std::_Exit(1);
   if (gFd >= 0) {
-    WriteReport(gFd, gHead, gHeadLength, signalNumber, info ? info->si_addr : nullptr);
+    WriteReport(gFd, gHead, gHeadLength, signalNumber, info);
     ::fsync(gFd);
   }
   std::_Exit(1);
@@ -83,7 +83,7 @@ bool EnterCrash() { return !gEntered.exchange(true); }
 bool CrashEntered() { return gEntered.load(); }
 
 bool WriteReport(int fd, const char* head, size_t headLength, int signalNumber,
-                 const void* address) {
+                 const siginfo_t* info) {
   const SignalText* text = nullptr;
   for (const SignalText& candidate : kTexts)
     if (candidate.number == signalNumber) text = &candidate;
@@ -91,7 +91,16 @@ bool WriteReport(int fd, const char* head, size_t headLength, int signalNumber,
   bool ok = head == nullptr || PrivateFiles::WriteAll(fd, head, headLength);
   ok = ok && Put(fd, "Exception: ") && Put(fd, text ? text->name : "Signal") &&
        Put(fd, "\nMessage: ") && Put(fd, text ? text->message : "Fatal signal");
-  if (ok && text && text->hasAddress) ok = Put(fd, " at address ") && PutAddress(fd, address);
+  if (ok && text && text->hasAddress) {
+    // A signal sent with kill, sigqueue or tgkill carries the sender's
+    // process id where a fault carries its address.
+    const bool sent = info && (info->si_code == SI_USER || info->si_code == SI_QUEUE ||
+                               info->si_code == SI_TKILL);
+    if (sent)
+      ok = Put(fd, " sent by process ") && PutNumber(fd, static_cast<unsigned long>(info->si_pid));
+    else
+      ok = Put(fd, " at address ") && PutAddress(fd, info ? info->si_addr : nullptr);
+  }
   ok = ok && Put(fd, "\nError number: ") && PutNumber(fd, static_cast<unsigned long>(signalNumber));
   return ok;
 }

@@ -9,7 +9,10 @@
 //   Exception: SIGSEGV
 //   Message: Segmentation fault at address 0x0000000000000010
 //   Error number: 11
-// with no line end after the last line; SIGABRT's message has no address.
+// with no line end after the last line; SIGABRT's message has no address, and
+// a signal another process sent ends "sent by process N" instead.
+
+#include <signal.h>
 
 #include <QByteArray>
 #include <cstddef>
@@ -32,10 +35,10 @@ int CrashFile();
 // and the gate (for tests).
 void Uninstall();
 
-// Writes the crash text of signalNumber (address: the faulting address the
-// system reported) to fd after truncating it; false when a write failed.
+// Writes the crash text of signalNumber (info: what the system reported with
+// it, or null) to fd after truncating it; false when a write failed.
 // Async-signal-safe.
 bool WriteReport(int fd, const char* head, size_t headLength, int signalNumber,
-                 const void* address);
+                 const siginfo_t* info);
 
 }  // namespace FatalSignals

@@ -57,6 +57,7 @@ PrivateFolder::Entry PrivateFolder::Stat(const QString& name) const {
   entry.isFolder = S_ISDIR(st.st_mode);
   entry.isLink = S_ISLNK(st.st_mode);
   entry.isRegular = S_ISREG(st.st_mode);
+  entry.ownedByUser = st.st_uid == ::geteuid();
   entry.size = entry.isRegular ? st.st_size : 0;
   return entry;
 }

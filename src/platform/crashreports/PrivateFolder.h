@@ -17,6 +17,7 @@ class PrivateFolder {
     bool isFolder = false;
     bool isLink = false;
     bool isRegular = false;
+    bool ownedByUser = false;
     qint64 size = 0;
   };
 

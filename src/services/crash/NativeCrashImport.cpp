@@ -83,11 +83,13 @@ void Copy(const CrashReportSource& source, const CrashReportEntry& report,
       ReadOwnedText(receipt, kReceiptLimit) == digest)
     return;
 
-  const FolderItem copy = SaveCrashReportToDisk(text);
+  // The system's report names the user, the machine and the home folder.
+  const QString safe = RemovePrivateValues(text);
+  const FolderItem copy = SaveCrashReportToDisk(safe);
   if (copy.IsNone() || !copy.Exists() || copy.IsFolder()) return;
   const QString back = ReadOwnedText(copy, kReportLimit);
   if (back.isEmpty()) return;
-  if (back != text) {
+  if (back != safe) {
     CoreBasicUI::DebugLogTQR(QStringLiteral(
         "The crash report copy could not be verified; the original was preserved and will be "
         "retried."));

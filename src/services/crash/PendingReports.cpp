@@ -61,8 +61,12 @@ void LoadPendingReports() {
       if (mPendingFiles.isEmpty() && size > room && size <= kFirstReportLimit)
         room = kFirstReportLimit;
       if (size > room) continue;
-      const QString text = ReadOwnedText(entry, room);
+      QString text = ReadOwnedText(entry, room);
       if (text.isEmpty()) continue;
+      // A copy of the system's report made by an earlier version may still
+      // name the user or the machine.
+      if (name.startsWith(QStringLiteral("CrashReport_"), Qt::CaseInsensitive))
+        text = RemovePrivateValues(text);
       gathered += header.size() + text.toUtf8().size() + 1;
       mPendingText += QString::fromUtf8(header) + text + QLatin1Char('\n');
       mPendingFiles << entry;

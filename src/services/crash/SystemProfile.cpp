@@ -93,18 +93,40 @@ QString RemoveSecrets(const QString& text, const QStringList& secrets) {
 }  // namespace
 
 QString RemovePrivateValues(const QString& text, const QStringList& secrets) {
-  QString result = RemoveSecrets(text, secrets);
+  // E-mail addresses first: a user name inside one would otherwise leave its
+  // domain behind.
+  static const QRegularExpression email(
+      QStringLiteral("[\\w.!#$%&'*+?^`{|}~-]+@[\\w-]+(?:\\.[\\w-]+)*"),
+      QRegularExpression::UseUnicodePropertiesOption);
+  QString result = RemoveSecrets(QString(text).replace(email, kRemoved), secrets);
+  // An address ends where no further group follows: "10.1.2.3." ends a
+  // sentence, "aa:bb:cc:dd:ee:ff:" a label.
   static const QRegularExpression mac(
-      QStringLiteral("(?<![0-9A-Fa-f:])[0-9A-Fa-f]{2}(?:[:-][0-9A-Fa-f]{2}){5}(?![0-9A-Fa-f:])"));
+      QStringLiteral("(?<![0-9A-Fa-f])(?<![0-9A-Fa-f][:-])[0-9A-Fa-f]{2}(?:[:-][0-9A-Fa-f]{2}){5}"
+                     "(?![:-]?[0-9A-Fa-f])"));
   static const QRegularExpression ipv4(
-      QStringLiteral("(?<![\\d.])(?:\\d{1,3}\\.){3}\\d{1,3}(?![\\d.])"));
+      QStringLiteral("(?<!\\d)(?<!\\d\\.)(?:\\d{1,3}\\.){3}\\d{1,3}(?!\\.?\\d)"));
   // Written with "::", or as eight groups.
   static const QRegularExpression ipv6(QStringLiteral(
       "(?<![\\w:.])(?:(?:[0-9A-Fa-f]{1,4}:){7}[0-9A-Fa-f]{1,4}|"
       "(?:[0-9A-Fa-f]{1,4}:){1,7}:|(?:[0-9A-Fa-f]{1,4}:){0,6}:(?::?[0-9A-Fa-f]{1,4}){1,7})"
-      "(?![\\w:])"));
+      "(?!:?\\w)"));
   result.replace(mac, kRemoved).replace(ipv4, kRemoved).replace(ipv6, kRemoved);
   return result;
+}
+
+QStringList PrivateValuesOfThisMachine() {
+  const SystemInfo& system = Platform::systemInfo();
+  const MachineFacts machine = system.Machine();
+  QStringList secrets{machine.computerName,   machine.hostName,      machine.machineId,
+                      system.UserShortName(), system.UserFullName(), system.HomeFolder()};
+  for (const NetworkInterfaceFacts& interface : Platform::profileFacts().NetworkInterfaces())
+    secrets << interface.ipAddress << interface.macAddress;
+  return secrets;
+}
+
+QString RemovePrivateValues(const QString& text) {
+  return RemovePrivateValues(text, PrivateValuesOfThisMachine());
 }
 
 QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>& checkStop) {
@@ -115,12 +137,8 @@ QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>&
   const SystemInfo& system = Platform::systemInfo();
   const ProfileFacts& facts = Platform::profileFacts();
   const MachineFacts machine = system.Machine();
-  const QString home = system.HomeFolder();
   const QList<NetworkInterfaceFacts> interfaces = facts.NetworkInterfaces();
-  QStringList secrets{machine.computerName,   machine.hostName,      machine.machineId,
-                      system.UserShortName(), system.UserFullName(), home};
-  for (const NetworkInterfaceFacts& interface : interfaces)
-    secrets << interface.ipAddress << interface.macAddress;
+  const QStringList secrets = PrivateValuesOfThisMachine();
 
   QStringList lines;
   const QDateTime now = Scheduler::CurrentClock().CurrentDateTime().toLocalTime();
@@ -216,6 +234,13 @@ QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>&
     stopPoint();
   }
 
+  // Paths and the command line may still name the user or the machine. The
+  // labels are the program's own words and stay, whatever the names are.
+  for (QString& line : lines) {
+    const qsizetype value = line.indexOf(QStringLiteral(": "));
+    if (value >= 0) line = line.left(value + 2) + RemoveSecrets(line.mid(value + 2), secrets);
+  }
+
   if (detailed && !GlobalMethods::IsSandboxed()) {
     lines << QString() << QStringLiteral("==> Detailed Information <==");
     const QString log = facts.OwnLogLines();
@@ -228,8 +253,7 @@ QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>&
       lines << QStringLiteral("===> Hardware report (lscpu) <===")
             << RemovePrivateValues(hardware, secrets);
   }
-  // Paths and the command line may still name the user or the machine.
-  return RemoveSecrets(lines.join(QLatin1Char('\n')), secrets);
+  return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace BugReporter

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <QRegularExpression>
+#include <QTemporaryFile>
+#include <cstdint>
 
 #include "foundation/RuntimeException.h"
 #include "platform/crashreports/FatalSignals.h"
@@ -35,6 +37,37 @@ TEST_F(CrashTest, OrderlyQuitRemovesTheMarkerAndTheUnusedCrashFile) {
   MarkCleanShutdown();  // a second quit finds nothing to do
   Relaunch();
   EXPECT_FALSE(PreviousDirty());
+}
+
+// A run ended by SIGKILL never reaches the clean quit: its empty crash file
+// goes at the next launch, and nothing else does.
+TEST_F(CrashTest, TheNextLaunchRemovesOnlyOurOwnEmptyCrashFiles) {
+  Initialize();
+  const QString killed = "RuntimeCrash_" + CurrentSessionID() + ".txt";
+  ASSERT_TRUE(CrashEntries().contains(killed));
+  const auto name = [](char digit) { return "RuntimeCrash_" + QString(32, digit) + ".txt"; };
+  Write(Path("work/outside.txt"), "");
+  ASSERT_EQ(::symlink(QFile::encodeName(Path("work/outside.txt")).constData(),
+                      QFile::encodeName(Crash(name('b'))).constData()),
+            0);
+  Write(Crash(name('c')), "Tesmer handled crash");
+  Write(Crash(name('d')), "");
+  const bool foreignOwner =
+      ::chown(QFile::encodeName(Crash(name('d'))).constData(), 65534, 65534) == 0 &&
+      ::geteuid() != 65534;
+  QDir().mkpath(Crash(name('e')));
+  Write(Crash("notes.txt"), "");
+  Write(Crash("RuntimeCrash_" + QString(31, 'a') + ".txt"), "");
+
+  Relaunch();
+  const QStringList entries = CrashEntries();
+  EXPECT_FALSE(entries.contains(killed));
+  EXPECT_TRUE(entries.contains("RuntimeCrash_" + CurrentSessionID() + ".txt")) << "this run's";
+  for (const QString& kept : {name('b'), name('c'), name('e'), QString("notes.txt"),
+                              "RuntimeCrash_" + QString(31, 'a') + ".txt"})
+    EXPECT_TRUE(entries.contains(kept)) << kept.toStdString();
+  EXPECT_EQ(entries.contains(name('d')), foreignOwner);
+  EXPECT_TRUE(QFileInfo::exists(Path("work/outside.txt")));
 }
 
 TEST_F(CrashTest, AMarkerOfALaterLaunchStays) {
@@ -93,8 +126,10 @@ TEST_F(CrashTest, IdentifiersAreThirtyTwoHexadecimalDigits) {
   const QString good(32, 'f');
   EXPECT_TRUE(IsSessionIdentifier(good));
   EXPECT_TRUE(IsSessionIdentifier(QString(32, 'F')));
-  for (const QString& bad : {QString(), QString(31, 'a'), QString(33, 'a'), QString(31, 'a') + "g",
-                             " " + QString(31, 'a'), QString(31, 'a') + "\n"})
+  for (const QString& bad :
+       {QString(), QString(31, 'a'), QString(33, 'a'), QString(31, 'a') + "g",
+        " " + QString(31, 'a'), QString(31, 'a') + "\n", QString(32, 'a') + "\n",
+        QString(32, 'a') + "\r\n", "\n" + QString(32, 'a')})
     EXPECT_FALSE(IsSessionIdentifier(bad)) << bad.toStdString();
 }
 
@@ -130,6 +165,15 @@ TEST_F(CrashTest, OwnedFilesAreReadAndWrittenOnlyDirectlyInTheFolderAndNeverThro
 // A crash folder that is a link or belongs to someone else switches crash
 // capture off: nothing is written there, and the program still starts.
 TEST_F(CrashTest, ACrashFolderThatIsALinkOrAnotherUsersIsNotUsed) {
+  // Turning itself off is said in one line of the debug log.
+  const auto saidOnce = [](const QString& line) {
+    const QStringList lines = DebugLines();
+    GlobalMethods::ClearDebugLog();
+    return lines == QStringList{line}
+               ? ::testing::AssertionSuccess()
+               : ::testing::AssertionFailure() << lines.join("|").toStdString();
+  };
+  GlobalMethods::ClearDebugLog();
   QDir().mkpath(Path("data/com.tesmer.lumetra"));
   QDir().mkpath(Path("work/elsewhere"));
   ASSERT_EQ(::symlink(QFile::encodeName(Path("work/elsewhere")).constData(),
@@ -139,6 +183,7 @@ TEST_F(CrashTest, ACrashFolderThatIsALinkOrAnotherUsersIsNotUsed) {
   EXPECT_TRUE(CrashFolder().IsNone());
   EXPECT_TRUE(Entries(Path("work/elsewhere")).isEmpty());
   EXPECT_FALSE(WriteOwnedText(FolderItem(Path("work/elsewhere/x.txt")), "x"));
+  EXPECT_TRUE(saidOnce("Crash capture is off: the \"Crash Reports\" folder is a link."));
 
   QFile::remove(Crash());
   QDir().mkpath(Crash());
@@ -147,11 +192,33 @@ TEST_F(CrashTest, ACrashFolderThatIsALinkOrAnotherUsersIsNotUsed) {
     Relaunch();
     EXPECT_TRUE(CrashFolder().IsNone());
     EXPECT_TRUE(CrashEntries().isEmpty());
+    EXPECT_TRUE(
+        saidOnce("Crash capture is off: the \"Crash Reports\" folder belongs to another user."));
   }
   QDir(Crash()).removeRecursively();
   Write(Crash(), "a file in its place");
   Relaunch();
   EXPECT_TRUE(CrashFolder().IsNone());
+  EXPECT_TRUE(saidOnce("Crash capture is off: the \"Crash Reports\" folder is not a folder."));
+
+  // A marker that is a link: runs cannot be told apart, so nothing starts.
+  QFile::remove(Crash());
+  QDir().mkpath(Crash());
+  Write(Path("work/marker.txt"), QByteArray(32, 'a') + "\n1.000000");
+  ASSERT_EQ(::symlink(QFile::encodeName(Path("work/marker.txt")).constData(),
+                      QFile::encodeName(MarkerPath()).constData()),
+            0);
+  Relaunch();
+  EXPECT_TRUE(CurrentSessionID().isEmpty());
+  EXPECT_EQ(CrashEntries(), QStringList{"RunningSession.txt"});
+  EXPECT_EQ(Read(Path("work/marker.txt")), QByteArray(32, 'a') + "\n1.000000");
+  EXPECT_TRUE(
+      saidOnce("Crash capture is off: the session marker \"RunningSession.txt\" is a link."));
+  // A usable folder says nothing.
+  QFile::remove(MarkerPath());
+  Relaunch();
+  EXPECT_FALSE(CurrentSessionID().isEmpty());
+  EXPECT_TRUE(DebugLines().isEmpty()) << DebugLines().join("|").toStdString();
 }
 
 TEST_F(CrashTest, AWideOpenCrashFolderIsMadeOwnerOnly) {
@@ -322,6 +389,46 @@ TEST_F(CrashHandlingTest, WithoutACrashFolderNothingIsWrittenAndTheNextLaunchSee
   QFile::remove(Path("data/com.tesmer.lumetra"));
   Relaunch();
   EXPECT_FALSE(PreviousDirty());
+}
+
+// A signal sent by a process has no faulting address: the report names the
+// sender instead.
+TEST(FatalSignalsTest, ASignalSentByAProcessNamesItsSender) {
+  struct Row {
+    int code;
+    const char* message;
+  } rows[] = {
+      {SI_USER, "Segmentation fault sent by process 4321"},
+      {SI_QUEUE, "Segmentation fault sent by process 4321"},
+      {SI_TKILL, "Segmentation fault sent by process 4321"},
+      {SEGV_MAPERR, "Segmentation fault at address 0x0000000000000010"},
+      {SEGV_ACCERR, "Segmentation fault at address 0x0000000000000010"},
+  };
+  QTemporaryFile file;
+  ASSERT_TRUE(file.open());
+  for (const Row& row : rows) {
+    siginfo_t info{};
+    info.si_signo = SIGSEGV;
+    info.si_code = row.code;
+    if (row.code <= 0)
+      info.si_pid = 4321;
+    else
+      info.si_addr = reinterpret_cast<void*>(std::uintptr_t{0x10});
+    ASSERT_TRUE(FatalSignals::WriteReport(file.handle(), nullptr, 0, SIGSEGV, &info));
+    file.seek(0);
+    EXPECT_EQ(file.readAll(),
+              QByteArray("Exception: SIGSEGV\nMessage: ") + row.message + "\nError number: 11")
+        << row.code;
+  }
+}
+
+TEST_F(CrashHandlingTest, ASegmentationFaultSentWithKillIsReportedAsSent) {
+  Initialize();
+  EXPECT_EXIT(::kill(::getpid(), SIGSEGV), ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(QRegularExpression("\nMessage: Segmentation fault sent by process [1-9][0-9]*\n")
+                  .match(CrashFileText())
+                  .hasMatch())
+      << CrashFileText().toStdString();
 }
 
 TEST(FatalSignalsTest, AFullDiskEndsTheReportWithoutLooping) {

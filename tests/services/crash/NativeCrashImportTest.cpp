@@ -9,7 +9,9 @@
 #include "app/StartupHooks.h"
 #include "foundation/CorePreferences.h"
 #include "platform/crashreports/CrashReportSource.h"
+#include "platform/crashreports/ProfileFacts.h"
 #include "platform/sandbox/Sandbox.h"
+#include "platform/sysinfo/SystemInfo.h"
 #include "services/crash/CrashTestSupport.h"
 
 using namespace BugReporter;
@@ -33,6 +35,8 @@ class NativeCrashImportTest : public CrashTest {
     CorePreferences::HasInitialized = false;
     Platform::SetCrashReports(std::make_unique<FolderCrashReports>());
     Platform::SetSandbox(std::make_unique<SimulatedSandbox>());
+    Platform::SetSystemInfo(std::make_unique<SimulatedSystemInfo>());
+    Platform::SetProfileFacts(std::make_unique<SimulatedProfileFacts>());
     CrashTest::TearDown();
   }
 
@@ -99,6 +103,41 @@ TEST_F(NativeCrashImportTest, TheNewestReportIsCopiedOnceWithAReceipt) {
   ImportNativeCrashReport();
   EXPECT_EQ(Copies().size(), 2);
   EXPECT_EQ(Read(Crash(Receipts().first())), digest.toUtf8());
+}
+
+// The system's report names the user, the machine, the home folder and
+// addresses: what is copied, and what an older copy offers, names none.
+TEST_F(NativeCrashImportTest, TheCopyAndThePendingTextHoldNoPrivateValues) {
+  auto system = std::make_unique<SimulatedSystemInfo>();
+  system->machine.hostName = "studio";
+  system->userShortName = "jdoe";
+  system->userFullName = "Jane Doe";
+  system->homeFolder = "/home/jdoe";
+  Platform::SetSystemInfo(std::move(system));
+  auto facts = std::make_unique<SimulatedProfileFacts>();
+  facts->interfaces = {{"192.168.1.20", "AA:BB:CC:DD:EE:FF", "255.255.255.0"}};
+  Platform::SetProfileFacts(std::move(facts));
+  const QByteArray report =
+      "PID: 4242 (lumetra)\nUID: 1000 (jdoe)\nHostname: studio\n"
+      "Executable: /home/jdoe/bin/lumetra\nCommand Line: lumetra --to jane.doe@example.org\n"
+      "Message: Process 4242 (lumetra) of user Jane Doe dumped core on 10.1.2.3.\n"
+      "Link: aa:bb:cc:dd:ee:01: up\n";
+  const QString safe =
+      "PID: 4242 (lumetra)\nUID: 1000 ((removed))\nHostname: (removed)\n"
+      "Executable: (removed)/bin/lumetra\nCommand Line: lumetra --to (removed)\n"
+      "Message: Process 4242 (lumetra) of user (removed) dumped core on (removed).\n"
+      "Link: (removed): up\n";
+  SystemReport("Foo-2024-05-01-101010.crash", report);
+  ImportNativeCrashReport();
+  ASSERT_EQ(Copies().size(), 1);
+  EXPECT_EQ(QString::fromUtf8(Read(Crash(Copies().first()))), safe);
+
+  QDir(Crash()).removeRecursively();
+  QDir().mkpath(Crash());
+  Relaunch();
+  Write(Crash("CrashReport_older.txt"), report);
+  LoadPendingReports();
+  EXPECT_EQ(PendingCrashText(), "\n------> CrashReport_older.txt <------\n" + safe + "\n");
 }
 
 TEST_F(NativeCrashImportTest, OnlyTheProgramsOwnReportsAreCandidates) {
@@ -225,6 +264,39 @@ TEST(CoredumpCrashReportsTest, RecordsOfOtherProgramsAndHostileNamesAreLeftOut) 
   EXPECT_EQ(CoredumpCrashReports::NameOf("lumetra", records[0]),
             "lumetra-1700000000123456-4242.crash");
   EXPECT_TRUE(CoredumpCrashReports::ParseRecords("not json", "/usr/bin/lumetra").isEmpty());
+}
+
+// Numbers that are no whole process id or time, or lie outside a 64-bit
+// integer, are refused rather than converted.
+TEST(CoredumpCrashReportsTest, NumbersOutOfRangeOrNotWholeAreRefused) {
+  struct Row {
+    const char* time;
+    const char* pid;
+    bool kept;
+  };
+  const Row rows[] = {
+      {"1700000000123456", "4242", true},
+      {"1700000000123456", "1e300", false},
+      {"1700000000123456", "-1e300", false},
+      {"1700000000123456", "9.3e18", false},
+      {"1700000000123456", "4242.5", false},
+      {"1700000000123456", "\"4242\"", false},
+      {"1700000000123456", "null", false},
+      {"1e300", "4242", false},
+      {"1.5e19", "4242", false},
+      {"1700000000123456.5", "4242", false},
+  };
+  for (const Row& row : rows) {
+    const QByteArray json = QByteArray(R"([{"exe": "/usr/bin/lumetra", "time": )") + row.time +
+                            R"(, "pid": )" + row.pid + "}]";
+    const QList<CoredumpCrashReports::Record> records =
+        CoredumpCrashReports::ParseRecords(json, "/usr/bin/lumetra");
+    ASSERT_EQ(records.size(), row.kept ? 1 : 0) << json.constData();
+    if (row.kept) {
+      EXPECT_EQ(records[0].pid, 4242);
+      EXPECT_EQ(records[0].timeMicroseconds, 1700000000123456);
+    }
+  }
 }
 
 TEST(CoredumpCrashReportsTest, RunsTheToolWithArgumentsAndReadsTheRecordOnce) {

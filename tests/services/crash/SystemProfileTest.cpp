@@ -164,6 +164,49 @@ TEST_F(SystemProfileTest, TheDetailedSectionHoldsTheOwnLogTailAndTheHardwareRepo
   EXPECT_EQ(GetSystemProfile(true, true).count('\n'), plain.count('\n'));
 }
 
+// The labels are the program's own words: a user or a machine named like one
+// leaves every label as it was, and its values are still removed.
+TEST_F(SystemProfileTest, NamesEqualToLabelWordsLeaveTheLabelsAlone) {
+  Facts->logLines = "started";
+  const auto labels = [](const QString& profile) {
+    QStringList result;
+    // The log tail is free text, not a label.
+    for (const QString& line : profile.split('\n'))
+      result << (line.startsWith("...") ? "..."
+                 : line.contains(": ")  ? line.section(": ", 0, 0)
+                                        : line);
+    return result;
+  };
+  const QStringList expected = labels(GetSystemProfile(true, true));
+  QStringList names;
+  for (const QString& label : expected) {
+    if (label.isEmpty() || label == "...") continue;
+    const QString bare = QString(label).remove(QRegularExpression("^=+> | <=+$"));
+    names << bare << bare.split(QRegularExpression("[^A-Za-z0-9_.]+"), Qt::SkipEmptyParts);
+  }
+  names.removeDuplicates();
+  ASSERT_TRUE(names.contains("User") && names.contains("Memory Information") &&
+              names.contains("Folder"));
+  for (const QString& name : names) {
+    auto system = std::make_unique<SimulatedSystemInfo>();
+    system->machine.computerName = name;
+    system->machine.hostName = name;
+    system->userShortName = name;
+    system->userFullName = name;
+    system->homeFolder = "/home/" + name;
+    Platform::SetSystemInfo(std::move(system));
+    Facts->userLibrary = "/home/" + name + "/.local/share";
+    Facts->logLines = "started by " + name;
+    const QString profile = GetSystemProfile(true, true);
+    EXPECT_EQ(labels(profile), expected) << name.toStdString();
+    EXPECT_TRUE(profile.contains("\nUser Name: (removed)\n")) << name.toStdString();
+    EXPECT_TRUE(profile.contains("\nUser Data Folder: (removed)/.local/share\n"))
+        << name.toStdString();
+    EXPECT_TRUE(profile.contains("\n...started by (removed)")) << name.toStdString();
+    EXPECT_FALSE(profile.contains("started by " + name)) << name.toStdString();
+  }
+}
+
 // On the real system information: nothing that names this machine or its
 // user leaves in the profile.
 TEST_F(SystemProfileTest, TheRealMachinesNamesNeverAppear) {
@@ -197,6 +240,29 @@ TEST(RemovePrivateValuesTest, AddressesAndNamedValuesAreRemovedButNotVersionsOrT
             "user (removed) at 14:26:35 ran 6.0.2 in (removed)/x on (removed)");
   EXPECT_EQ(RemovePrivateValues("bobby and Bob stay", {"bob"}), "bobby and Bob stay");
   EXPECT_EQ(RemovePrivateValues("Foo::Bar::Baz", {}), "Foo::Bar::Baz");
+}
+
+// Addresses at the end of a sentence or before a label's colon, and e-mail
+// addresses, are removed too; what only looks like part of one stays.
+TEST(RemovePrivateValuesTest, AddressesAreRemovedWhateverFollowsThem) {
+  const struct {
+    const char* text;
+    const char* safe;
+  } rows[] = {
+      {"Connected to 10.1.2.3.", "Connected to (removed)."},
+      {"Connected to 10.1.2.3, then 10.1.2.4", "Connected to (removed), then (removed)"},
+      {"version 1.2.3.4.5 stays", "version 1.2.3.4.5 stays"},
+      {"aa:bb:cc:dd:ee:ff: link up", "(removed): link up"},
+      {"AA-BB-CC-DD-EE-FF.", "(removed)."},
+      {"aa:bb:cc:dd:ee:ff:00 is no MAC", "aa:bb:cc:dd:ee:ff:00 is no MAC"},
+      {"fe80::1: up", "(removed): up"},
+      {"mail jane.doe+lists@example.org.", "mail (removed)."},
+      {"<jdoe@host>", "<(removed)>"},
+      {"at 14:26:35 on 6.0.2", "at 14:26:35 on 6.0.2"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(RemovePrivateValues(row.text, {}), row.safe) << row.text;
+  // A user name inside an address takes the whole address with it.
+  EXPECT_EQ(RemovePrivateValues("to jdoe@example.org", {"jdoe"}), "to (removed)");
 }
 
 // The worker pauses once for the form to redraw, then builds the profile
