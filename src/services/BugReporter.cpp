@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QPointer>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <cstdlib>
 #include <memory>
