@@ -53,9 +53,6 @@ wndCrashPrompt::wndCrashPrompt() {
   layout->addWidget(pane);
   resize(600, 500);
   setWindowFlag(Qt::WindowFullscreenButtonHint, false);
-  // Its locked layout places the controls after the first show, so fitting
-  // them before it measures the wrong widths and cuts the heading's lines.
-  FitsTextWhenShown = false;
 
   auto place = [this, pane](QWidget* control, const char* name, QRect design, int locks) {
     control->setObjectName(QString::fromLatin1(name));

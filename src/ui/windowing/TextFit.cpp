@@ -91,7 +91,9 @@ void ShrinkToText(QWidget* control, int height) {
                       ? control->y()
                       : control->y() + (control->height() - height) / 2;
   if (LaidOut(control)) {
-    control->setFixedHeight(height);
+    // A word-wrapped label's height follows the width its layout gives it,
+    // which is not known yet: fixing it now would cut its lines once placed.
+    if (!label->wordWrap()) control->setFixedHeight(height);
     return;
   }
   control->setGeometry(control->x(), top, control->width(), height);
