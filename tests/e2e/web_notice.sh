@@ -119,7 +119,9 @@ for _ in $(seq 12); do
   [ "$rss" -gt "$most" ] && most=$rss
   sleep 0.5
 done
-[ "$most" -lt 102400 ] || e2e_fail "the program grew to $most kB showing the notice"
+limit=102400
+[ -n "${E2E_SANITIZED:-}" ] && limit=$((limit * 3))
+[ "$most" -lt "$limit" ] || e2e_fail "the program grew to $most kB showing the notice"
 text=$(window_text "$notice" pictures.png)
 e2e_keep_shot pictures.png web-notice-pictures.png
 for expected in "Pictures left out" "Nothing below is read." "Done"; do

@@ -164,6 +164,8 @@ bool TQRPopupMenuItemView::eventFilter(QObject* watched, QEvent* event) {
   if (!list) return false;
   if (watched == list) {
     // Keys go to the row that has the keyboard: the list's current row.
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+      return false;
     if (list->currentIndex().row() != ItemIndex) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
@@ -173,7 +175,6 @@ bool TQRPopupMenuItemView::eventFilter(QObject* watched, QEvent* event) {
       event->accept();
       return true;
     }
-    if (event->type() != QEvent::KeyPress) return false;
     return keyDown(key->key());
   }
   if (watched != list->viewport()) return false;
