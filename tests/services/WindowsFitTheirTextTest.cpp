@@ -1,5 +1,6 @@
 // The welcome, settings (every pane), information, confirmation, About,
-// message-box and debug-log windows, opened as the program opens them, at the
+// message-box, debug-log, bug-report, crash, rating, web-notice and
+// update-available windows, opened as the program opens them, at the
 // default font and with the application font at 11 and 14 points: every
 // label, button, check box and radio button has room for its whole text, and
 // the opening height check finds nothing to report.
@@ -22,7 +23,14 @@
 #include "app/ExtensionRectControl.h"
 #include "display/CoreEngine.h"
 #include "display/FinderPermissionTestSupport.h"
+#include "foundation/GlobalLocalization.h"
+#include "services/BugReporter.h"
 #include "services/debuglog/wndDebugLog.h"
+#include "services/wndCrashPrompt.h"
+#include "services/wndRate.h"
+#include "services/wndUpdateAvailable.h"
+#include "services/wndWebNotice.h"
+#include "ui/controls/HTMLViewerTQR.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/wndAbout.h"
 #include "ui/windows/wndDetailedInformation.h"
@@ -170,6 +178,32 @@ TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
              false, false, false, nullptr);
        }},
       {"debug log", [] { wndDebugLog::DebugLogShow(); }},
+      {"bug report", [] { BugReporter::ShowInteractiveBugReporter(); }},
+      {"crash prompt",
+       [&] {
+         auto* prompt = new wndCrashPrompt();
+         prompt->ConfigureControls();
+         show(prompt);
+       }},
+      {"rating", [&] { show(new wndRate()); }},
+      {"web notice",
+       [&] {
+         auto* notice = new wndWebNotice();
+         notice->htmlMessage()->LoadTemporaryPageTQR(
+             QStringLiteral("<p>Version 6.2 fixes the resolution list on docked laptops.</p>"));
+         show(notice);
+       }},
+      {"update available",
+       [&] {
+         // Filled as the update check fills it from the service's reply.
+         auto* update = new wndUpdateAvailable();
+         update->lblWhatsNew()->setText(GlobalLocalization::LocalizeTQR(
+             QStringLiteral("What's new in version ^0:"), {QStringLiteral("6.2.1")}));
+         update->lblRequirements()->setText(QStringLiteral("Linux with X11, 64-bit"));
+         update->htmlReleaseNotes()->LoadTemporaryPageTQR(
+             QStringLiteral("<ul><li>Faster start</li></ul>"));
+         show(update);
+       }},
   };
   for (const int points : {0, 11, 14}) {
     QFont font = savedFont;

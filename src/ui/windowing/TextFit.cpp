@@ -12,10 +12,13 @@
 #include <cmath>
 
 #include "app/ExtensionRectControl.h"
+#include "ui/windowing/EdgeLocks.h"
 #include "ui/windowing/WindowTQR.h"
 
 namespace Windowing {
 namespace {
+// The least room kept between two controls side by side.
+constexpr int kSpacing = 12;
 
 QStyle::SubElement ContentsOf(const QAbstractButton* button) {
   if (qobject_cast<const QCheckBox*>(button)) return QStyle::SE_CheckBoxContents;
@@ -136,8 +139,21 @@ QSize FitChildren(QWidget* parent) {
         ShrinkToText(child, std::max(checked, needs.height()));
         if (LaidOut(child)) continue;
       }
+    } else if (const auto* label = qobject_cast<const QLabel*>(child);
+               label && label->pixmap().isNull()) {
+      // An empty label, filled once its window opens: until then as high as
+      // the opening check expects an empty label to be.
+      int checked = child->height();
+      if (!LaidOut(child) && !WindowTQR::HeightCheckPassesTQR(child, child->height(), &checked)) {
+        if (child->minimumHeight() == child->maximumHeight()) child->setFixedHeight(checked);
+        child->resize(child->width(), checked);
+      }
+      continue;
     } else {
       grown = FitChildren(child);
+      // Before it is resized: its placing then keeps the fitted places.
+      if (auto* placer = dynamic_cast<PlacesItsControls*>(child))
+        placer->AdoptFittedPlaces(child->size() + grown.expandedTo(QSize(0, 0)));
       if ((grown.width() > 0 || grown.height() > 0) && LaidOut(child)) {
         // The layout follows the child's new minimum; the parent grows as
         // much when nothing else lays it out.
@@ -159,11 +175,19 @@ QSize FitChildren(QWidget* parent) {
     if (leftward && place.x() - grown.width() >= 0) {
       grownPlace.moveLeft(place.x() - grown.width());
     } else if (grown.width() > 0) {
-      // What stands beside it on its row makes room.
+      // What stands beside it on its row makes room, as far as the space
+      // between them, less a usual spacing, does not suffice.
+      const auto beside = [&](const QWidget* other) {
+        return other != child && !other->isWindow() && !LaidOut(other) &&
+               OnSameRow(other->geometry(), place) && other->x() >= place.x() + place.width();
+      };
+      int gap = QWIDGETSIZE_MAX;
+      for (const QWidget* other : children)
+        if (beside(other)) gap = std::min(gap, other->x() - (place.x() + place.width()));
+      const int spare = gap == QWIDGETSIZE_MAX ? 0 : gap - std::min(gap, kSpacing);
+      const int shift = std::max(0, grown.width() - spare);
       for (QWidget* other : children)
-        if (other != child && !other->isWindow() && !LaidOut(other) &&
-            OnSameRow(other->geometry(), place) && other->x() >= place.x() + place.width())
-          other->move(other->x() + grown.width(), other->y());
+        if (shift > 0 && beside(other)) other->move(other->x() + shift, other->y());
     }
     if (child->minimumWidth() == child->maximumWidth() ||
         child->minimumHeight() == child->maximumHeight())
@@ -218,6 +242,8 @@ QSize TextNeeds(const QWidget* control) {
 QSize FitToText(QWidget* owner) {
   if (!owner) return QSize(0, 0);
   const QSize grown = FitChildren(owner);
+  if (auto* placer = dynamic_cast<PlacesItsControls*>(owner))
+    placer->AdoptFittedPlaces(owner->size() + grown.expandedTo(QSize(0, 0)));
   if (grown.width() <= 0 && grown.height() <= 0) return QSize(0, 0);
   const QSize size = owner->size() + grown;
   if (owner->minimumSize() == owner->maximumSize()) {

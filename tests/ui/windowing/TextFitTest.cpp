@@ -100,6 +100,28 @@ TEST_F(TextFitTest, OneLineTextsGrowInWidthAndTheirRowMakesRoom) {
   }
 }
 
+// A button at the left of a row of buttons, far from them.
+TEST_F(TextFitTest, AButtonGrowsIntoTheRoomBesideItBeforeItsNeighbourMoves) {
+  QWidget form;
+  QFont big = form.font();
+  big.setPointSize(16);
+  form.setFont(big);
+  form.resize(600, 100);
+  auto* left = new QPushButton(QStringLiteral("Show Debug Log"), &form);
+  left->setGeometry(96, 40, 40, 30);
+  auto* right = new QPushButton(QStringLiteral("Ignore"), &form);
+  right->setGeometry(412, 40, 150, 30);
+  const int wider = Windowing::TextNeeds(left).width() - 40;
+  ASSERT_GT(wider, 0);
+  ASSERT_LT(136 + wider + 12, 412);
+
+  Windowing::FitToText(&form);
+
+  EXPECT_EQ(left->geometry(), QRect(96, 40, 40 + wider, 30));
+  EXPECT_EQ(right->geometry(), QRect(412, 40, 150, 30));
+  EXPECT_EQ(form.width(), 600);
+}
+
 TEST_F(TextFitTest, RoomyControlsKeepTheirPlacesAndALabelKeepsItsDesignedHeight) {
   // No font of its own: whole lines of 17 pass the check.
   QLabel* roomy = Label(QStringLiteral("Hi"), {20, 20, 200, 85});
