@@ -93,17 +93,24 @@ wndUpdateAvailable::wndUpdateAvailable() {
   mNotes->setObjectName(QStringLiteral("htmlReleaseNotes"));
   mNotes->setFrameShape(QFrame::NoFrame);
 
+  // The group boxes hold their labels, so that they grow with them.
   mGroup1 = Group(mPage, "GroupBox1");
-  mInstalledVersionLabel =
-      Label(mPage, "lblInstalledVersionLabel", QStringLiteral("Installed Version"), Qt::AlignLeft);
-  mInstalledVersion = Label(mPage, "lblInstalledVersion", QStringLiteral("^0"), Qt::AlignRight);
+  mInstalledVersionLabel = Label(mGroup1, "lblInstalledVersionLabel",
+                                 QStringLiteral("Installed Version"), Qt::AlignLeft);
+  mInstalledVersionLabel->setGeometry(12, 6, 140, 17);
+  mInstalledVersion = Label(mGroup1, "lblInstalledVersion", QStringLiteral("^0"), Qt::AlignRight);
+  mInstalledVersion->setGeometry(207, 6, 407, 17);
   mGroup2 = Group(mPage, "GroupBox2");
   mRequirementsLabel =
-      Label(mPage, "lblRequirementsLabel", QStringLiteral("Requirements"), Qt::AlignLeft);
-  mRequirements = Label(mPage, "lblRequirements", QStringLiteral("--"), Qt::AlignRight);
-  mInstalledOSLabel = Label(mPage, "lblInstalledOSVersionLabel",
+      Label(mGroup2, "lblRequirementsLabel", QStringLiteral("Requirements"), Qt::AlignLeft);
+  mRequirementsLabel->setGeometry(12, 6, 140, 17);
+  mRequirements = Label(mGroup2, "lblRequirements", QStringLiteral("--"), Qt::AlignRight);
+  mRequirements->setGeometry(164, 6, 450, 17);
+  mInstalledOSLabel = Label(mGroup2, "lblInstalledOSVersionLabel",
                             QStringLiteral("Installed OS Version"), Qt::AlignLeft);
-  mInstalledOS = Label(mPage, "lblInstalledOSVersion", QStringLiteral("--"), Qt::AlignRight);
+  mInstalledOSLabel->setGeometry(12, 35, 140, 17);
+  mInstalledOS = Label(mGroup2, "lblInstalledOSVersion", QStringLiteral("--"), Qt::AlignRight);
+  mInstalledOS->setGeometry(164, 35, 450, 17);
 
   mUpdates = new CheckboxTQR(mPage);
   mUpdates->setObjectName(QStringLiteral("chkUpdates"));
@@ -145,13 +152,7 @@ wndUpdateAvailable::wndUpdateAvailable() {
   page->Place(frame, {103, 116, 628, 304}, L | T | R | B);
   page->Place(mNotes, {104, 117, 626, 302}, L | T | R | B);
   page->Place(mGroup1, {104, 431, 626, 29}, L | T);
-  page->Place(mInstalledVersionLabel, {116, 437, 140, 17}, L | T);
-  page->Place(mInstalledVersion, {311, 437, 407, 17}, L | T);
   page->Place(mGroup2, {104, 472, 626, 58}, L | T);
-  page->Place(mRequirementsLabel, {116, 478, 140, 17}, L | T);
-  page->Place(mRequirements, {268, 478, 450, 17}, L | T);
-  page->Place(mInstalledOSLabel, {116, 507, 140, 17}, L | T);
-  page->Place(mInstalledOS, {268, 507, 450, 17}, L | T);
   page->Place(mUpdates, {104, 542, 371, 20}, L | B);
   page->Place(mDoNotRemind, {104, 570, 371, 20}, L | B);
   page->Place(mDownload, {550, 610, 180, 20}, R | B);

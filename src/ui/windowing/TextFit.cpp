@@ -53,6 +53,13 @@ bool IsRich(const QLabel* label) {
          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
 }
 
+// How wide a plain label must be for its text on one line.
+int OneLineWidth(const QLabel* label) {
+  const QFontMetricsF metrics(label->font());
+  const double advance = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, label->text()).width();
+  return int(std::ceil(advance)) + label->width() - label->contentsRect().width();
+}
+
 // Measured as the height check measures a label's text: a one-line label
 // as wide as its text, then as high as the text needs at that width.
 QSize LabelNeeds(const QLabel* label) {
@@ -61,11 +68,7 @@ QSize LabelNeeds(const QLabel* label) {
                              : label->sizeHint();
   const QSize around = label->size() - label->contentsRect().size();
   int width = label->width();
-  if (!label->wordWrap()) {
-    const QFontMetricsF metrics(label->font());
-    const double advance = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, label->text()).width();
-    width = std::max(width, int(std::ceil(advance)) + around.width());
-  }
+  if (!label->wordWrap()) width = std::max(width, OneLineWidth(label));
   QLabel probe(label->text());
   probe.setFont(label->font());
   probe.resize(width - around.width(), 1);
@@ -75,6 +78,14 @@ QSize LabelNeeds(const QLabel* label) {
 bool IsRightAligned(const QWidget* control) {
   const auto* label = qobject_cast<const QLabel*>(control);
   return label && label->alignment().testFlag(Qt::AlignRight);
+}
+
+// The room on the left of a right-aligned one-line label that its text
+// leaves free.
+int FreeOnTheLeft(const QWidget* control) {
+  const auto* label = qobject_cast<const QLabel*>(control);
+  if (!IsRightAligned(control) || label->wordWrap() || IsRich(label)) return 0;
+  return std::max(0, label->width() - OneLineWidth(label));
 }
 
 bool OnSameRow(const QRect& a, const QRect& b) {
@@ -186,8 +197,16 @@ QSize FitChildren(QWidget* parent) {
         if (beside(other)) gap = std::min(gap, other->x() - (place.x() + place.width()));
       const int spare = gap == QWIDGETSIZE_MAX ? 0 : gap - std::min(gap, kSpacing);
       const int shift = std::max(0, grown.width() - spare);
-      for (QWidget* other : children)
-        if (shift > 0 && beside(other)) other->move(other->x() + shift, other->y());
+      for (QWidget* other : children) {
+        if (shift <= 0 || !beside(other)) continue;
+        // A right-aligned label gives up the room its text leaves free on
+        // its left, its right edge kept.
+        if (FreeOnTheLeft(other) >= shift)
+          other->setGeometry(other->x() + shift, other->y(), other->width() - shift,
+                             other->height());
+        else
+          other->move(other->x() + shift, other->y());
+      }
     }
     if (child->minimumWidth() == child->maximumWidth() ||
         child->minimumHeight() == child->maximumHeight())
