@@ -192,7 +192,7 @@ sleep 1
 e2e_window_on_screen "$prompt"
 text=$(screen prompt-14pt.png "$prompt" | tr -s ' \n' ' ')
 for words in "reported a crash last time it was run. Would you like to report this crash?" \
-  "we may not be able to isolate and fix it!" "Show Debug Log" "Ignore" "Report"; do
+  "we may not be able to isolate and fix it!" "Show Debug Log" "Ignore"; do
   grep -qF "$words" <<<"$text" || e2e_fail "at 14 points the crash prompt lacks \"$words\": $text"
 done
 xdotool windowfocus --sync "$prompt" key Return
@@ -201,8 +201,8 @@ form=$(window_titled 'Submit Crash Logs')
 sleep 1
 e2e_window_on_screen "$form"
 text=$(screen crash-form-14pt.png "$form" | tr -s ' \n' ' ')
-for words in "crashed last time it was used." "isolate and fix bugs." "Attach anonymous system information" \
-  "Save Report" "Steps to reproduce:"; do
+for words in "crashed last time it was used." "pass the file on yourself." \
+  "Attach anonymous system information" "View Crash Log" "Save Report" "Steps to reproduce:"; do
   grep -qF "$words" <<<"$text" || e2e_fail "at 14 points the crash form lacks \"$words\": $text"
 done
 kill -TERM "$pid"

@@ -181,10 +181,31 @@ QSize FitChildren(QWidget* parent) {
     grown = grown.expandedTo(QSize(0, 0));
     QRect grownPlace = place;
     grownPlace.setSize(place.size() + grown);
-    const bool leftward = IsRightAligned(child) || (qobject_cast<QPushButton*>(child) &&
-                                                    place.center().x() > parent->width() / 2);
+    const auto onRow = [&](const QWidget* other) {
+      return other != child && !other->isWindow() && !LaidOut(other) &&
+             OnSameRow(other->geometry(), place);
+    };
+    // A button in the right half grows to the left, and so does one of a
+    // group of buttons that ends there.
+    const auto rightHalf = [&](const QWidget* control) {
+      return qobject_cast<const QPushButton*>(control) &&
+             control->geometry().center().x() > parent->width() / 2;
+    };
+    bool leftward = IsRightAligned(child) || rightHalf(child);
+    for (const QWidget* other : children)
+      if (!leftward && qobject_cast<QPushButton*>(child) && onRow(other) && rightHalf(other) &&
+          other->x() >= place.x() + place.width() &&
+          other->x() - (place.x() + place.width()) <= kSpacing)
+        leftward = true;
     if (leftward && place.x() - grown.width() >= 0) {
       grownPlace.moveLeft(place.x() - grown.width());
+      // What stands close on its left moves along, as far as it fits.
+      for (QWidget* other : children) {
+        const int right = other->x() + other->width();
+        if (!onRow(other) || right > place.x()) continue;
+        const int shift = std::max(0, grown.width() - (place.x() - right - kSpacing));
+        if (shift > 0 && other->x() - shift >= 0) other->move(other->x() - shift, other->y());
+      }
     } else if (grown.width() > 0) {
       // What stands beside it on its row makes room, as far as the space
       // between them, less a usual spacing, does not suffice.
