@@ -37,6 +37,7 @@
 #include "platform/statusbar/X11TrayAppearance.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/systemlog/SystemLog.h"
+#include "platform/windowframes/WindowFrames.h"
 #include "platform/workspace/Workspace.h"
 
 namespace Platform {
@@ -148,6 +149,8 @@ QList<ServiceEntry> MakeServices() {
       // The picker is a menu under the form: it goes before the application.
       {Service::Contacts, "contacts", Make<LinuxContacts>(SetContacts),
        Make<SimulatedContacts>(SetContacts), true},
+      {Service::WindowFrames, "window frames", Make<X11WindowFrames>(SetWindowFrames),
+       Make<SimulatedWindowFrames>(SetWindowFrames)},
   };
 }
 

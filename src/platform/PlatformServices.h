@@ -39,6 +39,7 @@ enum class Service {
   SystemColors,
   Speech,
   Contacts,
+  WindowFrames,
 };
 
 struct ServiceEntry {

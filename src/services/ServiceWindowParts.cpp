@@ -7,16 +7,25 @@
 #include <QVBoxLayout>
 
 #include "foundation/TextCompare.h"
+#include "ui/windowing/EdgeLocks.h"
 
 namespace ServiceWindowParts {
 
-QWidget* AddPage(QWidget* window) {
-  auto* page = new QWidget(window);
+namespace {
+template <typename Page>
+Page* Fill(QWidget* window, Page* page) {
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(page);
   return page;
+}
+}  // namespace
+
+QWidget* AddPage(QWidget* window) { return Fill(window, new QWidget(window)); }
+
+LockedPage* AddLockedPage(QWidget* window, QSize design) {
+  return Fill(window, new LockedPage(design, window));
 }
 
 QPushButton* Button(QWidget* parent, const QString& name, const QString& text) {

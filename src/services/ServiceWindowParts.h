@@ -3,6 +3,9 @@
 // (below the menu bar where the window has one), plain push buttons, and
 // placement in the middle of the main screen.
 
+#include <QSize>
+
+class LockedPage;
 class QPushButton;
 class QString;
 class QTextEdit;
@@ -11,6 +14,9 @@ class QWidget;
 namespace ServiceWindowParts {
 // The window's page, filling it (below its menu bar, if any).
 QWidget* AddPage(QWidget* window);
+// The same for controls that keep to the edges they are locked to, placed
+// for a page of the design size.
+LockedPage* AddLockedPage(QWidget* window, QSize design);
 // A push button named name that Return never presses by focus alone.
 QPushButton* Button(QWidget* parent, const QString& name, const QString& text);
 void CentreOnMainScreen(QWidget* window);

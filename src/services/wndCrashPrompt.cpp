@@ -13,23 +13,9 @@
 #include "services/bugreport/ccBugReporter.h"
 #include "services/wndBugReporterInteractive.h"
 #include "ui/controls/ApplicationIconCanvas.h"
+#include "ui/windowing/EdgeLocks.h"
 
 namespace {
-// The content area of the window; its controls follow its size.
-class PromptPane : public QWidget {
- public:
-  explicit PromptPane(const EdgeLocks& locks) : mLocks(locks) {}
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    mLocks.Apply(size());
-  }
-
- private:
-  const EdgeLocks& mLocks;
-};
-
 constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 
 QLabel* Label(const QString& text) {
@@ -45,7 +31,8 @@ QLabel* Label(const QString& text) {
 
 wndCrashPrompt::wndCrashPrompt() {
   setWindowTitle(QStringLiteral("Report Crash"));
-  auto* pane = new PromptPane(mLocks);
+  // The content area of the window; its controls follow its size.
+  auto* pane = new LockedPage(QSize(600, 500));
   pane->setMinimumSize(600, 500);
   pane->setMaximumSize(32000, 32000);
   auto* layout = new QVBoxLayout(this);
@@ -54,10 +41,9 @@ wndCrashPrompt::wndCrashPrompt() {
   resize(600, 500);
   setWindowFlag(Qt::WindowFullscreenButtonHint, false);
 
-  auto place = [this, pane](QWidget* control, const char* name, QRect design, int locks) {
+  auto place = [pane](QWidget* control, const char* name, QRect design, int locks) {
     control->setObjectName(QString::fromLatin1(name));
-    control->setParent(pane);
-    mLocks.Add(control, design, locks);
+    pane->Place(control, design, locks);
   };
   auto* icon = new ApplicationIconCanvas;
   icon->setFocusPolicy(Qt::NoFocus);

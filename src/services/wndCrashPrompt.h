@@ -10,7 +10,6 @@
 
 #include "io/FolderItem.h"
 #include "ui/controls/TextAreaUndo.h"
-#include "ui/windowing/EdgeLocks.h"
 #include "ui/windowing/WindowTQR.h"
 
 class ApplicationIconCanvas;
@@ -43,7 +42,4 @@ class wndCrashPrompt : public WindowTQR {
   void btnIgnore_Pressed();
   void btnShowDebugLog_Pressed();
   void txtCrashLog_Opening();
-
- private:
-  EdgeLocks mLocks{QSize(600, 500)};
 };

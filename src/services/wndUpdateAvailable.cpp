@@ -20,6 +20,7 @@
 #include "ui/controls/ApplicationIconCanvas.h"
 #include "ui/controls/CheckboxTQR.h"
 #include "ui/controls/HTMLViewerTQR.h"
+#include "ui/windowing/EdgeLocks.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/PrefsPanes.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kWidth = 750;
 constexpr int kHeight = 650;
+constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 const QString kCheckUpdatesAtStartup = QStringLiteral("CheckUpdatesAtStartup");
 const QString kIgnoreVersion = QStringLiteral("SoftwareUpdateIgnoreVersion");
 const QString kAddressUnavailable = QStringLiteral(
@@ -57,11 +59,11 @@ wndUpdateAvailable::wndUpdateAvailable() {
   setWindowTitle(QStringLiteral("Update Available"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-  mPage = ServiceWindowParts::AddPage(this);
+  LockedPage* page = ServiceWindowParts::AddLockedPage(this, QSize(kWidth, kHeight));
+  mPage = page;
   mPage->setObjectName(QStringLiteral("panUpdate"));
   mPage->setMinimumSize(650, kHeight);
   mPage->setMaximumSize(32000, 32000);
-  mPage->installEventFilter(this);
   resize(kWidth, kHeight);
 
   auto* icon = new ApplicationIconCanvas(mPage);
@@ -78,11 +80,9 @@ wndUpdateAvailable::wndUpdateAvailable() {
                         Qt::AlignLeft);
   details->setWordWrap(true);
   details->setStyleSheet(QStringLiteral("color: #FF0000;"));
-  details->setGeometry(104, 40, 626, 34);
   mWhatsNew =
       Label(mPage, "lblWhatsNew", QStringLiteral("What's new in version ^0:"), Qt::AlignLeft);
   mWhatsNew->setStyleSheet(QStringLiteral("font-weight: bold;"));
-  mWhatsNew->setGeometry(104, 88, 626, 17);
 
   // The thin frame around the release notes.
   auto* frame = new QFrame(mPage);
@@ -93,17 +93,24 @@ wndUpdateAvailable::wndUpdateAvailable() {
   mNotes->setObjectName(QStringLiteral("htmlReleaseNotes"));
   mNotes->setFrameShape(QFrame::NoFrame);
 
+  // The group boxes hold their labels, so that they grow with them.
   mGroup1 = Group(mPage, "GroupBox1");
-  mInstalledVersionLabel =
-      Label(mPage, "lblInstalledVersionLabel", QStringLiteral("Installed Version"), Qt::AlignLeft);
-  mInstalledVersion = Label(mPage, "lblInstalledVersion", QStringLiteral("^0"), Qt::AlignRight);
+  mInstalledVersionLabel = Label(mGroup1, "lblInstalledVersionLabel",
+                                 QStringLiteral("Installed Version"), Qt::AlignLeft);
+  mInstalledVersionLabel->setGeometry(12, 6, 140, 17);
+  mInstalledVersion = Label(mGroup1, "lblInstalledVersion", QStringLiteral("^0"), Qt::AlignRight);
+  mInstalledVersion->setGeometry(207, 6, 407, 17);
   mGroup2 = Group(mPage, "GroupBox2");
   mRequirementsLabel =
-      Label(mPage, "lblRequirementsLabel", QStringLiteral("Requirements"), Qt::AlignLeft);
-  mRequirements = Label(mPage, "lblRequirements", QStringLiteral("--"), Qt::AlignRight);
-  mInstalledOSLabel = Label(mPage, "lblInstalledOSVersionLabel",
+      Label(mGroup2, "lblRequirementsLabel", QStringLiteral("Requirements"), Qt::AlignLeft);
+  mRequirementsLabel->setGeometry(12, 6, 140, 17);
+  mRequirements = Label(mGroup2, "lblRequirements", QStringLiteral("--"), Qt::AlignRight);
+  mRequirements->setGeometry(164, 6, 450, 17);
+  mInstalledOSLabel = Label(mGroup2, "lblInstalledOSVersionLabel",
                             QStringLiteral("Installed OS Version"), Qt::AlignLeft);
-  mInstalledOS = Label(mPage, "lblInstalledOSVersion", QStringLiteral("--"), Qt::AlignRight);
+  mInstalledOSLabel->setGeometry(12, 35, 140, 17);
+  mInstalledOS = Label(mGroup2, "lblInstalledOSVersion", QStringLiteral("--"), Qt::AlignRight);
+  mInstalledOS->setGeometry(164, 35, 450, 17);
 
   mUpdates = new CheckboxTQR(mPage);
   mUpdates->setObjectName(QStringLiteral("chkUpdates"));
@@ -136,38 +143,21 @@ wndUpdateAvailable::wndUpdateAvailable() {
   setTabOrder(mNotes, mUpdates);
   setTabOrder(mUpdates, mDoNotRemind);
   setTabOrder(mDoNotRemind, mDownload);
-  LayOut();
+
+  page->Place(mIcon, {20, 15, 64, 64}, L | T);
+  page->Place(mMessage, {104, 19, 626, 17}, L | T | R);
+  page->Place(details, {104, 40, 626, 34}, L | T | R);
+  page->Place(mWhatsNew, {104, 88, 626, 17}, L | T);
+  // The thin frame lies just outside the notes.
+  page->Place(frame, {103, 116, 628, 304}, L | T | R | B);
+  page->Place(mNotes, {104, 117, 626, 302}, L | T | R | B);
+  page->Place(mGroup1, {104, 431, 626, 29}, L | T);
+  page->Place(mGroup2, {104, 472, 626, 58}, L | T);
+  page->Place(mUpdates, {104, 542, 371, 20}, L | B);
+  page->Place(mDoNotRemind, {104, 570, 371, 20}, L | B);
+  page->Place(mDownload, {550, 610, 180, 20}, R | B);
+  page->Place(mProgress, {316, 612, 222, 17}, L | R | B);
   ServiceWindowParts::CentreOnMainScreen(this);
-}
-
-void wndUpdateAvailable::LayOut() {
-  const int dx = mPage->width() - kWidth;
-  const int dy = mPage->height() - kHeight;
-  mIcon->setGeometry(20, 15, 64, 64);
-  mMessage->setGeometry(104, 19, 626 + dx, 17);
-  mPage->findChild<QLabel*>(QStringLiteral("lblDetails"))->setGeometry(104, 40, 626 + dx, 34);
-  mNotes->setGeometry(104, 117, 626 + dx, 302 + dy);
-  const QRect notes = mNotes->geometry();
-  mPage->findChild<QFrame*>(QStringLiteral("frmReleaseNotes"))
-      ->setGeometry(notes.adjusted(-1, -1, 1, 1));
-  mGroup1->setGeometry(104, 431, 626, 29);
-  mInstalledVersionLabel->setGeometry(116, 437, 140, 17);
-  mInstalledVersion->setGeometry(311, 437, 407, 17);
-  mGroup2->setGeometry(104, 472, 626, 58);
-  mRequirementsLabel->setGeometry(116, 478, 140, 17);
-  mRequirements->setGeometry(268, 478, 450, 17);
-  mInstalledOSLabel->setGeometry(116, 507, 140, 17);
-  mInstalledOS->setGeometry(268, 507, 450, 17);
-  mUpdates->setGeometry(104, 542 + dy, 371, 20);
-  mDoNotRemind->setGeometry(104, 570 + dy, 371, 20);
-  const int buttonLeft = mPage->width() - 200;
-  mDownload->setGeometry(buttonLeft, 610 + dy, 180, 20);
-  mProgress->setGeometry(316, 612 + dy, buttonLeft - 316 - 12, 17);
-}
-
-bool wndUpdateAvailable::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == mPage && event->type() == QEvent::Resize) LayOut();
-  return WindowTQR::eventFilter(watched, event);
 }
 
 void wndUpdateAvailable::Opening() {
@@ -185,7 +175,6 @@ void wndUpdateAvailable::Opening() {
 
 void wndUpdateAvailable::PlaceDownloadArea() {
   mDownload->setText(QStringLiteral("Download in Browser…"));
-  LayOut();
 }
 
 void wndUpdateAvailable::ColourValueLabels() {

@@ -45,10 +45,8 @@ class wndUpdateAvailable : public WindowTQR {
  protected:
   void Opening() override;
   void OnAppearanceChanged() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void LayOut();
   void ColourValueLabels();
   void PlaceDownloadArea();
 

@@ -1,6 +1,5 @@
 #include "services/wndWebNotice.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -10,12 +9,14 @@
 #include "foundation/UniversalExtension.h"
 #include "services/ServiceWindowParts.h"
 #include "ui/controls/HTMLViewerTQR.h"
+#include "ui/windowing/EdgeLocks.h"
 
 namespace {
 
 constexpr int kWidth = 700;
 constexpr int kHeight = 550;
 const QString kSeparator = QStringLiteral(",");
+constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 
 }  // namespace
 
@@ -23,11 +24,11 @@ wndWebNotice::wndWebNotice() {
   setWindowTitle(QString());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-  // The controls sit on a page of their own.
-  mPage = ServiceWindowParts::AddPage(this);
+  // The controls sit on a page of their own and keep to their edges.
+  LockedPage* page = ServiceWindowParts::AddLockedPage(this, QSize(kWidth, kHeight));
+  mPage = page;
   mPage->setMinimumSize(640, 550);
   mPage->setMaximumSize(32000, 32000);
-  mPage->installEventFilter(this);
   resize(kWidth, kHeight);
 
   mBigInfo = new QLabel(QStringLiteral("Important notice from Tesmer Software!"), mPage);
@@ -56,27 +57,14 @@ wndWebNotice::wndWebNotice() {
   connect(mRemindLater, &QPushButton::clicked, this, [this] { btnRemindMeLater_Pressed(); });
   connect(mDone, &QPushButton::clicked, this, [this] { btnDone_Pressed(); });
 
-  LayOut();
+  page->Place(mBigInfo, {20, 14, 660, 17}, L | T | R);
+  page->Place(mFrame, {20, 42, 660, 448}, L | T | R | B);
+  // Inside the frame's line.
+  page->Place(mMessage, {21, 43, 658, 446}, L | T | R | B);
+  page->Place(mIgnore, {20, 510, 80, 20}, L | B);
+  page->Place(mRemindLater, {473, 510, 115, 20}, R | B);
+  page->Place(mDone, {600, 510, 80, 20}, R | B);
   ServiceWindowParts::CentreOnMainScreen(this);
-}
-
-void wndWebNotice::LayOut() {
-  const int dx = mPage->width() - kWidth;
-  const int dy = mPage->height() - kHeight;
-  mBigInfo->setGeometry(20, 14, 660 + dx, 17);
-  mFrame->setGeometry(20, 42, 660 + dx, 448 + dy);
-  const QRect frame = mFrame->geometry();
-  mMessage->setGeometry(frame.left() + 1, frame.top() + 1, frame.width() - 2, frame.height() - 2);
-  mIgnore->setGeometry(20, 510 + dy, 80, 20);
-  mRemindLater->setGeometry(473 + dx, 510 + dy, 115, 20);
-  mDone->setGeometry(600 + dx, 510 + dy, 80, 20);
-}
-
-void wndWebNotice::Opening() { LayOut(); }
-
-bool wndWebNotice::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == mPage && event->type() == QEvent::Resize) LayOut();
-  return WindowTQR::eventFilter(watched, event);
 }
 
 void wndWebNotice::btnDone_Pressed() { close(); }

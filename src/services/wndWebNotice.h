@@ -42,15 +42,9 @@ class wndWebNotice : public WindowTQR {
   bool HandleMenuItem(const QString& itemName) override;
 
  protected:
-  void Opening() override;
   void Closing() override;
-  // Lays the page out again whenever it changes size.
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Places the controls for the window's size, each kept to its edges.
-  void LayOut();
-
   QWidget* mPage = nullptr;
   QLabel* mBigInfo = nullptr;
   QFrame* mFrame = nullptr;

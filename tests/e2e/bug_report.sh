@@ -4,7 +4,8 @@
 # (its heading read from the screen); Report opens the form in its crash
 # style; "Contact Support…" in the status menu opens the plain form. Closing a
 # form that holds typed text asks Save / Don't Save / Cancel, and the end of
-# the session ends the program even with that question open.
+# the session ends the program even with that question open. With a 14-point
+# application font the prompt and the form show their whole texts.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -26,14 +27,20 @@ screen() {
   tesseract "$E2E_TMP/$1" - 2>/dev/null | tr -s ' '
 }
 
-e2e_start_in_tray "$E2E_TMP/killed.log" "$program"
-kill -KILL "$E2E_LAST_PID"
-wait "$E2E_LAST_PID" || true
+# A run killed with SIGKILL, then the next start, which offers the crash
+# prompt: its process id goes to pid, the prompt to prompt. $1 names the
+# runs' logs apart.
+crash_and_restart() {
+  e2e_start_in_tray "$E2E_TMP/killed$1.log" "$program"
+  kill -KILL "$E2E_LAST_PID"
+  wait "$E2E_LAST_PID" || true
+  e2e_start_in_tray "$E2E_TMP/after-kill$1.log" "$program"
+  pid=$E2E_LAST_PID
+  e2e_wait_for "window_titled 'Report Crash'" 15 || e2e_fail "no crash prompt after the killed run$1"
+  prompt=$(window_titled "Report Crash")
+}
 
-e2e_start_in_tray "$E2E_TMP/after-kill.log" "$program"
-pid=$E2E_LAST_PID
-e2e_wait_for "window_titled 'Report Crash'" 15 || e2e_fail "no crash prompt after the killed run"
-prompt=$(window_titled "Report Crash")
+crash_and_restart ""
 sleep 1
 text=$(screen prompt.png "$prompt")
 grep -q "reported a crash last time" <<<"$text" ||
@@ -176,4 +183,28 @@ status=0
 timeout 10 tail --pid="$pid" -f /dev/null || e2e_fail "the program was still running 10 s after SIGTERM"
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || e2e_fail "exit status $status: $(tail -5 "$E2E_TMP/after-kill.log")"
+
+# Once more with a 14-point application font: the crash prompt and the
+# crash-style form grow until their whole texts show, and stay on the screen.
+e2e_use_application_font 14
+crash_and_restart " at 14 points"
+sleep 1
+e2e_window_on_screen "$prompt"
+text=$(screen prompt-14pt.png "$prompt" | tr -s ' \n' ' ')
+for words in "reported a crash last time it was run. Would you like to report this crash?" \
+  "we may not be able to isolate and fix it!" "Show Debug Log" "Ignore"; do
+  grep -qF "$words" <<<"$text" || e2e_fail "at 14 points the crash prompt lacks \"$words\": $text"
+done
+xdotool windowfocus --sync "$prompt" key Return
+e2e_wait_for "window_titled 'Submit Crash Logs'" 10 || e2e_fail "Report opened no form at 14 points"
+form=$(window_titled 'Submit Crash Logs')
+sleep 1
+e2e_window_on_screen "$form"
+text=$(screen crash-form-14pt.png "$form" | tr -s ' \n' ' ')
+for words in "crashed last time it was used." "pass the file on yourself." \
+  "Attach anonymous system information" "View Crash Log" "Save Report" "Steps to reproduce:"; do
+  grep -qF "$words" <<<"$text" || e2e_fail "at 14 points the crash form lacks \"$words\": $text"
+done
+kill -TERM "$pid"
+wait "$pid" || e2e_fail "the run at 14 points did not end cleanly"
 e2e_log "passed"

@@ -14,8 +14,9 @@
 # feed, which offers a newer version: one update window with its texts.
 # Lumetra Help… finds no web browser here and offers the address instead.
 # Release Notes… opens one version-history window, however often it is
-# chosen. Last, a feed that cannot be parsed: with its box open, the end of
-# the session (SIGTERM) still ends the program.
+# chosen. The update window again with a 14-point application font. Last, a
+# feed that cannot be parsed: with its box open, the end of the session
+# (SIGTERM) still ends the program.
 product=$1
 program=${LUMETRA_SERVICE_PROGRAM:?the tests\' copy of the program with the stand-in\'s address}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -173,6 +174,24 @@ e2e_quit_program
 grep -A1 '<key>SoftwareUpdateLastMsg</key>' "$plist" |
   grep -q '<string>An update to version 6.2.0 is available.</string>' ||
   e2e_fail "the outcome was not stored: $(cat "$plist")"
+
+# With a 14-point application font the update window grows until its whole
+# text shows, and stays on the screen.
+e2e_use_application_font 14
+e2e_start_in_tray "$E2E_TMP/large.log" "$program"
+help_entry 4
+e2e_wait_for update_window 20 || e2e_fail "no update window at 14 points: $(tail -5 "$E2E_TMP/large.log")"
+sleep 1
+window=$(update_window | head -1)
+e2e_window_on_screen "$window"
+e2e_screen_shot "$window" update-available-14pt.png
+text=$(e2e_shot_text update-available-14pt.png)
+for expected in "A new version of Lumetra is available!" "What's new in version 6.2.0:" \
+  "Installed Version" "Installed OS Version" "Check for updates periodically" \
+  "Do not automatically remind me again for this version" "Download in Browser"; do
+  grep -qF "$expected" <<<"$text" || e2e_fail "at 14 points the update window lacks \"$expected\": $text"
+done
+e2e_quit_program
 
 # Quit always wins: a feed that cannot be parsed, asked for by the user, opens
 # its box; the end of the session closes it and ends the program, and no

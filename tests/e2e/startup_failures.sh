@@ -49,8 +49,9 @@ HOME="$E2E_TMP/no-such-home" expect_failure no-home \
 [ ! -e "$E2E_TMP/missing-home" ] || e2e_fail "the missing home folder was created: $(find "$E2E_TMP/missing-home")"
 
 # An X server without a tray on a screen lower than a message box, with a
-# window manager: the message box, titled with the product's name, keeps its
-# title bar on the screen, shows no menu bar and cannot be maximised. It is shown until dismissed by the
+# window manager: the message box, titled with the product's name, lies on
+# the screen with its whole frame, ending at least 8 pixels above the bottom,
+# shows no menu bar and cannot be maximised. It is shown until dismissed by the
 # user, or until the session ends (SIGTERM), which saves nothing either; the
 # start-up failed both ways. Too little free space shows its box the same way.
 E2E_SCREEN=800x170x24 e2e_start_xvfb
@@ -63,7 +64,8 @@ check_box() {
   title=$(xdotool getwindowname "$box")
   [ "$title" = Lumetra ] || e2e_fail "$name: the message box is titled \"$title\""
   read -r top bottom <<<"$(e2e_frame_span "$box")"
-  [ "$top" -ge 0 ] || e2e_fail "$name: the box's title bar is off the screen at y $top"
+  [ "$top" -ge 0 ] && [ "$bottom" -le $((170 - 8)) ] ||
+    e2e_fail "$name: the box's frame spans y $top to $bottom on a screen 170 high"
   if e2e_allowed_actions "$box" | grep -q MAXIMIZE; then
     e2e_fail "$name: the box can be maximised: $(e2e_allowed_actions "$box" | tr '\n' ' ')"
   fi
@@ -71,9 +73,11 @@ check_box() {
   e2e_screen_shot "$box" "$name.png"
   e2e_log "$name: box at y $top to $bottom"
 }
-runs=("no-tray-Return" "no-tray-TERM" "low-disk-shown-Return")
+# The last run with a 14-point application font: a taller text, cut the same.
+runs=("no-tray-Return" "no-tray-TERM" "low-disk-shown-Return" "no-tray-14pt-Return")
 for name in "${runs[@]}"; do
   ending=${name##*-}
+  [[ $name == *14pt* ]] && e2e_use_application_font 14
   if [[ $name == low-disk* ]]; then
     e2e_start_program "$E2E_TMP/$name.log" "$program" --simulated-platform "$low"
   else

@@ -6,8 +6,9 @@
 # so the program runs as built. A start with one
 # notice shows its window; Done acknowledges it; the next start, due for a
 # rating prompt, shows the prompt and no notice; a third, with a notice whose
-# pictures name /dev/zero and other files, shows that notice without reading
-# them (the program's memory stays small).
+# pictures name /dev/zero and other files and a 14-point application font,
+# shows that notice whole without reading them (the program's memory stays
+# small).
 # The tests' copy of the program, which has the stand-in's address.
 program=${LUMETRA_SERVICE_PROGRAM:-$1}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -109,6 +110,8 @@ cat >"$E2E_TMP/reply.xml" <<'XML'
 XML
 # The program's resident memory in kB.
 rss_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$E2E_LAST_PID/status"; }
+# With a 14-point application font the window grows to show its whole text.
+e2e_use_application_font 14
 e2e_start_in_tray "$E2E_TMP/third.log" "$program"
 e2e_wait_for "windows_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/third.log")"
 notice=$(windows_wider_than 640 | sed -n 1p)
@@ -124,7 +127,8 @@ limit=102400
 [ "$most" -lt "$limit" ] || e2e_fail "the program grew to $most kB showing the notice"
 text=$(window_text "$notice" pictures.png)
 e2e_keep_shot pictures.png web-notice-pictures.png
-for expected in "Pictures left out" "Nothing below is read." "Done"; do
+for expected in "Important notice from Tesmer Software!" "Pictures left out" \
+  "Nothing below is read." "Ignore" "Remind Later" "Done"; do
   grep -qF "$expected" <<<"$text" || e2e_fail "the notice window lacks \"$expected\": $text"
 done
 e2e_quit_program

@@ -1,8 +1,10 @@
 // The welcome, settings (every pane), information, confirmation, About,
-// message-box and debug-log windows, opened as the program opens them, at the
-// default font and with the application font at 11 and 14 points: every
-// label, button, check box and radio button has room for its whole text, and
-// the opening height check finds nothing to report.
+// message-box, debug-log, bug-report (plain and for a crash), crash, rating,
+// web-notice and update-available windows, opened as the program opens them,
+// at the default font and with the application font at 11 and 14 points:
+// every label, button, check box and radio button has room for its whole
+// text, none lies over another, and the opening height check finds nothing
+// to report.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -22,7 +24,15 @@
 #include "app/ExtensionRectControl.h"
 #include "display/CoreEngine.h"
 #include "display/FinderPermissionTestSupport.h"
+#include "foundation/GlobalLocalization.h"
+#include "services/BugReporter.h"
 #include "services/debuglog/wndDebugLog.h"
+#include "services/wndCrashPrompt.h"
+#include "services/wndRate.h"
+#include "services/wndUpdateAvailable.h"
+#include "services/wndWebNotice.h"
+#include "ui/controls/HTMLViewerTQR.h"
+#include "ui/windowing/TextFit.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/wndAbout.h"
 #include "ui/windows/wndDetailedInformation.h"
@@ -113,16 +123,25 @@ class WindowsFitTheirTextTest : public AppTestBed {
     AppTestBed::TearDown();
   }
   // The problems of every open window of the program.
-  static QStringList Problems() {
+  // With overlaps, also text controls lying over one another.
+  static QStringList Problems(bool overlaps) {
     QStringList problems;
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (!window->isVisible() || !qobject_cast<WindowTQR*>(window)) continue;
+      const QString name = QString::fromLatin1(window->metaObject()->className()) + ": ";
+      QList<QWidget*> texts;
       for (QWidget* control : window->findChildren<QWidget*>()) {
         if (control->window() != window || !Shown(control)) continue;
         const QString cut = Cut(control);
-        if (!cut.isEmpty())
-          problems << QString::fromLatin1(window->metaObject()->className()) + ": " + cut;
+        if (!cut.isEmpty()) problems << name + cut;
+        if (Windowing::ShowsText(control) && !control->isHidden()) texts << control;
       }
+      // A control grown over its neighbour hides its text.
+      for (qsizetype a = 0; overlaps && a < texts.size(); ++a)
+        for (qsizetype b = a + 1; b < texts.size(); ++b)
+          if (texts[a]->parentWidget() == texts[b]->parentWidget() &&
+              texts[a]->geometry().intersects(texts[b]->geometry()))
+            problems << name + texts[a]->objectName() + " overlaps " + texts[b]->objectName();
     }
     for (const QString& line : GlobalMethods::DebugLog())
       if (line.startsWith(QStringLiteral("Invalid Control Height"))) problems << line;
@@ -146,6 +165,7 @@ TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
   const struct Opener {
     const char* window;
     std::function<void()> open;
+    bool overlaps = false;
   } openers[] = {
       {"welcome", [&] { show(new wndFirstLaunch()); }},
       {"settings", [] { CoreWhiteLabel::ShowPreferencesWindow(); }},
@@ -170,6 +190,42 @@ TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
              false, false, false, nullptr);
        }},
       {"debug log", [] { wndDebugLog::DebugLogShow(); }},
+      {"bug report", [] { BugReporter::ShowInteractiveBugReporter(); }, true},
+      {"bug report for a crash",
+       [&] {
+         auto* prompt = new wndCrashPrompt();
+         prompt->ConfigureControls();
+         prompt->btnReport_Pressed();
+       },
+       true},
+      {"crash prompt",
+       [&] {
+         auto* prompt = new wndCrashPrompt();
+         prompt->ConfigureControls();
+         show(prompt);
+       },
+       true},
+      {"rating", [&] { show(new wndRate()); }, true},
+      {"web notice",
+       [&] {
+         auto* notice = new wndWebNotice();
+         notice->htmlMessage()->LoadTemporaryPageTQR(
+             QStringLiteral("<p>Version 6.2 fixes the resolution list on docked laptops.</p>"));
+         show(notice);
+       },
+       true},
+      {"update available",
+       [&] {
+         // Filled as the update check fills it from the service's reply.
+         auto* update = new wndUpdateAvailable();
+         update->lblWhatsNew()->setText(GlobalLocalization::LocalizeTQR(
+             QStringLiteral("What's new in version ^0:"), {QStringLiteral("6.2.1")}));
+         update->lblRequirements()->setText(QStringLiteral("Linux with X11, 64-bit"));
+         update->htmlReleaseNotes()->LoadTemporaryPageTQR(
+             QStringLiteral("<ul><li>Faster start</li></ul>"));
+         show(update);
+       },
+       true},
   };
   for (const int points : {0, 11, 14}) {
     QFont font = savedFont;
@@ -179,7 +235,7 @@ TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
       SCOPED_TRACE(testing::Message() << opener.window << " at " << font.pointSize() << " pt");
       GlobalMethods::ClearDebugLog();
       opener.open();
-      const QStringList problems = Problems();
+      const QStringList problems = Problems(opener.overlaps);
       EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
       CloseAll();
     }

@@ -158,12 +158,9 @@ TEST_F(MenuActionDispatchTest, GlobalActionsDoWhatTheirTagsSay) {
     row.check();
     EXPECT_EQ(Activations() > 0, row.activates);
     EXPECT_TRUE(Messages().isEmpty());
-    // The bug-report form's laid-out labels come out one point taller than the
-    // control-height check measures, so it still reports them; nothing else
-    // may be logged.
-    auto log = Log();
-    log.removeIf([](const QString& line) { return line.startsWith("Invalid Control Height"); });
-    EXPECT_EQ(log, decltype(log){});
+    // Nothing may be logged, the control-height check of the windows opened
+    // included.
+    EXPECT_EQ(Log(), QStringList{});
   }
 }
 

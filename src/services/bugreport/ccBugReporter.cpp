@@ -425,11 +425,7 @@ void ccBugReporter::Resized() {
 void ccBugReporter::RepositionControls() {
   const QList<QWidget*> centred = {arwBusy(), lblReportReceived(), cvsSmile(), btnViewReport(),
                                    btnCloseQuitLastPage()};
-  for (QWidget* control : centred) {
-    // A label laid out in a box of its own moves with its box.
-    if (control->parentWidget()->layout()) control = control->parentWidget();
-    control->move((width() - control->width()) / 2, control->y());
-  }
+  for (QWidget* control : centred) control->move((width() - control->width()) / 2, control->y());
 }
 
 // ---- Closing

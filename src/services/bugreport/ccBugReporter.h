@@ -37,7 +37,9 @@ namespace Scheduler {
 class Timer;
 }
 
-class ccBugReporter : public ContainerTQR, public CNContactPickerInterfaceTQR {
+class ccBugReporter : public ContainerTQR,
+                      public CNContactPickerInterfaceTQR,
+                      public PlacesItsControls {
  public:
   explicit ccBugReporter(QWidget* parent = nullptr);
   ~ccBugReporter() override;
@@ -143,6 +145,7 @@ class ccBugReporter : public ContainerTQR, public CNContactPickerInterfaceTQR {
  protected:
   // The controls follow the pane's size.
   void Resized() override;
+  void AdoptFittedPlaces(QSize size) override { mLocks.Adopt(size); }
 
  private:
   void _CreateControls0();

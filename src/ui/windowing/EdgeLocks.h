@@ -3,11 +3,10 @@
 // edges they are locked to while their container is resized: locked left and
 // right they stretch, right only they move; the same for top and bottom.
 
-#include <QLabel>
 #include <QList>
 #include <QRect>
+#include <QResizeEvent>
 #include <QSize>
-#include <QVBoxLayout>
 #include <QWidget>
 
 class EdgeLocks {
@@ -16,18 +15,8 @@ class EdgeLocks {
 
   explicit EdgeLocks(QSize design) : mDesign(design) {}
 
-  // The control must already have its parent. A label in a font of its own
-  // goes into a box of the design size that lays it out vertically centred,
-  // so it gets the height its font needs.
+  // The control must already have its parent.
   void Add(QWidget* control, const QRect& design, int locks) {
-    auto* label = qobject_cast<QLabel*>(control);
-    if (label && label->testAttribute(Qt::WA_SetFont)) {
-      auto* box = new QWidget(control->parentWidget());
-      auto* layout = new QVBoxLayout(box);
-      layout->setContentsMargins(0, 0, 0, 0);
-      layout->addWidget(label, 0, Qt::AlignVCenter);
-      control = box;
-    }
     control->setGeometry(design);
     mPlaced.append({control, design, locks});
   }
@@ -40,6 +29,12 @@ class EdgeLocks {
     const QSize grown = size - mDesign;
     for (const Placed& placed : mPlaced)
       placed.control->setGeometry(Follow(placed.design, placed.locks, grown));
+  }
+  // The controls' places now, once fitted to their text, are the design for
+  // a container of the given size.
+  void Adopt(QSize size) {
+    mDesign = size;
+    for (Placed& placed : mPlaced) placed.design = placed.control->geometry();
   }
   // Where a control designed at `design` goes once its container has grown
   // by `grown` (negative when it shrank).
@@ -63,4 +58,34 @@ class EdgeLocks {
   };
   QSize mDesign;
   QList<Placed> mPlaced;
+};
+
+// A container that places its controls itself whenever it is resized. Text
+// fitting moves and grows them first and then hands it the size it will
+// have, so that its next placing keeps what the fitting did.
+class PlacesItsControls {
+ public:
+  virtual ~PlacesItsControls() = default;
+  virtual void AdoptFittedPlaces(QSize size) = 0;
+};
+
+// A page whose controls follow its size by their edge locks.
+class LockedPage : public QWidget, public PlacesItsControls {
+ public:
+  explicit LockedPage(QSize design, QWidget* parent = nullptr) : QWidget(parent), mLocks(design) {}
+  // Puts the control on the page at its design place.
+  void Place(QWidget* control, const QRect& design, int locks) {
+    control->setParent(this);
+    mLocks.Add(control, design, locks);
+  }
+  void AdoptFittedPlaces(QSize size) override { mLocks.Adopt(size); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    mLocks.Apply(size());
+  }
+
+ private:
+  EdgeLocks mLocks;
 };

@@ -12,10 +12,13 @@
 #include <cmath>
 
 #include "app/ExtensionRectControl.h"
+#include "ui/windowing/EdgeLocks.h"
 #include "ui/windowing/WindowTQR.h"
 
 namespace Windowing {
 namespace {
+// The least room kept between two controls side by side.
+constexpr int kSpacing = 12;
 
 QStyle::SubElement ContentsOf(const QAbstractButton* button) {
   if (qobject_cast<const QCheckBox*>(button)) return QStyle::SE_CheckBoxContents;
@@ -50,6 +53,13 @@ bool IsRich(const QLabel* label) {
          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
 }
 
+// How wide a plain label must be for its text on one line.
+int OneLineWidth(const QLabel* label) {
+  const QFontMetricsF metrics(label->font());
+  const double advance = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, label->text()).width();
+  return int(std::ceil(advance)) + label->width() - label->contentsRect().width();
+}
+
 // Measured as the height check measures a label's text: a one-line label
 // as wide as its text, then as high as the text needs at that width.
 QSize LabelNeeds(const QLabel* label) {
@@ -58,11 +68,7 @@ QSize LabelNeeds(const QLabel* label) {
                              : label->sizeHint();
   const QSize around = label->size() - label->contentsRect().size();
   int width = label->width();
-  if (!label->wordWrap()) {
-    const QFontMetricsF metrics(label->font());
-    const double advance = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, label->text()).width();
-    width = std::max(width, int(std::ceil(advance)) + around.width());
-  }
+  if (!label->wordWrap()) width = std::max(width, OneLineWidth(label));
   QLabel probe(label->text());
   probe.setFont(label->font());
   probe.resize(width - around.width(), 1);
@@ -72,6 +78,14 @@ QSize LabelNeeds(const QLabel* label) {
 bool IsRightAligned(const QWidget* control) {
   const auto* label = qobject_cast<const QLabel*>(control);
   return label && label->alignment().testFlag(Qt::AlignRight);
+}
+
+// The room on the left of a right-aligned one-line label that its text
+// leaves free.
+int FreeOnTheLeft(const QWidget* control) {
+  const auto* label = qobject_cast<const QLabel*>(control);
+  if (!IsRightAligned(control) || label->wordWrap() || IsRich(label)) return 0;
+  return std::max(0, label->width() - OneLineWidth(label));
 }
 
 bool OnSameRow(const QRect& a, const QRect& b) {
@@ -136,8 +150,21 @@ QSize FitChildren(QWidget* parent) {
         ShrinkToText(child, std::max(checked, needs.height()));
         if (LaidOut(child)) continue;
       }
+    } else if (const auto* label = qobject_cast<const QLabel*>(child);
+               label && label->pixmap().isNull()) {
+      // An empty label, filled once its window opens: until then as high as
+      // the opening check expects an empty label to be.
+      int checked = child->height();
+      if (!LaidOut(child) && !WindowTQR::HeightCheckPassesTQR(child, child->height(), &checked)) {
+        if (child->minimumHeight() == child->maximumHeight()) child->setFixedHeight(checked);
+        child->resize(child->width(), checked);
+      }
+      continue;
     } else {
       grown = FitChildren(child);
+      // Before it is resized: its placing then keeps the fitted places.
+      if (auto* placer = dynamic_cast<PlacesItsControls*>(child))
+        placer->AdoptFittedPlaces(child->size() + grown.expandedTo(QSize(0, 0)));
       if ((grown.width() > 0 || grown.height() > 0) && LaidOut(child)) {
         // The layout follows the child's new minimum; the parent grows as
         // much when nothing else lays it out.
@@ -154,16 +181,53 @@ QSize FitChildren(QWidget* parent) {
     grown = grown.expandedTo(QSize(0, 0));
     QRect grownPlace = place;
     grownPlace.setSize(place.size() + grown);
-    const bool leftward = IsRightAligned(child) || (qobject_cast<QPushButton*>(child) &&
-                                                    place.center().x() > parent->width() / 2);
+    const auto onRow = [&](const QWidget* other) {
+      return other != child && !other->isWindow() && !LaidOut(other) &&
+             OnSameRow(other->geometry(), place);
+    };
+    // A button in the right half grows to the left, and so does one of a
+    // group of buttons that ends there.
+    const auto rightHalf = [&](const QWidget* control) {
+      return qobject_cast<const QPushButton*>(control) &&
+             control->geometry().center().x() > parent->width() / 2;
+    };
+    bool leftward = IsRightAligned(child) || rightHalf(child);
+    for (const QWidget* other : children)
+      if (!leftward && qobject_cast<QPushButton*>(child) && onRow(other) && rightHalf(other) &&
+          other->x() >= place.x() + place.width() &&
+          other->x() - (place.x() + place.width()) <= kSpacing)
+        leftward = true;
     if (leftward && place.x() - grown.width() >= 0) {
       grownPlace.moveLeft(place.x() - grown.width());
+      // What stands close on its left moves along, as far as it fits.
+      for (QWidget* other : children) {
+        const int right = other->x() + other->width();
+        if (!onRow(other) || right > place.x()) continue;
+        const int shift = std::max(0, grown.width() - (place.x() - right - kSpacing));
+        if (shift > 0 && other->x() - shift >= 0) other->move(other->x() - shift, other->y());
+      }
     } else if (grown.width() > 0) {
-      // What stands beside it on its row makes room.
-      for (QWidget* other : children)
-        if (other != child && !other->isWindow() && !LaidOut(other) &&
-            OnSameRow(other->geometry(), place) && other->x() >= place.x() + place.width())
-          other->move(other->x() + grown.width(), other->y());
+      // What stands beside it on its row makes room, as far as the space
+      // between them, less a usual spacing, does not suffice.
+      const auto beside = [&](const QWidget* other) {
+        return other != child && !other->isWindow() && !LaidOut(other) &&
+               OnSameRow(other->geometry(), place) && other->x() >= place.x() + place.width();
+      };
+      int gap = QWIDGETSIZE_MAX;
+      for (const QWidget* other : children)
+        if (beside(other)) gap = std::min(gap, other->x() - (place.x() + place.width()));
+      const int spare = gap == QWIDGETSIZE_MAX ? 0 : gap - std::min(gap, kSpacing);
+      const int shift = std::max(0, grown.width() - spare);
+      for (QWidget* other : children) {
+        if (shift <= 0 || !beside(other)) continue;
+        // A right-aligned label gives up the room its text leaves free on
+        // its left, its right edge kept.
+        if (FreeOnTheLeft(other) >= shift)
+          other->setGeometry(other->x() + shift, other->y(), other->width() - shift,
+                             other->height());
+        else
+          other->move(other->x() + shift, other->y());
+      }
     }
     if (child->minimumWidth() == child->maximumWidth() ||
         child->minimumHeight() == child->maximumHeight())
@@ -218,6 +282,8 @@ QSize TextNeeds(const QWidget* control) {
 QSize FitToText(QWidget* owner) {
   if (!owner) return QSize(0, 0);
   const QSize grown = FitChildren(owner);
+  if (auto* placer = dynamic_cast<PlacesItsControls*>(owner))
+    placer->AdoptFittedPlaces(owner->size() + grown.expandedTo(QSize(0, 0)));
   if (grown.width() <= 0 && grown.height() <= 0) return QSize(0, 0);
   const QSize size = owner->size() + grown;
   if (owner->minimumSize() == owner->maximumSize()) {

@@ -466,6 +466,8 @@ void WindowTQR::showEvent(QShowEvent* event) {
   if (!mHasOpened) {
     mHasOpened = true;
     Guarded("Opening", [this] { HandleOpening(); });
+    // Texts its Opening filled in fit too, before the window is mapped.
+    if (FitsTextWhenShown) Guarded("Fitting", [this] { Windowing::FitToText(this); });
   }
   // After the opening, which may still size the window.
   if (isWindow()) {

@@ -19,6 +19,8 @@
 #include "foundation/UniversalExtension.h"
 #include "platform/launcher/AppLauncher.h"
 #include "platform/messagebox/PlainMessageBox.h"
+#include "platform/windowframes/WindowFrames.h"
+#include "ui/windowing/TextFit.h"
 #include "ui/windows/ccMsgBox.h"
 #include "ui/windows/wndMsgBox.h"
 
@@ -28,7 +30,6 @@ namespace {
 constexpr int kIconTop = 15;
 constexpr int kIconHeight = 64;
 constexpr int kHeaderTop = 15;
-constexpr int kButtonHeight = 20;
 
 QString WithDoubleQuotes(const QString& text) {
   QString replaced = text;
@@ -37,9 +38,12 @@ QString WithDoubleQuotes(const QString& text) {
 
 int LineHeight(const QLabel* label) { return QFontMetrics(label->font()).height(); }
 
-// A box is framed only once shown: until then the frame of another shown
-// window of ours is the best guess.
-QMargins FrameGuess(const QWidget* window) {
+// A box is framed only once shown, so the window manager is asked for the
+// frame it will give it; without an answer the frame of another shown window
+// of ours is the best guess.
+QMargins FrameGuess(QWidget* window) {
+  const QMargins told = Platform::windowFrames().FrameOf(quintptr(window->winId()));
+  if (!told.isNull()) return told;
   for (QWidget* other : QApplication::topLevelWidgets()) {
     if (other == window || !other->isVisible()) continue;
     const QMargins frame = MsgBoxHost::FrameOf(other);
@@ -62,6 +66,9 @@ void FitBox(ccMsgBox& pane, int contentTop, const QMargins& frame) {
   in.headerLine = LineHeight(header);
   in.descriptionBest = ExtensionRectControl::GetBestHeightTQR(description);
   in.descriptionLine = LineHeight(description);
+  QPushButton* button = pane.btnDismiss();
+  // Taller than designed where the font needs it for the caption.
+  in.buttonHeight = std::max(in.buttonHeight, Windowing::TextNeeds(button).height());
   in.windowTop = contentTop;
   in.frameTop = frame.top();
   in.frameBottom = frame.bottom();
@@ -75,8 +82,7 @@ void FitBox(ccMsgBox& pane, int contentTop, const QMargins& frame) {
   header->resize(header->width(), in.hasHeader ? layout.headerHeight : in.headerBest);
   description->setGeometry(description->x(), layout.descriptionTop, description->width(),
                            layout.descriptionHeight);
-  QPushButton* button = pane.btnDismiss();
-  button->move(button->x(), layout.buttonTop);
+  button->setGeometry(button->x(), layout.buttonTop, button->width(), in.buttonHeight);
   pane.setFixedHeight(layout.windowHeight);
   if (!window) return;
   window->SetFrameFitted(frame);
@@ -129,7 +135,7 @@ MsgBoxLayout MsgBoxLayoutTQR(const MsgBoxLayoutInput& in) {
     out.descriptionTop = in.hasHeader ? kHeaderTop + out.headerHeight + 8 : kHeaderTop;
     out.buttonTop = out.descriptionTop + out.descriptionHeight + 12;
     if (iconTerm) out.buttonTop = std::max(out.buttonTop, kIconTop + kIconHeight + 12);
-    out.windowHeight = out.buttonTop + kButtonHeight + 20;
+    out.windowHeight = out.buttonTop + in.buttonHeight + 20;
   };
   out.descriptionHeight = in.descriptionBest;
   place(true);
@@ -138,7 +144,7 @@ MsgBoxLayout MsgBoxLayoutTQR(const MsgBoxLayoutInput& in) {
   // The frame's lower edge counts: the whole box ends above the bottom.
   const int limit = in.availableTop + in.availableHeight - 20 - in.frameBottom;
   if (out.windowTop + out.windowHeight <= limit) return out;
-  const int cap = (limit - out.windowTop) - (out.descriptionTop + kButtonHeight + 20);
+  const int cap = (limit - out.windowTop) - (out.descriptionTop + in.buttonHeight + 20);
   // Never less than one line: a box too low for that moves up instead.
   const int least = std::min(in.descriptionBest, in.descriptionLine);
   out.descriptionHeight = std::max(std::min(in.descriptionBest, cap), least);

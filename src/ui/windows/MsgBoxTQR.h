@@ -46,6 +46,7 @@ struct MsgBoxLayoutInput {
   int headerLine = 17;  // one line of the header's font
   int descriptionBest = 0;
   int descriptionLine = 14;
+  int buttonHeight = 20;  // more where the font needs it
   int windowTop = 0;      // of the content, below the frame's title bar
   bool onScreen = false;  // false: no screen holds the window, no limit
   int availableTop = 0;

@@ -16,6 +16,9 @@ const Qt::WindowFlags kTitleOnly = Qt::CustomizeWindowHint | Qt::WindowTitleHint
 MsgBoxHost::MsgBoxHost(int type, Qt::WindowFlags flags) : WindowTQR(nullptr, type) {
   setWindowFlags(flags);
   setWindowTitle(QString());
+  // Its layout sizes the labels for their text itself, and cuts a
+  // description too long for the screen on purpose.
+  FitsTextWhenShown = false;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -69,7 +72,8 @@ void MsgBoxHost::CheckFrame() {
   // Moves made while fitting, and by the user, leave the frame as it is.
   if (!FitToFrame || !isVisible() || mFitting) return;
   const QMargins margins = FrameOf(this);
-  if (margins == mFrameFitted) return;
+  // Not framed yet: the frame it was fitted for still stands.
+  if (margins.isNull() || margins == mFrameFitted) return;
   mFitting = true;
   Windowing::Guarded("FitToFrame", [this, margins] { FitToFrame(margins); });
   mFitting = false;

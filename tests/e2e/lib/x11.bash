@@ -118,9 +118,15 @@ e2e_window_shot() {
 # The part of the screen the window $1 covers, in $E2E_TMP/$2: what the user
 # sees there, windows above it included.
 e2e_screen_shot() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$E2E_TMP/$2"
+  local info
+  # Where the content lies on the screen, also inside a window manager's frame.
+  info=$(xwininfo -id "$1")
+  local x y width height
+  x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  width=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  height=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  import -window root -crop "${width}x${height}+${x}+${y}" +repage "$E2E_TMP/$2"
   e2e_keep_shot "$2"
 }
 
@@ -240,12 +246,16 @@ e2e_allowed_actions() {
 # The frame of the window $1 on the screen: "top bottom" in pixels, the
 # window manager's decoration included.
 e2e_frame_span() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW extents
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local info y height extents top bottom
+  # xdotool counts a reparented window's frame into its position: xwininfo
+  # gives the content's place on the screen.
+  info=$(xwininfo -id "$1")
+  y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  height=$(sed -n 's/^ *Height: *//p' <<<"$info")
   extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
   [ -n "$extents" ] || extents=0,0,0,0
   IFS=, read -r _ _ top bottom <<<"$extents"
-  echo "$((Y - top)) $((Y + HEIGHT + bottom))"
+  echo "$((y - top)) $((y + height + bottom))"
 }
 
 # The welcome window is a dialog without a menu bar: Ctrl+, there opens the

@@ -100,6 +100,51 @@ TEST_F(TextFitTest, OneLineTextsGrowInWidthAndTheirRowMakesRoom) {
   }
 }
 
+// A button at the left of a row of buttons, far from them.
+TEST_F(TextFitTest, AButtonGrowsIntoTheRoomBesideItBeforeItsNeighbourMoves) {
+  QWidget form;
+  QFont big = form.font();
+  big.setPointSize(16);
+  form.setFont(big);
+  form.resize(600, 100);
+  auto* left = new QPushButton(QStringLiteral("Show Debug Log"), &form);
+  left->setGeometry(96, 40, 40, 30);
+  auto* right = new QPushButton(QStringLiteral("Ignore"), &form);
+  right->setGeometry(412, 40, 150, 30);
+  const int wider = Windowing::TextNeeds(left).width() - 40;
+  ASSERT_GT(wider, 0);
+  ASSERT_LT(136 + wider + 12, 412);
+
+  Windowing::FitToText(&form);
+
+  EXPECT_EQ(left->geometry(), QRect(96, 40, 40 + wider, 30));
+  EXPECT_EQ(right->geometry(), QRect(412, 40, 150, 30));
+  EXPECT_EQ(form.width(), 600);
+}
+
+// A caption and its value, right-aligned with room to spare on its left.
+TEST_F(TextFitTest, ARightAlignedValueBesideAGrowingCaptionGivesUpItsFreeRoom) {
+  QWidget form;
+  QFont big = form.font();
+  big.setPointSize(16);
+  form.setFont(big);
+  form.resize(400, 60);
+  auto* caption = new QLabel(QStringLiteral("Installed OS Version"), &form);
+  // Two whole lines of 17: a height the opening check lets pass.
+  caption->setGeometry(12, 6, 40, 34);
+  auto* value = new QLabel(QStringLiteral("12.0"), &form);
+  value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  value->setGeometry(64, 6, 320, 34);
+  const int wider = Windowing::TextNeeds(caption).width() - 40;
+  ASSERT_GT(wider, 0);
+
+  Windowing::FitToText(&form);
+
+  EXPECT_EQ(caption->geometry(), QRect(12, 6, 40 + wider, 34));
+  EXPECT_EQ(value->geometry(), QRect(64 + wider, 6, 320 - wider, 34));
+  EXPECT_EQ(form.width(), 400);
+}
+
 TEST_F(TextFitTest, RoomyControlsKeepTheirPlacesAndALabelKeepsItsDesignedHeight) {
   // No font of its own: whole lines of 17 pass the check.
   QLabel* roomy = Label(QStringLiteral("Hi"), {20, 20, 200, 85});

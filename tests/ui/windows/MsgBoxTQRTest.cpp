@@ -10,6 +10,7 @@
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
 #include "platform/messagebox/PlainMessageBox.h"
+#include "platform/windowframes/WindowFrames.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/ccMsgBox.h"
@@ -274,6 +275,42 @@ TEST_F(MsgBoxWindowTest, ABoxTooTallForItsScreenEndsWithItsFrame8PointsAboveTheB
     EXPECT_EQ(frame.top() + frame.height(), area.top() + area.height() - 8);
     EXPECT_GE(frame.top(), area.top());
   }
+}
+
+// Where a box's content lies as it is shown, before anything learnt later.
+class PlaceAtShow : public QObject {
+ public:
+  QRect content;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<MsgBoxHost*>(watched))
+      content = static_cast<QWidget*>(watched)->geometry();
+    return false;
+  }
+};
+
+// The window manager frames a window only once it is shown; the frame it
+// announces before counts, so the box is never shown running off the screen.
+TEST_F(MsgBoxWindowTest, TheFrameAnnouncedBeforeTheShowKeepsATallBoxOnItsScreen) {
+  auto announced = std::make_unique<SimulatedWindowFrames>();
+  announced->frame = QMargins(1, 22, 1, 4);
+  SimulatedWindowFrames* frames = announced.get();
+  Platform::SetWindowFrames(std::move(announced));
+  PlaceAtShow shown;
+  qApp->installEventFilter(&shown);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  CoreBasicUI::ShowMsgBoxWindow(
+      QStringLiteral("Header\n\n") + QStringLiteral("line\n").repeated(200), false, false, false,
+      nullptr);
+  qApp->removeEventFilter(&shown);
+  MsgBoxHost* box = OpenBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(frames->asked, QList<quintptr>{quintptr(box->winId())});
+  EXPECT_EQ(shown.content.top() + shown.content.height() + 4, area.top() + area.height() - 8);
+  EXPECT_GE(shown.content.top() - 22, area.top());
+  box->ctnMsgBox()->btnDismiss()->click();
+  Platform::SetWindowFrames(std::make_unique<SimulatedWindowFrames>());
 }
 
 TEST_F(MsgBoxWindowTest, ThePlatformsRealBoxShowsTheProgramsOwnOnceHandedIt) {
