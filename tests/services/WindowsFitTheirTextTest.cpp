@@ -1,5 +1,5 @@
-// The welcome, settings (every pane), information, confirmation, About,
-// message-box and debug-log windows, opened as the program opens them, at the
+// The welcome, settings (every pane), information, resolution details,
+// confirmation, About, message-box and debug-log windows, opened as the program opens them, at the
 // default font and with the application font at 11 and 14 points: every
 // label, button, check box and radio button has room for its whole text, and
 // the opening height check finds nothing to report.
@@ -27,6 +27,7 @@
 #include "ui/windows/wndAbout.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
+#include "ui/windows/wndResolutionDetails.h"
 #include "ui/windows/wndUnsafeResolution.h"
 
 namespace {
@@ -151,6 +152,11 @@ TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
       {"settings", [] { CoreWhiteLabel::ShowPreferencesWindow(); }},
       {"information",
        [] { wndDetailedInformation::ShowForDisplay(CoreEngine::xConnectedDisplays.first()); }},
+      {"resolution details",
+       [] {
+         const CGDisplayRef display = CoreEngine::xConnectedDisplays.first();
+         wndResolutionDetails::ShowForMode(display, display->CurrentMode());
+       }},
       {"confirmation",
        [&] {
          const CGDisplayRef display = CoreEngine::xConnectedDisplays.first();
