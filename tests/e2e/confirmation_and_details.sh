@@ -5,7 +5,7 @@
 # icon's menu, shows "Confirm Display Resolution"; Return reverts at once; a
 # second attempt left alone reverts after 15 seconds. "Details…" of a mode
 # opens its window, and a name typed there shows in the menu when it next
-# opens.
+# opens. The details window opens again with a 14-point application font.
 #
 # Exits 77 (skipped) only when Xorg or its dummy driver cannot be run here.
 # With E2E_SHOTS set to a folder, the screenshots are kept there.
@@ -86,14 +86,20 @@ e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 8 ||
 e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 3 ||
   e2e_fail "the confirmation stayed open after the revert"
 
+# "Details…" of 1920x1080 from the menu; its window goes to $details. The
+# program's log is $1.
+open_details() {
+  to_resolution_actions 1920x1080
+  xdotool key --delay 120 Down Return
+  e2e_wait_for 'window_named "DELL U2419H: 1920"' 10 ||
+    e2e_fail "no details window: $(tail -20 "$1")"
+  details=$(window_named "DELL U2419H: 1920")
+  sleep 1
+}
+
 # "Details…" of 1920x1080: its window, and a name typed there.
 sleep 1
-to_resolution_actions 1920x1080
-xdotool key --delay 120 Down Return
-e2e_wait_for 'window_named "DELL U2419H: 1920"' 10 ||
-  e2e_fail "no details window: $(tail -20 "$E2E_TMP/lumetra.log")"
-details=$(window_named "DELL U2419H: 1920")
-sleep 1
+open_details "$E2E_TMP/lumetra.log"
 text=$(e2e_window_text "$details" details.png)
 grep -q "Desktop size" <<<"$text" || e2e_fail "the details window reads: $text"
 # A slip undone: the field goes back one whole text, not the whole typing.
@@ -114,5 +120,20 @@ sleep 0.5
 text=$(e2e_window_text root menu-named.png)
 grep -q "Workbench" <<<"$text" || e2e_fail "the menu reads: $text"
 xdotool key Escape Escape
+
+# Again with a 14-point application font: the details window shows its
+# captions whole and still opens on the screen.
+kill -TERM "$app"
+wait "$app" 2>/dev/null
+e2e_use_application_font 14
+e2e_start_in_tray "$E2E_TMP/large.log" "$program"
+app=$E2E_LAST_PID
+sleep 1
+open_details "$E2E_TMP/large.log"
+e2e_window_on_screen "$details"
+text=$(e2e_window_text "$details" details-14pt.png)
+grep -q "Name" <<<"$text" || e2e_fail "at 14 points the name's caption reads: $text"
+# The list's longest captions, whole: their column grows with the font.
+grep -q "Graphics acceleration" <<<"$text" || e2e_fail "at 14 points the list reads: $text"
 
 e2e_log "PASS"

@@ -1,10 +1,10 @@
-// The welcome, settings (every pane), information, confirmation, About,
-// message-box, debug-log, bug-report (plain and for a crash), crash, rating,
-// web-notice and update-available windows, opened as the program opens them,
-// at the default font and with the application font at 11 and 14 points:
-// every label, button, check box and radio button has room for its whole
-// text, none lies over another, and the opening height check finds nothing
-// to report.
+// The welcome, settings (every pane), information, resolution details,
+// confirmation, About, message-box, debug-log, bug-report (plain and for a
+// crash), crash, rating, web-notice and update-available windows, opened as
+// the program opens them, at the default font and with the application font
+// at 11 and 14 points: every label, button, check box and radio button has
+// room for its whole text, none lies over another (in the windows that check
+// it), and the opening height check finds nothing to report.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -37,6 +37,7 @@
 #include "ui/windows/wndAbout.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndFirstLaunch.h"
+#include "ui/windows/wndResolutionDetails.h"
 #include "ui/windows/wndUnsafeResolution.h"
 
 namespace {
@@ -171,6 +172,11 @@ TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
       {"settings", [] { CoreWhiteLabel::ShowPreferencesWindow(); }},
       {"information",
        [] { wndDetailedInformation::ShowForDisplay(CoreEngine::xConnectedDisplays.first()); }},
+      {"resolution details",
+       [] {
+         const CGDisplayRef display = CoreEngine::xConnectedDisplays.first();
+         wndResolutionDetails::ShowForMode(display, display->CurrentMode());
+       }},
       {"confirmation",
        [&] {
          const CGDisplayRef display = CoreEngine::xConnectedDisplays.first();

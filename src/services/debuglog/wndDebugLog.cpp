@@ -133,7 +133,11 @@ void wndDebugLog::DebugLogShow() {
 void wndDebugLog::ConfigureControls() {
   // The queue holds nothing the log does not already hold; taking both at
   // once keeps the first delivery from showing those lines twice.
-  for (const QString& line : DebugLog::TakeLogForViewer()) mList.AddRowBase(line.left(kShownChars));
+  QStringList lines = DebugLog::TakeLogForViewer();
+  for (QString& line : lines)
+    if (line.size() > kShownChars) line.truncate(kShownChars);
+  // In one batch: the list lays out once, not once a line.
+  mList.AddRowsAtBase(mList.RowCount(), lines);
   mList.Refresh();
 }
 
@@ -142,11 +146,14 @@ void wndDebugLog::AddLog(const QString& line) { AddLogs({line}); }
 void wndDebugLog::AddLogs(const QStringList& lines) {
   if (lines.isEmpty()) return;
   if (lines.size() >= kMaxRows) mList.RemoveAllRowsBase();
-  for (qsizetype i = std::max<qsizetype>(0, lines.size() - kMaxRows); i < lines.size(); ++i) {
-    mList.AddRowAtBase(0, lines[i].left(kShownChars), 0);
-    // The fill on opening is not cut; the first line added cuts it.
-    while (mList.RowCount() > kMaxRows) mList.RemoveRowAtBase(mList.RowCount() - 1);
-  }
+  // The newest thousand, newest on top, added and cut as one change.
+  QStringList newestFirst;
+  newestFirst.reserve(std::min<qsizetype>(lines.size(), kMaxRows));
+  for (qsizetype i = lines.size() - 1; i >= std::max<qsizetype>(0, lines.size() - kMaxRows); --i)
+    newestFirst << lines[i].left(kShownChars);
+  mList.AddRowsAtBase(0, newestFirst);
+  // The fill on opening is not cut; the first line added cuts it.
+  if (mList.RowCount() > kMaxRows) mList.RemoveRowsFromBase(kMaxRows);
   mList.Refresh();
 }
 

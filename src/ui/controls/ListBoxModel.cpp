@@ -79,6 +79,32 @@ void ListBoxModel::AddRowAtBase(int row, const QString& text, int indent) {
   NotifyLayout();
 }
 
+void ListBoxModel::AddRowsAtBase(int row, const QStringList& texts) {
+  if (row < 0 || row > RowCount()) throw OutOfBoundsException();
+  if (texts.isEmpty()) return;
+  std::vector<Row> added(size_t(texts.size()));
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    added[size_t(i)].cells.resize(1);
+    added[size_t(i)].cells[0].text = texts[i];
+  }
+  mRows.insert(mRows.begin() + row, std::make_move_iterator(added.begin()),
+               std::make_move_iterator(added.end()));
+  mLastAddedRow = row + int(texts.size()) - 1;
+  NotifyLayout();
+}
+
+void ListBoxModel::RemoveRowsFromBase(int row) {
+  if (row == RowCount()) return;
+  CheckRow(row);
+  int selected = 0;
+  for (auto gone = mRows.begin() + row; gone != mRows.end(); ++gone) selected += gone->selected;
+  mSelectedCount -= selected;
+  mRows.erase(mRows.begin() + row, mRows.end());
+  if (mLastAddedRow >= RowCount()) mLastAddedRow = RowCount() - 1;
+  NotifyLayout();
+  if (selected) NotifySelectionChanged();
+}
+
 void ListBoxModel::AddExpandableRowBase(const QString& text) {
   AddRowBase(text);
   mRows[mLastAddedRow].expandable = true;

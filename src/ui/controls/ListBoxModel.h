@@ -54,6 +54,11 @@ class ListBoxModel {
   void AddRowAtBase(int row, const QString& text, int indent);
   void AddExpandableRowBase(const QString& text);
   void AddExpandableRowAtBase(int row, const QString& text, int indent);
+  // Rows of one text each inserted at row in their order, and rows from
+  // row to the end removed, each as one change: thousands of rows lay the
+  // view out once, not once a row.
+  void AddRowsAtBase(int row, const QStringList& texts);
+  void RemoveRowsFromBase(int row);
   void RemoveRowAtBase(int row);
   void RemoveAllRowsBase();
   int RowIndentAt(int row) const;

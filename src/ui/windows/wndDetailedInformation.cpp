@@ -416,6 +416,8 @@ void wndDetailedInformation::FillModes() {
   const QString currentIdentity = ModeIdentity(current);
   if (current && mVisibleModes.contains(currentIdentity))
     mVisibleModes.insert(currentIdentity, current);
+  // Each row is made whole in one pass: texts, tag and style; the sort
+  // carries the styles with the rows.
   for (const QString& identity : order) {
     const CGDisplayModeRef& mode = mVisibleModes.value(identity);
     mModeList->AddRowWithColumnsTQR(
@@ -423,10 +425,16 @@ void wndDetailedInformation::FillModes() {
          QString::number(mode->WidthPixels) + kTimes + QString::number(mode->HeightPixels),
          ResolutionReport::RefreshRateDescription(mode), Text::AspectRatioDescription(mode),
          ResolutionReport::BooleanDescription(mode->IsRetina())});
-    mModeList->SetRowTagAt(mModeList->LastAddedRowIndex(), identity);
+    const int row = mModeList->LastAddedRowIndex();
+    mModeList->SetRowTagAt(row, identity);
+    const bool isCurrent =
+        !currentIdentity.isEmpty() && identity.compare(currentIdentity, Qt::CaseInsensitive) == 0;
+    for (int column = 0; column < mModeList->ColumnCount(); ++column) {
+      mModeList->SetCellBoldAt(row, column, isCurrent);
+      mModeList->SetCellAlignmentAt(row, column, ListBoxModel::AlignLeft);
+    }
   }
   mModeList->Sort();
-  UpdateResolutionsStyle();
   const QString target = !remembered.isEmpty() ? remembered : currentIdentity;
   int chosen = -1;
   for (int row = 0; row < mModeList->RowCount() && chosen < 0; ++row)
@@ -434,21 +442,6 @@ void wndDetailedInformation::FillModes() {
   if (chosen < 0 && mModeList->RowCount() > 0) chosen = 0;
   if (chosen >= 0) mModeList->SetSelectedRowIndex(chosen);
   mModeCount->setText(QString::number(mModeList->RowCount()) + QStringLiteral(" available"));
-}
-
-void wndDetailedInformation::UpdateResolutionsStyle() {
-  if (!myDisplay) return;
-  const QString current = ModeIdentity(myDisplay->CurrentMode());
-  for (int row = 0; row < mModeList->RowCount(); ++row) {
-    const QString identity = mModeList->RowTagAt(row).toString();
-    if (!ModeWithSignature(identity)) continue;
-    const bool isCurrent =
-        !current.isEmpty() && identity.compare(current, Qt::CaseInsensitive) == 0;
-    for (int column = 0; column < mModeList->ColumnCount(); ++column) {
-      mModeList->SetCellBoldAt(row, column, isCurrent);
-      mModeList->SetCellAlignmentAt(row, column, ListBoxModel::AlignLeft);
-    }
-  }
 }
 
 void wndDetailedInformation::lstResolutions_Opening() {

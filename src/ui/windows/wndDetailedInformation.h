@@ -164,7 +164,6 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   void UpdateOverview();
   void UpdateDetailsVisibility();
   void UpdateSelectedMode();
-  void UpdateResolutionsStyle();
   void SaveDisplayName();
   bool txtName_KeyDown(const QString& key);
   void ShowResolutionDetails(const CGDisplayModeRef& mode, bool focusName);

@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QSet>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/CoreBasicUI.h"
 #include "foundation/DebugLog.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayFieldHelp.h"
+#include "ui/controls/ListGraphics.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
 #include "ui/controls/TextFieldUndo.h"
@@ -56,11 +58,15 @@ void wndResolutionDetails::CreateControls() {
   QVBoxLayout* outer = DetailsWindowSupport::BuildFrame(this, QStringLiteral("Resolution Details"),
                                                         QSize(900, 560), QSize(760, 440));
 
-  auto* grid = new QGridLayout();
+  // The controls sit on a panel of their own, laid out by its grid, so that
+  // the text fitting sees them as laid out and gives each label its text's
+  // height within its row.
+  mContent = new QWidget(this);
+  auto* grid = new QGridLayout(mContent);
   grid->setContentsMargins(24, 20, 24, 24);
   grid->setHorizontalSpacing(12);
   grid->setVerticalSpacing(8);
-  outer->addLayout(grid, 1);
+  outer->addWidget(mContent, 1);
 
   mTitle = new QLabel(QStringLiteral("Resolution"), this);
   QFont titleFont = mTitle->font();
@@ -110,6 +116,16 @@ void wndResolutionDetails::CreateControls() {
           [this](const CrossToolbarItemRef& item) { xToolbar_Action(item->Identifier); });
 
   DetailsWindowSupport::CentreOnFrontScreen(this);
+}
+
+void wndResolutionDetails::setVisible(bool visible) {
+  // The panel's grid places the controls before the first show fits their
+  // texts: the fitting measures them at the widths they get.
+  if (visible && !isVisible() && layout()) {
+    layout()->activate();
+    mContent->layout()->activate();
+  }
+  WindowTQR::setVisible(visible);
 }
 
 NSToolbarItemRef wndResolutionDetails::ToolbarItem(const QString& identifier) const {
@@ -291,6 +307,7 @@ void wndResolutionDetails::FillList() {
     mList->SetCellBoldAt(mList->LastAddedRowIndex(), kFieldColumn, true);
   }
   mList->SetColumnAlignment(kFieldColumn, ListBoxModel::AlignRight);
+  FitFieldColumn();
   // By the user's column and direction, the Field column until one is chosen.
   // Texts and numbers in one column do not always order transitively, so
   // the rows go in by Field first: a refill then leaves them as they were.
@@ -307,6 +324,25 @@ void wndResolutionDetails::FillList() {
   for (int row = 0; row < mList->RowCount(); ++row)
     mList->SetRowSelectedAt(row, selected.contains(mList->CellTextAt(row, kFieldColumn)));
   mList->SetScrollPosition(firstRow);
+}
+
+void wndResolutionDetails::FitFieldColumn() {
+  // The captions are drawn bold at the list's font, right-aligned 4 points
+  // in from either edge; a larger font widens the column instead of cutting
+  // a caption's start.
+  const QFontMetricsF metrics(
+      ListGraphics::QtFont({mList->CellTextFont(), double(mList->CellFontSize()), true}));
+  int needed = 0;
+  for (int row = 0; row < mList->RowCount(); ++row)
+    needed = std::max(
+        needed,
+        int(std::ceil(metrics.horizontalAdvance(mList->CellTextRef(row, kFieldColumn)))) + 16);
+  QStringList widths = mList->ColumnWidths().split(u',');
+  bool numeric = false;
+  const int given = widths.value(kFieldColumn).trimmed().toInt(&numeric);
+  if (widths.isEmpty() || !numeric || given >= needed) return;
+  widths[kFieldColumn] = QString::number(needed);
+  mList->SetColumnWidths(widths.join(u','));
 }
 
 void wndResolutionDetails::SaveResolutionName() {

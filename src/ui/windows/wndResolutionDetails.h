@@ -90,6 +90,7 @@ class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
 
  protected:
   void Closing() override;
+  void setVisible(bool visible) override;
 
  private:
   void CreateControls();
@@ -99,6 +100,8 @@ class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
   // The window's title and the big title: the mode's size and its name.
   void ShowModeTitle();
   void FillList();
+  // Widens the Field column to its widest caption at the list's font.
+  void FitFieldColumn();
 
   CGDisplayModeRef mMode;
   QString mModeSignature;
@@ -110,6 +113,7 @@ class wndResolutionDetails : public WindowTQR, public DisplayEngineListener {
   QString mModeEncoding;
   QString mAssignedResolutionName;
 
+  QWidget* mContent = nullptr;
   QLabel* mTitle = nullptr;
   QLabel* mSummary = nullptr;
   QLabel* mNameLabel = nullptr;

@@ -549,6 +549,43 @@ TEST(SidebarListboxViewTest, ExpandingAddsChildRowsBelowAndCollapsingTakesThemAw
 
 namespace {
 
+TEST(SidebarListboxViewTest, RowsAddedAndRemovedInABatchKeepOrderSelectionAndScrollRange) {
+  ShownList s;
+  int changes = 0;
+  s.list.Events.SelectionChanged = [&] { ++changes; };
+  s.list.AddRowsAtBase(1, {"one", "two", "three"});
+  ASSERT_EQ(s.list.RowCount(), 13);
+  EXPECT_EQ(s.list.CellTextAt(0, 0), "alpha");
+  EXPECT_EQ(s.list.CellTextAt(1, 0), "one");
+  EXPECT_EQ(s.list.CellTextAt(3, 0), "three");
+  EXPECT_EQ(s.list.CellTextAt(4, 0), "beta");
+  EXPECT_EQ(s.list.LastAddedRowIndex(), 3);
+  // The scroll bar reaches the last row of the grown list.
+  const int shown = s.list.Height() / s.list.DefaultRowHeight();
+  EXPECT_EQ(s.view.verticalScrollBar()->maximum(), 13 - shown + 1);
+  EXPECT_THROW(s.list.AddRowsAtBase(14, {"late"}), OutOfBoundsException);
+  EXPECT_THROW(s.list.RemoveRowsFromBase(14), OutOfBoundsException);
+  EXPECT_EQ(s.list.RowCount(), 13);
+
+  // Cutting the list's end drops the selected rows with it, told once.
+  s.list.SetRowSelectionType(ListBoxModel::SelectionType::Multiple);
+  s.list.SetRowSelectedAt(2, true);
+  s.list.SetRowSelectedAt(11, true);
+  changes = 0;
+  s.list.RemoveRowsFromBase(10);
+  ASSERT_EQ(s.list.RowCount(), 10);
+  EXPECT_EQ(s.list.CellTextAt(9, 0), "eta");
+  EXPECT_EQ(s.list.SelectedRowCount(), 1);
+  EXPECT_TRUE(s.list.RowSelectedAt(2));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(s.view.verticalScrollBar()->maximum(), 10 - shown + 1);
+  // Nothing to cut at the end, and nothing to add, change nothing.
+  s.list.RemoveRowsFromBase(10);
+  s.list.AddRowsAtBase(10, {});
+  EXPECT_EQ(s.list.RowCount(), 10);
+  EXPECT_EQ(changes, 1);
+}
+
 TEST(SidebarListboxViewTest, AListOpenedBeforeItShowsKeepsTheRowsAddedSince) {
   SidebarListbox list;
   SidebarListboxView view(list);

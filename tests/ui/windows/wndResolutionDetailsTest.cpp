@@ -86,6 +86,32 @@ TEST_F(wndResolutionDetailsTest, AShownModeFillsTitleSummaryAndSortedProperties)
   EXPECT_EQ(window->txtFavoriteName()->placeholderText(), "Optional resolution name");
 }
 
+TEST_F(wndResolutionDetailsTest, EveryFieldCaptionShowsWholeAtEachFontSize) {
+  const QFont saved = QApplication::font();
+  for (const int points : {0, 11, 14, 20}) {
+    QFont font = saved;
+    if (points) font.setPointSize(points);
+    QApplication::setFont(font);
+    SCOPED_TRACE(testing::Message() << font.pointSize() << " pt");
+    wndResolutionDetails* window = Details();
+    const SidebarListbox* list = window->lstDetails();
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetricsF metrics(bold);
+    ASSERT_GT(list->RowCount(), 0);
+    // Right-aligned with 4 points of room at either edge, and the text's
+    // start inside the cell.
+    for (int row = 0; row < list->RowCount(); ++row)
+      EXPECT_LE(metrics.horizontalAdvance(list->CellTextAt(row, 0)) + 12,
+                list->ColumnWidthActual(0))
+          << list->CellTextAt(row, 0).toStdString();
+    EXPECT_GE(list->ColumnWidthActual(0), 200) << "the designed width is the least";
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QApplication::setFont(saved);
+}
+
 TEST_F(wndResolutionDetailsTest, AModeNoLongerOfferedAndAnUnpluggedDisplayEmptyTheWindow) {
   wndResolutionDetails* window = Details();
   const QString monitor = Monitor();
