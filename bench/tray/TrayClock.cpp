@@ -1,7 +1,8 @@
 // A small X client that times a tray program from the outside: from the
-// process start to its icon mapped in the tray, and from a button press on
-// the icon to its menu mapped; then the program's resident size once idle
-// after the openings. Prints the medians.
+// process start to its icon painted in the tray, and from a button press on
+// the icon to its menu painted (the whole window drawn, as the X server's
+// damage reports tell, not only mapped); then the program's resident size
+// once idle after the openings. Prints the medians.
 // Usage: lumetra_tray_clock [--smaps <file>] <window class> <openings> <program> [arguments…]
 // With no openings, only the start is timed. --smaps copies the idle program's
 // /proc/PID/smaps to the file, for a breakdown of where the resident size goes.
@@ -9,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -18,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,10 +40,25 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-struct Finder {
+// What the server has told of one window since it was made.
+struct Seen {
+  xcb_damage_damage_t damage = 0;
+  bool mapped = false;
+  Clock::time_point mappedAt;
+  // The bounding box of everything drawn into it so far.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool drawn = false;
+  // When what was drawn first covered the whole window.
+  bool painted = false;
+  Clock::time_point paintedAt;
+};
+
+struct Watcher {
   xcb_connection_t* c;
   xcb_window_t root;
   std::string wanted;
+  uint8_t damageEvent = 0;
+  std::map<xcb_window_t, Seen> windows;
 
   bool HasClass(xcb_window_t window) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
@@ -52,7 +71,17 @@ struct Finder {
     return found;
   }
 
-  // The first viewable window of the class whose height is in the range.
+  bool Fits(xcb_window_t window, int minHeight, int maxHeight) {
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    const bool fits = geometry && geometry->height >= minHeight && geometry->height <= maxHeight &&
+                      geometry->width > 1;
+    free(geometry);
+    return fits;
+  }
+
+  // The first viewable window of the class whose height is in the range,
+  // anywhere in the tree (the tray reparents the icon).
   xcb_window_t Find(xcb_window_t parent, int minHeight, int maxHeight) {
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
     if (!tree) return 0;
@@ -65,26 +94,80 @@ struct Finder {
       const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
       free(attributes);
       if (!viewable) continue;
-      if (HasClass(children[i])) {
-        xcb_get_geometry_reply_t* geometry =
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-        if (geometry && geometry->height >= minHeight && geometry->height <= maxHeight &&
-            geometry->width > 1)
-          found = children[i];
-        free(geometry);
-      }
+      if (HasClass(children[i]) && Fits(children[i], minHeight, maxHeight)) found = children[i];
       if (!found) found = Find(children[i], minHeight, maxHeight);
     }
     free(tree);
     return found;
   }
 
-  xcb_window_t WaitFor(int minHeight, int maxHeight, double limitMs) {
-    const auto start = Clock::now();
-    while (Ms(Clock::now() - start) < limitMs) {
-      if (xcb_window_t window = Find(root, minHeight, maxHeight)) return window;
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+  // Every window made on the root (menus, the icon before the tray takes it)
+  // reports what is drawn into it from the start.
+  void Watch(xcb_window_t window) {
+    Seen& seen = windows[window];
+    if (seen.damage || !damageEvent) return;
+    seen.damage = xcb_generate_id(c);
+    xcb_damage_create(c, seen.damage, window, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX);
+  }
+
+  void Handle(xcb_generic_event_t* event) {
+    const auto now = Clock::now();
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_CREATE_NOTIFY) {
+      const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+      if (created->parent == root) Watch(created->window);
+    } else if (type == XCB_MAP_NOTIFY) {
+      const auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
+      Seen& seen = windows[mapped->window];
+      seen.mapped = true;
+      seen.mappedAt = now;
+    } else if (type == XCB_UNMAP_NOTIFY) {
+      windows[reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window].mapped = false;
+    } else if (type == XCB_DESTROY_NOTIFY) {
+      windows.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+    } else if (damageEvent && type == damageEvent + XCB_DAMAGE_NOTIFY) {
+      const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+      auto found = windows.find(damage->drawable);
+      if (found == windows.end()) return;
+      Seen& seen = found->second;
+      const xcb_rectangle_t& a = damage->area;
+      if (!seen.drawn) {
+        seen.left = a.x, seen.top = a.y, seen.right = a.x + a.width, seen.bottom = a.y + a.height;
+        seen.drawn = true;
+      } else {
+        seen.left = std::min<int>(seen.left, a.x);
+        seen.top = std::min<int>(seen.top, a.y);
+        seen.right = std::max<int>(seen.right, a.x + a.width);
+        seen.bottom = std::max<int>(seen.bottom, a.y + a.height);
+      }
+      const xcb_rectangle_t& g = damage->geometry;
+      if (!seen.painted && seen.left <= 0 && seen.top <= 0 && seen.right >= g.width &&
+          seen.bottom >= g.height) {
+        seen.painted = true;
+        seen.paintedAt = now;
+      }
     }
+  }
+
+  // Reads what the server has sent, waiting up to the time for the first.
+  void Pump(double waitMs) {
+    xcb_flush(c);
+    const auto until = Clock::now() + std::chrono::microseconds(long(waitMs * 1000));
+    while (true) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        Handle(event);
+        free(event);
+      }
+      if (Clock::now() >= until) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  // A mapped menu of the program: a window of its class on the root, taller
+  // than a tray.
+  xcb_window_t MappedMenu() {
+    for (auto& [window, seen] : windows)
+      if (seen.mapped && HasClass(window) && Fits(window, 65, 100000)) return window;
     return 0;
   }
 };
@@ -109,6 +192,21 @@ long RssKib(pid_t pid) {
   return -1;
 }
 
+// The processor time the process has used, user and system, in ms.
+double CpuMs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name = text.rfind(')');
+  if (name == std::string::npos) return -1;
+  std::istringstream fields(text.substr(name + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  // Fields 3 … 13, then utime (14) and stime (15).
+  for (int i = 3; i <= 13; ++i) fields >> field;
+  fields >> user >> system;
+  return double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,7 +225,17 @@ int main(int argc, char** argv) {
   }
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return std::fprintf(stderr, "no X display\n"), 1;
-  Finder finder{c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, argv[1]};
+  Watcher watcher{c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, argv[1]};
+  if (const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
+      damage && damage->present) {
+    free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    watcher.damageEvent = damage->first_event;
+  } else {
+    return std::fprintf(stderr, "the X server has no DAMAGE extension\n"), 1;
+  }
+  const uint32_t substructure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, watcher.root, XCB_CW_EVENT_MASK, &substructure);
+  xcb_flush(c);
   const int openings = std::atoi(argv[2]);
 
   const auto start = Clock::now();
@@ -136,38 +244,59 @@ int main(int argc, char** argv) {
     execv(argv[3], argv + 3);
     _exit(127);
   }
-  const xcb_window_t icon = finder.WaitFor(8, 64, 20000);
-  const double iconMs = Ms(Clock::now() - start);
+  // The icon: mapped in the tray, then drawn whole.
+  xcb_window_t icon = 0;
+  Clock::time_point iconMapped;
+  while (!icon && Ms(Clock::now() - start) < 20000) {
+    watcher.Pump(0.5);
+    icon = watcher.Find(watcher.root, 8, 64);
+  }
+  iconMapped = Clock::now();
+  const double cpuAtIcon = CpuMs(pid);
   if (!icon) {
     kill(pid, SIGTERM);
     return std::fprintf(stderr, "no tray icon\n"), 1;
   }
+  while (!watcher.windows[icon].painted && Ms(Clock::now() - iconMapped) < 5000) watcher.Pump(0.5);
+  const Seen& iconSeen = watcher.windows[icon];
+  const double iconMs =
+      Ms((iconSeen.painted ? std::max(iconSeen.paintedAt, iconMapped) : iconMapped) - start);
   // Let start-up's remaining work finish before the clicks.
-  if (openings > 0) std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (openings > 0) watcher.Pump(2000);
 
-  std::vector<double> opens;
+  std::vector<double> painted, mapped;
   for (int i = 0; i < openings; ++i) {
     PointAt(c, icon);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    watcher.Pump(0);
     const auto pressed = Clock::now();
     Fake(c, XCB_BUTTON_PRESS, 1);
     Fake(c, XCB_BUTTON_RELEASE, 1);
-    const xcb_window_t menu = finder.WaitFor(65, 100000, 5000);
-    if (!menu) {
-      std::fprintf(stderr, "opening %d: no menu\n", i + 1);
+    xcb_window_t menu = 0;
+    while (Ms(Clock::now() - pressed) < 5000) {
+      watcher.Pump(0.2);
+      menu = watcher.MappedMenu();
+      if (menu && watcher.windows[menu].painted) break;
+    }
+    if (!menu || !watcher.windows[menu].painted) {
+      std::fprintf(stderr, "opening %d: %s\n", i + 1, menu ? "the menu is not painted" : "no menu");
       break;
     }
-    opens.push_back(Ms(Clock::now() - pressed));
+    const Seen& seen = watcher.windows[menu];
+    mapped.push_back(Ms(seen.mappedAt - pressed));
+    painted.push_back(Ms(std::max(seen.paintedAt, seen.mappedAt) - pressed));
     Fake(c, XCB_KEY_PRESS, kEscape);
     Fake(c, XCB_KEY_RELEASE, kEscape);
     const auto closing = Clock::now();
-    while (finder.Find(finder.root, 65, 100000) && Ms(Clock::now() - closing) < 5000)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (finder.Find(finder.root, 65, 100000))
+    while (watcher.windows.count(menu) && watcher.windows[menu].mapped &&
+           Ms(Clock::now() - closing) < 5000)
+      watcher.Pump(1);
+    if (watcher.windows.count(menu) && watcher.windows[menu].mapped)
       std::fprintf(stderr, "opening %d: the menu stays\n", i + 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    watcher.Pump(600);
   }
-  if (openings > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Past the program's own clean-up a second after its last work.
+  if (openings > 0) watcher.Pump(1500);
   const long rss = RssKib(pid);
   if (smaps) {
     std::ifstream from("/proc/" + std::to_string(pid) + "/smaps");
@@ -176,8 +305,11 @@ int main(int argc, char** argv) {
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   std::printf(
-      "start_to_icon_ms %.1f\nopenings %zu\nclick_to_menu_median_ms %.2f\nidle_rss_kib %ld\n",
-      iconMs, opens.size(), Median(opens), rss);
+      "start_to_icon_ms %.1f\nstart_to_icon_mapped_ms %.1f\ncpu_to_icon_ms %.1f\nopenings %zu\n"
+      "click_to_menu_median_ms %.2f\nclick_to_menu_first_ms %.2f\nclick_to_map_median_ms %.2f\n"
+      "idle_rss_kib %ld\n",
+      iconMs, Ms(iconMapped - start), cpuAtIcon, painted.size(), Median(painted),
+      painted.empty() ? 0.0 : painted.front(), Median(mapped), rss);
   xcb_disconnect(c);
-  return opens.size() == size_t(openings) ? 0 : 1;
+  return painted.size() == size_t(openings) ? 0 : 1;
 }

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # End-to-end timings of the real program against the minimal Qt tray program
 # of the same top-level rows, at 6 × 150 and 16 × 400, under Xvfb with a
-# tray host. Usage: bench/tray/run.sh [--breakdown] [--no-web-notices] <build folder>
-# [openings] [cold starts]. --breakdown prints where the idle resident size goes,
-# mapping by mapping beside the minimal tray's; --no-web-notices sets
-# "WebNoticesCheckDisabled" so start-up skips the web-notice check (the update
-# check still loads TLS).
+# tray host. The two programs run in turns, round by round (ABAB…), so that
+# a busy machine slows both alike; each run is a cold start, clicks on the
+# icon and the idle resident size after them. The clock stops when the icon
+# and the menu are painted, not only mapped. Prints the medians over the
+# rounds and the ratios.
+# Usage: bench/tray/run.sh [--breakdown] [--no-web-notices] <build folder>
+# [rounds (at least 20)] [openings per run].
+# --breakdown prints where the idle resident size goes, mapping by mapping
+# beside the minimal tray's (the last round's); --no-web-notices sets
+# "WebNoticesCheckDisabled" so start-up skips the web-notice check (the
+# update check still runs).
 source "$(dirname "$0")/../../tests/e2e/lib/x11.bash"
 breakdown=
 preferences=()
@@ -18,7 +24,9 @@ while [[ ${1:-} == --* ]]; do
   shift
 done
 build=$(cd "$1" && pwd)
-openings=${2:-15}
+rounds=${2:-20}
+openings=${3:-3}
+((rounds >= 20)) || { echo "at least 20 rounds" >&2; exit 2; }
 clock=$build/bench/lumetra_tray_clock
 
 e2e_begin
@@ -26,31 +34,34 @@ e2e_start_xvfb
 e2e_start_tray_host
 e2e_skip_welcome "${preferences[@]}"
 
-starts=${3:-7}
-value() { sed -n "s/^$1 //p" <<<"$2"; }
-# The median time from process start to icon of a program over cold starts.
-median_start() {
-  local class=$1; shift
-  for _ in $(seq "$starts"); do value start_to_icon_ms "$("$clock" "$class" 0 "$@")"; done |
-    sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
+value() { sed -n "s/^$1 //p" "$2"; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The median over the rounds of one figure of one program.
+over_rounds() { for f in "$E2E_TMP/$1".*.out; do value "$2" "$f"; done | median; }
+
 for shape in "6 150" "16 400"; do
   set -- $shape
   python3 "$(dirname "$0")/machine.py" "$1" "$2" >"$E2E_TMP/machine.json"
   ours_program=("$build/lumetra" --simulated-platform "$E2E_TMP/machine.json")
   base_program=("$build/bench/lumetra_minimal_tray" "$1")
-  ours=$("$clock" --smaps "$E2E_TMP/ours.smaps" lumetra "$openings" "${ours_program[@]}")
-  base=$("$clock" --smaps "$E2E_TMP/base.smaps" lumetra_minimal_tray "$openings" "${base_program[@]}")
-  echo "== $1 displays × $2 modes"
-  echo "lumetra:      $(tr '\n' ' ' <<<"$ours")"
-  echo "minimal tray: $(tr '\n' ' ' <<<"$base")"
-  echo "start to icon, median of $starts cold starts: lumetra $(median_start lumetra "${ours_program[@]}") ms," \
-    "minimal tray $(median_start lumetra_minimal_tray "${base_program[@]}") ms"
-  awk -v a="$(value click_to_menu_median_ms "$ours")" -v b="$(value click_to_menu_median_ms "$base")" \
-    -v r="$(value idle_rss_kib "$ours")" -v s="$(value idle_rss_kib "$base")" \
-    'BEGIN { printf "click to menu: %.2f times the minimal tray; idle RSS: %.2f times\n", a / b, r / s }'
+  rm -f "$E2E_TMP"/ours.*.out "$E2E_TMP"/base.*.out
+  for round in $(seq "$rounds"); do
+    "$clock" --smaps "$E2E_TMP/ours.smaps" lumetra "$openings" "${ours_program[@]}" \
+      >"$E2E_TMP/ours.$round.out" || echo "round $round: lumetra failed" >&2
+    "$clock" --smaps "$E2E_TMP/base.smaps" lumetra_minimal_tray "$openings" "${base_program[@]}" \
+      >"$E2E_TMP/base.$round.out" || echo "round $round: the minimal tray failed" >&2
+  done
+  echo "== $1 displays × $2 modes, medians of $rounds rounds (ABAB…), $openings openings each"
+  printf '  %-28s %10s %13s %7s\n' figure lumetra "minimal tray" ratio
+  for figure in start_to_icon_ms start_to_icon_mapped_ms cpu_to_icon_ms click_to_menu_median_ms \
+    click_to_menu_first_ms click_to_map_median_ms idle_rss_kib; do
+    a=$(over_rounds ours "$figure")
+    b=$(over_rounds base "$figure")
+    awk -v f="$figure" -v a="$a" -v b="$b" \
+      'BEGIN { printf "  %-28s %10.1f %13.1f %7s\n", f, a, b, (b > 0 ? sprintf("%.2f", a / b) : "-") }'
+  done
   if [[ $breakdown ]]; then
-    echo "idle resident size of lumetra beside the minimal tray (base):"
+    echo "idle resident size of lumetra beside the minimal tray (base), last round:"
     python3 "$(dirname "$0")/rss_breakdown.py" "$E2E_TMP/ours.smaps" "$E2E_TMP/base.smaps"
   fi
 done

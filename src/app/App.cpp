@@ -20,6 +20,7 @@
 #include "foundation/TextCompare.h"
 #include "platform/instance/InstanceGuard.h"
 #include "platform/launcher/AppLauncher.h"
+#include "platform/statusbar/StatusBar.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
 #include "statusmenu/DisplayFavorites.h"
@@ -181,9 +182,12 @@ void App::RunOpening() {
   Startup::Finalize();
 
   OpeningStep(QStringLiteral("ApplyMenuSymbols"));
-  // The menu bar is not shown at start: its symbols are drawn once the
-  // event loop has shown the tray icon, or when it is first prepared.
-  Scheduler::CallLater(0, {this, "ApplyMenuSymbols"}, [this] { ApplyMenuSymbols(); });
+  // The menu bar is not shown at start: its symbols are drawn once the tray
+  // shows the icon, or when it is first prepared.
+  Platform::statusBar().WhenShown([this] {
+    if (gCurrent != this) return;
+    Scheduler::CallLater(0, {this, "ApplyMenuSymbols"}, [this] { ApplyMenuSymbols(); });
+  });
 
   OpeningStep(QStringLiteral("RequestFinderPermissionCheck"));
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), {}, false))
@@ -210,7 +214,9 @@ bool App::StartProduct() {
   CoreEngine::UpdateInternalDisplayDB(false);
 
   OpeningStep(QStringLiteral("CreateMenu"));
-  const QString menuFailure = StatusMenuItem::CreateMenu();
+  // Only the icon before the event loop runs: the menu is built when it
+  // first opens.
+  const QString menuFailure = StatusMenuItem::CreateStatusItem();
   if (!menuFailure.isEmpty()) {
     AppInitFailed(menuFailure);
     return false;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "foundation/GlobalMethods.h"
+#include "foundation/HeapTrim.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
@@ -19,6 +20,7 @@
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/folders/SpecialFolders.h"
+#include "platform/network/ConnectionService.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/xdg/XdgFolders.h"
@@ -220,6 +222,9 @@ void InstallPlatform(const LaunchOptions& options) {
         break;
     }
   }
+  // What a finished check freed goes back to the system with the network.
+  if (auto* connections = dynamic_cast<QtConnectionService*>(&Platform::connectionService()))
+    connections->SetReleasedHandler(&HeapTrim::RequestSoon);
 }
 
 void ReleasePlatform() {

@@ -15,6 +15,7 @@
 #include "foundation/UniversalExtension.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/instance/InstanceGuard.h"
+#include "platform/statusbar/StatusBar.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
@@ -180,16 +181,23 @@ void Finalize() {
   // A build without the maker's service asks no server: no check, no notices
   // and no timer that would ask again.
   const bool service = ServiceUrl::HasService();
-  if (CorePreferences::GetPrefsBoolValue(QStringLiteral("CheckUpdatesAtStartup"), {}, false) &&
-      options.UpdateCheckingAllowed && service)
-    CoreBasicUI::ShowCheckForUpdates(QString(), true);
+  const bool checkUpdates =
+      CorePreferences::GetPrefsBoolValue(QStringLiteral("CheckUpdatesAtStartup"), {}, false) &&
+      options.UpdateCheckingAllowed && service;
+  const bool checkNotices =
+      options.WebNoticeCheckingAllowed && service &&
+      !CorePreferences::GetPrefsBoolValue(QStringLiteral("WebNoticesCheckDisabled"), {}, false);
   if (options.AllowAskToRate) CoreBasicUI::AskToRate();
-  if (options.WebNoticeCheckingAllowed && service &&
-      !CorePreferences::GetPrefsBoolValue(QStringLiteral("WebNoticesCheckDisabled"), {}, false)) {
-    CoreWhiteLabel::CheckForWebNotices();
-    xTimerCheckGlobalWeb->SetPeriod(43'200'000);
-    xTimerCheckGlobalWeb->SetRunMode(Scheduler::Timer::Mode::Multiple);
-  }
+  // The checks load the network and TLS stack: not before the icon shows.
+  Platform::statusBar().WhenShown([checkUpdates, checkNotices] {
+    if (!xTimerCheckGlobalWeb) return;
+    if (checkUpdates) CoreBasicUI::ShowCheckForUpdates(QString(), true);
+    if (checkNotices) {
+      CoreWhiteLabel::CheckForWebNotices();
+      xTimerCheckGlobalWeb->SetPeriod(43'200'000);
+      xTimerCheckGlobalWeb->SetRunMode(Scheduler::Timer::Mode::Multiple);
+    }
+  });
   ApplicationStartupHandled = true;
   App::Current().EventLoadedPrefs();
   BugReporter::CrashLogCheck();

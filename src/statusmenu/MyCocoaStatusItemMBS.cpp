@@ -80,7 +80,7 @@ void MyCocoaStatusItemMBS::ShowMenu() {
                              FailureMessage(e));
   }
   IsTracking = false;
-  StatusMenuItem::ReleaseRetiredMenus();
+  StatusMenuItem::MenuClosed();
 }
 
 void MyCocoaStatusItemMBS::CancelMenuRequests() {

@@ -602,21 +602,29 @@ NativeMenuRef BuildMenu() {
 
   const QString toolsCaption = QStringLiteral("Display Tools");
   NativeMenuRef tools = NewMenu(toolsCaption);
-  for (qint64 tag :
-       {MenuTag::kDisplaysSettings, MenuTag::kColorSyncUtility, MenuTag::kSystemInformation}) {
-    // A tool with no program here is shown off, saying what would provide one.
-    const DisplayTools::ToolItem tool = DisplayTools::SystemToolItem(tag);
-    AppendTQR(tools, tool.caption, tag, tool.enabled, 0);
-    tools->items.last()->toolTip = tool.toolTip;
-  }
-  AddSeparatorTQR(tools);
-  AppendTQR(tools, QStringLiteral("Copy All Display Information"),
-            MenuTag::kCopyAllDisplayInformation, anyDisplay, 0);
-  AppendTQR(tools, QStringLiteral("Export All Display Information…"),
-            MenuTag::kExportAllDisplayInformation, anyDisplay, 0);
-  AddSeparatorTQR(tools);
-  AppendTQR(tools, QStringLiteral("Rescan Displays"), MenuTag::kRescanDisplays, true, 0);
-  AppendTQR(tools, QStringLiteral("Restore Color Settings"), MenuTag::kRestoreColorSync, true, 0);
+  // Finding the desktop's tools reads the installed programs' entries: only
+  // when the submenu is first shown (or read), not at every opening of the
+  // root. Its items are all global tags, which no build reserves.
+  const quint64 build = sBuildNumber;
+  tools->items.SetFiller([menu = tools.get(), anyDisplay, build] {
+    const BuildScope scope(nullptr, nullptr, build);
+    const NativeMenuRef self = menu->shared_from_this();
+    for (qint64 tag :
+         {MenuTag::kDisplaysSettings, MenuTag::kColorSyncUtility, MenuTag::kSystemInformation}) {
+      // A tool with no program here is shown off, saying what would provide one.
+      const DisplayTools::ToolItem tool = DisplayTools::SystemToolItem(tag);
+      AppendTQR(self, tool.caption, tag, tool.enabled, 0);
+      self->items.last()->toolTip = tool.toolTip;
+    }
+    AddSeparatorTQR(self);
+    AppendTQR(self, QStringLiteral("Copy All Display Information"),
+              MenuTag::kCopyAllDisplayInformation, anyDisplay, 0);
+    AppendTQR(self, QStringLiteral("Export All Display Information…"),
+              MenuTag::kExportAllDisplayInformation, anyDisplay, 0);
+    AddSeparatorTQR(self);
+    AppendTQR(self, QStringLiteral("Rescan Displays"), MenuTag::kRescanDisplays, true, 0);
+    AppendTQR(self, QStringLiteral("Restore Color Settings"), MenuTag::kRestoreColorSync, true, 0);
+  });
   AppendSubmenuItem(root, toolsCaption, QStringLiteral("slider.horizontal.3"), tools);
 
   AppendTQR(root, QStringLiteral("Settings…"), MenuTag::kSettings, true, 0);
@@ -642,7 +650,7 @@ NativeMenuRef BuildMenu() {
 
 Scheduler::CallKey DispatchActionKey() { return {&kDispatchOwner, "DispatchAction"}; }
 
-bool IsReady() { return eStatusItem && DefaultIcon && mCurrentMenu; }
+bool IsReady() { return eStatusItem && DefaultIcon; }
 
 extern const QString kNoTrayMessage = QStringLiteral(
     "No system tray was found.\n\n"
@@ -651,9 +659,9 @@ extern const QString kNoTrayMessage = QStringLiteral(
     "(gnome-shell-extension-appindicator), with another window manager a tray program such as "
     "trayer.");
 
-QString CreateMenu() {
+QString CreateStatusItem() {
   if (eStatusItem) {
-    if (DefaultIcon && mCurrentMenu) return {};
+    if (DefaultIcon) return {};
     RemoveMenu();
   }
   QString failure;
@@ -668,8 +676,6 @@ QString CreateMenu() {
       DefaultIcon = MenuSymbols::Glyph(QStringLiteral("display"), kProduct, 18.0);
       if (!DefaultIcon) DefaultIcon = BuiltInPicture();
       eStatusItem->Configure(DefaultIcon, kProduct);
-      if (!CreateCocoaVersion())
-        failure = QStringLiteral("Lumetra could not prepare its menu. Please restart the app.");
     }
   } catch (const std::exception& e) {
     Log(QStringLiteral("Lumetra menu creation failed: ") + FailureMessage(e));
@@ -678,6 +684,16 @@ QString CreateMenu() {
   }
   if (!failure.isEmpty()) RemoveMenu();
   return failure;
+}
+
+QString CreateMenu() {
+  // An item whose menu was never built is made again.
+  if (eStatusItem && !mCurrentMenu) RemoveMenu();
+  if (eStatusItem) return {};
+  if (QString failure = CreateStatusItem(); !failure.isEmpty()) return failure;
+  if (CreateCocoaVersion()) return {};
+  RemoveMenu();
+  return QStringLiteral("Lumetra could not prepare its menu. Please restart the app.");
 }
 
 void RemoveMenu() {
@@ -748,6 +764,15 @@ void ReleaseRetiredMenus() {
   Scheduler::CancelCallLater({&kReleaseOwner, "ReleaseRetiredMenus"});
   if (sRetired.isEmpty()) return;
   sRetired.clear();
+  HeapTrim::RequestSoon();
+}
+
+void MenuClosed() {
+  ReleaseRetiredMenus();
+  // The texts of every mode are read when a display's plans are made; the
+  // plans keep what the next openings show, so the texts need not idle
+  // with them.
+  textMemo.Clear();
   HeapTrim::RequestSoon();
 }
 
@@ -960,6 +985,9 @@ class MenuRebuilder : public DisplayEngineListener {
  public:
   // A failure passes to the engine, which logs it and refreshes the windows.
   void DisplayListRebuilt(bool rebuildMenu) override {
+    // A status item whose menu has not been built yet builds it at its
+    // first opening, from the list as it is then.
+    if (eStatusItem && !mCurrentMenu && !MenuBuilder) return;
     if (rebuildMenu && !CreateCocoaVersion())
       CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to update the menu bar menu."));
   }

@@ -1,8 +1,8 @@
 #pragma once
 // The status item and its menu. The menu is a model (NativeMenu) built anew
-// from the display list on every opening and after every display change,
-// never while it is open; a build that fails keeps the previous menu. The
-// status bar service only renders it. Main thread only.
+// from the display list on every opening and after every display change once
+// it has been opened, never while it is open; a build that fails keeps the
+// previous menu. The status bar service only renders it. Main thread only.
 
 #include <QList>
 #include <QString>
@@ -32,6 +32,10 @@ extern MenuTagTable sSpecificResMenuTags;
 
 // What the user is told when the desktop has no system tray to live in.
 extern const QString kNoTrayMessage;
+// Makes the status item and shows its icon; the menu is built at the first
+// opening. The empty text on success (also when it stands already), else the
+// message for the user, after everything made was taken away again.
+QString CreateStatusItem();
 // Makes the status item and builds its first menu. The empty text on success
 // (also when it stands already), else the message for the user, after
 // everything made was taken away again.
@@ -39,7 +43,7 @@ QString CreateMenu();
 // Drops queued menu work, closes an open menu, takes the status item away
 // and empties the module. Safe to call at any time, also twice.
 void RemoveMenu();
-// Whether the item, its image and its menu stand.
+// Whether the item and its image stand (its menu is built when it opens).
 bool IsReady();
 
 // The whole menu built anew; the open menu unchanged while it is open; none
@@ -48,6 +52,9 @@ NativeMenuRef CreateCocoaVersion();
 // Frees the menus earlier builds replaced and gives their memory back; the
 // status item calls it once its menu has closed.
 void ReleaseRetiredMenus();
+// Once an opening of the menu has closed: what only builds needed is let go
+// (the menus replaced, the texts of every mode), and the heap given back.
+void MenuClosed();
 
 // Item builders. Every item is a CocoaAppMenuItemTQ kept in mSavedMenuRefs.
 NativeMenuRef NewMenu(const QString& title);

@@ -548,6 +548,25 @@ TEST_F(AppTest, EveryItemButTheMenuTitlesAndSeparatorsGetsASymbol) {
         << item->Name().toStdString();
 }
 
+// Start-up shows the icon only: the menu is built at its first opening, and
+// the display refresh start-up asks for builds nothing before that.
+TEST_F(AppTest, TheStatusMenuIsFirstBuiltWhenItFirstOpens) {
+  app->Opening();
+  EXPECT_TRUE(statusBar->shown);
+  clock->Advance(CoreEngine::kRefreshDelayMs + 1000);
+  EXPECT_EQ(StatusMenuItem::iMenuBuilds, 0);
+  EXPECT_FALSE(StatusMenuItem::mCurrentMenu);
+
+  statusBar->Click();
+  clock->Advance(1);
+  ASSERT_EQ(statusBar->shownMenus.size(), 1);
+  EXPECT_EQ(StatusMenuItem::iMenuBuilds, 1);
+  // Once opened, a display change rebuilds the menu as before.
+  CoreEngine::RequestDisplayRefresh();
+  clock->Advance(CoreEngine::kRefreshDelayMs);
+  EXPECT_EQ(StatusMenuItem::iMenuBuilds, 2);
+}
+
 // The menu bar is not shown at start: its symbols wait until the event loop
 // has run, so the tray icon is drawn first.
 TEST_F(AppTest, StartUpDrawsTheMenuBarSymbolsAfterTheEventLoopHasRun) {

@@ -47,6 +47,24 @@ TEST_F(HttpsServerTest, TheSynchronousGetWaitsForTheServersReply) {
   EXPECT_EQ(server->requests.size(), 1);
 }
 
+// A tray program checks twice a day: between checks it keeps no manager,
+// thread or connection of the network, and the next check makes them again.
+TEST_F(HttpsServerTest, AFinishedRequestLetsTheNetworkGoAndTheNextOneMakesItAgain) {
+  auto& service = dynamic_cast<QtConnectionService&>(Platform::connectionService());
+  int released = 0;
+  service.SetReleasedHandler([&] { ++released; });
+  for (const char* path : {"/first", "/second"}) {
+    SCOPED_TRACE(path);
+    RecordingSocket socket;
+    socket.Get(server->Url(path));
+    EXPECT_TRUE(service.HasManager());
+    ASSERT_TRUE(WaitUntil([&] { return Ended(socket) && !service.HasManager(); }));
+    EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url(path) + " <ok/>");
+  }
+  EXPECT_EQ(released, 2);
+  EXPECT_EQ(server->requests.size(), 2);
+}
+
 TEST_F(HttpsServerTest, AnyHttpStatusIsAReplyNotAFailure) {
   server->response = "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone";
   RecordingSocket socket;

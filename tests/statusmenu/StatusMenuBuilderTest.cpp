@@ -216,6 +216,31 @@ TEST_F(StatusMenuBuilderTest, ToolsWithoutAProgramAreOffAndSayWhatWouldProvideOn
   Platform::SetAppLauncher(std::make_unique<SimulatedAppLauncher>());
 }
 
+// Looking for the desktop's tools reads the installed programs' entries:
+// openings that never show Display Tools do not pay for it.
+TEST_F(StatusMenuBuilderTest, DisplayToolsAreLookedForOnlyWhenTheirSubmenuIsShown) {
+  auto owned = std::make_unique<SimulatedAppLauncher>();
+  SimulatedAppLauncher* launcher = owned.get();
+  Platform::SetAppLauncher(std::move(owned));
+  Machine(kOffice);
+  CreateStatusItem();
+  statusBar->Click();
+  clock->Advance(1);
+  ASSERT_EQ(statusBar->shownMenus.size(), 1);
+  EXPECT_EQ(launcher->toolLookups, QStringList());
+
+  const NativeMenuRef tools = Find(statusBar->shownMenus[0], {"Display Tools"})->submenu;
+  ASSERT_TRUE(tools);
+  EXPECT_EQ(tools->items.size(), 9);
+  EXPECT_EQ(launcher->toolLookups,
+            (QStringList{"x-apple.systempreferences:com.apple.Displays-Settings.extension",
+                         "com.apple.ColorSyncUtility", "com.apple.SystemProfiler"}));
+  // Read again, the submenu is not made again.
+  EXPECT_EQ(tools->items.size(), 9);
+  EXPECT_EQ(launcher->toolLookups.size(), 3);
+  Platform::SetAppLauncher(std::make_unique<SimulatedAppLauncher>());
+}
+
 TEST_F(StatusMenuBuilderTest, WithShowUnsafeOffNoUnsafeModeIsListed) {
   Machine(R"({"displays": [
     {"id": 11, "serial": 101, "screenName": "Office Monitor", "currentMode": 0, "modes": [

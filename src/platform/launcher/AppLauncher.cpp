@@ -103,6 +103,7 @@ bool SimulatedAppLauncher::LaunchApplication(const QString& bundleID) {
 }
 
 std::optional<QString> SimulatedAppLauncher::InstalledTool(const QString& target) {
+  toolLookups.append(target);
   if (missing.contains(target)) return std::nullopt;
   // Named as a user would read it; the targets are internal ids.
   return toolNames.value(target, QStringLiteral("the simulated program"));

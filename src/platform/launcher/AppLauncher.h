@@ -77,6 +77,8 @@ class SimulatedAppLauncher : public AppLauncher {
   std::optional<QString> InstalledTool(const QString& target) override;
 
   QStringList calls;
+  // The targets InstalledTool was asked about, in order.
+  QStringList toolLookups;
   // URLs and bundle identifiers answered with false.
   QSet<QString> refused;
   // Targets without an installed tool: answered with false and not found.

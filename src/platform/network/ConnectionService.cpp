@@ -1,10 +1,12 @@
 #include "platform/network/ConnectionService.h"
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
@@ -45,8 +47,8 @@ QString SafeMessage(QString message, const QUrl& url) {
 class QtTransfer : public QObject, public ConnectionTransfer {
  public:
   QtTransfer(QNetworkAccessManager& manager, QNetworkReply* reply, const QUrl& url,
-             ConnectionListener& listener)
-      : mReply(reply), mUrl(url), mListener(listener) {
+             ConnectionListener& listener, std::function<void()> ended)
+      : mReply(reply), mUrl(url), mListener(listener), mEnded(std::move(ended)) {
     // Qt reads no further ahead than this, however slowly the listener takes
     // the data: a reply that never ends cannot fill the memory behind it.
     reply->setReadBufferSize(kReadAhead);
@@ -67,7 +69,10 @@ class QtTransfer : public QObject, public ConnectionTransfer {
               }
             });
   }
-  ~QtTransfer() override { Abort(); }
+  ~QtTransfer() override {
+    Abort();
+    End();
+  }
 
   void Abort() override {
     if (!mReply) return;
@@ -76,6 +81,7 @@ class QtTransfer : public QObject, public ConnectionTransfer {
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
+    End();
   }
 
  private:
@@ -104,6 +110,7 @@ class QtTransfer : public QObject, public ConnectionTransfer {
     mReply = nullptr;
     reply->disconnect(this);
     reply->deleteLater();
+    End();
     // The listener may destroy this transfer: nothing of it is used after the call.
     ConnectionListener& listener = mListener;
     const QByteArray body = std::exchange(mBody, QByteArray());
@@ -116,6 +123,11 @@ class QtTransfer : public QObject, public ConnectionTransfer {
     }
   }
 
+  // Tells the service once that this transfer no longer needs the network.
+  void End() {
+    if (mEnded) std::exchange(mEnded, nullptr)();
+  }
+
   static constexpr qint64 kReadAhead = 256 * 1024;
 
   // The manager owns the reply: a transfer that outlives it has nothing to abort.
@@ -124,6 +136,7 @@ class QtTransfer : public QObject, public ConnectionTransfer {
   ConnectionListener& mListener;
   QByteArray mBody;
   bool mHeadersSent = false;
+  std::function<void()> mEnded;
 };
 
 }  // namespace
@@ -148,11 +161,23 @@ QNetworkProxy ProxyFor(const ProxySettings& settings, QString* why) {
   return QNetworkProxy(QNetworkProxy::HttpProxy, host.host(), quint16(port));
 }
 
-QtConnectionService::QtConnectionService() = default;
+QtConnectionService::QtConnectionService() : mSystemTrust(true) {}
 
 QtConnectionService::QtConnectionService(QSslConfiguration tls) : mTls(std::move(tls)) {}
 
-QtConnectionService::~QtConnectionService() = default;
+QtConnectionService::~QtConnectionService() { *mAlive = false; }
+
+void QtConnectionService::TransferEnded() {
+  if (--mLive > 0) return;
+  // Once the loop has delivered what the last transfer left queued: the
+  // manager owns its replies, and its thread and connections go with it.
+  QTimer::singleShot(0, qApp, [this, alive = mAlive] {
+    if (!*alive || mLive > 0 || !mManager) return;
+    mManager.reset();
+    if (mSystemTrust) mTls.reset();
+    if (mReleased) mReleased();
+  });
+}
 
 std::unique_ptr<ConnectionTransfer> QtConnectionService::Start(const ConnectionRequest& request,
                                                                ConnectionListener& listener) {
@@ -190,7 +215,11 @@ std::unique_ptr<ConnectionTransfer> QtConnectionService::Start(const ConnectionR
       request.body.isEmpty() && request.method == "GET"
           ? mManager->get(networkRequest)
           : mManager->sendCustomRequest(networkRequest, request.method, request.body);
-  return std::make_unique<QtTransfer>(*mManager, reply, request.url, listener);
+  ++mLive;
+  return std::make_unique<QtTransfer>(*mManager, reply, request.url, listener,
+                                      [this, alive = mAlive] {
+                                        if (*alive) TransferEnded();
+                                      });
 }
 
 // Delivers the scripted reply on the scheduler's clock.

@@ -100,10 +100,24 @@ class QtConnectionService : public ConnectionService {
   std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
                                             ConnectionListener& listener) override;
 
+  // Whether a manager (with its thread and connections) stands: from a
+  // request until the loop has run after the last transfer ended.
+  bool HasManager() const { return mManager != nullptr; }
+  // Runs each time the manager is let go.
+  void SetReleasedHandler(std::function<void()> released) { mReleased = std::move(released); }
+
  private:
-  // Made at the first request.
+  void TransferEnded();
+
+  // Made at a request when none stands; let go once no transfer needs it:
+  // a tray program checks twice a day and idles in between.
   std::unique_ptr<QNetworkAccessManager> mManager;
   std::optional<QSslConfiguration> mTls;
+  // The system's trust, read again after a release; else the given one.
+  bool mSystemTrust = false;
+  int mLive = 0;
+  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+  std::function<void()> mReleased;
   // The proxy decision last logged, so a setting is logged once.
   QString mLoggedProxy;
 };

@@ -20,6 +20,9 @@ struct StyledRow {
   QString text;  // the action text of what the row shows before its badges
   QList<NativeImageRef> badges;
   int badgesWidth = 0;
+  // Each badge as last drawn, kept for the next paint of the row (hover
+  // repaints it) unless the size in pixels has changed.
+  mutable QList<QImage> drawn;
 };
 
 // Draws the badges of styled rows; everything else is the platform style's.
@@ -53,11 +56,15 @@ class StyledMenuStyle : public QProxyStyle {
         item->menuItemType == QStyleOptionMenuItem::SubMenu ? rect.height() : kBadgeGap;
     int x = rect.right() - arrow - row->badgesWidth;
     const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
-    for (const NativeImageRef& badge : row->badges) {
-      const QSizeF points = badge->size;
+    row->drawn.resize(row->badges.size());
+    for (qsizetype i = 0; i < row->badges.size(); ++i) {
+      const QSizeF points = row->badges[i]->size;
       const QRectF target(x, rect.top() + (rect.height() - points.height()) / 2.0, points.width(),
                           points.height());
-      painter->drawImage(target, badge->Render((points * ratio).toSize()));
+      const QSize pixels = (points * ratio).toSize();
+      QImage& picture = row->drawn[i];
+      if (picture.size() != pixels) picture = row->badges[i]->Render(pixels);
+      painter->drawImage(target, picture);
       x += int(std::ceil(points.width())) + kBadgeGap;
     }
   }

@@ -7,11 +7,16 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 
 #include "platform/statusbar/QtMenuRenderer.h"
 
 namespace {
 constexpr int kEmbedPollMs = 100;
+// How often and how long the icon is looked for before waiting work runs.
+constexpr int kShownPollMs = 20;
+constexpr int kShownLimitMs = 5000;
 }  // namespace
 
 QtStatusBar::QtStatusBar(std::unique_ptr<TrayAppearance> appearance)
@@ -70,6 +75,34 @@ void QtStatusBar::RetintOnceEmbedded(int attempts) {
   });
 }
 
+void QtStatusBar::WhenShown(std::function<void()> then) {
+  mWaiting.append(std::move(then));
+  if (!mWaitingTimer) WaitUntilShown(kShownLimitMs / kShownPollMs);
+}
+
+namespace {
+// Whether the tray shows the icon: Qt's window of the icon is mapped, which
+// an embedding tray does once it has taken it (its size alone is known at
+// once). A tray of the desktop's own, over D-Bus, has no such window.
+bool IconWindowExposed() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+      return widget->windowHandle() && widget->windowHandle()->isExposed();
+  return true;
+}
+}  // namespace
+
+void QtStatusBar::WaitUntilShown(int attempts) {
+  const bool shown = !mItem || (mItem->isVisible() && IconWindowExposed());
+  if (!shown && attempts > 0) {
+    mWaitingTimer = true;
+    QTimer::singleShot(kShownPollMs, this, [this, attempts] { WaitUntilShown(attempts - 1); });
+    return;
+  }
+  mWaitingTimer = false;
+  for (const std::function<void()>& then : std::exchange(mWaiting, {})) then();
+}
+
 void QtStatusBar::ShowIcon() {
   if (!mItem) return;
   const QColor tint = TrayTint(mAppearance->Colors(mItem->geometry()), QApplication::palette());
@@ -88,22 +121,49 @@ void QtStatusBar::ShowIcon() {
   mItem->setIcon(icon);
 }
 
+QPoint QtStatusBar::MenuPlacement(const QRect& icon, const QRect& menu, const QRect& available) {
+  if (icon.bottom() + 1 + menu.height() <= available.bottom()) return menu.topLeft();
+  return {menu.left(), std::max(available.top(), icon.top() - menu.height())};
+}
+
+namespace {
+// Moves the menu above the icon where it does not fit below, once Qt has
+// laid it out and placed it for showing and before it is mapped: no layout
+// pass of its own.
+class MenuPlacer : public QObject {
+ public:
+  MenuPlacer(QMenu* menu, const QRect& icon) : QObject(menu), mIcon(icon) {
+    menu->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    auto* menu = static_cast<QWidget*>(watched);
+    menu->removeEventFilter(this);
+    if (QScreen* screen = QGuiApplication::screenAt(mIcon.center())) {
+      const QPoint at =
+          QtStatusBar::MenuPlacement(mIcon, menu->geometry(), screen->availableGeometry());
+      if (at != menu->pos()) menu->move(at);
+    }
+    return false;
+  }
+
+ private:
+  QRect mIcon;
+};
+}  // namespace
+
 void QtStatusBar::PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) {
   QMenu* shown = QtMenuRenderer::Render(menu, std::move(chosen));
   if (!shown) return;
   std::unique_ptr<QMenu> owner(shown);
   mOpenMenu = shown;
   // Under the icon where the tray tells where it is; Qt keeps the menu on
-  // the screen, above the icon on a bottom panel.
-  QRect icon = mItem ? mItem->geometry() : QRect();
-  QPoint at = icon.isValid() ? icon.bottomLeft() + QPoint(0, 1) : QCursor::pos();
-  if (icon.isValid()) {
-    QScreen* screen = QGuiApplication::screenAt(icon.center());
-    const QSize size = shown->sizeHint();
-    if (screen && at.y() + size.height() > screen->availableGeometry().bottom())
-      at = icon.topLeft() - QPoint(0, size.height());
-  }
-  shown->exec(at);
+  // the screen, and the placer puts it above the icon on a bottom panel.
+  const QRect icon = mItem ? mItem->geometry() : QRect();
+  if (icon.isValid()) new MenuPlacer(shown, icon);
+  shown->exec(icon.isValid() ? icon.bottomLeft() + QPoint(0, 1) : QCursor::pos());
   mOpenMenu = nullptr;
 }
 

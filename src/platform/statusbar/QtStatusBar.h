@@ -30,9 +30,17 @@ class QtStatusBar : public QObject, public StatusBar {
   void CancelTracking() override;
   void CloseItem() override;
   bool HasItem() const override { return mItem != nullptr; }
+  // Once the tray has embedded the icon (its place is known), or after
+  // kShownLimitMs without a tray that does.
+  void WhenShown(std::function<void()> then) override;
 
   // The tray icon object, for its picture and signals; null without an item.
   QSystemTrayIcon* Item() const { return mItem.get(); }
+
+  // Where the menu, placed by Qt under the icon at `menu`, goes: there when
+  // it fits above the available bottom, else just above the icon, never
+  // above the available top.
+  static QPoint MenuPlacement(const QRect& icon, const QRect& menu, const QRect& available);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,10 +48,13 @@ class QtStatusBar : public QObject, public StatusBar {
  private:
   void ShowIcon();
   void RetintOnceEmbedded(int attempts = 50);
+  void WaitUntilShown(int attempts);
 
   std::unique_ptr<TrayAppearance> mAppearance;
   std::unique_ptr<QSystemTrayIcon> mItem;
   NativeImageRef mImage;
   QColor mTint;
   QPointer<QMenu> mOpenMenu;
+  QList<std::function<void()>> mWaiting;
+  bool mWaitingTimer = false;
 };

@@ -14,6 +14,14 @@ void SimulatedStatusBar::Configure(const NativeImageRef& newImage, const QString
   image = newImage;
   toolTip = newToolTip;
   shown = true;
+  for (const std::function<void()>& then : std::exchange(mWaiting, {})) then();
+}
+
+void SimulatedStatusBar::WhenShown(std::function<void()> then) {
+  if (shown || !hasItem)
+    then();
+  else
+    mWaiting.append(std::move(then));
 }
 
 void SimulatedStatusBar::PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) {

@@ -26,6 +26,11 @@ class StatusBar {
   virtual void Configure(const NativeImageRef& image, const QString& toolTip) = 0;
   // Called on every press of the primary button on the item.
   void SetActionHandler(std::function<void()> handler) { mAction = std::move(handler); }
+  // Runs `then` once the item shows in the status area (at once when it
+  // does already, or when there is no item to wait for), so that work nobody
+  // sees yet waits for the icon. A status area that never shows the item
+  // runs it all the same, later.
+  virtual void WhenShown(std::function<void()> then) = 0;
   // Shows the menu under the item and returns once it has closed; `chosen`
   // hears of the item picked, if any, before this returns.
   virtual void PopUpMenu(const NativeMenuRef& menu, ChosenHandler chosen) = 0;
@@ -52,6 +57,8 @@ class SimulatedStatusBar : public StatusBar {
   void CancelTracking() override;
   void CloseItem() override;
   bool HasItem() const override { return hasItem; }
+  // At once when configured or without an item; else when configured.
+  void WhenShown(std::function<void()> then) override;
 
   // A press on the item, as the desktop reports it.
   void Click();
@@ -78,6 +85,7 @@ class SimulatedStatusBar : public StatusBar {
 
  private:
   ChosenHandler mChosen;
+  QList<std::function<void()>> mWaiting;
 };
 
 namespace Platform {

@@ -82,6 +82,32 @@ TEST(QtStatusBarTest, LeftAndRightClicksOpenTheMenu) {
   EXPECT_EQ(presses.size(), 2);
 }
 
+// Qt places the menu under the icon (shifted up when it does not fit); it
+// goes above the icon on a bottom panel, and never above the screen's top.
+TEST(QtStatusBarTest, TheMenuOpensBelowTheIconOrAboveItOnABottomPanel) {
+  const QRect available(0, 32, 1280, 768);
+  struct Case {
+    const char* shows;
+    QRect icon;
+    QRect menu;
+    QPoint expected;
+  } cases[] = {
+      {"a top panel: where Qt put it", {1100, 4, 24, 24}, {1100, 29, 220, 400}, {1100, 29}},
+      {"a bottom panel: just above the icon",
+       {1100, 772, 24, 24},
+       {1060, 400, 220, 400},
+       {1060, 372}},
+      {"taller than the room above: from the top",
+       {1100, 300, 24, 24},
+       {1100, 0, 220, 700},
+       {1100, 32}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    EXPECT_EQ(QtStatusBar::MenuPlacement(c.icon, c.menu, available), c.expected);
+  }
+}
+
 // The test plays the tray manager: a window of a known background colour
 // that owns the tray selection and publishes its icon colour.
 class X11TrayAppearanceTest : public ::testing::Test {

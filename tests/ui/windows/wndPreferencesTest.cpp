@@ -333,6 +333,10 @@ TEST_F(wndPreferencesTest, ThePollFollowsTheItemOnlyWhileGeneralShows) {
 
 TEST_F(wndPreferencesTest, UnsafeModesAreWrittenAndTheMenuRebuiltOnlyOnTheUsersChange) {
   CorePreferences::SetPrefsValue("ShowUnsafe", true, false, {});
+  // Once the menu has opened, changes rebuild it.
+  statusBar->Click();
+  clock->Advance(1);
+  ASSERT_EQ(statusBar->shownMenus.size(), 1);
   wndPreferences* window = Open();
   const int builds = StatusMenuItem::iMenuBuilds;
   window->ConfigureControls();
