@@ -5,6 +5,7 @@
 #include "foundation/Scheduler.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/CocoaAppMenuItemTQ.h"
+#include "statusmenu/MenuAlert.h"
 #include "statusmenu/StatusMenuItem.h"
 
 namespace {
@@ -70,10 +71,14 @@ void MyCocoaStatusItemMBS::ShowMenu() {
   if (IsTracking || StatusMenuItem::eStatusItem.get() != this) return;
   // Removing the item while its menu is open must not free it under us.
   MyCocoaStatusItemRef keep = shared_from_this();
+  bool noMenu = false;
   try {
     if (NativeMenuRef menu = StatusMenuItem::CreateCocoaVersion()) {
       IsTracking = true;
       popUpStatusItemMenu(menu);
+    } else {
+      // The first build failed, so there is no earlier menu to fall back on.
+      noMenu = Platform::statusBar().IsAvailable();
     }
   } catch (const std::exception& e) {
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra could not open its menu: ") +
@@ -81,6 +86,7 @@ void MyCocoaStatusItemMBS::ShowMenu() {
   }
   IsTracking = false;
   StatusMenuItem::MenuClosed();
+  if (noMenu) ShowMenuAlert(StatusMenuItem::kMenuFailureMessage);
 }
 
 void MyCocoaStatusItemMBS::CancelMenuRequests() {

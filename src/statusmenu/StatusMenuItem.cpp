@@ -652,6 +652,9 @@ Scheduler::CallKey DispatchActionKey() { return {&kDispatchOwner, "DispatchActio
 
 bool IsReady() { return eStatusItem && DefaultIcon; }
 
+extern const QString kMenuFailureMessage =
+    QStringLiteral("Lumetra could not prepare its menu. Please restart the app.");
+
 extern const QString kNoTrayMessage = QStringLiteral(
     "No system tray was found.\n\n"
     "Lumetra lives in the system tray. Start it on a desktop that has one, such as KDE Plasma, "
@@ -693,7 +696,7 @@ QString CreateMenu() {
   if (QString failure = CreateStatusItem(); !failure.isEmpty()) return failure;
   if (CreateCocoaVersion()) return {};
   RemoveMenu();
-  return QStringLiteral("Lumetra could not prepare its menu. Please restart the app.");
+  return kMenuFailureMessage;
 }
 
 void RemoveMenu() {

@@ -30,6 +30,8 @@ extern QList<NativeMenuItemRef> mSavedMenuRefs;
 // item of tag n.
 extern MenuTagTable sSpecificResMenuTags;
 
+// What the user is told when no menu could be built to show.
+extern const QString kMenuFailureMessage;
 // What the user is told when the desktop has no system tray to live in.
 extern const QString kNoTrayMessage;
 // Makes the status item and shows its icon; the menu is built at the first

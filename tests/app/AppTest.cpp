@@ -567,6 +567,19 @@ TEST_F(AppTest, TheStatusMenuIsFirstBuiltWhenItFirstOpens) {
   EXPECT_EQ(StatusMenuItem::iMenuBuilds, 2);
 }
 
+// With no earlier menu to fall back on, a first build that fails tells the
+// user instead of leaving the click unanswered.
+TEST_F(AppTest, AFirstMenuBuildThatFailsAtTheClickSaysSo) {
+  app->Opening();
+  StatusMenuItem::MenuBuilder = [] { return NativeMenuRef(); };
+  statusBar->Click();
+  clock->Advance(1);
+  StatusMenuItem::MenuBuilder = nullptr;
+  EXPECT_TRUE(statusBar->shownMenus.isEmpty());
+  ASSERT_EQ(platform->messageBox->Shown().size(), 1);
+  EXPECT_EQ(platform->messageBox->Shown()[0], StatusMenuItem::kMenuFailureMessage);
+}
+
 // The menu bar is not shown at start: its symbols wait until the event loop
 // has run, so the tray icon is drawn first.
 TEST_F(AppTest, StartUpDrawsTheMenuBarSymbolsAfterTheEventLoopHasRun) {
