@@ -74,6 +74,34 @@ void NoteLiveObjects() {
 }
 
 namespace {
+bool IsWordCharacter(QChar c) {
+  return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+         (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+         (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+}
+
+// Every occurrence of secret that is not part of a longer word, replaced.
+// A plain search: a pattern made of the secret breaks on characters such as
+// NUL, whose escape a following digit turns into another character.
+QString ReplaceWhole(const QString& text, const QString& secret) {
+  QString result;
+  qsizetype copied = 0;
+  for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at)) {
+    const qsizetype end = at + secret.size();
+    if ((at > 0 && IsWordCharacter(text.at(at - 1))) ||
+        (end < text.size() && IsWordCharacter(text.at(end)))) {
+      ++at;
+      continue;
+    }
+    result += QStringView(text).mid(copied, at - copied);
+    result += kRemoved;
+    copied = at = end;
+  }
+  if (copied == 0) return text;
+  result += QStringView(text).mid(copied);
+  return result;
+}
+
 QString RemoveSecrets(const QString& text, const QStringList& secrets) {
   QStringList sorted;
   for (const QString& secret : secrets)
@@ -82,12 +110,7 @@ QString RemoveSecrets(const QString& text, const QStringList& secrets) {
   std::sort(sorted.begin(), sorted.end(),
             [](const QString& a, const QString& b) { return a.size() > b.size(); });
   QString result = text;
-  for (const QString& secret : sorted) {
-    const QRegularExpression whole(QStringLiteral("(?<![A-Za-z0-9_])") +
-                                   QRegularExpression::escape(secret) +
-                                   QStringLiteral("(?![A-Za-z0-9_])"));
-    result.replace(whole, kRemoved);
-  }
+  for (const QString& secret : sorted) result = ReplaceWhole(result, secret);
   return result;
 }
 }  // namespace
