@@ -121,7 +121,10 @@ QString RemovePrivateValues(const QString& text, const QStringList& secrets) {
   static const QRegularExpression email(
       QStringLiteral("[\\w.!#$%&'*+?^`{|}~-]+@[\\w-]+(?:\\.[\\w-]+)*"),
       QRegularExpression::UseUnicodePropertiesOption);
-  QString result = RemoveSecrets(QString(text).replace(email, kRemoved), secrets);
+  // The patterns match nothing in text with a broken surrogate pair: such a
+  // character becomes the replacement character first.
+  QString whole = text.isValidUtf16() ? text : QString::fromUtf8(text.toUtf8());
+  QString result = RemoveSecrets(whole.replace(email, kRemoved), secrets);
   // An address ends where no further group follows: "10.1.2.3." ends a
   // sentence, "aa:bb:cc:dd:ee:ff:" a label.
   static const QRegularExpression mac(
