@@ -2,7 +2,7 @@
 # The About window of the real program: chosen from the status menu (its
 # entry just above Quit) it opens and shows the product label and version;
 # chosen again it stays the one window; it shows no menu bar; Escape closes
-# it.
+# it. With a 14-point application font each of its texts shows whole.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -64,4 +64,22 @@ xdotool key Escape
 e2e_wait_for '! about_window' 10 || e2e_fail "Escape did not close the About window"
 
 kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")"
+
+# Again with a 14-point application font: the description and the copyright
+# below it grow and read whole, neither lying over the other.
+kill -TERM "$pid"
+wait "$pid" 2>/dev/null
+e2e_use_application_font 14
+e2e_start_in_tray "$E2E_TMP/large.log" "$program"
+pid=$E2E_LAST_PID
+icon=$E2E_ICON
+choose_about
+e2e_wait_for about_window 10 || e2e_fail "no About window at 14 points: $(tail -5 "$E2E_TMP/large.log")"
+about=$(about_window)
+sleep 0.5
+e2e_window_on_screen "$about"
+e2e_screen_shot "$about" about-14pt.png
+text=$(e2e_shot_text about-14pt.png)
+grep -q 'system tray' <<<"$text" || e2e_fail "at 14 points the description reads: $text"
+grep -q 'reserved\.' <<<"$text" || e2e_fail "at 14 points the copyright reads: $text"
 e2e_log "PASS"

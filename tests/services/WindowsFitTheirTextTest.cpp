@@ -3,8 +3,8 @@
 // crash), crash, rating, web-notice and update-available windows, opened as
 // the program opens them, at the default font and with the application font
 // at 11 and 14 points: every label, button, check box and radio button has
-// room for its whole text, none lies over another (in the windows that check
-// it), and the opening height check finds nothing to report.
+// room for its whole text, none lies over another, and the opening height
+// check finds nothing to report.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -50,6 +50,24 @@ bool Shown(const QWidget* control) {
     if (!qobject_cast<const QStackedWidget*>(widget->parentWidget())) return false;
   }
   return true;
+}
+
+// A control by its name, or by its class, text and place when it has none.
+QString Described(const QWidget* control) {
+  const QString name = control->objectName();
+  if (!name.isEmpty()) return name;
+  const QRect place = control->geometry();
+  QString text;
+  if (const auto* label = qobject_cast<const QLabel*>(control))
+    text = label->text();
+  else if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+    text = button->text();
+  return QStringLiteral("%1 \"%2\" %3,%4 %5x%6")
+      .arg(QString::fromLatin1(control->metaObject()->className()), text.left(40))
+      .arg(place.x())
+      .arg(place.y())
+      .arg(place.width())
+      .arg(place.height());
 }
 
 // What of the control's text would not show, or empty when all of it does.
@@ -105,11 +123,8 @@ QString Cut(const QWidget* control) {
     return {};
   }
   if (need.width() <= room.width() && need.height() <= room.height()) return {};
-  const QString text = qobject_cast<const QLabel*>(control)
-                           ? static_cast<const QLabel*>(control)->text()
-                           : static_cast<const QAbstractButton*>(control)->text();
-  return QStringLiteral("%1 \"%2\": needs %3x%4, has %5x%6")
-      .arg(control->objectName(), text.left(40))
+  return QStringLiteral("%1: needs %2x%3, has %4x%5")
+      .arg(Described(control))
       .arg(need.width())
       .arg(need.height())
       .arg(room.width())
@@ -124,8 +139,7 @@ class WindowsFitTheirTextTest : public AppTestBed {
     AppTestBed::TearDown();
   }
   // The problems of every open window of the program.
-  // With overlaps, also text controls lying over one another.
-  static QStringList Problems(bool overlaps) {
+  static QStringList Problems() {
     QStringList problems;
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (!window->isVisible() || !qobject_cast<WindowTQR*>(window)) continue;
@@ -138,11 +152,11 @@ class WindowsFitTheirTextTest : public AppTestBed {
         if (Windowing::ShowsText(control) && !control->isHidden()) texts << control;
       }
       // A control grown over its neighbour hides its text.
-      for (qsizetype a = 0; overlaps && a < texts.size(); ++a)
+      for (qsizetype a = 0; a < texts.size(); ++a)
         for (qsizetype b = a + 1; b < texts.size(); ++b)
           if (texts[a]->parentWidget() == texts[b]->parentWidget() &&
               texts[a]->geometry().intersects(texts[b]->geometry()))
-            problems << name + texts[a]->objectName() + " overlaps " + texts[b]->objectName();
+            problems << name + Described(texts[a]) + " overlaps " + Described(texts[b]);
     }
     for (const QString& line : GlobalMethods::DebugLog())
       if (line.startsWith(QStringLiteral("Invalid Control Height"))) problems << line;
@@ -166,7 +180,6 @@ TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
   const struct Opener {
     const char* window;
     std::function<void()> open;
-    bool overlaps = false;
   } openers[] = {
       {"welcome", [&] { show(new wndFirstLaunch()); }},
       {"settings", [] { CoreWhiteLabel::ShowPreferencesWindow(); }},
@@ -196,30 +209,27 @@ TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
              false, false, false, nullptr);
        }},
       {"debug log", [] { wndDebugLog::DebugLogShow(); }},
-      {"bug report", [] { BugReporter::ShowInteractiveBugReporter(); }, true},
+      {"bug report", [] { BugReporter::ShowInteractiveBugReporter(); }},
       {"bug report for a crash",
        [&] {
          auto* prompt = new wndCrashPrompt();
          prompt->ConfigureControls();
          prompt->btnReport_Pressed();
-       },
-       true},
+       }},
       {"crash prompt",
        [&] {
          auto* prompt = new wndCrashPrompt();
          prompt->ConfigureControls();
          show(prompt);
-       },
-       true},
-      {"rating", [&] { show(new wndRate()); }, true},
+       }},
+      {"rating", [&] { show(new wndRate()); }},
       {"web notice",
        [&] {
          auto* notice = new wndWebNotice();
          notice->htmlMessage()->LoadTemporaryPageTQR(
              QStringLiteral("<p>Version 6.2 fixes the resolution list on docked laptops.</p>"));
          show(notice);
-       },
-       true},
+       }},
       {"update available",
        [&] {
          // Filled as the update check fills it from the service's reply.
@@ -230,8 +240,7 @@ TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
          update->htmlReleaseNotes()->LoadTemporaryPageTQR(
              QStringLiteral("<ul><li>Faster start</li></ul>"));
          show(update);
-       },
-       true},
+       }},
   };
   for (const int points : {0, 11, 14}) {
     QFont font = savedFont;
@@ -241,7 +250,7 @@ TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
       SCOPED_TRACE(testing::Message() << opener.window << " at " << font.pointSize() << " pt");
       GlobalMethods::ClearDebugLog();
       opener.open();
-      const QStringList problems = Problems(opener.overlaps);
+      const QStringList problems = Problems();
       EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
       CloseAll();
     }

@@ -1,6 +1,7 @@
 #include "ui/windowing/TextFit.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -113,15 +114,9 @@ void ShrinkToText(QWidget* control, int height) {
   control->setGeometry(control->x(), top, control->width(), height);
 }
 
-struct Growth {
-  int top;
-  int bottom;  // before the growth
-  int by;
-};
-
 // Grows parent's hand-placed children; returns how much their extent grew.
 QSize FitChildren(QWidget* parent) {
-  QList<Growth> taller;
+  QHash<QWidget*, int> taller;  // how much each grew in height
   QSize laidOutGrowth(0, 0);
   const QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   // How far the hand-placed children reach: the parent grows as much as
@@ -233,30 +228,37 @@ QSize FitChildren(QWidget* parent) {
         child->minimumHeight() == child->maximumHeight())
       child->setFixedSize(grownPlace.size());
     child->setGeometry(grownPlace);
-    if (grown.height() > 0) taller.append({place.y(), place.y() + place.height(), grown.height()});
+    if (grown.height() > 0) taller.insert(child, grown.height());
   }
 
-  // Controls of one row grow together: the tallest growth of a row counts.
-  std::sort(taller.begin(), taller.end(),
-            [](const Growth& a, const Growth& b) { return a.top < b.top; });
-  QList<Growth> rows;
-  for (const Growth& growth : taller) {
-    if (!rows.isEmpty() && growth.top < rows.last().bottom) {
-      rows.last().bottom = std::max(rows.last().bottom, growth.bottom);
-      rows.last().by = std::max(rows.last().by, growth.by);
-    } else {
-      rows.append(growth);
-    }
-  }
-  if (!rows.isEmpty()) {
+  // What lies below a grown control moves down by its growth and by as much
+  // as that control moved itself; of a row the tallest growth counts. Rows
+  // are not merged: a column set a little lower beside another (a caption
+  // and its value beside a status line between them) keeps its own rows.
+  struct Span {
+    QWidget* control;
+    int top;
+    int bottom;  // before the growth
+    int by;
+    int down = 0;
+  };
+  QList<Span> spans;
+  if (!taller.isEmpty()) {
     for (QWidget* child : children) {
       if (child->isWindow() || LaidOut(child)) continue;
-      int down = 0;
-      for (const Growth& row : rows)
-        if (child->y() >= row.bottom) down += row.by;
-      if (down) child->move(child->x(), child->y() + down);
+      const int by = taller.value(child);
+      spans.append({child, child->y(), child->y() + child->height() - by, by});
     }
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const Span& a, const Span& b) { return a.top < b.top; });
   }
+  for (qsizetype i = 0; i < spans.size(); ++i) {
+    for (qsizetype j = 0; j < i; ++j)
+      if (spans[j].bottom <= spans[i].top)
+        spans[i].down = std::max(spans[i].down, spans[j].down + spans[j].by);
+  }
+  for (const Span& span : spans)
+    if (span.down) span.control->move(span.control->x(), span.control->y() + span.down);
   const QSize after = extent();
   return QSize(after.width() - before.width(), after.height() - before.height())
       .expandedTo(laidOutGrowth);

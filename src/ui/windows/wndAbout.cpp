@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "BuildInfo.h"
 #include "app/ExtensionRectControl.h"
@@ -30,19 +32,44 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const Q
   return label;
 }
 
-// The fonts here are not the ones the frames were drawn for: each label
-// takes the height its text needs.
-void FitHeight(QLabel* label) {
-  label->resize(label->width(), ExtensionRectControl::GetBestHeightTQR(label));
-}
+constexpr QSize kContentSize(284, 226);
+constexpr QRect kNameFrame(24, 84, 236, 18);
+constexpr QRect kVersionFrame(20, 109, 240, 14);
+constexpr QRect kInfoFrame(20, 131, 240, 42);
+constexpr QRect kCopyrightFrame(20, 180, 240, 26);
 }  // namespace
+
+// The fonts here are not the ones the frames were drawn for: each label
+// takes the height its text needs, one grown pushes the next down by as much
+// as keeps the designed gap, and the window grows to keep its bottom margin.
+void wndAbout::StackLabels() {
+  const std::pair<QLabel*, QRect> frames[] = {{mName, kNameFrame},
+                                              {mVersion, kVersionFrame},
+                                              {mInfo, kInfoFrame},
+                                              {mCopyright, kCopyrightFrame}};
+  int bottom = 0;
+  int designedBottom = 0;
+  for (const auto& [label, frame] : frames) {
+    const int top = std::max(frame.top(), bottom + frame.top() - designedBottom);
+    label->setGeometry(frame.left(), top, frame.width(),
+                       ExtensionRectControl::GetBestHeightTQR(label));
+    bottom = label->y() + label->height();
+    designedBottom = frame.top() + frame.height();
+  }
+  mContent->setFixedSize(
+      kContentSize.width(),
+      std::max(kContentSize.height(), bottom + kContentSize.height() - designedBottom));
+  // The window takes the content's size now, before it is mapped.
+  if (layout()) layout()->activate();
+}
 
 wndAbout::wndAbout() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setWindowTitle(QString());
   auto* content = new QWidget(this);
-  content->setFixedSize(284, 226);
+  mContent = content;
+  content->setFixedSize(kContentSize);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -53,18 +80,17 @@ wndAbout::wndAbout() {
   mIcon->setObjectName(QStringLiteral("cvsAppIcon"));
   mIcon->setGeometry(110, 8, 64, 64);
   mIcon->setFocusPolicy(Qt::NoFocus);
-  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), QRect(24, 84, 236, 18), false,
-                   false);
+  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), kNameFrame, false, false);
   QFont bold = mName->font();
   bold.setBold(true);
   mName->setFont(bold);
-  mVersion = NewLabel(content, "lblAppVersion", QStringLiteral("Version ^0"),
-                      QRect(20, 109, 240, 14), true, false);
-  mInfo = NewLabel(content, "lblAppInfo", QStringLiteral("SMALL\rAPP\rDESCRIPTION"),
-                   QRect(20, 131, 240, 42), true, true);
-  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"),
-                        QRect(20, 180, 240, 26), true, true);
-  for (QLabel* label : {mName, mVersion, mInfo, mCopyright}) FitHeight(label);
+  mVersion =
+      NewLabel(content, "lblAppVersion", QStringLiteral("Version ^0"), kVersionFrame, true, false);
+  mInfo = NewLabel(content, "lblAppInfo", QStringLiteral("SMALL\rAPP\rDESCRIPTION"), kInfoFrame,
+                   true, true);
+  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"), kCopyrightFrame,
+                        true, true);
+  StackLabels();
 }
 
 QString wndAbout::kLocal_Version(const QString&) { return QStringLiteral("Version ^0"); }
@@ -89,7 +115,7 @@ void wndAbout::Opening() {
   mInfo->setText(QStringLiteral(
       "Choose precise display resolutions, refresh rates and HiDPI scaling from the system "
       "tray."));
-  for (QLabel* label : {mName, mVersion, mInfo, mCopyright}) FitHeight(label);
+  StackLabels();
 }
 
 bool wndAbout::KeyDown(const QString& key) {

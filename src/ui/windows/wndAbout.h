@@ -41,6 +41,9 @@ class wndAbout : public WindowTQR {
 
  private:
   ApplicationIconCanvas* mIcon = nullptr;
+  void StackLabels();
+
+  QWidget* mContent = nullptr;
   QLabel* mName = nullptr;
   QLabel* mVersion = nullptr;
   QLabel* mInfo = nullptr;

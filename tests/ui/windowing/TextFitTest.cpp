@@ -199,4 +199,24 @@ TEST_F(TextFitTest, ARowGrowsByItsTallestControlAndAPaneGrowsWithItsControls) {
   EXPECT_EQ(under->y(), 100 + row + paneGrowth);
 }
 
+// Two columns set a little apart: a status line beside the gap between a
+// caption and its value does not make the three one row, so the value still
+// moves below its grown caption.
+TEST_F(TextFitTest, AValueMovesBelowItsCaptionBesideAColumnSetLower) {
+  QLabel* caption = Label(QStringLiteral("Connection"), {20, 20, 120, 17});
+  QLabel* value = Label(QStringLiteral("Built-in display"), {20, 41, 120, 17});
+  QLabel* status = Label(QStringLiteral("Connected"), {150, 32, 120, 17});
+  QWidget* under = Box({20, 120, 100, 20});
+  const int growth = Windowing::TextNeeds(caption).height() - 17;
+  ASSERT_GT(growth, 0);
+
+  Windowing::FitToText(&owner);
+
+  EXPECT_EQ(caption->y(), 20);
+  EXPECT_EQ(value->y(), 41 + growth);
+  EXPECT_FALSE(caption->geometry().intersects(value->geometry()));
+  EXPECT_EQ(status->y(), 32);
+  EXPECT_EQ(under->y(), 120 + 2 * growth);
+}
+
 }  // namespace

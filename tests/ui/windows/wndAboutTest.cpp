@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -18,6 +19,7 @@ class AboutTest : public ::testing::Test {
     for (const QPointer<QObject>& window : WindowList::Windows()) delete window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Scheduler::UseSystemClock();
+    QApplication::setFont(savedFont);
   }
 
   static QList<wndAbout*> OpenAbouts() {
@@ -27,6 +29,8 @@ class AboutTest : public ::testing::Test {
         found << about;
     return found;
   }
+
+  const QFont savedFont = QApplication::font();
 };
 
 TEST_F(AboutTest, OpeningFillsTheLabelsWithTheYearOfTheClock) {
@@ -86,6 +90,31 @@ TEST_F(AboutTest, FileCloseIsItsOnlyWindowCommand) {
   EXPECT_TRUE(about->HandleMenuItem(QStringLiteral("FileClose")));
   EXPECT_TRUE(OpenAbouts().isEmpty());
   SetApplicationMenuBar(nullptr);
+}
+
+// A larger font wraps the description onto more lines: the copyright moves
+// below it and the window grows to keep it inside.
+TEST_F(AboutTest, WithALargerFontEachTextStaysBelowTheOneAboveInsideTheWindow) {
+  for (const int points : {11, 14, 18}) {
+    QFont font = savedFont;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    wndAbout::ShowShared();
+    ASSERT_EQ(OpenAbouts().size(), 1);
+    wndAbout* about = OpenAbouts().first();
+    const QLabel* labels[] = {about->lblAppName(), about->lblAppVersion(), about->lblAppInfo(),
+                              about->lblCopyright()};
+    for (int i = 0; i + 1 < 4; ++i)
+      EXPECT_LT(labels[i]->geometry().bottom(), labels[i + 1]->y())
+          << points << " pt: " << labels[i]->objectName().toStdString();
+    const QWidget* content = about->lblCopyright()->parentWidget();
+    // The designed margin under the copyright stays.
+    EXPECT_LE(about->lblCopyright()->y() + about->lblCopyright()->height(), content->height() - 20)
+        << points;
+    EXPECT_TRUE(about->rect().contains(content->geometry())) << points;
+    about->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST(AboutCopyrightTest, EveryMarkerBecomesTheYearInFourDigits) {
