@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <limits>
 
 #include "foundation/RuntimeException.h"
@@ -78,70 +79,99 @@ void OnlyKeys(const QJsonObject& object, const QString& place, const QSet<QStrin
     if (!known.contains(it.key())) Fault(Member(place, it.key()), QStringLiteral("unknown key"));
 }
 
-// The fields of a mode, read by the thousand: a field's place is only
-// spelt out when it is at fault.
-struct ModeFields {
-  const QJsonObject& object;
-  const QString& place;
+// The fields of a mode, read by the thousand: one walk over the object
+// picks them up, and a field's place is only spelt out when it is at fault.
+enum ModeField {
+  kWidth,
+  kHeight,
+  kPixelWidth,
+  kPixelHeight,
+  kRefreshRate,
+  kIoFlags,
+  kModeId,
+  kUsable,
+  kEncoding,
+  kModeFieldCount
+};
+const QLatin1String kModeFieldNames[kModeFieldCount] = {
+    QLatin1String("width"),       QLatin1String("height"),      QLatin1String("pixelWidth"),
+    QLatin1String("pixelHeight"), QLatin1String("refreshRate"), QLatin1String("ioFlags"),
+    QLatin1String("modeId"),      QLatin1String("usable"),      QLatin1String("encoding")};
 
-  QJsonValue Value(const char* key) const { return object.value(QLatin1String(key)); }
-  bool Has(const char* key) const { return object.contains(QLatin1String(key)); }
-  qint64 Integer(const char* key) const {
-    const QJsonValue value = Value(key);
+struct ModeFields {
+  const QString& modesPlace;
+  qsizetype index;
+  QJsonValue values[kModeFieldCount];
+  bool present[kModeFieldCount] = {};
+
+  ModeFields(const QJsonObject& object, const QString& modes, qsizetype i)
+      : modesPlace(modes), index(i) {
+    // Unknown keys are refused in the object's order, before any field is read.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+      const QString key = it.key();
+      const auto* name = std::find(std::begin(kModeFieldNames), std::end(kModeFieldNames), key);
+      if (name == std::end(kModeFieldNames))
+        Fault(Member(Place(), key), QStringLiteral("unknown key"));
+      const auto field = name - std::begin(kModeFieldNames);
+      if (present[field]) continue;
+      present[field] = true;
+      values[field] = it.value();
+    }
+  }
+
+  QString Place() const { return Item(modesPlace, index); }
+  QString Where(ModeField field) const { return Member(Place(), kModeFieldNames[field]); }
+  bool Has(ModeField field) const { return present[field]; }
+  qint64 Integer(ModeField field) const {
+    const QJsonValue& value = values[field];
     if (value.isDouble()) {
       const QVariant variant = value.toVariant();
       if (variant.metaType().id() == QMetaType::LongLong) return variant.toLongLong();
     }
-    return ::DisplayFixture::Integer(value, Member(place, QLatin1String(key)));
+    return ::DisplayFixture::Integer(value, Where(field));
   }
-  qint64 IntegerIn(const char* key, qint64 low, qint64 high) const {
-    const qint64 number = Integer(key);
+  qint64 IntegerIn(ModeField field, qint64 low, qint64 high) const {
+    const qint64 number = Integer(field);
     if (number < low || number > high)
-      Fault(Member(place, QLatin1String(key)), QStringLiteral("%1 is out of range").arg(number));
+      Fault(Where(field), QStringLiteral("%1 is out of range").arg(number));
     return number;
   }
-  double Real(const char* key) const {
-    const QJsonValue value = Value(key);
-    return value.isDouble() ? value.toDouble()
-                            : ::DisplayFixture::Real(value, Member(place, QLatin1String(key)));
+  double Real(ModeField field) const {
+    const QJsonValue& value = values[field];
+    return value.isDouble() ? value.toDouble() : ::DisplayFixture::Real(value, Where(field));
   }
-  bool Boolean(const char* key) const {
-    const QJsonValue value = Value(key);
-    return value.isBool() ? value.toBool()
-                          : ::DisplayFixture::Boolean(value, Member(place, QLatin1String(key)));
+  bool Boolean(ModeField field) const {
+    const QJsonValue& value = values[field];
+    return value.isBool() ? value.toBool() : ::DisplayFixture::Boolean(value, Where(field));
   }
 };
 
-SimulatedDisplayModeRef Mode(const QJsonObject& object, const QString& place, qsizetype index) {
-  static const QSet<QString> kKnown = {"width",       "height",      "pixelWidth",
-                                       "pixelHeight", "refreshRate", "ioFlags",
-                                       "modeId",      "usable",      "encoding"};
-  OnlyKeys(object, place, kKnown);
-  const ModeFields fields{object, place};
-  if (!fields.Has("width") || !fields.Has("height"))
-    Fault(place, QStringLiteral("a mode needs a width and a height"));
+SimulatedDisplayModeRef Mode(const QJsonObject& object, const QString& modesPlace,
+                             qsizetype index) {
+  const ModeFields fields(object, modesPlace, index);
+  if (!fields.Has(kWidth) || !fields.Has(kHeight))
+    Fault(fields.Place(), QStringLiteral("a mode needs a width and a height"));
   DisplayModeData data;
   // Zero and negative sizes are kept: the display model has to cope with them.
-  data.width = fields.Integer("width");
-  data.height = fields.Integer("height");
-  data.pixelWidth = fields.Has("pixelWidth") ? fields.Integer("pixelWidth") : data.width;
-  data.pixelHeight = fields.Has("pixelHeight") ? fields.Integer("pixelHeight") : data.height;
-  if (fields.Has("refreshRate")) data.refreshRate = fields.Real("refreshRate");
-  if (fields.Has("ioFlags"))
-    data.ioFlags = static_cast<quint32>(fields.IntegerIn("ioFlags", 0, 0xFFFFFFFFLL));
+  data.width = fields.Integer(kWidth);
+  data.height = fields.Integer(kHeight);
+  data.pixelWidth = fields.Has(kPixelWidth) ? fields.Integer(kPixelWidth) : data.width;
+  data.pixelHeight = fields.Has(kPixelHeight) ? fields.Integer(kPixelHeight) : data.height;
+  if (fields.Has(kRefreshRate)) data.refreshRate = fields.Real(kRefreshRate);
+  if (fields.Has(kIoFlags))
+    data.ioFlags = static_cast<quint32>(fields.IntegerIn(kIoFlags, 0, 0xFFFFFFFFLL));
   data.ioDisplayModeID = static_cast<qint32>(
-      fields.Has("modeId") ? fields.IntegerIn("modeId", std::numeric_limits<qint32>::min(),
-                                              std::numeric_limits<qint32>::max())
-                           : index + 1);
-  if (fields.Has("usable")) data.usableForDesktopGUI = fields.Boolean("usable");
+      fields.Has(kModeId) ? fields.IntegerIn(kModeId, std::numeric_limits<qint32>::min(),
+                                             std::numeric_limits<qint32>::max())
+                          : index + 1);
+  if (fields.Has(kUsable)) data.usableForDesktopGUI = fields.Boolean(kUsable);
   bool hasEncoding = true;
-  static const QString kEncoding = QStringLiteral("--------RRRRRRRRGGGGGGGGBBBBBBBB");
-  data.pixelEncoding = kEncoding;
-  if (fields.Has("encoding")) {
-    const QJsonValue encoding = fields.Value("encoding");
+  static const QString kDefaultEncoding = QStringLiteral("--------RRRRRRRRGGGGGGGGBBBBBBBB");
+  data.pixelEncoding = kDefaultEncoding;
+  if (fields.Has(kEncoding)) {
+    const QJsonValue& encoding = fields.values[kEncoding];
     hasEncoding = !encoding.isNull();
-    data.pixelEncoding =
-        hasEncoding ? Text(encoding, Member(place, QStringLiteral("encoding"))) : QString();
+    data.pixelEncoding = hasEncoding ? Text(encoding, fields.Where(kEncoding)) : QString();
   }
   return std::make_shared<SimulatedDisplayMode>(std::move(data), hasEncoding);
 }
@@ -218,9 +248,11 @@ SimulatedDisplay Display(const QJsonObject& object, const QString& place) {
   const QJsonArray modes = object.contains(QLatin1String("modes"))
                                ? Array(object.value(QLatin1String("modes")), modesPlace)
                                : QJsonArray();
+  display.modes.reserve(modes.size());
   for (qsizetype i = 0; i < modes.size(); ++i) {
-    const QString modePlace = Item(modesPlace, i);
-    display.modes.append(Mode(Object(modes[i], modePlace), modePlace, i));
+    const QJsonValue mode = modes[i];
+    display.modes.append(
+        Mode(mode.isObject() ? mode.toObject() : Object(mode, Item(modesPlace, i)), modesPlace, i));
   }
 
   if (object.contains(QLatin1String("currentMode"))) {
