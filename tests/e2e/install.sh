@@ -64,8 +64,11 @@ e2e_wait_for "e2e_tray_icon_window lumetra" 20 || e2e_fail "no tray icon: $(tail
 
 # Help and Support > Release Notes… of the one display's menu: the fourth
 # entry, then the third of its submenu.
-xdotool mousemove --window "$(e2e_tray_icon_window lumetra)" 4 4 click 1
-sleep 0.5
+tray_icon=$(e2e_tray_icon_window lumetra)
+xdotool mousemove --window "$tray_icon" 4 4 click 1
+# The first opening builds the menu: the keys wait until it is shown.
+e2e_wait_for "e2e_menu_window lumetra $tray_icon" 10 || e2e_fail "the menu did not open"
+sleep 0.3
 xdotool key --delay 120 Down Down Down Down Right Down Down Return
 history_shown() { xdotool search --onlyvisible --name '^Version History$'; }
 e2e_wait_for history_shown 10 ||
