@@ -296,8 +296,11 @@ TEST_F(BugReportUploadTest, ClosingWhileTheProfileIsCollectedPostsNothing) {
   window->show();
   form->btnSubmitReport()->click();
   ASSERT_TRUE(form->xSystemProfilerThread()->WaitForPauseOrEnd(QDeadlineTimer(10000)));
+  // The typed report is let go: the close goes ahead.
+  AnswerDontSave();
   window->close();
   QCoreApplication::processEvents();
+  EXPECT_FALSE(window);
   clock->Advance(1000);
   WaitUntil([] { return false; }, 200);
   EXPECT_TRUE(server->requests.isEmpty());
