@@ -577,7 +577,8 @@ TEST_F(AppTest, AFirstMenuBuildThatFailsAtTheClickSaysSo) {
   StatusMenuItem::MenuBuilder = nullptr;
   EXPECT_TRUE(statusBar->shownMenus.isEmpty());
   ASSERT_EQ(platform->messageBox->Shown().size(), 1);
-  EXPECT_EQ(platform->messageBox->Shown()[0], StatusMenuItem::kMenuFailureMessage);
+  EXPECT_EQ(platform->messageBox->Shown()[0],
+            "Lumetra could not prepare its menu. Please restart the app.");
 }
 
 // The menu bar is not shown at start: its symbols wait until the event loop

@@ -26,15 +26,20 @@ current=$(e2e_output_geometry DUMMY1 | sed 's/+.*//')
 width=${current%x*}
 height=${current#*x}
 
-# The second display's submenu opens on "Detailed Information…".
-xdotool mousemove --window "$E2E_ICON" 5 5 click 1
-e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open"
-sleep 0.3
-xdotool key --delay 120 Down Down Right Return
-e2e_wait_for 'window_named "DELL U2419H: Device"' 10 ||
-  e2e_fail "no information window: $(tail -20 "$E2E_TMP/lumetra.log")"
-information=$(window_named "DELL U2419H: Device")
-sleep 1
+# The second display's submenu opens on "Detailed Information…"; the
+# window's id goes to information.
+open_information() {
+  local log=$1
+  xdotool mousemove --window "$E2E_ICON" 5 5 click 1
+  e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open"
+  sleep 0.3
+  xdotool key --delay 120 Down Down Right Return
+  e2e_wait_for 'window_named "DELL U2419H: Device"' 10 ||
+    e2e_fail "no information window: $(tail -20 "$log")"
+  information=$(window_named "DELL U2419H: Device")
+  sleep 1
+}
+open_information "$E2E_TMP/lumetra.log"
 text=$(e2e_window_text "$information" information.png)
 grep -q "U2419H" <<<"$text" || e2e_fail "the window does not name the monitor: $text"
 grep -Eq "$width ?[x×X] ?$height" <<<"$text" || e2e_fail "the window does not show $current: $text"
@@ -115,14 +120,7 @@ kill -TERM "$app"
 wait "$app" 2>/dev/null
 e2e_use_application_font 14
 e2e_start_in_tray "$E2E_TMP/large.log" "$program"
-xdotool mousemove --window "$E2E_ICON" 5 5 click 1
-e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open at 14 points"
-sleep 0.3
-xdotool key --delay 120 Down Down Right Return
-e2e_wait_for 'window_named "DELL U2419H: Device"' 10 ||
-  e2e_fail "no information window at 14 points: $(tail -20 "$E2E_TMP/large.log")"
-information=$(window_named "DELL U2419H: Device")
-sleep 1
+open_information "$E2E_TMP/large.log"
 e2e_window_on_screen "$information"
 text=$(e2e_window_text "$information" information-14pt.png)
 grep -q "Display name:" <<<"$text" || e2e_fail "at 14 points the name's caption reads: $text"

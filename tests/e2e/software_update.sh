@@ -53,6 +53,17 @@ box_window() {
   done
   return 1
 }
+
+# Waits for a box (what opened it names it in a failure), takes its picture
+# as $1 and reads it into text; its id goes to box.
+read_box() {
+  local shot=$1 what=$2
+  e2e_wait_for box_window 10 || e2e_fail "$what opened no box: $(e2e_screen_text "menu-$shot")"
+  sleep 0.5
+  box=$(box_window)
+  e2e_screen_shot "$box" "$shot"
+  text=$(e2e_shot_text "$shot")
+}
 # Help and Support (the status menu's fourth entry), then the submenu's
 # entry $1 (1: Lumetra Help…, 4: Check for Updates…).
 help_entry() {
@@ -79,11 +90,7 @@ else
   # Long enough for a launch check and a notice check to have gone out.
   sleep 3
   help_entry 4
-  e2e_wait_for box_window 10 || e2e_fail "$CHECK opened no box: $(e2e_screen_text menu.png)"
-  sleep 0.5
-  box=$(box_window)
-  e2e_screen_shot "$box" no-service.png
-  text=$(e2e_shot_text no-service.png)
+  read_box no-service.png "$CHECK"
   grep -qF "This build of Lumetra has no update service." <<<"$text" ||
     e2e_fail "$CHECK in a build without a service says: $text"
   xdotool windowfocus --sync "$box" key Return
@@ -137,11 +144,7 @@ done
 # Help and Support > Lumetra Help…: no web browser here, so the box says so
 # and shows the address to copy.
 help_entry 1
-e2e_wait_for box_window 10 || e2e_fail "Lumetra Help… opened no box: $(e2e_screen_text menu-help.png)"
-sleep 0.5
-box=$(box_window)
-e2e_screen_shot "$box" no-browser.png
-text=$(e2e_shot_text no-browser.png)
+read_box no-browser.png "Lumetra Help…"
 grep -qF "No web browser could be opened." <<<"$text" && grep -qF "products/lumetra/manual.php" <<<"$text" ||
   e2e_fail "Lumetra Help… without a browser says: $text"
 # Its OK button, pressed with the pointer (over the update window, the
