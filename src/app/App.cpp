@@ -209,6 +209,13 @@ void App::RunOpening() {
   }
 }
 
+void App::ReadModesWhenIdle() {
+  if (gCurrent != this) return;
+  Scheduler::CallLater(0, {this, "ReadNextModes"}, [this] {
+    if (gCurrent == this && CoreEngine::ReadNextModes()) ReadModesWhenIdle();
+  });
+}
+
 bool App::StartProduct() {
   OpeningStep(QStringLiteral("UpdateInternalDisplayDB"));
   CoreEngine::UpdateInternalDisplayDB(false);
@@ -221,6 +228,9 @@ bool App::StartProduct() {
     AppInitFailed(menuFailure);
     return false;
   }
+  // The displays' modes were left for later: read once the icon shows, so
+  // that the first menu need not wait for them.
+  Platform::statusBar().WhenShown([this] { ReadModesWhenIdle(); });
 
   OpeningStep(QStringLiteral("MyCGDisplayReconfigurationEventMBS"));
   try {

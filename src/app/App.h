@@ -112,6 +112,8 @@ class App : public MenuHandlerLevel {
   void RunOpening();
   // Steps 6 to 10 of the start-up, the product's own; false when it failed.
   bool StartProduct();
+  // Reads the displays' modes, a display at a time between other work.
+  void ReadModesWhenIdle();
 
   std::unique_ptr<MenuBarMain> mMenuBar;
   QHash<QString, std::function<bool()>> mMenuHandlers;

@@ -106,13 +106,15 @@ QDateTime StaleBefore() {
 
 // The machine's displays, as a display fixture: everything but the startup
 // disk.
-void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
+void InstallDisplays(const LaunchOptions& options, QJsonObject machine,
+                     const DisplayFixture::LeftModes& leftModes) {
   if (options.simulatedPlatformFile.isEmpty()) {
     Platform::SetDisplayServices(CreateDisplayServices());
   } else {
     machine.remove(QStringLiteral("bootVolume"));
-    Platform::SetDisplayServices(
-        SimulatedDisplayServices::FromFixture(machine, options.simulatedPlatformFile));
+    // Modes are made when read: the start-up reads only the display list.
+    Platform::SetDisplayServices(SimulatedDisplayServices::FromMachine(DisplayFixture::FromObject(
+        machine, options.simulatedPlatformFile, DisplayFixture::ModeReading::WhenRead, leftModes)));
   }
   // Modes an earlier run applied for itself only go back before the first
   // display list is read.
@@ -142,7 +144,7 @@ void DeferPreferenceWrites(FilePreferences& preferences) {
   });
 }
 
-QJsonObject ReadMachine(const QString& path) {
+QJsonObject ReadMachine(const QString& path, DisplayFixture::LeftModes* leftModes) {
   QFile file(path);
   // Refused before opening: a pipe or a device could block or never end.
   const QFileInfo info(path);
@@ -159,10 +161,13 @@ QJsonObject ReadMachine(const QString& path) {
   if (bytes.size() > kLargestMachineFile)
     throw InvalidArgumentException(MachineFailure(path, tooLarge));
   QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  DisplayFixture::LeftModes left;
+  const QJsonDocument document = leftModes ? DisplayFixture::ParseLeavingModes(bytes, &error, &left)
+                                           : QJsonDocument::fromJson(bytes, &error);
   if (!document.isObject())
     throw InvalidArgumentException(
         MachineFailure(path, QStringLiteral("not a JSON object: ") + error.errorString()));
+  if (leftModes) *leftModes = std::move(left);
   return document.object();
 }
 
@@ -187,8 +192,9 @@ QStringList QtArguments(const QStringList& arguments) {
 
 void InstallPlatform(const LaunchOptions& options) {
   QJsonObject machine;
+  DisplayFixture::LeftModes leftModes;
   if (!options.simulatedPlatformFile.isEmpty())
-    machine = ReadMachine(options.simulatedPlatformFile);
+    machine = ReadMachine(options.simulatedPlatformFile, &leftModes);
   // The display goes away at the end of many sessions: the program did not
   // crash, and the next launch must not say it did.
   Platform::EndProcessWhenTheDisplayIsLost([] {
@@ -215,7 +221,7 @@ void InstallPlatform(const LaunchOptions& options) {
         break;
       }
       case Platform::Service::DisplayServices:
-        InstallDisplays(options, machine);
+        InstallDisplays(options, machine, leftModes);
         break;
       default:
         entry.installReal();

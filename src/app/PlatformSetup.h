@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/display/DisplayFixture.h"
+
 class FilePreferences;
 
 namespace PlatformSetup {
@@ -41,8 +43,9 @@ QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateT
 constexpr qint64 kLargestMachineFile = 4 * 1024 * 1024;
 // The machine description in a file. Raises InvalidArgumentException naming
 // the file for one that is not a regular file, is larger than
-// kLargestMachineFile, cannot be read or is no JSON object.
-QJsonObject ReadMachine(const QString& path);
+// kLargestMachineFile, cannot be read or is no JSON object. The displays'
+// modes are left out of it into `leftModes` when given.
+QJsonObject ReadMachine(const QString& path, DisplayFixture::LeftModes* leftModes = nullptr);
 
 // Installs every backend. Raises InvalidArgumentException naming the file
 // and the place for a simulated machine that cannot be read.

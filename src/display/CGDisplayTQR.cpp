@@ -5,7 +5,8 @@
 #include "foundation/DebugLog.h"
 #include "foundation/RuntimeException.h"
 
-CGDisplayTQR::CGDisplayTQR(SystemDisplayRef source) : AdditionalValues(NewDictionary()) {
+CGDisplayTQR::CGDisplayTQR(SystemDisplayRef source, ModeReading modes)
+    : AdditionalValues(NewDictionary()) {
   if (!source) return;
   xSourceDisplay = source;
   Handle = static_cast<qint64>(source->ID());
@@ -19,11 +20,10 @@ CGDisplayTQR::CGDisplayTQR(SystemDisplayRef source) : AdditionalValues(NewDictio
                              FailureMessage(e));
   }
 
-  ReadModes();
-
-  if (AvailableModes.isEmpty()) {
-    if (CGDisplayModeRef current = CurrentMode()) AvailableModes.append(current);
-  }
+  if (modes == ModeReading::Now)
+    AvailableModes = ReadModes(source);
+  else
+    AvailableModes = DisplayModeList::ReadWhenAsked([source] { return ReadModes(source); });
   CanSetPalette = source->Flag(DisplayFlag::CanSetPalette);
   Handle = static_cast<qint64>(source->ID());
   IsActive = source->Flag(DisplayFlag::Active);
@@ -75,27 +75,32 @@ void CGDisplayTQR::ReadLocalizedName() {
   }
 }
 
-void CGDisplayTQR::ReadModes() {
+QList<CGDisplayModeRef> CGDisplayTQR::ReadModes(const SystemDisplayRef& source) {
+  QList<CGDisplayModeRef> found;
   try {
     DictionaryRef options = NewDictionary();
     options->SetValue(QStringLiteral("kCGDisplayResolution"), true);
-    const std::optional<QList<DisplayModeRef>> modes = xSourceDisplay->AllModes(options);
-    if (!modes) return;
-    AvailableModes.reserve(modes->size());
-    for (const DisplayModeRef& entry : *modes) {
-      if (!entry) continue;
-      try {
-        if (entry->Width() <= 0 || entry->Height() <= 0) continue;
-        AvailableModes.append(std::make_shared<CGDisplayModeTQR>(entry));
-      } catch (const std::exception& e) {
-        CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: ignored an unreadable display mode: ") +
-                                 FailureMessage(e));
+    if (const std::optional<QList<DisplayModeRef>> modes = source->AllModes(options)) {
+      found.reserve(modes->size());
+      for (const DisplayModeRef& entry : *modes) {
+        if (!entry) continue;
+        try {
+          if (entry->Width() <= 0 || entry->Height() <= 0) continue;
+          found.append(std::make_shared<CGDisplayModeTQR>(entry));
+        } catch (const std::exception& e) {
+          CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: ignored an unreadable display mode: ") +
+                                   FailureMessage(e));
+        }
       }
     }
   } catch (const std::exception& e) {
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display mode enumeration unavailable: ") +
                              FailureMessage(e));
   }
+  if (found.isEmpty()) {
+    if (CGDisplayModeRef current = ReadCurrentMode(source)) found.append(current);
+  }
+  return found;
 }
 
 void CGDisplayTQR::ReadCustomName() {
@@ -127,11 +132,13 @@ QString CGDisplayTQR::DisplayName() const {
   return CustomDisplayName.isEmpty() ? DisplayProductName : CustomDisplayName;
 }
 
-CGDisplayModeRef CGDisplayTQR::CurrentMode() const {
-  if (!xSourceDisplay) return nullptr;
+CGDisplayModeRef CGDisplayTQR::CurrentMode() const { return ReadCurrentMode(xSourceDisplay); }
+
+CGDisplayModeRef CGDisplayTQR::ReadCurrentMode(const SystemDisplayRef& source) {
+  if (!source) return nullptr;
   try {
-    if (!xSourceDisplay->IsOnline()) return nullptr;
-    const DisplayModeRef handle = xSourceDisplay->CurrentMode();
+    if (!source->IsOnline()) return nullptr;
+    const DisplayModeRef handle = source->CurrentMode();
     if (!handle) return nullptr;
     return std::make_shared<CGDisplayModeTQR>(handle);
   } catch (const std::exception& e) {

@@ -1,8 +1,9 @@
 #pragma once
 // A snapshot of one online display, read from the system in one go: its ID,
 // state flags and physical size, its information dictionary, product and
-// custom names, and its modes. Never refreshed: the next rebuild makes new
-// objects. Only UniqueUD and CustomDisplayName are written after construction.
+// custom names, and its modes (those at once or when first asked for). Never
+// refreshed: the next rebuild makes new objects. Only UniqueUD and
+// CustomDisplayName are written after construction.
 
 #include <QList>
 #include <QSet>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "display/CGDisplayModeTQR.h"
+#include "display/DisplayModeList.h"
 #include "foundation/Dictionary.h"
 #include "platform/display/SystemDisplay.h"
 
@@ -18,9 +20,10 @@ using CGDisplayRef = std::shared_ptr<CGDisplayTQR>;
 
 class CGDisplayTQR {
  public:
-  // Reads everything; a failure it does not handle itself raises. A null
-  // source gives an empty object.
-  explicit CGDisplayTQR(SystemDisplayRef source = nullptr);
+  enum class ModeReading { Now, WhenFirstAsked };
+  // Reads everything, the modes when `modes` says; a failure it does not
+  // handle itself raises. A null source gives an empty object.
+  explicit CGDisplayTQR(SystemDisplayRef source = nullptr, ModeReading modes = ModeReading::Now);
   virtual ~CGDisplayTQR() = default;
 
   // A fresh mode object for the current mode, asked of the system each time;
@@ -64,7 +67,7 @@ class CGDisplayTQR {
   double DisplayRedGamma = 0;
   qint64 DisplayWeekManufacture = 0;
   double DisplayWhiteGamma = 0;
-  QList<CGDisplayModeRef> AvailableModes;
+  DisplayModeList AvailableModes;
   bool CanSetPalette = false;
   qint64 Handle = 0;
   bool IsActive = false;
@@ -101,7 +104,9 @@ class CGDisplayTQR {
 
  private:
   void ReadLocalizedName();
-  void ReadModes();
+  // Every usable mode of the display; its current mode alone when it lists none.
+  static QList<CGDisplayModeRef> ReadModes(const SystemDisplayRef& source);
+  static CGDisplayModeRef ReadCurrentMode(const SystemDisplayRef& source);
   void ReadCustomName();
   // Takes over the entries of the information dictionary (DisplayMetadata.cpp).
   void ReadDisplayMetadata(const DictionaryRef& info);

@@ -111,7 +111,10 @@ void UpdateInternalDisplayDB(bool rebuildMenu) {
     for (DisplayID id : *online) {
       if (!services.Flag(id, DisplayFlag::Online)) continue;
       try {
-        fresh.append(std::make_shared<CGDisplayTQR>(std::make_shared<SystemDisplay>(id)));
+        // The modes wait for the menu or a window: the list is read before
+        // the tray icon shows.
+        fresh.append(std::make_shared<CGDisplayTQR>(std::make_shared<SystemDisplay>(id),
+                                                    CGDisplayTQR::ModeReading::WhenFirstAsked));
       } catch (const std::exception& e) {
         Log(QStringLiteral("Lumetra: unable to read display %1: ").arg(id) + FailureMessage(e));
       }
@@ -133,6 +136,15 @@ void UpdateInternalDisplayDB(bool rebuildMenu) {
   RefreshInformationWindows();
   // The previous displays, their modes and what was built on them are freed.
   HeapTrim::RequestSoon();
+}
+
+bool ReadNextModes() {
+  for (const CGDisplayRef& display : std::as_const(xConnectedDisplays)) {
+    if (!display || display->AvailableModes.IsRead()) continue;
+    display->AvailableModes.Modes();
+    return true;
+  }
+  return false;
 }
 
 qint64 GetNewDisplayUID() { return ++iTotalDisplays; }

@@ -41,6 +41,11 @@ extern bool mShuttingDown;
 constexpr qint64 kRefreshDelayMs = 200;
 
 void UpdateInternalDisplayDB(bool rebuildMenu);
+// Reads the modes of the first listed display whose modes have not been
+// read yet; false when there was none. The list leaves them for later: read
+// one display at a time once the icon shows, the first menu need not wait
+// for them, nor a click in between for all of them.
+bool ReadNextModes();
 qint64 GetNewDisplayUID();
 // Index in xConnectedDisplays of the display with that session number; -1
 // when none has it.

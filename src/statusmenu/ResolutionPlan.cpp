@@ -144,13 +144,9 @@ ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
     group.variants = UniqueResolutionModes(display, group.members, nullptr);
     if (!group.variants.isEmpty())
       group.aspect = AspectRatio(group.variants.first()->Width, group.variants.first()->Height);
-    if (group.variants.size() > 1) {
-      group.variantTitles.resize(size_t(group.variants.size()));
-      group.titles.reserve(group.variants.size());
-      for (const CGDisplayModeRef& variant : group.variants)
-        group.titles.append(group.text + QStringLiteral(" · ") +
-                            VariantCaption(variant, group.variants));
-    }
+    // The variants' titles are made when the submenu shows them: a
+    // plan lives as long as the display, the titles are rarely shown.
+    if (group.variants.size() > 1) group.variantTitles.resize(size_t(group.variants.size()));
     plan.groups.append(std::move(group));
   }
   return plan;

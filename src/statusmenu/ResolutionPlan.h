@@ -25,10 +25,9 @@ struct PlannedGroup {
   QString text;
   // Indices into the display's AvailableModes, in list order.
   QList<qint64> members;
-  // With no current mode among the members: the distinct variants, their
-  // titles when there are several, and the first one's aspect ratio.
+  // With no current mode among the members: the distinct variants and the
+  // first one's aspect ratio.
   QList<CGDisplayModeRef> variants;
-  QStringList titles;
   QString aspect;
 
   // A title an earlier build made, with the custom name it leads with: the

@@ -454,14 +454,9 @@ void AppendResolutionGroups(const NativeMenuRef& menu, const CGDisplayRef& displ
                                       checked);
     NativeMenuRef submenu = NewMenu(text);
     submenu->items.reserve(variants.size());
-    for (qsizetype i = 0; i < variants.size(); ++i) {
-      if (holdsCurrent)
-        AppendModeItem(submenu, display, variants[i], VariantTitle(variants[i], variants), {},
-                       nullptr, nullptr);
-      else
-        AppendModeItem(submenu, display, variants[i], planned.titles[i], {}, nullptr,
-                       &planned.variantTitles[size_t(i)]);
-    }
+    for (qsizetype i = 0; i < variants.size(); ++i)
+      AppendModeItem(submenu, display, variants[i], VariantTitle(variants[i], variants), {},
+                     nullptr, holdsCurrent ? nullptr : &planned.variantTitles[size_t(i)]);
     group->submenu = submenu;
     AddItem(menu, group);
   }

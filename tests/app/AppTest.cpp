@@ -567,6 +567,21 @@ TEST_F(AppTest, TheStatusMenuIsFirstBuiltWhenItFirstOpens) {
   EXPECT_EQ(StatusMenuItem::iMenuBuilds, 2);
 }
 
+// Before the icon only the display list is read; the modes follow once the
+// icon shows, so that the first menu need not wait for them.
+TEST_F(AppTest, TheDisplaysModesAreReadOnceTheIconShows) {
+  app->Opening();
+  EXPECT_TRUE(statusBar->shown);
+  const QList<CGDisplayRef> displays = CoreEngine::xConnectedDisplays;
+  ASSERT_FALSE(displays.isEmpty());
+  for (const CGDisplayRef& display : displays) EXPECT_FALSE(display->AvailableModes.IsRead());
+  clock->Advance(0);
+  for (const CGDisplayRef& display : displays) {
+    EXPECT_TRUE(display->AvailableModes.IsRead());
+    EXPECT_FALSE(display->AvailableModes.isEmpty());
+  }
+}
+
 // With no earlier menu to fall back on, a first build that fails tells the
 // user instead of leaving the click unanswered.
 TEST_F(AppTest, AFirstMenuBuildThatFailsAtTheClickSaysSo) {

@@ -80,11 +80,48 @@ TEST_F(CoreEngineTest, DisplayVanishingBetweenTheListAndItsReadsIsLeftOut) {
   });
   CoreEngine::UpdateInternalDisplayDB(false);
   EXPECT_EQ(Handles(), (QList<qint64>{11, 12}));
+  // Its modes were never asked for.
   EXPECT_EQ(
       Log(),
       (QStringList{"Lumetra: unable to read optional display metadata: display 13 is not connected",
-                   "Lumetra: display mode enumeration unavailable: display 13 is not connected",
                    "Lumetra: unable to read display 13: display 13 is not connected"}));
+}
+
+// The list is read before the icon shows: the modes wait until something
+// looks at them, or until ReadNextModes comes to them, and are read once.
+TEST_F(CoreEngineTest, TheListLeavesTheModesUntilTheyAreAskedFor) {
+  InstallJson(kThreeDisplays);
+  QStringList modeReads;
+  sim->SetBeforeRead([&modeReads](DisplayID id, const QString& read) {
+    if (read == "AllModes") modeReads.append(QString::number(id));
+  });
+  CoreEngine::UpdateInternalDisplayDB(false);
+  ASSERT_EQ(Handles(), (QList<qint64>{11, 12, 13}));
+  EXPECT_TRUE(modeReads.isEmpty());
+
+  const CGDisplayRef second = CoreEngine::xConnectedDisplays[1];
+  ASSERT_EQ(second->AvailableModes.size(), 1);
+  EXPECT_EQ(second->AvailableModes[0]->Width, 2560);
+  EXPECT_EQ(modeReads, QStringList{"12"});
+
+  EXPECT_TRUE(CoreEngine::ReadNextModes());
+  EXPECT_EQ(modeReads, (QStringList{"12", "11"}));
+  EXPECT_TRUE(CoreEngine::ReadNextModes());
+  EXPECT_EQ(modeReads, (QStringList{"12", "11", "13"}));
+  EXPECT_EQ(CoreEngine::xConnectedDisplays[2]->AvailableModes.first()->Width, 1280);
+  EXPECT_FALSE(CoreEngine::ReadNextModes());
+  EXPECT_EQ(modeReads.size(), 3);
+}
+
+// A display gone before its modes were read has none but its current one,
+// as when it had listed none, and the failure is logged then.
+TEST_F(CoreEngineTest, ModesOfADisplayGoneBeforeTheyAreReadAreEmptyAndLogged) {
+  InstallJson(kThreeDisplays);
+  CoreEngine::UpdateInternalDisplayDB(false);
+  sim->Unplug(13);
+  EXPECT_TRUE(CoreEngine::xConnectedDisplays[2]->AvailableModes.isEmpty());
+  EXPECT_EQ(Log(), QStringList{"Lumetra: display mode enumeration unavailable: display 13 is not "
+                               "connected"});
 }
 
 TEST_F(CoreEngineTest, NoOnlineListEmptiesTheListAndStillRebuildsTheMenu) {

@@ -136,14 +136,13 @@ class SimulatedTransaction : public DisplayTransaction {
 
 // --- The machine ---------------------------------------------------------------
 
-namespace {
-std::unique_ptr<SimulatedDisplayServices> FromMachine(DisplayFixture::Machine machine) {
+std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromMachine(
+    DisplayFixture::Machine machine) {
   auto services = std::make_unique<SimulatedDisplayServices>();
   for (SimulatedDisplay& display : machine.displays) services->AddDisplay(std::move(display));
   if (machine.screens) services->SetScreens(machine.screens);
   return services;
 }
-}  // namespace
 
 std::unique_ptr<SimulatedDisplayServices> SimulatedDisplayServices::FromFixtureFile(
     const QString& path) {
@@ -181,7 +180,22 @@ SimulatedDisplay& SimulatedDisplayServices::Display(DisplayID id) {
   SimulatedDisplay* display = Find(id);
   if (!display)
     throw InvalidArgumentException(QStringLiteral("the machine has no display %1").arg(id));
+  // A script reads and changes the list itself.
+  MakeAllModes(*display);
   return *display;
+}
+
+const SimulatedDisplayModeRef& SimulatedDisplayServices::ModeAt(SimulatedDisplay& display,
+                                                                qsizetype index) {
+  SimulatedDisplayModeRef& mode = display.modes[index];
+  if (!mode && display.makeMode) mode = display.makeMode(index);
+  return mode;
+}
+
+void SimulatedDisplayServices::MakeAllModes(SimulatedDisplay& display) {
+  if (!display.makeMode) return;
+  for (qsizetype i = 0; i < display.modes.size(); ++i) ModeAt(display, i);
+  display.makeMode = nullptr;
 }
 
 QList<DisplayID> SimulatedDisplayServices::AllDisplayIDs() const {
@@ -271,7 +285,8 @@ void SimulatedDisplayServices::ClearFailures() {
   mServiceFailures.clear();
   mStepFailures.clear();
   for (SimulatedDisplay& display : mDisplays)
-    for (const SimulatedDisplayModeRef& mode : display.modes) mode->ClearFailures();
+    for (const SimulatedDisplayModeRef& mode : display.modes)
+      if (mode) mode->ClearFailures();
 }
 
 std::optional<SimulatedFailure> SimulatedDisplayServices::TakeStepFailure(const QString& step) {
@@ -389,7 +404,7 @@ DisplayBounds SimulatedDisplayServices::Bounds(DisplayID id) {
   SimulatedDisplay& display = Read(id, QStringLiteral("Bounds"));
   DisplayBounds bounds{display.left, display.top, 0, 0};
   if (display.currentMode >= 0) {
-    const DisplayModeData& data = display.modes[display.currentMode]->Data();
+    const DisplayModeData& data = ModeAt(display, display.currentMode)->Data();
     bounds.width = static_cast<double>(data.width);
     bounds.height = static_cast<double>(data.height);
   }
@@ -399,7 +414,7 @@ DisplayBounds SimulatedDisplayServices::Bounds(DisplayID id) {
 DisplayModeRef SimulatedDisplayServices::CurrentMode(DisplayID id) {
   SimulatedDisplay& display = Read(id, QStringLiteral("CurrentMode"));
   if (display.currentMode < 0) return nullptr;
-  return display.modes[display.currentMode];
+  return ModeAt(display, display.currentMode);
 }
 
 DictionaryRef SimulatedDisplayServices::InformationDictionary(DisplayID id) {
@@ -409,6 +424,7 @@ DictionaryRef SimulatedDisplayServices::InformationDictionary(DisplayID id) {
 std::optional<QList<DisplayModeRef>> SimulatedDisplayServices::AllModes(DisplayID id,
                                                                         const DictionaryRef&) {
   SimulatedDisplay& display = Read(id, QStringLiteral("AllModes"));
+  MakeAllModes(display);
   QList<DisplayModeRef> modes;
   modes.reserve(display.modes.size());
   for (const SimulatedDisplayModeRef& mode : std::as_const(display.modes)) modes.append(mode);

@@ -80,6 +80,10 @@ struct SimulatedDisplay {
   // The name of the display's screen; no screen when empty.
   QString screenName;
   QList<SimulatedDisplayModeRef> modes;
+  // Set when the modes of a fixture are made only when first read: the
+  // entries of `modes` not read yet are null, and this makes one, or raises
+  // InvalidArgumentException for a malformed one.
+  std::function<SimulatedDisplayModeRef(qsizetype)> makeMode;
   // Index into modes; -1 for none.
   int currentMode = -1;
   // Null for none.
@@ -99,6 +103,10 @@ struct SimulatedStep {
   bool operator==(const SimulatedStep&) const = default;
 };
 
+namespace DisplayFixture {
+struct Machine;
+}
+
 class SimulatedDisplayServices : public DisplayServices {
  public:
   SimulatedDisplayServices() = default;
@@ -110,10 +118,11 @@ class SimulatedDisplayServices : public DisplayServices {
   // The same from a document read already, so a file is parsed once.
   static std::unique_ptr<SimulatedDisplayServices> FromFixture(const QJsonObject& root,
                                                                const QString& fixtureName);
+  static std::unique_ptr<SimulatedDisplayServices> FromMachine(DisplayFixture::Machine machine);
 
   // --- The machine ---------------------------------------------------------
   void AddDisplay(SimulatedDisplay display);
-  // Raises InvalidArgumentException for an unknown ID.
+  // Raises InvalidArgumentException for an unknown ID. Every mode is made.
   SimulatedDisplay& Display(DisplayID id);
   QList<DisplayID> AllDisplayIDs() const;
   // Lists the displays in this order from now on; IDs left out follow.
@@ -189,6 +198,9 @@ class SimulatedDisplayServices : public DisplayServices {
   SimulatedDisplay* Find(DisplayID id);
   // Applies failures and the hook; raises for a display that is not online.
   SimulatedDisplay& Read(DisplayID id, const QString& read);
+  // The mode, made first when the fixture left it for later.
+  static const SimulatedDisplayModeRef& ModeAt(SimulatedDisplay& display, qsizetype index);
+  static void MakeAllModes(SimulatedDisplay& display);
   void CheckServiceCall(const QString& call);
   // The failure the next step of this name shows, if any.
   std::optional<SimulatedFailure> TakeStepFailure(const QString& step);
