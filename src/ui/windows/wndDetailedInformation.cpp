@@ -631,11 +631,11 @@ void wndDetailedInformation::ToolbarInitialize() {
   const PictureTQRRef copyIcon = ToolbarSymbol(QStringLiteral("doc.on.doc"));
   if (!copyIcon)
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: the Copy system symbol is unavailable."));
+  // The new favourite item shows the plain star: drawn again only to change.
   DetailsWindowSupport::BuildToolbar(*this, *mToolbar,
                                      QStringLiteral("CF:WindowDetailedInformation:Actions"),
-                                     exportIcon, copyIcon);
+                                     exportIcon, copyIcon, &mFavoriteToolbarState);
   mToolbarReady = true;
-  mFavoriteToolbarState.clear();
   UpdateFavoriteToolbar();
 
   // The overview's symbols, in the label colour of the moment.
