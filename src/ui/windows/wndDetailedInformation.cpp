@@ -423,6 +423,8 @@ void wndDetailedInformation::FillModes() {
   const QString remembered = mSelectedModeSignature;
   mVisibleModes.clear();
   mModeOrder.clear();
+  mVisibleModes.reserve(myDisplay->AvailableModes.size());
+  mModeOrder.reserve(myDisplay->AvailableModes.size());
   const CGDisplayModeRef current = myDisplay->CurrentMode();
   for (const CGDisplayModeRef& mode : myDisplay->AvailableModes) {
     if (!mode) continue;
