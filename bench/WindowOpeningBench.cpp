@@ -3,7 +3,9 @@
 // - the Debug Log with 10,000 lines logged (the plain window: a tree of
 //   10,000 rows);
 // - the resolution details of a mode of a 400-mode display;
-// - the Detailed Information of that display;
+// - the Detailed Information of that display (its modes list, on the tab
+//   not shown at opening, gets its rows when that tab opens: the copy's
+//   tree for it is as empty as the list when the window first painted);
 // - Settings and About.
 // The plain window is a copy of what the program's window showed: a menu bar
 // with the same menus, a toolbar with the same items, labels, buttons, fields

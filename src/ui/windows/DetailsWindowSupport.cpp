@@ -22,6 +22,10 @@ namespace DetailsWindowSupport {
 
 namespace {
 const QString kFavorite = QStringLiteral("btnFavorite");
+// The favourite item's picture: its star drawn again only when this changes.
+QString FavoritePicture(bool favorite) {
+  return favorite ? QStringLiteral("star.slash") : QStringLiteral("star");
+}
 
 CrossToolbarItemRef Item(const QString& identifier, const QString& caption,
                          const PictureTQRRef& icon, qint64 style) {
@@ -70,11 +74,12 @@ void ExportReport(const QString& dialogTitle, const QString& suggestedName, cons
 PictureTQRRef ToolbarSymbol(const QString& symbol) { return MenuSymbols::PictureAsset(symbol, 32); }
 
 void BuildToolbar(WindowTQR& window, CrossToolbarTQR& toolbar, const QString& identifier,
-                  const PictureTQRRef& exportIcon, const PictureTQRRef& copyIcon) {
+                  const PictureTQRRef& exportIcon, const PictureTQRRef& copyIcon,
+                  QString* shownState) {
   const WindowPrefs saved =
       CoreBasicUI::GetPrefsWindowValue(QStringLiteral("WindowDetailedInformation"));
   const QList<CrossToolbarItemRef> items = {
-      Item(kFavorite, QStringLiteral("Add Favorite"), ToolbarSymbol(QStringLiteral("star")),
+      Item(kFavorite, QStringLiteral("Add Favorite"), ToolbarSymbol(FavoritePicture(false)),
            ToolbarItemStyle::kButton),
       Item(QString(), QString(), nullptr, ToolbarItemStyle::kFlexibleSpace),
       Item(QStringLiteral("btnExport"), QStringLiteral("Export"), exportIcon,
@@ -88,6 +93,7 @@ void BuildToolbar(WindowTQR& window, CrossToolbarTQR& toolbar, const QString& id
   const int before = barHeight();
   toolbar.CreateToolbar(nullptr, identifier, false, false, saved.ToolbarViewMode,
                         saved.ToolbarViewSize, true, items);
+  if (shownState) *shownState = FavoritePicture(false);
   // Below the title rather than beside it; no title-bar button for it.
   window.ToolbarStyle = 1;
   if (App* app = App::Running()) app->ConfigureToolbarAppearance(&toolbar);
@@ -99,18 +105,17 @@ void BuildToolbar(WindowTQR& window, CrossToolbarTQR& toolbar, const QString& id
   }
 }
 
-void ShowFavoriteState(CrossToolbarTQR& toolbar, bool available, bool enabled, bool favorite,
+void ShowFavoriteState(CrossToolbarTQR& toolbar, bool /*available*/, bool enabled, bool favorite,
                        QString& shownState) {
   toolbar.SetButtonEnabled(kFavorite, enabled);
   toolbar.SetButtonCaption(
       kFavorite, favorite ? QStringLiteral("Remove Favorite") : QStringLiteral("Add Favorite"));
-  const QString state = QString::fromLatin1(available ? "available:" : "unavailable:") +
-                        QString::fromLatin1(favorite ? "favorite" : "ordinary");
-  // The picture is drawn only when the state changes.
+  // The picture is drawn only when it changes: whether the item can act
+  // does not change it.
+  const QString state = FavoritePicture(favorite);
   if (state == shownState) return;
   shownState = state;
-  toolbar.SetButtonIcon(
-      kFavorite, ToolbarSymbol(favorite ? QStringLiteral("star.slash") : QStringLiteral("star")));
+  toolbar.SetButtonIcon(kFavorite, ToolbarSymbol(state));
 }
 
 SidebarListboxView* CreateList(SidebarListbox& list, QWidget* parent, const ListLayout& layout) {

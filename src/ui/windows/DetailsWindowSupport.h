@@ -33,11 +33,13 @@ PictureTQRRef ToolbarSymbol(const QString& symbol);
 // Builds the window's toolbar: "btnFavorite" ("Add Favorite", the star), a
 // flexible space, "btnExport" and "btnCopy", in the view and size mode stored
 // under "WindowDetailedInformation"; the toolbar sits below the title, its
-// items borderless, and the window keeps its content height.
+// items borderless, and the window keeps its content height. shownState,
+// when given, takes the key of the star the new item shows.
 void BuildToolbar(WindowTQR& window, CrossToolbarTQR& toolbar, const QString& identifier,
-                  const PictureTQRRef& exportIcon, const PictureTQRRef& copyIcon);
+                  const PictureTQRRef& exportIcon, const PictureTQRRef& copyIcon,
+                  QString* shownState = nullptr);
 // Shows the favourite item's state: enabled, its caption, and its star only
-// when the state key differs from shownState, which then takes the new key.
+// when the star's key differs from shownState, which then takes the new key.
 void ShowFavoriteState(CrossToolbarTQR& toolbar, bool available, bool enabled, bool favorite,
                        QString& shownState);
 

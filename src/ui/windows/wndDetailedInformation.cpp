@@ -84,6 +84,16 @@ template <class T>
 int Compare(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
+
+// Ascending always: the list turns it round for a descending sort.
+int CompareModes(const CGDisplayModeTQR& a, const CGDisplayModeTQR& b, int column) {
+  int result = Compare(SortKey(a, column), SortKey(b, column));
+  if (result == 0) result = Compare(a.Width, b.Width);
+  if (result == 0) result = Compare(a.Height, b.Height);
+  if (result == 0) result = Compare(a.RefreshRate, b.RefreshRate);
+  if (result == 0) result = Compare(a.IODisplayModeID, b.IODisplayModeID);
+  return result;
+}
 }  // namespace
 
 wndDetailedInformation::wndDetailedInformation(CGDisplayRef display)
@@ -108,6 +118,7 @@ wndDetailedInformation::~wndDetailedInformation() {
   // Nothing that goes with the window lays it out again.
   mContent->removeEventFilter(this);
   mTabs->widget(kDeviceTab)->parentWidget()->removeEventFilter(this);
+  mModeListView->removeEventFilter(this);
   // The lists' views go before the lists they show.
   delete mDeviceListView;
   delete mModeListView;
@@ -151,9 +162,15 @@ void wndDetailedInformation::Relayout() {
 }
 
 bool wndDetailedInformation::eventFilter(QObject* watched, QEvent* event) {
-  // The content, or the tab panel's page area, moved or changed its size.
-  if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+  // The modes list gets its rows as it first shows, before it learns its
+  // size: the selected row then scrolls into view as it did when the rows
+  // were made with the window.
+  if (watched == mModeListView) {
+    if (event->type() == QEvent::Resize) Windowing::Guarded("Resized", [this] { ListModes(); });
+  } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+    // The content, or the tab panel's page area, moved or changed its size.
     Windowing::Guarded("Resized", [this] { Relayout(); });
+  }
   return WindowTQR::eventFilter(watched, event);
 }
 
@@ -322,11 +339,13 @@ void wndDetailedInformation::CreateControls() {
           [this](const CrossToolbarItemRef& item) { xToolbar_Action(item->Identifier); });
 
   connect(mTabs, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == kModesTab) ListModes();
     if (!mAssigningValues) ChangeTitle(index);
   });
   // The pages' origin is known once the tab panel has laid them out.
   mContent->installEventFilter(this);
   device->parentWidget()->installEventFilter(this);
+  mModeListView->installEventFilter(this);
 
   DetailsWindowSupport::CentreOnFrontScreen(this);
 }
@@ -402,24 +421,60 @@ void wndDetailedInformation::FillDeviceList() {
 
 void wndDetailedInformation::FillModes() {
   const QString remembered = mSelectedModeSignature;
-  mModeList->RemoveAllRows();
   mVisibleModes.clear();
+  mModeOrder.clear();
+  mVisibleModes.reserve(myDisplay->AvailableModes.size());
+  mModeOrder.reserve(myDisplay->AvailableModes.size());
   const CGDisplayModeRef current = myDisplay->CurrentMode();
-  QStringList order;
   for (const CGDisplayModeRef& mode : myDisplay->AvailableModes) {
     if (!mode) continue;
     const QString identity = ModeIdentity(mode);
     if (identity.isEmpty() || mVisibleModes.contains(identity)) continue;
     mVisibleModes.insert(identity, mode);
-    order << identity;
+    mModeOrder << identity;
   }
-  const QString currentIdentity = ModeIdentity(current);
-  if (current && mVisibleModes.contains(currentIdentity))
-    mVisibleModes.insert(currentIdentity, current);
+  mCurrentModeSignature = ModeIdentity(current);
+  if (current && mVisibleModes.contains(mCurrentModeSignature))
+    mVisibleModes.insert(mCurrentModeSignature, current);
+  // The row the list selects: the remembered mode, else the current one,
+  // else the list's first.
+  const QString target = !remembered.isEmpty() ? remembered : mCurrentModeSignature;
+  mChosenModeSignature =
+      !target.isEmpty() && mVisibleModes.contains(target) ? target : FirstModeInListOrder();
+  mModeCount->setText(QString::number(mModeOrder.size()) + QStringLiteral(" available"));
+  // Hundreds of rows nobody sees until the tab opens: made then.
+  mModesListed = false;
+  if (mTabs->currentIndex() == kModesTab) ListModes();
+}
+
+QString wndDetailedInformation::FirstModeInListOrder() const {
+  if (mModeOrder.isEmpty()) return QString();
+  const int column = mModeList->SortColumnBase();
+  if (column < 0 || column >= mModeList->ColumnCount()) return mModeOrder.first();
+  const bool ascending = mModeList->SortAscending();
+  // The list's sort is stable: of equal rows the earliest comes first.
+  QString first = mModeOrder.first();
+  const CGDisplayModeRef* best = &mVisibleModes.constFind(first).value();
+  for (const QString& identity : mModeOrder) {
+    const CGDisplayModeRef& mode = mVisibleModes.constFind(identity).value();
+    const int result = CompareModes(*mode, **best, column);
+    if (ascending ? result < 0 : result > 0) {
+      best = &mode;
+      first = identity;
+    }
+  }
+  return first;
+}
+
+void wndDetailedInformation::ListModes() {
+  if (mModesListed) return;
+  mModesListed = true;
+  Muted muted(mAssigningValues);
+  mModeList->RemoveAllRows();
   // Each row is made whole in one pass: texts, tag and style; the sort
   // carries the styles with the rows.
-  for (const QString& identity : order) {
-    const CGDisplayModeRef& mode = mVisibleModes.value(identity);
+  for (const QString& identity : std::as_const(mModeOrder)) {
+    const CGDisplayModeRef& mode = mVisibleModes.constFind(identity).value();
     mModeList->AddRowWithColumnsTQR(
         {Text::ModeDisplayTitle(mode, ModeName(mode)),
          QString::number(mode->WidthPixels) + kTimes + QString::number(mode->HeightPixels),
@@ -427,21 +482,29 @@ void wndDetailedInformation::FillModes() {
          ResolutionReport::BooleanDescription(mode->IsRetina())});
     const int row = mModeList->LastAddedRowIndex();
     mModeList->SetRowTagAt(row, identity);
-    const bool isCurrent =
-        !currentIdentity.isEmpty() && identity.compare(currentIdentity, Qt::CaseInsensitive) == 0;
+    const bool isCurrent = !mCurrentModeSignature.isEmpty() &&
+                           identity.compare(mCurrentModeSignature, Qt::CaseInsensitive) == 0;
     for (int column = 0; column < mModeList->ColumnCount(); ++column) {
       mModeList->SetCellBoldAt(row, column, isCurrent);
       mModeList->SetCellAlignmentAt(row, column, ListBoxModel::AlignLeft);
     }
   }
   mModeList->Sort();
-  const QString target = !remembered.isEmpty() ? remembered : currentIdentity;
-  int chosen = -1;
-  for (int row = 0; row < mModeList->RowCount() && chosen < 0; ++row)
-    if (!target.isEmpty() && mModeList->RowTagAt(row).toString() == target) chosen = row;
-  if (chosen < 0 && mModeList->RowCount() > 0) chosen = 0;
-  if (chosen >= 0) mModeList->SetSelectedRowIndex(chosen);
-  mModeCount->setText(QString::number(mModeList->RowCount()) + QStringLiteral(" available"));
+  for (int row = 0; row < mModeList->RowCount(); ++row)
+    if (mModeList->RowTagAt(row).toString() == mChosenModeSignature) {
+      mModeList->SetSelectedRowIndex(row);
+      break;
+    }
+}
+
+SidebarListbox* wndDetailedInformation::lstResolutions() {
+  ListModes();
+  return mModeList.get();
+}
+
+SidebarListboxView* wndDetailedInformation::lstResolutionsView() {
+  ListModes();
+  return mModeListView;
 }
 
 void wndDetailedInformation::lstResolutions_Opening() {
@@ -463,14 +526,7 @@ bool wndDetailedInformation::lstResolutions_RowComparison(int row1, int row2, in
   const CGDisplayModeRef first = ModeWithSignature(tag1.toString());
   const CGDisplayModeRef second = ModeWithSignature(tag2.toString());
   if (!first || !second) return false;
-  const CGDisplayModeTQR& a = *first;
-  const CGDisplayModeTQR& b = *second;
-  // Ascending always: the list turns it round for a descending sort.
-  result = Compare(SortKey(a, column), SortKey(b, column));
-  if (result == 0) result = Compare(a.Width, b.Width);
-  if (result == 0) result = Compare(a.Height, b.Height);
-  if (result == 0) result = Compare(a.RefreshRate, b.RefreshRate);
-  if (result == 0) result = Compare(a.IODisplayModeID, b.IODisplayModeID);
+  result = CompareModes(*first, *second, column);
   return true;
 }
 
@@ -490,6 +546,7 @@ CGDisplayModeRef wndDetailedInformation::ModeWithSignature(const QString& identi
 
 CGDisplayModeRef wndDetailedInformation::SelectedMode() const {
   if (!myDisplay || mDisplayDisconnected) return nullptr;
+  if (!mModesListed) return ModeWithSignature(mChosenModeSignature);
   const int row = mModeList->SelectedRowIndex();
   if (row < 0 || row >= mModeList->RowCount()) return nullptr;
   const QVariant tag = mModeList->RowTagAt(row);
@@ -576,11 +633,11 @@ void wndDetailedInformation::ToolbarInitialize() {
   const PictureTQRRef copyIcon = ToolbarSymbol(QStringLiteral("doc.on.doc"));
   if (!copyIcon)
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: the Copy system symbol is unavailable."));
+  // The new favourite item shows the plain star: drawn again only to change.
   DetailsWindowSupport::BuildToolbar(*this, *mToolbar,
                                      QStringLiteral("CF:WindowDetailedInformation:Actions"),
-                                     exportIcon, copyIcon);
+                                     exportIcon, copyIcon, &mFavoriteToolbarState);
   mToolbarReady = true;
-  mFavoriteToolbarState.clear();
   UpdateFavoriteToolbar();
 
   // The overview's symbols, in the label colour of the moment.
@@ -717,11 +774,14 @@ void wndDetailedInformation::DisplayDisconnected() {
   SaveDisplayName();
   mDisplayDisconnected = true;
   mVisibleModes.clear();
+  mModeOrder.clear();
+  mChosenModeSignature.clear();
   mName->setEnabled(false);
   {
     Muted muted(mAssigningValues);
     mModeList->RemoveAllRows();
   }
+  mModesListed = true;
   mModeCount->setText(QStringLiteral("0 available"));
   static const QStringList kGone = {QStringLiteral("Connected:"), QStringLiteral("Active:"),
                                     QStringLiteral("Main display:"), QStringLiteral("Mirroring:"),

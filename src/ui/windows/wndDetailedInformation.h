@@ -92,9 +92,10 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
 
   QTabWidget* panMain() const { return mTabs; }
   SidebarListbox* lstDeviceInfo() const { return mDeviceList.get(); }
-  SidebarListbox* lstResolutions() const { return mModeList.get(); }
+  // The modes list, its rows made first if its tab has not shown them yet.
+  SidebarListbox* lstResolutions();
   SidebarListboxView* lstDeviceInfoView() const { return mDeviceListView; }
-  SidebarListboxView* lstResolutionsView() const { return mModeListView; }
+  SidebarListboxView* lstResolutionsView();
   TextFieldUndo* txtName() const { return mName; }
   QLabel* lblBigInfo() const { return mBigInfo; }
   QFrame* sepMain() const { return mSeparator; }
@@ -157,7 +158,12 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   void lstDeviceInfo_Opening();
   void Fill(bool fresh);
   void FillDeviceList();
+  // Reads the modes, their count and the one the list selects; the rows
+  // wait for the modes tab.
   void FillModes();
+  // Makes the rows of the modes read last, once.
+  void ListModes();
+  QString FirstModeInListOrder() const;
   void ToolbarInitialize();
   void UpdateFavoriteToolbar();
   void ToggleInspectedFavorite();
@@ -180,6 +186,13 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   QString mFavoriteToolbarState;
   QString mAssignedDisplayName;
   QHash<QString, CGDisplayModeRef> mVisibleModes;
+  // The visible modes in the display's order, the current one's identity
+  // and the one the list selects.
+  QStringList mModeOrder;
+  QString mCurrentModeSignature;
+  QString mChosenModeSignature;
+  // Whether the list's rows are those of mModeOrder.
+  bool mModesListed = false;
 
   struct Placed {
     QWidget* control;

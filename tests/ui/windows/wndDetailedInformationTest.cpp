@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 
 #include "foundation/CorePreferences.h"
 #include "foundation/Dictionary.h"
@@ -468,6 +469,117 @@ TEST_F(wndDetailedInformationTest, AHeadingSortsTheModesByWhatItsColumnMeans) {
   // The current mode's row stays bold where it moved.
   const int current = int(Column(list, 0).indexOf("1920 × 1080"));
   EXPECT_TRUE(list->CellBoldAt(current, 0));
+}
+
+// The modes page reads as it would with its rows made at opening; the rows
+// come when the tab first shows, with the mode its labels named selected:
+// the current one, else the list's first in the order the user last chose,
+// else one chosen earlier that survived a rescan.
+TEST_F(wndDetailedInformationTest, TheModesAreListedWhenTheirTabFirstOpens) {
+  // The sorting display with its current mode gone, and without 2560 x 1080.
+  QString withoutCurrent = QString::fromLatin1(kSortingDisplay);
+  withoutCurrent.replace(R"("currentMode": 0)", R"("currentMode": null)");
+  QString fewer = withoutCurrent;
+  fewer.replace(
+      R"(    {"width": 2560, "height": 1080, "refreshRate": 60, "ioFlags": "0x7", "modeId": 5},
+)",
+      "");
+  ASSERT_NE(fewer, withoutCurrent);
+  const struct Case {
+    const char* name;
+    QString machine;  // empty: the 4K monitor
+    DisplayID id;
+    // Done on the modes tab before it is left and the display read again
+    // as newMachine (empty: unchanged) while the Device tab shows.
+    std::function<void(SidebarListbox*)> chooseFirst;
+    QString newMachine;
+    const char* selected;
+    int rows;
+  } cases[] = {
+      {"the current mode", {}, kMonitor, nullptr, {}, "1920 × 1080", -1},
+      {"no current mode", withoutCurrent, 1, nullptr, {}, "1280 × 800", 6},
+      {"a choice kept over a rescan", QString::fromLatin1(kSortingDisplay), 1,
+       [](SidebarListbox* list) {
+         list->SetSelectedRowIndex(int(Column(list, 0).indexOf("1440 × 900")));
+       },
+       QString::fromLatin1(kSortingDisplay), "1440 × 900", 6},
+      // By rate, highest first, then the widest and highest.
+      {"a choice gone in a rescan", QString::fromLatin1(kSortingDisplay), 1,
+       [](SidebarListbox* list) {
+         list->PressHeaderBase(2);
+         list->PressHeaderBase(2);
+         list->SetSelectedRowIndex(int(Column(list, 0).indexOf("2560 × 1080")));
+       },
+       fewer, "1920 × 1200", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseAllWindows();
+    if (!c.machine.isEmpty()) {
+      Machine(c.machine.toUtf8().constData());
+      BuildDisplayList();
+    }
+    wndDetailedInformation* window = Information(c.id);
+    window->show();
+    SidebarListboxView* view = window->panMain()->widget(1)->findChild<SidebarListboxView*>();
+    ASSERT_TRUE(view);
+    if (c.chooseFirst) {
+      window->panMain()->setCurrentIndex(1);
+      c.chooseFirst(window->lstResolutions());
+      window->panMain()->setCurrentIndex(0);
+      Machine(c.newMachine.toUtf8().constData());
+      BuildDisplayList();
+      ASSERT_EQ(window->myDisplay->AvailableModes.size(), c.rows);
+    } else {
+      EXPECT_EQ(view->Model().RowCount(), 0);
+    }
+    const int rows = c.rows >= 0 ? c.rows : int(window->myDisplay->AvailableModes.size());
+    EXPECT_EQ(window->lblModeCount()->text(), QString::number(rows) + " available");
+    EXPECT_EQ(window->lblSelectedModeTitle()->text(), QString::fromUtf8(c.selected));
+    EXPECT_TRUE(window->btnModeDetails()->isEnabled());
+    const QString summary = window->lblSelectedModeSummary()->text();
+    EXPECT_FALSE(summary.isEmpty());
+
+    window->panMain()->setCurrentIndex(1);
+    ASSERT_EQ(view->Model().RowCount(), rows);
+    SidebarListbox* list = window->lstResolutions();
+    ASSERT_EQ(list->SelectedRowCount(), 1);
+    EXPECT_EQ(list->CellTextAt(list->SelectedRowIndex(), 0), QString::fromUtf8(c.selected));
+    EXPECT_EQ(window->lblSelectedModeTitle()->text(), QString::fromUtf8(c.selected));
+    EXPECT_EQ(window->lblSelectedModeSummary()->text(), summary);
+    EXPECT_EQ(window->lblModeCount()->text(), QString::number(rows) + " available");
+  }
+
+  // Shown the first time, the list is scrolled as one whose rows were made
+  // before its window showed.
+  const auto scrolledTo = [this](bool madeFirst) {
+    CloseAllWindows();
+    wndDetailedInformation* window = Information();
+    if (madeFirst) window->lstResolutions();
+    window->show();
+    window->panMain()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    return window->lstResolutions()->ScrollPosition();
+  };
+  // Twelve modes, the current one the largest: the list's last row.
+  QStringList modes;
+  for (int i = 0; i < 12; ++i)
+    modes
+        << QStringLiteral(
+               R"({"width": %1, "height": %2, "refreshRate": 60, "ioFlags": "0x7", "modeId": %3})")
+               .arg(640 + i * 100)
+               .arg(480 + i * 50)
+               .arg(i + 1);
+  Machine(QStringLiteral(R"({"machine": "tall", "displays": [
+    {"id": 2, "main": true, "vendor": 4268, "model": 16620, "serial": 7, "origin": [0, 0],
+     "screenName": "Tall", "currentMode": 11, "modes": [%1]}]})")
+              .arg(modes.join(','))
+              .toUtf8()
+              .constData());
+  BuildDisplayList();
+  const int madeFirst = scrolledTo(true);
+  ASSERT_GT(madeFirst, 0);
+  EXPECT_EQ(scrolledTo(false), madeFirst);
 }
 
 // Both windows build their toolbar from the view stored for the information
