@@ -20,7 +20,6 @@
 #include "foundation/TextCompare.h"
 #include "platform/instance/InstanceGuard.h"
 #include "platform/launcher/AppLauncher.h"
-#include "platform/statusbar/StatusBar.h"
 #include "services/BugReporter.h"
 #include "services/LegacyUpdateEngine.h"
 #include "statusmenu/DisplayFavorites.h"
@@ -182,12 +181,10 @@ void App::RunOpening() {
   Startup::Finalize();
 
   OpeningStep(QStringLiteral("ApplyMenuSymbols"));
-  // The menu bar is not shown at start: its symbols are drawn once the tray
-  // shows the icon, or when it is first prepared.
-  Platform::statusBar().WhenShown([this] {
-    if (gCurrent != this) return;
-    Scheduler::CallLater(0, {this, "ApplyMenuSymbols"}, [this] { ApplyMenuSymbols(); });
-  });
+  // Nothing to draw yet: no menu of the menu bar can open before its
+  // preparation (Event_MenuBarSelected), which draws the symbols. Drawing
+  // them now would load the drawings and keep them for a menu bar most runs
+  // never open.
 
   OpeningStep(QStringLiteral("RequestFinderPermissionCheck"));
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), {}, false))
