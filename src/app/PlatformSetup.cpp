@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "foundation/GlobalMethods.h"
 #include "foundation/HeapTrim.h"
@@ -118,9 +118,10 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
   // display list is read.
   const FolderItem support = FolderItemExtension::GetLocalSupportFileTQR(true, true, QStringList());
   if (!support.IsNone() && OwnFiles::MakePrivateFolder(support.NativePath()) == 0) {
-    OwnFiles::RemoveStaleFiles(support.NativePath(),
-                               OwnFiles::TemporaryNamesFor(QRegularExpression::escape(
-                                   QString::fromLatin1(PendingModeRevert::kRecordFileName))),
+    const auto record = [](QStringView name) {
+      return name == QLatin1String(PendingModeRevert::kRecordFileName);
+    };
+    OwnFiles::RemoveStaleFiles(support.NativePath(), OwnFiles::TemporaryNamesFor(record),
                                StaleBefore());
     Platform::displayServices().SetPendingRevertFolder(support.NativePath());
   }
@@ -130,10 +131,21 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
 }  // namespace
 
 QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateTime& before) {
+  // "TQRTemp-", twenty lower-case letters or digits, then an extension or
+  // nothing.
+  const auto temporary = [](QStringView name) {
+    const QLatin1String prefix("TQRTemp-");
+    constexpr qsizetype kRandom = 20;
+    const qsizetype end = prefix.size() + kRandom;
+    if (name.size() < end || !name.startsWith(prefix)) return false;
+    const QStringView random = name.sliced(prefix.size(), kRandom);
+    return std::all_of(
+               random.begin(), random.end(),
+               [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); }) &&
+           (name.size() == end || name[end] == u'.');
+  };
   return preferences.RemoveStaleTemporaryFiles(before) +
-         OwnFiles::RemoveStaleFiles(
-             Platform::specialFolders().Temporary(),
-             QRegularExpression(QStringLiteral("^TQRTemp-[a-z0-9]{20}(\\..*)?$")), before);
+         OwnFiles::RemoveStaleFiles(Platform::specialFolders().Temporary(), temporary, before);
 }
 
 void DeferPreferenceWrites(FilePreferences& preferences) {
