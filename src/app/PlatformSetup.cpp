@@ -21,6 +21,7 @@
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/folders/SpecialFolders.h"
 #include "platform/network/ConnectionService.h"
+#include "platform/network/NetworkCode.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/xdg/XdgFolders.h"
@@ -96,6 +97,11 @@ std::unique_ptr<SystemInfo> SimulatedSystem(const QJsonObject& machine, const QS
 // Writes of the preferences wait on the program's scheduler, so that a burst
 // of changes is written once.
 const char kPreferencesWrite = 0;
+
+// The network code goes a second after the last transfer, as freed heap does.
+const char kNetworkCode = 0;
+const Scheduler::CallKey kReleaseNetworkCode{&kNetworkCode, "ReleaseNetworkCode"};
+constexpr qint64 kNetworkQuietMs = 1000;
 
 // Temporary files older than this belong to no write still running.
 constexpr qint64 kStaleAfterSecs = 3600;
@@ -234,9 +240,14 @@ void InstallPlatform(const LaunchOptions& options) {
         break;
     }
   }
-  // What a finished check freed goes back to the system with the network.
+  // What a finished check freed goes back to the system with the network,
+  // and so does the network code it ran: the next check is hours away.
   if (auto* connections = dynamic_cast<QtConnectionService*>(&Platform::connectionService()))
-    connections->SetReleasedHandler(&HeapTrim::RequestSoon);
+    connections->SetReleasedHandler([] {
+      HeapTrim::RequestSoon();
+      Scheduler::CancelCallLater(kReleaseNetworkCode);
+      Scheduler::CallLater(kNetworkQuietMs, kReleaseNetworkCode, [] { NetworkCode::Release(); });
+    });
 }
 
 void ReleasePlatform() {
