@@ -240,21 +240,24 @@ void InstallPlatform(const LaunchOptions& options) {
         break;
     }
   }
-  if (auto* connections = dynamic_cast<QtConnectionService*>(&Platform::connectionService())) {
-    const auto releaseCodeSoon = [] {
-      Scheduler::CancelCallLater(kReleaseNetworkCode);
-      Scheduler::CallLater(kNetworkQuietMs, kReleaseNetworkCode, [] { NetworkCode::Release(); });
-    };
-    // What a finished check freed goes back to the system with the network,
-    // and so does the network code it ran: the next check is hours away.
-    connections->SetReleasedHandler([releaseCodeSoon] {
-      HeapTrim::RequestSoon();
-      releaseCodeSoon();
-    });
-    // Loading the network libraries ran their set-up code; nothing runs it
-    // again, and a check that starts meanwhile reads back what it needs.
+  if (auto* connections = dynamic_cast<QtConnectionService*>(&Platform::connectionService()))
+    WatchConnections(*connections, [] { NetworkCode::Release(); });
+}
+
+void WatchConnections(QtConnectionService& connections, std::function<void()> releaseCode) {
+  const auto releaseCodeSoon = [releaseCode = std::move(releaseCode)] {
+    Scheduler::CancelCallLater(kReleaseNetworkCode);
+    Scheduler::CallLater(kNetworkQuietMs, kReleaseNetworkCode, releaseCode);
+  };
+  // What a finished check freed goes back to the system with the network,
+  // and so does the network code it ran: the next check is hours away.
+  connections.SetReleasedHandler([releaseCodeSoon] {
+    HeapTrim::RequestSoon();
     releaseCodeSoon();
-  }
+  });
+  // Loading the network libraries ran their set-up code; nothing runs it
+  // again, and a check that starts meanwhile reads back what it needs.
+  releaseCodeSoon();
 }
 
 void ReleasePlatform() {

@@ -9,8 +9,10 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class FilePreferences;
+class QtConnectionService;
 
 namespace PlatformSetup {
 
@@ -47,6 +49,12 @@ QJsonObject ReadMachine(const QString& path);
 // Installs every backend. Raises InvalidArgumentException naming the file
 // and the place for a simulated machine that cannot be read.
 void InstallPlatform(const LaunchOptions& options);
+
+// What the network holds goes once nothing needs it: the heap a finished
+// check freed, and the network code (releaseCode drops it) a second after
+// this call and a second after each check ends. InstallPlatform watches the
+// real connection service so.
+void WatchConnections(QtConnectionService& connections, std::function<void()> releaseCode);
 
 // Puts the simulated backends back before the Qt application ends, so that
 // nothing of Qt outlives it; the display services revert what this run
