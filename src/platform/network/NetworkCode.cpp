@@ -28,6 +28,14 @@ struct Candidate {
   bool network = false;
 };
 
+// Code and read-only data ("r-xp", "r--p"): mappings the program never
+// writes, apart from the relocated data it wrote before making it read-only,
+// which shows as changed pages.
+bool IsUnwritable(const QByteArray& permissions) {
+  return permissions.size() == 4 && permissions[0] == 'r' && permissions[1] == '-' &&
+         permissions[3] == 'p';
+}
+
 // "Private_Dirty:     4 kB" gives 4.
 qint64 FieldKib(const QByteArray& line) {
   const qsizetype colon = line.indexOf(':');
@@ -55,7 +63,7 @@ QList<Candidate> Candidates(const QByteArray& smaps) {
       current.mapping.end = fields[0].mid(dash + 1).toULongLong(&endOk, 16);
       const QByteArray path = fields.size() >= 6 ? fields[5] : QByteArray();
       current.network = startOk && endOk && current.mapping.end > current.mapping.start &&
-                        fields[1] == "r-xp" && path.startsWith('/') &&
+                        IsUnwritable(fields[1]) && path.startsWith('/') &&
                         IsNetworkLibrary(QString::fromUtf8(path));
       open = true;
     } else if (line.startsWith("Rss:")) {
