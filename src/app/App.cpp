@@ -182,12 +182,10 @@ void App::RunOpening() {
   Startup::Finalize();
 
   OpeningStep(QStringLiteral("ApplyMenuSymbols"));
-  // The menu bar is not shown at start: its symbols are drawn once the tray
-  // shows the icon, or when it is first prepared.
-  Platform::statusBar().WhenShown([this] {
-    if (gCurrent != this) return;
-    Scheduler::CallLater(0, {this, "ApplyMenuSymbols"}, [this] { ApplyMenuSymbols(); });
-  });
+  // Nothing to draw yet: no menu of the menu bar can open before its
+  // preparation (Event_MenuBarSelected), which draws the symbols. Drawing
+  // them now would load the drawings and keep them for a menu bar most runs
+  // never open.
 
   OpeningStep(QStringLiteral("RequestFinderPermissionCheck"));
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), {}, false))

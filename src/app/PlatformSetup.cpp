@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "foundation/GlobalMethods.h"
 #include "foundation/HeapTrim.h"
@@ -21,6 +21,7 @@
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/folders/SpecialFolders.h"
 #include "platform/network/ConnectionService.h"
+#include "platform/network/NetworkCode.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/xdg/XdgFolders.h"
@@ -97,6 +98,11 @@ std::unique_ptr<SystemInfo> SimulatedSystem(const QJsonObject& machine, const QS
 // of changes is written once.
 const char kPreferencesWrite = 0;
 
+// The network code goes a second after the last transfer, as freed heap does.
+const char kNetworkCode = 0;
+const Scheduler::CallKey kReleaseNetworkCode{&kNetworkCode, "ReleaseNetworkCode"};
+constexpr qint64 kNetworkQuietMs = 1000;
+
 // Temporary files older than this belong to no write still running.
 constexpr qint64 kStaleAfterSecs = 3600;
 
@@ -120,9 +126,10 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine,
   // display list is read.
   const FolderItem support = FolderItemExtension::GetLocalSupportFileTQR(true, true, QStringList());
   if (!support.IsNone() && OwnFiles::MakePrivateFolder(support.NativePath()) == 0) {
-    OwnFiles::RemoveStaleFiles(support.NativePath(),
-                               OwnFiles::TemporaryNamesFor(QRegularExpression::escape(
-                                   QString::fromLatin1(PendingModeRevert::kRecordFileName))),
+    const auto record = [](QStringView name) {
+      return name == QLatin1String(PendingModeRevert::kRecordFileName);
+    };
+    OwnFiles::RemoveStaleFiles(support.NativePath(), OwnFiles::TemporaryNamesFor(record),
                                StaleBefore());
     Platform::displayServices().SetPendingRevertFolder(support.NativePath());
   }
@@ -132,10 +139,21 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine,
 }  // namespace
 
 QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateTime& before) {
+  // "TQRTemp-", twenty lower-case letters or digits, then an extension or
+  // nothing.
+  const auto temporary = [](QStringView name) {
+    const QLatin1String prefix("TQRTemp-");
+    constexpr qsizetype kRandom = 20;
+    const qsizetype end = prefix.size() + kRandom;
+    if (name.size() < end || !name.startsWith(prefix)) return false;
+    const QStringView random = name.sliced(prefix.size(), kRandom);
+    return std::all_of(
+               random.begin(), random.end(),
+               [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); }) &&
+           (name.size() == end || name[end] == u'.');
+  };
   return preferences.RemoveStaleTemporaryFiles(before) +
-         OwnFiles::RemoveStaleFiles(
-             Platform::specialFolders().Temporary(),
-             QRegularExpression(QStringLiteral("^TQRTemp-[a-z0-9]{20}(\\..*)?$")), before);
+         OwnFiles::RemoveStaleFiles(Platform::specialFolders().Temporary(), temporary, before);
 }
 
 void DeferPreferenceWrites(FilePreferences& preferences) {
@@ -228,9 +246,24 @@ void InstallPlatform(const LaunchOptions& options) {
         break;
     }
   }
-  // What a finished check freed goes back to the system with the network.
   if (auto* connections = dynamic_cast<QtConnectionService*>(&Platform::connectionService()))
-    connections->SetReleasedHandler(&HeapTrim::RequestSoon);
+    WatchConnections(*connections, [] { NetworkCode::Release(); });
+}
+
+void WatchConnections(QtConnectionService& connections, std::function<void()> releaseCode) {
+  const auto releaseCodeSoon = [releaseCode = std::move(releaseCode)] {
+    Scheduler::CancelCallLater(kReleaseNetworkCode);
+    Scheduler::CallLater(kNetworkQuietMs, kReleaseNetworkCode, releaseCode);
+  };
+  // What a finished check freed goes back to the system with the network,
+  // and so does the network code it ran: the next check is hours away.
+  connections.SetReleasedHandler([releaseCodeSoon] {
+    HeapTrim::RequestSoon();
+    releaseCodeSoon();
+  });
+  // Loading the network libraries ran their set-up code; nothing runs it
+  // again, and a check that starts meanwhile reads back what it needs.
+  releaseCodeSoon();
 }
 
 void ReleasePlatform() {

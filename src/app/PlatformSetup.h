@@ -9,10 +9,12 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "platform/display/DisplayFixture.h"
 
 class FilePreferences;
+class QtConnectionService;
 
 namespace PlatformSetup {
 
@@ -50,6 +52,12 @@ QJsonObject ReadMachine(const QString& path, DisplayFixture::LeftModes* leftMode
 // Installs every backend. Raises InvalidArgumentException naming the file
 // and the place for a simulated machine that cannot be read.
 void InstallPlatform(const LaunchOptions& options);
+
+// What the network holds goes once nothing needs it: the heap a finished
+// check freed, and the network code (releaseCode drops it) a second after
+// this call and a second after each check ends. InstallPlatform watches the
+// real connection service so.
+void WatchConnections(QtConnectionService& connections, std::function<void()> releaseCode);
 
 // Puts the simulated backends back before the Qt application ends, so that
 // nothing of Qt outlives it; the display services revert what this run

@@ -59,8 +59,19 @@ int ReplaceFile(const QString& path, const QByteArray& bytes, mode_t mode, struc
   return 0;
 }
 
-QRegularExpression TemporaryNamesFor(const QString& fileNames) {
-  return QRegularExpression(QStringLiteral("^\\.(?:%1)\\.[A-Za-z0-9]{6}$").arg(fileNames));
+NameTest TemporaryNamesFor(NameTest fileNames) {
+  // "." + the file's name + "." + six letters or digits.
+  return [fileNames = std::move(fileNames)](QStringView name) {
+    constexpr qsizetype kRandom = 6;
+    if (name.size() < kRandom + 3 || name.front() != u'.' ||
+        name[name.size() - kRandom - 1] != u'.')
+      return false;
+    const QStringView random = name.last(kRandom);
+    const bool alphanumeric = std::all_of(random.begin(), random.end(), [](QChar c) {
+      return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+    return alphanumeric && fileNames(name.sliced(1, name.size() - kRandom - 2));
+  };
 }
 
 int MakePrivateFolder(const QString& path) {
@@ -90,7 +101,7 @@ int SyncFolder(const QString& path) {
   return error;
 }
 
-QStringList RemoveStaleFiles(const QString& folder, const QRegularExpression& names,
+QStringList RemoveStaleFiles(const QString& folder, const NameTest& names,
                              const QDateTime& before) {
   QStringList removed;
   const int dfd = ::open(QFile::encodeName(folder).constData(),
@@ -105,7 +116,7 @@ QStringList RemoveStaleFiles(const QString& folder, const QRegularExpression& na
   const uid_t user = ::geteuid();
   while (const dirent* entry = ::readdir(dir)) {
     const QString name = QFile::decodeName(entry->d_name);
-    if (!names.match(name).hasMatch()) continue;
+    if (!names(name)) continue;
     struct stat st;
     if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != user || st.st_mtim.tv_sec >= cutoff) continue;

@@ -7,9 +7,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <functional>
 
 namespace OwnFiles {
 
@@ -26,9 +27,13 @@ QString SystemError(int error);
 int ReplaceFile(const QString& path, const QByteArray& bytes, mode_t mode,
                 struct stat* written = nullptr);
 
-// The temporary names ReplaceFile uses next to files whose names match
-// fileNames (a pattern without anchors).
-QRegularExpression TemporaryNamesFor(const QString& fileNames);
+// A test of file names (plain code: the checks run at start, where a
+// regular expression would load its compiler for nothing else).
+using NameTest = std::function<bool(QStringView name)>;
+
+// The temporary names ReplaceFile uses next to files whose names pass
+// fileNames.
+NameTest TemporaryNamesFor(NameTest fileNames);
 
 // Creates the folder and every missing folder above it owner-only (0700);
 // folders that exist are left as they are. 0, or the errno of the first step
@@ -42,8 +47,7 @@ int SyncFolder(const QString& path);
 // whose last change is older than `before`. Links, folders and anything else
 // are left alone, and a folder that is itself a link is not entered. The names
 // removed.
-QStringList RemoveStaleFiles(const QString& folder, const QRegularExpression& names,
-                             const QDateTime& before);
+QStringList RemoveStaleFiles(const QString& folder, const NameTest& names, const QDateTime& before);
 
 // Reads the device to its end, but never more than limit + 1 bytes, so that a
 // caller can tell a device above its limit. Memory grows with what is read:

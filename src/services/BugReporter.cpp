@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
@@ -52,6 +52,37 @@ QString mCurrentSessionID;
 double mPreviousSessionTime = 0;
 bool mPreviousDirty = false;
 bool mPreviousHandled = false;
+
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The number the text starts with, after blanks ("12.5 s" gives 12.5); 0
+// when there is none. Plain code, as every check of this start-up: a regular
+// expression would load its compiler for the rest of the run.
+double LeadingNumber(QStringView text) {
+  qsizetype at = 0;
+  while (at < text.size() && text[at].unicode() < 128 && text[at].isSpace()) ++at;
+  const qsizetype start = at;
+  if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) ++at;
+  const auto digits = [&text, &at] {
+    const qsizetype from = at;
+    while (at < text.size() && IsAsciiDigit(text[at])) ++at;
+    return at - from;
+  };
+  const qsizetype whole = digits();
+  qsizetype fraction = 0;
+  if (at < text.size() && text[at] == u'.') {
+    ++at;
+    fraction = digits();
+  }
+  return whole > 0 || fraction > 0 ? text.sliced(start, at - start).toDouble() : 0;
+}
+
+bool IsCrashFileName(QStringView name) {
+  const QLatin1String prefix("RuntimeCrash_"), extension(".txt");
+  return name.startsWith(prefix) && name.endsWith(extension) &&
+         IsSessionIdentifier(
+             name.sliced(prefix.size(), name.size() - prefix.size() - extension.size()).toString());
+}
 
 QString RuntimeCrashName(const QString& identifier) {
   return QStringLiteral("RuntimeCrash_") + identifier + QStringLiteral(".txt");
@@ -126,10 +157,7 @@ bool ReadPreviousSession() {
   const QString text = ReadOwnedText(mSessionMarker, kMarkerLimit);
   const QString identifier = text.section(QLatin1Char('\n'), 0, 0).trimmed();
   if (!IsSessionIdentifier(identifier)) return true;
-  static const QRegularExpression leadingNumber(
-      QStringLiteral("^\\s*[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)"));
-  const QRegularExpressionMatch number = leadingNumber.match(text.section(QLatin1Char('\n'), 1, 1));
-  mPreviousSessionTime = number.hasMatch() ? number.captured().trimmed().toDouble() : 0;
+  mPreviousSessionTime = LeadingNumber(text.section(QLatin1Char('\n'), 1, 1));
   const PrivateFolder::Entry crash = mFolder->Stat(RuntimeCrashName(identifier));
   mPreviousHandled = crash.exists && !crash.isFolder && !crash.isLink && crash.size > 0;
   return true;
@@ -138,9 +166,8 @@ bool ReadPreviousSession() {
 // A run ended by SIGKILL leaves the crash file it opened ahead, empty. Only
 // our own empty files of that name go; a link is never followed nor removed.
 void RemoveUnusedCrashFiles() {
-  static const QRegularExpression name(QStringLiteral("\\ARuntimeCrash_[0-9a-fA-F]{32}\\.txt\\z"));
   for (const QString& entryName : mFolder->Names()) {
-    if (!name.match(entryName).hasMatch()) continue;
+    if (!IsCrashFileName(entryName)) continue;
     const PrivateFolder::Entry entry = mFolder->Stat(entryName);
     if (entry.isRegular && !entry.isLink && entry.ownedByUser && entry.size == 0)
       mFolder->Remove(entryName);
@@ -187,9 +214,9 @@ void Initialize() {
 }
 
 bool IsSessionIdentifier(const QString& text) {
-  // \z, not $: $ also matches before a final line feed.
-  static const QRegularExpression hex(QStringLiteral("\\A[0-9a-fA-F]{32}\\z"));
-  return hex.match(text).hasMatch();
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](QChar c) {
+           return IsAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+         });
 }
 
 bool IsOwnedFile(const FolderItem& item) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -598,14 +599,23 @@ TEST_F(AppTest, AFirstMenuBuildThatFailsAtTheClickSaysSo) {
 
 // The menu bar is not shown at start: its symbols wait until the event loop
 // has run, so the tray icon is drawn first.
-TEST_F(AppTest, StartUpDrawsTheMenuBarSymbolsAfterTheEventLoopHasRun) {
+// Start-up loads no symbol drawing for the menu bar: they are drawn when a
+// menu of it first opens, before its items are seen.
+TEST_F(AppTest, TheMenuBarSymbolsAreDrawnWhenAMenuFirstOpensAndNotAtStartUp) {
   app->Opening();
-  MenuItemTQR* about = app->MenuBar().FindItem("HelpAbout");
-  ASSERT_TRUE(about);
-  EXPECT_TRUE(StatusMenuItem::IsReady());
-  EXPECT_TRUE(about->icon().isNull());
-  clock->Advance(0);
-  EXPECT_FALSE(about->icon().isNull());
+  EXPECT_TRUE(statusBar->shown);
+  clock->Advance(CoreEngine::kRefreshDelayMs + 1000);
+  for (MenuItemTQR* item : app->MenuBar().AllItems())
+    EXPECT_TRUE(item->icon().isNull()) << item->Name().toStdString();
+
+  QMenu* edit = app->MenuBar().Child("EditMenu")->SubMenu();
+  for (int opening = 0; opening < 2; ++opening) {
+    edit->popup(QPoint());
+    for (const char* shown :
+         {"EditUndo", "EditCopy", "EditPreferences", "EditFind", "FindNext", "SpeechStartSpeaking"})
+      EXPECT_FALSE(app->MenuBar().FindItem(shown)->icon().isNull()) << shown;
+    edit->hide();
+  }
 }
 
 TEST_F(AppTest, AToolbarLosesItsBordersItemByItemAndAnUnbuiltOneIsLeftAlone) {

@@ -302,7 +302,9 @@ TEST(PlatformSetupTest, StaleTemporaryFilesOfThisProgramAreRemovedAtStart) {
   folders->temporary = temporary.path();
   Platform::SetSpecialFolders(std::move(folders));
   const QStringList ours = {"TQRTemp-abcdefghij0123456789", "TQRTemp-abcdefghij0123456789.txt"};
-  const QStringList others = {"TQRTemp-short", "TQRTemp-ABCDEFGHIJ0123456789", "other.txt"};
+  const QStringList others = {"TQRTemp-short", "TQRTemp-ABCDEFGHIJ0123456789",
+                              "TQRTemp-abcdefghij0123456789x", "xTQRTemp-abcdefghij0123456789",
+                              "other.txt"};
   for (const QString& name : ours + others) {
     QFile file(temporary.filePath(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -41,6 +41,8 @@ xdotool mousemove --window "$support" 150 10 click 1
 sleep 0.7
 # The menu lies below the Window title; read it alone, enlarged.
 import -window root "$E2E_TMP/window-menu.png"
+# The open menu with its symbols, drawn as the menu bar is prepared.
+e2e_keep_shot window-menu.png
 eval "$(xdotool getwindowgeometry --shell "$support")"
 import_crop="$E2E_TMP/window-menu-crop.png"
 convert "$E2E_TMP/window-menu.png" -crop "260x150+$((X + 110))+$((Y + 18))" -resize 300% "$import_crop"

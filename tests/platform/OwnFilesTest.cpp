@@ -75,7 +75,8 @@ TEST(OwnFilesTest, PrivateFoldersAreOwnerOnlyAndAFailureGivesItsOwnReason) {
 
 TEST(OwnFilesTest, OnlyStaleRegularFilesOfOurNamesAreRemoved) {
   QTemporaryDir dir, outside;
-  const QRegularExpression names = OwnFiles::TemporaryNamesFor(QStringLiteral(".+\\.plist"));
+  const OwnFiles::NameTest names = OwnFiles::TemporaryNamesFor(
+      [](QStringView name) { return name.size() > 6 && name.endsWith(u".plist"); });
   const QString victim = outside.filePath("victim.txt");
   Write(victim, "keep");
   struct Row {
@@ -92,6 +93,10 @@ TEST(OwnFilesTest, OnlyStaleRegularFilesOfOurNamesAreRemoved) {
       {"com.tesmer.lumetra.plist", "file", 7200, false},
       {".com.tesmer.lumetra.plist.toolong1", "file", 7200, false},
       {".notes.txt.a1B2c3", "file", 7200, false},
+      {".com.tesmer.lumetra.plist.a1B2c", "file", 7200, false},
+      {".com.tesmer.lumetra.plist.a1-2c3", "file", 7200, false},
+      {".com.tesmer.lumetra.plist-a1B2c3", "file", 7200, false},
+      {"..plist.a1B2c3", "file", 7200, false},
   };
   for (const Row& row : rows) {
     const QString path = dir.filePath(row.name);

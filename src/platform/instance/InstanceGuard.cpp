@@ -11,10 +11,10 @@
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/ServiceSlot.h"
@@ -55,12 +55,29 @@ std::unique_ptr<LinuxInstanceGuard> LinuxInstanceGuard::ForApplication(const QSt
 }
 
 QString LinuxInstanceGuard::DisplayKey(const QString& displayName) {
-  QString name = displayName;
+  // Plain code, not patterns: this runs at every start, where a regular
+  // expression would load and keep its compiler for nothing else.
+  const auto digits = [](QStringView text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  };
+  QStringView server = displayName;
   // ":0.1" is screen 1 of server :0.
-  static const QRegularExpression screen(QStringLiteral("(:\\d+)\\.\\d+$"));
-  name.replace(screen, QStringLiteral("\\1"));
-  static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._:-]"));
-  name.replace(unsafe, QStringLiteral("_"));
+  const qsizetype colon = server.lastIndexOf(u':');
+  const qsizetype dot = colon < 0 ? -1 : server.indexOf(u'.', colon + 1);
+  if (dot > 0 && digits(server.sliced(colon + 1, dot - colon - 1)) &&
+      digits(server.sliced(dot + 1)))
+    server.truncate(dot);
+  QString name;
+  name.reserve(server.size());
+  for (qsizetype i = 0; i < server.size(); ++i) {
+    const QChar c = server[i];
+    const bool safe = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                      (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u':' || c == u'-';
+    name += safe ? c : QChar(u'_');
+    // A character beyond the first plane is one character, not two.
+    if (c.isHighSurrogate() && i + 1 < server.size() && server[i + 1].isLowSurrogate()) ++i;
+  }
   return name.isEmpty() ? QStringLiteral("none") : name;
 }
 

@@ -55,8 +55,8 @@ QStringList ApplicationFolders(const QStringList& given) {
 QString EntryFile(const QString& folder, const QString& id) {
   const QString wanted = id + QStringLiteral(".desktop");
   const QDir dir(folder);
-  for (const QString& name :
-       dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable))
+  // No name filter: Qt would compile it to a regular expression at start.
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Readable))
     if (TextEquals(name, wanted)) return dir.filePath(name);
   return {};
 }

@@ -56,10 +56,13 @@ QString FilePreferences::UserFolder() {
 
 QStringList FilePreferences::ApplicationList() {
   QStringList domains;
-  const QStringList files =
-      QDir(mFolder).entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name);
-  // Hidden files (the global domain, temporary files) are not listed.
-  for (const QString& file : files) domains << file.chopped(6);
+  // Hidden files (the global domain, temporary files) are not listed. No
+  // name filter: Qt would compile it to a regular expression, at start.
+  const QStringList files = QDir(mFolder).entryList(QDir::Files, QDir::Name);
+  const QLatin1String extension(".plist");
+  for (const QString& file : files)
+    if (file.size() > extension.size() && file.endsWith(extension, Qt::CaseInsensitive))
+      domains << file.chopped(extension.size());
   return domains;
 }
 
@@ -174,8 +177,11 @@ bool FilePreferences::WriteFile(Domain& d) {
 }
 
 QStringList FilePreferences::RemoveStaleTemporaryFiles(const QDateTime& before) {
-  return OwnFiles::RemoveStaleFiles(
-      mFolder, OwnFiles::TemporaryNamesFor(QStringLiteral(".+\\.plist")), before);
+  const auto plist = [](QStringView name) {
+    const QLatin1String extension(".plist");
+    return name.size() > extension.size() && name.endsWith(extension);
+  };
+  return OwnFiles::RemoveStaleFiles(mFolder, OwnFiles::TemporaryNamesFor(plist), before);
 }
 
 void FilePreferences::Store(Domain& d, const QString& key, const PlistRef& value) {

@@ -4,15 +4,23 @@
 
 #include "platform/ServiceSlot.h"
 
-QtSpeechService::QtSpeechService() {
-  // Without a plugin Qt still builds an object, one that only reports errors.
-  if (!QTextToSpeech::availableEngines().isEmpty()) mSpeech = std::make_unique<QTextToSpeech>();
-}
+QtSpeechService::QtSpeechService(std::function<QStringList()> engines)
+    : mEngines(engines ? std::move(engines) : &QTextToSpeech::availableEngines) {}
 
 QtSpeechService::~QtSpeechService() = default;
 
+QTextToSpeech* QtSpeechService::Engine() const {
+  if (!mSetUp) {
+    mSetUp = true;
+    // Without a plugin Qt still builds an object, one that only reports errors.
+    if (!mEngines().isEmpty()) mSpeech = std::make_unique<QTextToSpeech>();
+  }
+  return mSpeech.get();
+}
+
 bool QtSpeechService::IsAvailable() const {
-  return mSpeech && mSpeech->state() != QTextToSpeech::Error;
+  const QTextToSpeech* speech = Engine();
+  return speech && speech->state() != QTextToSpeech::Error;
 }
 
 void QtSpeechService::SpeakInterrupting(const QString& text) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QTextToSpeech;
@@ -20,16 +21,22 @@ class SpeechService {
 };
 
 // Qt's text-to-speech with its first engine; none installed leaves it
-// unavailable.
+// unavailable. Nothing is set up until the first question or text: most runs
+// never speak, and an engine loads its plugin and talks to the speech
+// server. `engines` lists the installed engines (Qt's list unless given).
 class QtSpeechService : public SpeechService {
  public:
-  QtSpeechService();
+  explicit QtSpeechService(std::function<QStringList()> engines = {});
   ~QtSpeechService() override;
   bool IsAvailable() const override;
   void SpeakInterrupting(const QString& text) override;
 
  private:
-  std::unique_ptr<QTextToSpeech> mSpeech;
+  QTextToSpeech* Engine() const;
+
+  std::function<QStringList()> mEngines;
+  mutable bool mSetUp = false;
+  mutable std::unique_ptr<QTextToSpeech> mSpeech;
 };
 
 // Records what would have been spoken.

@@ -136,6 +136,10 @@ TEST_F(InstanceGuardTest, DisplayNamesBecomeSafeFileNameParts) {
       {"localhost:10.0", "localhost:10"},
       {"offscreen", "offscreen"},
       {"../../x y", ".._.._x_y"},
+      {"host:0.1x", "host:0.1x"},
+      {"host.1:0", "host.1:0"},
+      {"h\u00f6st:1.2", "h_st:1"},
+      {"\U0001F600:0", "_:0"},
       {"", "none"},
   };
   for (const auto& row : rows)

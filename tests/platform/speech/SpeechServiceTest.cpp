@@ -16,6 +16,28 @@ TEST(SpeechServiceTest, TheRealServiceIsUnavailableWithoutAnEngine) {
   speech.SpeakInterrupting(QStringLiteral(" "));
 }
 
+// Start-up makes the service; the engines are only looked up, and one set
+// up, when the program first asks about speech or speaks.
+TEST(SpeechServiceTest, TheEngineIsLookedUpAtFirstUseOnly) {
+  for (bool firstSpeaks : {false, true}) {
+    SCOPED_TRACE(firstSpeaks ? "speaks first" : "asks first");
+    int lookups = 0;
+    QtSpeechService speech([&lookups] {
+      ++lookups;
+      return QStringList();
+    });
+    EXPECT_EQ(lookups, 0);
+    if (firstSpeaks)
+      speech.SpeakInterrupting(QStringLiteral("hello"));
+    else
+      EXPECT_FALSE(speech.IsAvailable());
+    EXPECT_EQ(lookups, 1);
+    EXPECT_FALSE(speech.IsAvailable());
+    speech.SpeakInterrupting(QStringLiteral("again"));
+    EXPECT_EQ(lookups, 1);
+  }
+}
+
 TEST(SpeechServiceTest, TheTwinRecordsWhatItSpeaksWhileAvailable) {
   SimulatedSpeechService speech;
   speech.SpeakInterrupting(QStringLiteral("one"));

@@ -57,14 +57,16 @@ TEST_F(CrashTest, TheNextLaunchRemovesOnlyOurOwnEmptyCrashFiles) {
       ::geteuid() != 65534;
   QDir().mkpath(Crash(name('e')));
   Write(Crash("notes.txt"), "");
-  Write(Crash("RuntimeCrash_" + QString(31, 'a') + ".txt"), "");
+  const QStringList notOurs = {"RuntimeCrash_" + QString(31, 'a') + ".txt",
+                               "RuntimeCrash_" + QString(32, 'g') + ".txt", name('f') + ".bak",
+                               "x" + name('f'), "runtimecrash_" + QString(32, 'f') + ".txt"};
+  for (const QString& other : notOurs) Write(Crash(other), "");
 
   Relaunch();
   const QStringList entries = CrashEntries();
   EXPECT_FALSE(entries.contains(killed));
   EXPECT_TRUE(entries.contains("RuntimeCrash_" + CurrentSessionID() + ".txt")) << "this run's";
-  for (const QString& kept : {name('b'), name('c'), name('e'), QString("notes.txt"),
-                              "RuntimeCrash_" + QString(31, 'a') + ".txt"})
+  for (const QString& kept : QStringList{name('b'), name('c'), name('e'), "notes.txt"} + notOurs)
     EXPECT_TRUE(entries.contains(kept)) << kept.toStdString();
   EXPECT_EQ(entries.contains(name('d')), foreignOwner);
   EXPECT_TRUE(QFileInfo::exists(Path("work/outside.txt")));
@@ -97,6 +99,10 @@ TEST_F(CrashTest, PreviousRunIsClassifiedFromItsMarkerAndCrashFile) {
       {"too large", QByteArray(2000, 'a'), false, "", "", true, false, 0},
       {"no time", id.toUtf8(), false, "", "", true, false, 0},
       {"time not a number", id.toUtf8() + "\nsoon", false, "", "", true, false, 0},
+      {"a sign and a point only", id.toUtf8() + "\n-.", false, "", "", true, false, 0},
+      {"time after blanks, before a unit", id.toUtf8() + "\n \t+.5s", false, "", "", true, false,
+       0.5},
+      {"negative time", id.toUtf8() + "\n-3.", false, "", "", true, false, -3},
       {"no crash file", id.toUtf8() + "\n1700000000.250000", false, "", "", true, false,
        1700000000.25},
       {"empty crash file", id.toUtf8() + "\n12.5", false, "RuntimeCrash_" + id + ".txt", "", true,
