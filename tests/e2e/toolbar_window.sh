@@ -21,15 +21,19 @@ xdotool windowactivate --sync "$welcome" 2>/dev/null || xdotool windowfocus --sy
 xdotool key ctrl+comma
 e2e_wait_for settings_shown 10 || e2e_fail "Control-comma opened no settings window"
 settings=$(settings_shown | head -1)
-sleep 0.5
-import -window "$settings" "$E2E_TMP/settings.png"
-[ -n "${E2E_KEEP:-}" ] && cp "$E2E_TMP/settings.png" "$E2E_KEEP"
-
-# The strip under the menu bar, enlarged for reading.
 eval "$(xdotool getwindowgeometry --shell "$settings")"
-convert "$E2E_TMP/settings.png" -crop "${WIDTH}x90+0+20" +repage -resize 300% \
-  "$E2E_TMP/toolbar.png"
-tesseract "$E2E_TMP/toolbar.png" "$E2E_TMP/toolbar" tsv 2>/dev/null
+# The strip under the menu bar, enlarged for reading. A loaded machine maps
+# the window well before it paints it: pictures are taken until the strip
+# reads.
+for _ in $(seq 20); do
+  sleep 0.5
+  import -window "$settings" "$E2E_TMP/settings.png"
+  convert "$E2E_TMP/settings.png" -crop "${WIDTH}x90+0+20" +repage -resize 300% \
+    "$E2E_TMP/toolbar.png"
+  tesseract "$E2E_TMP/toolbar.png" "$E2E_TMP/toolbar" tsv 2>/dev/null
+  cut -f12 "$E2E_TMP/toolbar.tsv" | grep -qx General && break
+done
+[ -n "${E2E_KEEP:-}" ] && cp "$E2E_TMP/settings.png" "$E2E_KEEP"
 for label in General Updates; do
   # The word's box (left top width height), then the band just above it.
   box=$(awk -F'\t' -v w="$label" '$12 == w { print $7, $8, $9, $10; exit }' "$E2E_TMP/toolbar.tsv")

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "foundation/RuntimeException.h"
@@ -256,8 +258,14 @@ class ModesScan {
     bool modesLeft = false;
   };
 
+  // One look-up a character: the scan passes over most of the text here.
   static bool IsMark(char c) {
-    return c == '"' || c == '[' || c == ']' || c == '{' || c == '}' || c == ',';
+    static constexpr auto kMarks = [] {
+      std::array<bool, 256> marks{};
+      for (unsigned char mark : {'"', '[', ']', '{', '}', ','}) marks[mark] = true;
+      return marks;
+    }();
+    return kMarks[static_cast<unsigned char>(c)];
   }
   static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -265,17 +273,20 @@ class ModesScan {
     return mStack.size() == 3 && mStack[2].object && mStack[2].displayIndex >= 0 &&
            !mStack[2].expectKey && mStack[2].key == "modes";
   }
-  // From the opening quote to past the closing one.
+  // From the opening quote to past the closing one: the next quote not
+  // escaped by an odd run of backslashes before it.
   bool SkipString(qsizetype& i) const {
-    for (++i; i < n; ++i) {
-      if (s[i] == '\\') {
-        ++i;
-        continue;
-      }
-      if (s[i] == '"') {
-        ++i;
+    for (qsizetype from = i + 1; from < n;) {
+      const void* quote = std::memchr(s + from, '"', size_t(n - from));
+      if (!quote) return false;
+      const qsizetype at = static_cast<const char*>(quote) - s;
+      qsizetype backslashes = 0;
+      while (at - backslashes - 1 > i && s[at - backslashes - 1] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) {
+        i = at + 1;
         return true;
       }
+      from = at + 1;
     }
     return false;
   }

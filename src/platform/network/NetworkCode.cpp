@@ -31,17 +31,30 @@ struct Candidate {
 // Code and read-only data ("r-xp", "r--p"): mappings the program never
 // writes, apart from the relocated data it wrote before making it read-only,
 // which shows as changed pages.
-bool IsUnwritable(const QByteArray& permissions) {
+bool IsUnwritable(QByteArrayView permissions) {
   return permissions.size() == 4 && permissions[0] == 'r' && permissions[1] == '-' &&
          permissions[3] == 'p';
 }
 
 // "Private_Dirty:     4 kB" gives 4.
-qint64 FieldKib(const QByteArray& line) {
+qint64 FieldKib(QByteArrayView line) {
   const qsizetype colon = line.indexOf(':');
-  return line.mid(colon + 1).trimmed().split(' ').value(0).toLongLong();
+  QByteArrayView value = line.sliced(colon + 1).trimmed();
+  const qsizetype space = value.indexOf(' ');
+  if (space >= 0) value.truncate(space);
+  return value.toLongLong();
 }
 
+// The next field of a line whose fields are separated by runs of spaces.
+QByteArrayView NextField(QByteArrayView line, qsizetype& at) {
+  while (at < line.size() && line[at] == ' ') ++at;
+  const qsizetype start = at;
+  while (at < line.size() && line[at] != ' ') ++at;
+  return line.sliced(start, at - start);
+}
+
+// Read line by line in place: the file has hundreds of mappings of twenty
+// lines each, and all but a few are passed over at their first characters.
 QList<Candidate> Candidates(const QByteArray& smaps) {
   QList<Candidate> found;
   Candidate current;
@@ -50,27 +63,40 @@ QList<Candidate> Candidates(const QByteArray& smaps) {
     if (open && current.network && current.changedKib == 0) found << current;
     open = false;
   };
-  for (const QByteArray& line : smaps.split('\n')) {
+  const QByteArrayView text(smaps);
+  for (qsizetype at = 0; at < text.size();) {
+    qsizetype end = text.indexOf('\n', at);
+    if (end < 0) end = text.size();
+    const QByteArrayView line = text.sliced(at, end - at);
+    at = end + 1;
+    if (line.isEmpty()) continue;
     // A mapping's header: "start-end perms offset dev inode [path]"; its
     // fields follow as "Name: value".
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    const qsizetype dash = fields.value(0).indexOf('-');
-    if (dash > 0 && fields.size() >= 5 && !fields[0].endsWith(':')) {
+    qsizetype field = 0;
+    const QByteArrayView range = NextField(line, field);
+    const qsizetype dash = range.indexOf('-');
+    if (dash > 0 && !range.endsWith(':')) {
+      const QByteArrayView permissions = NextField(line, field);
+      NextField(line, field);  // offset
+      NextField(line, field);  // device
+      const QByteArrayView inode = NextField(line, field);
+      if (inode.isEmpty()) continue;
       close();
-      bool startOk = false, endOk = false;
       current = {};
-      current.mapping.start = fields[0].left(dash).toULongLong(&startOk, 16);
-      current.mapping.end = fields[0].mid(dash + 1).toULongLong(&endOk, 16);
-      const QByteArray path = fields.size() >= 6 ? fields[5] : QByteArray();
-      current.network = startOk && endOk && current.mapping.end > current.mapping.start &&
-                        IsUnwritable(fields[1]) && path.startsWith('/') &&
-                        IsNetworkLibrary(QString::fromUtf8(path));
       open = true;
-    } else if (line.startsWith("Rss:")) {
-      current.rssKib = FieldKib(line);
-    } else if (line.startsWith("Private_Dirty:") || line.startsWith("Anonymous:") ||
-               line.startsWith("Swap:")) {
-      current.changedKib += FieldKib(line);
+      const QByteArrayView path = NextField(line, field);
+      if (!IsUnwritable(permissions) || !path.startsWith('/')) continue;
+      bool startOk = false, endOk = false;
+      current.mapping.start = range.first(dash).toULongLong(&startOk, 16);
+      current.mapping.end = range.sliced(dash + 1).toULongLong(&endOk, 16);
+      current.network = startOk && endOk && current.mapping.end > current.mapping.start &&
+                        IsNetworkLibrary(QString::fromUtf8(path));
+    } else if (open && current.network) {
+      if (line.startsWith("Rss:"))
+        current.rssKib = FieldKib(line);
+      else if (line.startsWith("Private_Dirty:") || line.startsWith("Anonymous:") ||
+               line.startsWith("Swap:"))
+        current.changedKib += FieldKib(line);
     }
   }
   close();
