@@ -16,6 +16,7 @@
 #include "BuildInfo.h"
 #include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
+#include "foundation/NumericText.h"
 #include "foundation/ResetRegistry.h"
 #include "foundation/RuntimeException.h"
 #include "foundation/Scheduler.h"
@@ -54,28 +55,6 @@ bool mPreviousDirty = false;
 bool mPreviousHandled = false;
 
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// The number the text starts with, after blanks ("12.5 s" gives 12.5); 0
-// when there is none. Plain code, as every check of this start-up: a regular
-// expression would load its compiler for the rest of the run.
-double LeadingNumber(QStringView text) {
-  qsizetype at = 0;
-  while (at < text.size() && text[at].unicode() < 128 && text[at].isSpace()) ++at;
-  const qsizetype start = at;
-  if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) ++at;
-  const auto digits = [&text, &at] {
-    const qsizetype from = at;
-    while (at < text.size() && IsAsciiDigit(text[at])) ++at;
-    return at - from;
-  };
-  const qsizetype whole = digits();
-  qsizetype fraction = 0;
-  if (at < text.size() && text[at] == u'.') {
-    ++at;
-    fraction = digits();
-  }
-  return whole > 0 || fraction > 0 ? text.sliced(start, at - start).toDouble() : 0;
-}
 
 bool IsCrashFileName(QStringView name) {
   const QLatin1String prefix("RuntimeCrash_"), extension(".txt");
@@ -157,7 +136,7 @@ bool ReadPreviousSession() {
   const QString text = ReadOwnedText(mSessionMarker, kMarkerLimit);
   const QString identifier = text.section(QLatin1Char('\n'), 0, 0).trimmed();
   if (!IsSessionIdentifier(identifier)) return true;
-  mPreviousSessionTime = LeadingNumber(text.section(QLatin1Char('\n'), 1, 1));
+  mPreviousSessionTime = NumericText::LeadingNumber(text.section(QLatin1Char('\n'), 1, 1));
   const PrivateFolder::Entry crash = mFolder->Stat(RuntimeCrashName(identifier));
   mPreviousHandled = crash.exists && !crash.isFolder && !crash.isLink && crash.size > 0;
   return true;

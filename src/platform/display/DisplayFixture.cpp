@@ -26,41 +26,56 @@ QString Item(const QString& place, qsizetype index) {
   return place + '[' + QString::number(index) + ']';
 }
 
+// A place is spelt out only for a fault: given as its text, or as what makes
+// it, for values read by the thousand.
+const QString& Spelt(const QString& place) { return place; }
+template <class Make>
+QString Spelt(const Make& make) {
+  return make();
+}
+
 // An integer written as a JSON integer or as a "0x…" or decimal text.
-qint64 Integer(const QJsonValue& value, const QString& place) {
+template <class Place>
+qint64 Integer(const QJsonValue& value, const Place& place) {
+  if (value.isDouble()) {
+    const QVariant variant = value.toVariant();
+    if (variant.metaType().id() == QMetaType::LongLong) return variant.toLongLong();
+  }
   if (value.isString()) {
     const QString text = value.toString().trimmed();
     bool ok = false;
     const qint64 number = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
                               ? text.mid(2).toLongLong(&ok, 16)
                               : text.toLongLong(&ok, 10);
-    if (!ok) Fault(place, QStringLiteral("expected an integer, found \"%1\"").arg(text));
+    if (!ok) Fault(Spelt(place), QStringLiteral("expected an integer, found \"%1\"").arg(text));
     return number;
   }
-  const QVariant variant = value.toVariant();
-  if (!value.isDouble() || variant.metaType().id() != QMetaType::LongLong)
-    Fault(place, QStringLiteral("expected an integer"));
-  return variant.toLongLong();
+  Fault(Spelt(place), QStringLiteral("expected an integer"));
 }
 
-qint64 IntegerIn(const QJsonValue& value, const QString& place, qint64 low, qint64 high) {
+template <class Place>
+qint64 IntegerIn(const QJsonValue& value, const Place& place, qint64 low, qint64 high) {
   const qint64 number = Integer(value, place);
-  if (number < low || number > high) Fault(place, QStringLiteral("%1 is out of range").arg(number));
+  if (number < low || number > high)
+    Fault(Spelt(place), QStringLiteral("%1 is out of range").arg(number));
   return number;
 }
 
-double Real(const QJsonValue& value, const QString& place) {
-  if (!value.isDouble()) Fault(place, QStringLiteral("expected a number"));
+template <class Place>
+double Real(const QJsonValue& value, const Place& place) {
+  if (!value.isDouble()) Fault(Spelt(place), QStringLiteral("expected a number"));
   return value.toDouble();
 }
 
-bool Boolean(const QJsonValue& value, const QString& place) {
-  if (!value.isBool()) Fault(place, QStringLiteral("expected true or false"));
+template <class Place>
+bool Boolean(const QJsonValue& value, const Place& place) {
+  if (!value.isBool()) Fault(Spelt(place), QStringLiteral("expected true or false"));
   return value.toBool();
 }
 
-QString Text(const QJsonValue& value, const QString& place) {
-  if (!value.isString()) Fault(place, QStringLiteral("expected a text"));
+template <class Place>
+QString Text(const QJsonValue& value, const Place& place) {
+  if (!value.isString()) Fault(Spelt(place), QStringLiteral("expected a text"));
   return value.toString();
 }
 
@@ -122,29 +137,20 @@ struct ModeFields {
   }
 
   QString Place() const { return Item(modesPlace, index); }
-  QString Where(ModeField field) const { return Member(Place(), kModeFieldNames[field]); }
+  // What spells the field's place, should it be at fault.
+  auto Where(ModeField field) const {
+    return [this, field] { return Member(Place(), kModeFieldNames[field]); };
+  }
   bool Has(ModeField field) const { return present[field]; }
   qint64 Integer(ModeField field) const {
-    const QJsonValue& value = values[field];
-    if (value.isDouble()) {
-      const QVariant variant = value.toVariant();
-      if (variant.metaType().id() == QMetaType::LongLong) return variant.toLongLong();
-    }
-    return ::DisplayFixture::Integer(value, Where(field));
+    return ::DisplayFixture::Integer(values[field], Where(field));
   }
   qint64 IntegerIn(ModeField field, qint64 low, qint64 high) const {
-    const qint64 number = Integer(field);
-    if (number < low || number > high)
-      Fault(Where(field), QStringLiteral("%1 is out of range").arg(number));
-    return number;
+    return ::DisplayFixture::IntegerIn(values[field], Where(field), low, high);
   }
-  double Real(ModeField field) const {
-    const QJsonValue& value = values[field];
-    return value.isDouble() ? value.toDouble() : ::DisplayFixture::Real(value, Where(field));
-  }
+  double Real(ModeField field) const { return ::DisplayFixture::Real(values[field], Where(field)); }
   bool Boolean(ModeField field) const {
-    const QJsonValue& value = values[field];
-    return value.isBool() ? value.toBool() : ::DisplayFixture::Boolean(value, Where(field));
+    return ::DisplayFixture::Boolean(values[field], Where(field));
   }
 };
 

@@ -105,8 +105,7 @@ void BuildToolbar(WindowTQR& window, CrossToolbarTQR& toolbar, const QString& id
   }
 }
 
-void ShowFavoriteState(CrossToolbarTQR& toolbar, bool /*available*/, bool enabled, bool favorite,
-                       QString& shownState) {
+void ShowFavoriteState(CrossToolbarTQR& toolbar, bool enabled, bool favorite, QString& shownState) {
   toolbar.SetButtonEnabled(kFavorite, enabled);
   toolbar.SetButtonCaption(
       kFavorite, favorite ? QStringLiteral("Remove Favorite") : QStringLiteral("Add Favorite"));

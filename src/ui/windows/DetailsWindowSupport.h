@@ -40,8 +40,7 @@ void BuildToolbar(WindowTQR& window, CrossToolbarTQR& toolbar, const QString& id
                   QString* shownState = nullptr);
 // Shows the favourite item's state: enabled, its caption, and its star only
 // when the star's key differs from shownState, which then takes the new key.
-void ShowFavoriteState(CrossToolbarTQR& toolbar, bool available, bool enabled, bool favorite,
-                       QString& shownState);
+void ShowFavoriteState(CrossToolbarTQR& toolbar, bool enabled, bool favorite, QString& shownState);
 
 // The settings the windows' lists share: striped, type-to-select on column 0,
 // no grid lines, user-resizable columns, a vertical scroll bar when needed

@@ -676,8 +676,8 @@ void wndDetailedInformation::UpdateFavoriteToolbar() {
   const CGDisplayModeRef mode = InspectedMode();
   const bool favorite = mode && DisplayFavorites::IsFavorite(myDisplay, mode);
   DetailsWindowSupport::ShowFavoriteState(
-      *mToolbar, mode != nullptr, mode && !DisplayFavorites::StableDisplayKey(myDisplay).isEmpty(),
-      favorite, mFavoriteToolbarState);
+      *mToolbar, mode && !DisplayFavorites::StableDisplayKey(myDisplay).isEmpty(), favorite,
+      mFavoriteToolbarState);
 }
 
 void wndDetailedInformation::ToggleInspectedFavorite() {

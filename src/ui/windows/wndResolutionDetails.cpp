@@ -258,8 +258,8 @@ void wndResolutionDetails::UpdateFavoriteToolbar() {
   const bool shown = ModeShown();
   const bool favorite = shown && DisplayFavorites::IsFavorite(myDisplay, mMode);
   for (const QString& identifier : {kCopy, kExport}) mToolbar->SetButtonEnabled(identifier, shown);
-  DetailsWindowSupport::ShowFavoriteState(*mToolbar, shown, shown && !mDisplayKey.isEmpty(),
-                                          favorite, mFavoriteToolbarState);
+  DetailsWindowSupport::ShowFavoriteState(*mToolbar, shown && !mDisplayKey.isEmpty(), favorite,
+                                          mFavoriteToolbarState);
 }
 
 void wndResolutionDetails::UpdateUI() {

@@ -30,6 +30,15 @@
 
 namespace {
 
+// A safe 60 Hz mode of a machine fixture.
+QString ModeJson(int width, int height, int modeId) {
+  return QStringLiteral(
+             R"({"width": %1, "height": %2, "refreshRate": 60, "ioFlags": "0x7", "modeId": %3})")
+      .arg(width)
+      .arg(height)
+      .arg(modeId);
+}
+
 constexpr DisplayID kMonitor = 2;
 
 class wndDetailedInformationTest : public MenuActionTest {
@@ -563,13 +572,7 @@ TEST_F(wndDetailedInformationTest, TheModesAreListedWhenTheirTabFirstOpens) {
   };
   // Twelve modes, the current one the largest: the list's last row.
   QStringList modes;
-  for (int i = 0; i < 12; ++i)
-    modes
-        << QStringLiteral(
-               R"({"width": %1, "height": %2, "refreshRate": 60, "ioFlags": "0x7", "modeId": %3})")
-               .arg(640 + i * 100)
-               .arg(480 + i * 50)
-               .arg(i + 1);
+  for (int i = 0; i < 12; ++i) modes << ModeJson(640 + i * 100, 480 + i * 50, i + 1);
   Machine(QStringLiteral(R"({"machine": "tall", "displays": [
     {"id": 2, "main": true, "vendor": 4268, "model": 16620, "serial": 7, "origin": [0, 0],
      "screenName": "Tall", "currentMode": 11, "modes": [%1]}]})")
@@ -853,13 +856,7 @@ constexpr char kOddDisplays[] = R"({"machine": "odd", "displays": [
 
 TEST_F(wndDetailedInformationTest, DisplaysWithoutModesOrWithManyStayUsable) {
   QStringList modes;
-  for (int i = 0; i < 400; ++i)
-    modes
-        << QStringLiteral(
-               R"({"width": %1, "height": %2, "refreshRate": 60, "ioFlags": "0x7", "modeId": %3})")
-               .arg(640 + i * 8)
-               .arg(480 + (i % 50) * 4)
-               .arg(1000 + i);
+  for (int i = 0; i < 400; ++i) modes << ModeJson(640 + i * 8, 480 + (i % 50) * 4, 1000 + i);
   Machine(QString::fromLatin1(kOddDisplays).arg(modes.join(',')).toUtf8().constData());
   BuildDisplayList();
 
