@@ -19,7 +19,8 @@ struct Layer {
   QStringList includes;  // the folders it may include
 };
 
-const QStringList kPlatform{"platform"};
+const QStringList kBase{"base"};
+const QStringList kPlatform = kBase + QStringList{"platform"};
 const QStringList kFoundation = kPlatform + QStringList{"foundation", "io"};
 const QStringList kApp = kFoundation + QStringList{"app"};
 const QStringList kDisplay = kApp + QStringList{"display"};
@@ -30,11 +31,17 @@ const QStringList kWindows = kStatusMenu + QStringList{"ui/windows"};
 const QStringList kServices = kWindows + QStringList{"services"};
 
 const Layer kLayers[] = {
-    {"platform", kPlatform},    {"foundation", kFoundation},
-    {"io", kFoundation},        {"app", kApp},
-    {"display", kDisplay},      {"ui/windowing", kWindowing},
-    {"ui/controls", kControls}, {"statusmenu", kStatusMenu},
-    {"ui/windows", kWindows},   {"services", kServices},
+    {"base", kBase},
+    {"platform", kPlatform},
+    {"foundation", kFoundation},
+    {"io", kFoundation},
+    {"app", kApp},
+    {"display", kDisplay},
+    {"ui/windowing", kWindowing},
+    {"ui/controls", kControls},
+    {"statusmenu", kStatusMenu},
+    {"ui/windows", kWindows},
+    {"services", kServices},
 };
 
 // The composition root: the program's entry and the application's start-up,

@@ -5,14 +5,13 @@
 #include <QThread>
 #include <atomic>
 
-#include "platform/systemlog/SystemLog.h"
-
 namespace {
 // The buffer, the queue and whether anybody listens, behind one lock.
 QMutex gMutex;
 QStringList gBuffer;
 QStringList gQueue;
 DebugLogListener* gListener = nullptr;
+void (*gEcho)(const QString&) = nullptr;
 
 // Drops the queue's oldest lines beyond the log's own cap: a viewer that
 // opens loads the whole log anyway. Callers hold the lock.
@@ -81,6 +80,11 @@ void ClearQueuedLines() {
   gQueue.clear();
 }
 
+void SetEcho(void (*echo)(const QString& text)) {
+  QMutexLocker lock(&gMutex);
+  gEcho = echo;
+}
+
 QStringList TakeLogForViewer() {
   QMutexLocker lock(&gMutex);
   gQueue.clear();
@@ -94,7 +98,7 @@ void DebugLogTQR(const QString& text) {
   {
     QMutexLocker lock(&gMutex);
     if (gBuffer.size() > DebugLog::kKeptBeforeInsert) gBuffer.resize(DebugLog::kKeptBeforeInsert);
-    Platform::systemLog().Write(text);
+    if (gEcho) gEcho(text);
     gBuffer.prepend(text);
     if (gListener) {
       AppendToQueue(text);

@@ -1,8 +1,8 @@
 #pragma once
 // The program's one debug log: an in-memory log (newest line first), echoed
-// to the system log, and a queue of the lines not yet handed to the viewer.
-// Any thread may log; the listener, the viewer's delivery timer, is told on
-// the main thread.
+// to the system log once the platform has registered it, and a queue of the lines not yet handed to
+// the viewer. Any thread may log; the listener, the viewer's delivery timer, is told on the main
+// thread.
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +30,10 @@ QStringList QueuedLines();
 // Takes them out of the queue.
 QStringList TakeQueuedLines();
 void AppendQueuedLine(const QString& line);
+// Where every line is echoed as it is logged: the platform's system log,
+// which registers itself when it is installed. Nothing until then. Called
+// under the log's lock, from any thread.
+void SetEcho(void (*echo)(const QString& text));
 void ClearQueuedLines();
 // The whole log, newest first, for a viewer that fills itself from it; the
 // queue, whose lines the log already holds, is emptied with the same lock.

@@ -3,6 +3,7 @@
 #include <syslog.h>
 
 #include "BuildInfo.h"
+#include "foundation/DebugLog.h"
 #include "platform/ServiceSlot.h"
 
 LinuxSystemLog::LinuxSystemLog() { openlog(BuildInfo::kBundleIdentifier, LOG_PID, LOG_USER); }
@@ -33,5 +34,9 @@ auto& Current() { return ServiceSlot<SystemLog, SimulatedSystemLog>(); }
 }  // namespace
 
 SystemLog& systemLog() { return *Current(); }
-void SetSystemLog(std::unique_ptr<SystemLog> log) { Current() = std::move(log); }
+void SetSystemLog(std::unique_ptr<SystemLog> log) {
+  Current() = std::move(log);
+  // The debug log sits below the platform and echoes through this.
+  DebugLog::SetEcho([](const QString& text) { systemLog().Write(text); });
+}
 }  // namespace Platform
