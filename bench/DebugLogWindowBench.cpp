@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/CoreBasicUI.h"
-#include "foundation/DebugLog.h"
-#include "foundation/Scheduler.h"
+#include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "platform/systemlog/SystemLog.h"
 #include "services/debuglog/wndDebugLog.h"
 #include "ui/controls/SidebarListboxView.h"

@@ -5,8 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include "base/Scheduler.h"
 #include "foundation/GlobalMethods.h"
-#include "foundation/Scheduler.h"
 #include "foundation/ThreadTQR.h"
 #include "platform/sysinfo/SystemInfo.h"
 

@@ -43,9 +43,9 @@
 
 #include "SixDisplays.h"
 #include "app/App.h"
+#include "base/DebugLog.h"
 #include "display/CoreEngine.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
 #include "platform/SimulatedPlatform.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/statusbar/StatusBar.h"

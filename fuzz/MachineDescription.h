@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/display/DisplayFixture.h"
 #include "platform/display/SimulatedDisplayServices.h"
 

@@ -57,9 +57,9 @@ const QStringList kCompositionRoot{
 // Headers that include nothing but Qt and the standard library, allowed from
 // anywhere.
 const QStringList kLeafHeaders{
-    "foundation/DebugLog.h",           "foundation/Dictionary.h",  "foundation/NumericText.h",
-    "foundation/RuntimeException.h",   "foundation/Scheduler.h",   "foundation/TextCompare.h",
-    "ui/controls/ExtensionGraphics.h", "ui/controls/PictureTQR.h", "ui/windowing/WindowPrefs.h",
+    "base/DebugLog.h",         "base/Dictionary.h", "base/NumericText.h",
+    "base/RuntimeException.h", "base/Scheduler.h",  "base/TextCompare.h",
+    "app/ExtensionGraphics.h", "app/PictureTQR.h",  "ui/windowing/WindowPrefs.h",
     "ui/windows/MsgBoxTQR.h",
 };
 

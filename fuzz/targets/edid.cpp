@@ -5,7 +5,7 @@
 
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 namespace {
 void Check(const QByteArray& blob) {

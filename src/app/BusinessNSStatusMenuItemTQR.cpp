@@ -1,7 +1,7 @@
 #include "app/BusinessNSStatusMenuItemTQR.h"
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 
 bool BusinessNSStatusMenuItemTQR::MenuItemSelected() {
   try {

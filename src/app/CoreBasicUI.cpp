@@ -7,12 +7,12 @@
 #include <QScreen>
 
 #include "app/App.h"
-#include "foundation/RuntimeException.h"
+#include "app/ExtensionGraphics.h"
+#include "base/RuntimeException.h"
 #include "io/FolderItemExtension.h"
 #include "platform/activation/ApplicationActivation.h"
 #include "platform/dialogs/MessageDialogs.h"
 #include "platform/systemlog/SystemLog.h"
-#include "ui/controls/ExtensionGraphics.h"
 
 namespace CoreBasicUI {
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/DebugLog.h"
+#include "app/PictureTQR.h"
+#include "base/DebugLog.h"
 #include "io/FolderItem.h"
-#include "ui/controls/PictureTQR.h"
 
 class LegacyUpdateEngine;
 class QAction;

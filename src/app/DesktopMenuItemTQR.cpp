@@ -4,8 +4,8 @@
 #include <QMenu>
 
 #include "app/MenuBarMain.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 
 MenuItemTQR::MenuItemTQR(QObject* parent) : QAction(parent) {
   connect(this, &QAction::triggered, this, [this] {

@@ -5,8 +5,8 @@
 #include <QMetaObject>
 #include <QStringList>
 
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 
 namespace ExtensionRectControl {
 

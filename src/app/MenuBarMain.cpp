@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "app/MenuHandlerLevel.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/MenuItemAccessors.h"
 
 #include "app/MenuBarMain.h"
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 namespace {
 template <class T>

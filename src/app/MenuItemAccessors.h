@@ -7,7 +7,7 @@
 // of another class.
 
 #include "app/DesktopMenuItemTQR.h"
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 // The item an accessor gave, where a caller cannot do without it: raises
 // NilObjectException for none.

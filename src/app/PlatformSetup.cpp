@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/HeapTrim.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
 #include "platform/DisplayConnectionLoss.h"
 #include "platform/OwnFiles.h"

@@ -7,7 +7,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 namespace {
 int gPipe[2] = {-1, -1};

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 
 CGDisplayModeTQR::CGDisplayModeTQR(DisplayModeRef source) {
   if (!source) return;

@@ -1,9 +1,9 @@
 #include "display/CGDisplayTQR.h"
 
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "display/DisplayModelSettings.h"
 #include "display/MetadataValues.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
 
 CGDisplayTQR::CGDisplayTQR(SystemDisplayRef source, ModeReading modes)
     : AdditionalValues(NewDictionary()) {

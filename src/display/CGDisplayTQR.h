@@ -10,9 +10,9 @@
 #include <QString>
 #include <memory>
 
+#include "base/Dictionary.h"
 #include "display/CGDisplayModeTQR.h"
 #include "display/DisplayModeList.h"
-#include "foundation/Dictionary.h"
 #include "platform/display/SystemDisplay.h"
 
 class CGDisplayTQR;

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <exception>
 
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
+#include "base/TextCompare.h"
 #include "foundation/HeapTrim.h"
 #include "foundation/ObjectMemo.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
-#include "foundation/TextCompare.h"
 
 namespace CoreEngine {
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
+#include "base/TextCompare.h"
 #include "display/MetadataValues.h"
 #include "display/StoredDictionaries.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
-#include "foundation/TextCompare.h"
 #include "platform/automation/FileManagerAutomation.h"
 #include "platform/display/DisplayServices.h"
 

@@ -12,8 +12,8 @@
 
 #include <QString>
 
+#include "base/Dictionary.h"
 #include "display/FinderAutomationPermissionThread.h"
-#include "foundation/Dictionary.h"
 
 namespace DesktopLayoutManager {
 

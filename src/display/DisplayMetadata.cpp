@@ -4,12 +4,12 @@
 #include <QHash>
 #include <variant>
 
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 #include "display/CGDisplayTQR.h"
 #include "display/DisplayModelSettings.h"
 #include "display/MetadataValues.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
 
 namespace {
 

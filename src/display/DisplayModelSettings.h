@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 
 namespace DisplayModelSettings {
 // The dictionary preference "CustomDisplayNames": display key → name. May

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QVariantMap>
 
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "display/DesktopLayoutManager.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
 
 FinderPermissionRequestRef FinderAutomationPermissionThread::mActive;
 FinderPermissionOwner::WeakRef FinderAutomationPermissionThread::mPendingConsentOwner;

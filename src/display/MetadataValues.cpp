@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/Dictionary.h"
-#include "foundation/RuntimeException.h"
+#include "base/Dictionary.h"
+#include "base/RuntimeException.h"
 #include "foundation/UniversalExtension.h"
 #include "platform/display/DisplayServices.h"
 

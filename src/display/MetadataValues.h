@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 
 namespace MetadataValues {
 qint64 Integer(const QVariant& value);

@@ -1,8 +1,8 @@
 #include "display/MyCGDisplayReconfigurationEventMBS.h"
 
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "display/CoreEngine.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
 
 void MyCGDisplayReconfigurationEventMBS::DisplayReconfiguration(qint64, qint64 flags) {
   // The notice sent before a change begins; the one after it follows.

@@ -3,10 +3,10 @@
 #include <QSet>
 
 #include "BuildInfo.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
 #include "platform/preferences/Preferences.h"
 
 namespace StoredDictionaries {

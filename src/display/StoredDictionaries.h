@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 
 namespace StoredDictionaries {
 

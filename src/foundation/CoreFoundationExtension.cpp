@@ -5,10 +5,10 @@
 #include <QSequentialIterable>
 #include <cmath>
 
-#include "foundation/DebugLog.h"
-#include "foundation/Dictionary.h"
+#include "base/DebugLog.h"
+#include "base/Dictionary.h"
+#include "base/RuntimeException.h"
 #include "foundation/ExtensionDate.h"
-#include "foundation/RuntimeException.h"
 #include "foundation/UniversalExtension.h"
 #include "platform/preferences/PlistXml.h"
 

@@ -1,13 +1,13 @@
 #include "foundation/CorePreferences.h"
 
 #include "BuildInfo.h"
+#include "base/DebugLog.h"
+#include "base/NumericText.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
+#include "base/TextCompare.h"
 #include "foundation/CoreFoundationExtension.h"
-#include "foundation/DebugLog.h"
 #include "foundation/ExtensionDate.h"
-#include "foundation/NumericText.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
-#include "foundation/TextCompare.h"
 #include "platform/preferences/PlistXml.h"
 #include "platform/preferences/Preferences.h"
 

@@ -13,7 +13,7 @@
 #include <QVariant>
 #include <functional>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 
 namespace CorePreferences {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/NumericText.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
+#include "base/NumericText.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 
 namespace ExtensionDate {
 namespace {

@@ -7,11 +7,11 @@
 #include <QUuid>
 
 #include "BuildInfo.h"
+#include "base/Dictionary.h"
+#include "base/NumericText.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/Dictionary.h"
-#include "foundation/NumericText.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
 #include "foundation/ThreadTQR.h"
 #include "foundation/UniversalExtension.h"
 #include "io/FolderItemExtension.h"

@@ -2,8 +2,8 @@
 
 #include <malloc.h>
 
+#include "base/Scheduler.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/Scheduler.h"
 
 namespace HeapTrim {
 namespace {

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Dictionary.h"
+#include "base/NumericText.h"
+#include "base/RuntimeException.h"
 #include "foundation/CoreFoundationExtension.h"
-#include "foundation/Dictionary.h"
 #include "foundation/ExtensionDate.h"
-#include "foundation/NumericText.h"
-#include "foundation/RuntimeException.h"
 
 namespace UniversalExtension {
 namespace {

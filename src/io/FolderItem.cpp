@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "foundation/TextCharacters.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "platform/systemlog/SystemLog.h"

@@ -10,7 +10,7 @@
 #include <QString>
 #include <functional>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 #include "io/UrlConnection.h"
 
 class HTTPSocketTQR : public UrlConnection {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 #include "foundation/UniversalExtension.h"
 
 namespace {

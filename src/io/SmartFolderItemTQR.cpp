@@ -12,8 +12,8 @@
 #include <cstring>
 #include <optional>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "io/FolderItemExtension.h"
 #include "io/XMLData.h"
 #include "io/XMLExtension.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/RuntimeException.h"
 #include "foundation/EncodedText.h"
-#include "foundation/RuntimeException.h"
 #include "io/FolderItem.h"
 #include "platform/network/ConnectionService.h"
 

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cmath>
 
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
+#include "base/NumericText.h"
+#include "base/RuntimeException.h"
 #include "foundation/GlobalMethods.h"
-#include "foundation/NumericText.h"
-#include "foundation/RuntimeException.h"
 #include "foundation/UniversalExtension.h"
 #include "io/SmartFolderItemTQR.h"
 #include "platform/messagebox/PlainMessageBox.h"

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/NumericText.h"
+#include "base/RuntimeException.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/GlobalMethods.h"
-#include "foundation/NumericText.h"
-#include "foundation/RuntimeException.h"
 #include "foundation/UniversalExtension.h"
 #include "io/FolderItem.h"
 #include "io/SmartFolderItemTQR.h"

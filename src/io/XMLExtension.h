@@ -17,7 +17,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 
 namespace XMLExtension {
 

@@ -14,12 +14,12 @@
 #include <typeinfo>
 
 #include "BuildInfo.h"
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
+#include "base/NumericText.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "foundation/GlobalMethods.h"
-#include "foundation/NumericText.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
 #include "io/FolderItemExtension.h"
 #include "platform/OwnFiles.h"
 #include "platform/crashreports/FatalSignals.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "base/Scheduler.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/ExtensionDate.h"
-#include "foundation/Scheduler.h"
 #include "foundation/ServiceUrl.h"
 #include "services/wndRate.h"
 

@@ -6,7 +6,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "foundation/TextCompare.h"
+#include "base/TextCompare.h"
 #include "ui/windowing/EdgeLocks.h"
 
 namespace ServiceWindowParts {

@@ -4,7 +4,7 @@
 // unless "WebNoticesCheckDisabled" is on. Created stopped; the start-up sets
 // it going.
 
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 
 class TimerCheckWebGlobal : public Scheduler::Timer {
  protected:

@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "foundation/DebugLog.h"
-#include "foundation/Scheduler.h"
+#include "base/DebugLog.h"
+#include "base/Scheduler.h"
 
 // What the delivery needs of a viewer window.
 class DebugLogSink {

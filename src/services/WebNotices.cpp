@@ -3,8 +3,8 @@
 #include <QUrl>
 
 #include "BuildInfo.h"
+#include "base/DebugLog.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/OffMainThread.h"
 #include "foundation/ServiceUrl.h"

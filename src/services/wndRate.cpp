@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "BuildInfo.h"
+#include "base/Scheduler.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalLocalization.h"
-#include "foundation/Scheduler.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/RatingPrompt.h"
 #include "services/ServiceWindowParts.h"

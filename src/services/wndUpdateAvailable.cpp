@@ -9,11 +9,11 @@
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
 #include "foundation/GlobalLocalization.h"
 #include "foundation/GlobalMethods.h"
-#include "foundation/RuntimeException.h"
 #include "foundation/ServiceUrl.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/ServiceWindowParts.h"

@@ -5,14 +5,14 @@
 #include <bit>
 
 #include "BuildInfo.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "display/CoreEngine.h"
 #include "display/StoredDictionaries.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
 #include "foundation/ObjectMemo.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
 #include "foundation/TextCharacters.h"
 #include "platform/preferences/Preferences.h"
 

@@ -15,8 +15,8 @@
 #include <QString>
 #include <memory>
 
+#include "base/Dictionary.h"
 #include "display/CGDisplayTQR.h"
-#include "foundation/Dictionary.h"
 
 namespace DisplayFavorites {
 

@@ -8,9 +8,9 @@
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 #include "display/CoreEngine.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
 #include "io/FolderItemExtension.h"
 #include "platform/launcher/AppLauncher.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/RuntimeException.h"
 
 namespace MenuSymbols {
 

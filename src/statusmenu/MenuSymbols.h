@@ -12,8 +12,8 @@
 #include <QString>
 #include <memory>
 
+#include "app/PictureTQR.h"
 #include "platform/menus/MenuServices.h"
-#include "ui/controls/PictureTQR.h"
 
 class QAction;
 

@@ -7,8 +7,8 @@
 #include <exception>
 #include <utility>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "statusmenu/MenuSymbols.h"
 
 namespace MenuSymbols {

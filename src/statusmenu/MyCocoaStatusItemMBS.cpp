@@ -1,8 +1,8 @@
 #include "statusmenu/MyCocoaStatusItemMBS.h"
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/CocoaAppMenuItemTQ.h"
 #include "statusmenu/MenuAlert.h"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/TextCompare.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/TextCompare.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/StatusMenuItem.h"
 

@@ -8,15 +8,15 @@
 #include <optional>
 #include <vector>
 
+#include "base/DebugLog.h"
+#include "base/NumericText.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 #include "display/CoreEngine.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
 #include "foundation/HeapTrim.h"
-#include "foundation/NumericText.h"
 #include "foundation/ObjectMemo.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
 #include "foundation/UniversalExtension.h"
 #include "platform/statusbar/StatusBar.h"
 #include "statusmenu/DisplayFavorites.h"

@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "base/Scheduler.h"
 #include "display/CGDisplayTQR.h"
-#include "foundation/Scheduler.h"
 #include "platform/menus/MenuServices.h"
 #include "statusmenu/CocoaAppMenuItemTQ.h"
 #include "statusmenu/MenuTagTable.h"

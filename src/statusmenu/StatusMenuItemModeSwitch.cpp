@@ -1,9 +1,9 @@
 #include "statusmenu/StatusMenuItemModeSwitch.h"
 
+#include "base/DebugLog.h"
 #include "display/CoreEngine.h"
 #include "display/DesktopLayoutManager.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
 #include "statusmenu/MenuAlert.h"
 
 namespace StatusMenuItem {

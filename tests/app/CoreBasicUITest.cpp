@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 
 #include "app/CoreBasicUI.h"
+#include "app/ExtensionGraphics.h"
+#include "base/RuntimeException.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
 #include "io/FolderItemExtension.h"
 #include "platform/SimulatedPlatform.h"
-#include "ui/controls/ExtensionGraphics.h"
 #include "ui/windowing/WindowTQR.h"
 #include "ui/windows/wndAbout.h"
 

@@ -4,7 +4,7 @@
 #include "app/CoreWhiteLabel.h"
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
 #include "foundation/PreferencesFixture.h"
 #include "foundation/QtPrinters.h"
 #include "platform/bundle/ApplicationBundle.h"

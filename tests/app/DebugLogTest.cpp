@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/CoreBasicUI.h"
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 #include "platform/systemlog/SystemLog.h"
 #include "services/TimerUpdateDebugLog.h"
 

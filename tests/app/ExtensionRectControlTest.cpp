@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "app/ExtensionRectControl.h"
+#include "base/RuntimeException.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
 #include "ui/windowing/WindowTQR.h"
 
 using namespace ExtensionRectControl;

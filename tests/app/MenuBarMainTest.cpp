@@ -15,8 +15,8 @@
 #include "app/MenuBarMain.h"
 #include "app/MenuHandlerLevel.h"
 #include "app/MenuItemAccessors.h"
+#include "base/RuntimeException.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
 
 namespace {
 

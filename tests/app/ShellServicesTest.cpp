@@ -14,7 +14,7 @@
 #include "app/MenuItemAccessors.h"
 #include "app/PlatformSetup.h"
 #include "app/Startup.h"
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/folders/SpecialFolders.h"
 #include "platform/network/ConnectionService.h"

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 
 #include "app/TerminationSignals.h"
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "display/CGDisplayModeTQR.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
 #include "platform/display/SimulatedDisplayServices.h"
 
 namespace {

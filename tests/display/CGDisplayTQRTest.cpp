@@ -1,5 +1,5 @@
+#include "base/RuntimeException.h"
 #include "display/DisplayTestSupport.h"
-#include "foundation/RuntimeException.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
+#include "base/RuntimeException.h"
 #include "display/DisplayTestSupport.h"
 #include "foundation/HeapTrim.h"
 #include "foundation/ObjectMemo.h"
-#include "foundation/RuntimeException.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndResolutionDetails.h"
 #include "ui/windows/wndUnsafeResolution.h"

@@ -7,11 +7,11 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "display/CoreEngine.h"
 #include "display/DisplayModelSettings.h"
-#include "foundation/DebugLog.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/Scheduler.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "statusmenu/StatusMenuItem.h"
 

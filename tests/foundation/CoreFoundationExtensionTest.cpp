@@ -3,12 +3,12 @@
 #include <QColor>
 #include <QFileInfo>
 
+#include "base/DebugLog.h"
+#include "base/Dictionary.h"
+#include "base/RuntimeException.h"
 #include "foundation/CoreFoundationExtension.h"
-#include "foundation/DebugLog.h"
-#include "foundation/Dictionary.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
 #include "platform/preferences/PlistXml.h"
 
 using namespace CoreFoundationExtension;

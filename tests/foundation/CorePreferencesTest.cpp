@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "PreferencesFixture.h"
+#include "base/RuntimeException.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
 #include "platform/preferences/PlistXml.h"
 
 using namespace CorePreferences;

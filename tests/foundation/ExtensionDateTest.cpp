@@ -2,10 +2,10 @@
 
 #include <QLocale>
 
+#include "base/RuntimeException.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/LocaleScope.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
 
 using namespace ExtensionDate;
 

@@ -4,11 +4,11 @@
 #include <QVariantList>
 
 #include "app/Startup.h"
+#include "base/Dictionary.h"
+#include "base/RuntimeException.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/Dictionary.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
 #include "platform/SimulatedPlatform.h"
 
 using namespace GlobalMethods;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/Scheduler.h"
 #include "foundation/HeapTrim.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/Scheduler.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <QTemporaryDir>
 
+#include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "display/DesktopLayoutManager.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
-#include "foundation/Scheduler.h"
 #include "platform/preferences/FilePreferences.h"
 
 class PreferencesFixture : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 #include "foundation/LocaleScope.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/UniversalExtension.h"

@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "app/App.h"
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
 #include "foundation/ThreadTQR.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <QTimeZone>
 #include <limits>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
+#include "base/NumericText.h"
+#include "base/RuntimeException.h"
 #include "foundation/GlobalLocalization.h"
 #include "foundation/LocaleScope.h"
-#include "foundation/NumericText.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
 #include "foundation/UniversalExtension.h"
 
 using namespace UniversalExtension;

@@ -2,7 +2,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "io/Bundle.h"
 #include "io/FolderItemExtension.h"
 #include "io/IoTestSupport.h"

@@ -3,7 +3,7 @@
 // scheduler's clock, closing, and bad addresses and replies.
 #include <QFile>
 
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
 #include "io/NetworkTestSupport.h"
 #include "io/XMLData.h"
 

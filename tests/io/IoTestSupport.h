@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "io/FolderItem.h"
 #include "platform/filemanager/FileManager.h"

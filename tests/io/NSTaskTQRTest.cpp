@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 #include "io/NSTaskTQR.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <ostream>
 
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 #include "io/HTTPSocketTQR.h"
 #include "io/IoTestSupport.h"
 #include "platform/network/ConnectionService.h"

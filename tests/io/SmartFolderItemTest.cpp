@@ -3,7 +3,7 @@
 // lines, and the file getters of the XML reader.
 #include <QDomDocument>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "io/IoTestSupport.h"
 #include "io/SmartFolderItemTQR.h"
 #include "io/XMLData.h"

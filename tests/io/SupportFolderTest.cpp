@@ -1,4 +1,4 @@
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "io/FolderItemExtension.h"
 #include "io/IoTestSupport.h"
 

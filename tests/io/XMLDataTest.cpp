@@ -4,7 +4,7 @@
 #include <QTcpServer>
 #include <QTimeZone>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "io/IoTestSupport.h"
 #include "io/XMLData.h"
 

@@ -5,7 +5,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "io/IoTestSupport.h"
 #include "io/SmartFolderItemTQR.h"
 #include "io/XMLExtension.h"

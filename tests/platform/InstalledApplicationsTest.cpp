@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/launcher/InstalledApplications.h"
 
 namespace {

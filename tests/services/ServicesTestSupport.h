@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "base/DebugLog.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/PreferencesFixture.h"
 #include "platform/SimulatedPlatform.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayTools.h"
 #include "statusmenu/MenuActionTestSupport.h"

@@ -5,12 +5,12 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "base/RuntimeException.h"
 #include "display/CoreEngine.h"
 #include "foundation/CoreFoundationExtension.h"
 #include "foundation/PreferencesFixture.h"
 #include "foundation/QtPrinters.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/RuntimeException.h"
 #include "statusmenu/DisplayFavorites.h"
 
 // A display whose current mode the test chooses; counts how often it is

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
 #include "foundation/QtPrinters.h"
 #include "platform/menus/SimulatedMenuServices.h"
 #include "statusmenu/MenuSymbols.h"

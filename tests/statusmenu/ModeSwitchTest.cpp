@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "statusmenu/MenuActionTestSupport.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
 #include "ui/windows/wndResolutionDetails.h"

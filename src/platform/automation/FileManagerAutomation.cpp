@@ -2,7 +2,7 @@
 
 #include <QMutexLocker>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/ServiceSlot.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cmath>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/ServiceSlot.h"
 
 namespace {

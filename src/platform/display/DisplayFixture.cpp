@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 namespace DisplayFixture {
 namespace {

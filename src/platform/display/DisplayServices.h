@@ -17,7 +17,7 @@
 #include <optional>
 #include <utility>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 
 class PendingModeRevert;
 class DisplayReconfigurationListener;

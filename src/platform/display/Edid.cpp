@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 namespace {
 

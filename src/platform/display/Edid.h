@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 
 namespace Edid {
 

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cmath>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "platform/OwnFiles.h"
 
 namespace {

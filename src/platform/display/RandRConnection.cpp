@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 // Xlib last: its macros (None, Status, Bool) collide with Qt's names.
 #include <X11/Xatom.h>

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 #include "platform/display/Edid.h"
 
 namespace {

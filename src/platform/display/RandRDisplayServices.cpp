@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "platform/display/SimulatedDisplayServices.h"
 
 namespace {

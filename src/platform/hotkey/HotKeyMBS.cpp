@@ -1,6 +1,6 @@
 #include "platform/hotkey/HotKeyMBS.h"
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/hotkey/HotKeyService.h"
 
 HotKeyMBS::HotKeyMBS(qint64 keyCode, qint64 modifiers, bool exclusive) {

@@ -1,6 +1,6 @@
 #include "platform/hotkey/HotKeyService.h"
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 int SimulatedHotKeyService::Register(quint32 keysym, int modifiers, Handler handler) {
   if (!refusal.isEmpty()) throw PlatformException(refusal);

@@ -4,7 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/XKBlib.h>

@@ -3,8 +3,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 #include "platform/ServiceSlot.h"
 
 LinuxAppLauncher::LinuxAppLauncher()

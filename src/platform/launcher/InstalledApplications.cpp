@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 #include <algorithm>
 
-#include "foundation/RuntimeException.h"
-#include "foundation/TextCompare.h"
+#include "base/RuntimeException.h"
+#include "base/TextCompare.h"
 #include "platform/ServiceSlot.h"
 #include "platform/loginitem/DesktopEntry.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "BuildInfo.h"
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/OwnFiles.h"
 #include "platform/ServiceSlot.h"
 #include "platform/loginitem/DesktopEntry.h"

@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <cmath>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/ServiceSlot.h"
 #include "platform/menus/SimulatedMenuServices.h"
 

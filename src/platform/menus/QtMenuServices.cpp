@@ -5,7 +5,7 @@
 #include <QPalette>
 #include <QSvgRenderer>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/menus/SymbolTable.h"
 
 // The drawings live in a static library, whose resources register only when

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <algorithm>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/menus/SymbolTable.h"
 
 namespace {

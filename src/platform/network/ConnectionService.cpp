@@ -8,9 +8,9 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "platform/ServiceSlot.h"
 
 namespace {

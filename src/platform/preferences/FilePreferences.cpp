@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
-#include "foundation/TextCompare.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
+#include "base/TextCompare.h"
 #include "platform/OwnFiles.h"
 #include "platform/preferences/PlistXml.h"
 #include "platform/systemlog/SystemLog.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 namespace {
 const char* KindName(PlistValue::Kind kind) {

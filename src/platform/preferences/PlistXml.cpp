@@ -5,7 +5,7 @@
 #include <QXmlStreamReader>
 #include <cmath>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 namespace PlistXml {
 namespace {

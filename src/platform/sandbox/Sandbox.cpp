@@ -1,6 +1,6 @@
 #include "platform/sandbox/Sandbox.h"
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/ServiceSlot.h"
 
 QVariant SimulatedSandbox::SandboxEntitlement() const {

@@ -1,6 +1,6 @@
 #include "platform/statusbar/StatusBar.h"
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 bool SimulatedStatusBar::CreateItem() {
   calls.append(QStringLiteral("CreateItem"));

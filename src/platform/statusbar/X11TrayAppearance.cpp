@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/Xlib.h>

@@ -11,7 +11,7 @@
 #include <QSysInfo>
 #include <QThread>
 
-#include "foundation/NumericText.h"
+#include "base/NumericText.h"
 #include "platform/ServiceSlot.h"
 
 namespace SystemInfoText {

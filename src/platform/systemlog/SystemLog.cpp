@@ -3,7 +3,7 @@
 #include <syslog.h>
 
 #include "BuildInfo.h"
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
 #include "platform/ServiceSlot.h"
 
 LinuxSystemLog::LinuxSystemLog() { openlog(BuildInfo::kBundleIdentifier, LOG_PID, LOG_USER); }

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/ServiceSlot.h"
 
 namespace {

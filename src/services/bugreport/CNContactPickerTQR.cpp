@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <exception>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "platform/systemlog/SystemLog.h"
 #include "platform/workspace/Workspace.h"
 

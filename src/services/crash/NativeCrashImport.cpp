@@ -4,10 +4,10 @@
 // keeps it from being copied twice. The system's reports are only read.
 #include <QCryptographicHash>
 
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
 #include "foundation/GlobalMethods.h"
-#include "foundation/RuntimeException.h"
 #include "platform/crashreports/CrashReportSource.h"
 #include "services/BugReporter.h"
 

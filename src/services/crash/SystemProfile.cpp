@@ -11,9 +11,9 @@
 #include <atomic>
 
 #include "BuildInfo.h"
+#include "base/Scheduler.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/GlobalMethods.h"
-#include "foundation/Scheduler.h"
 #include "foundation/UniversalExtension.h"
 #include "io/FolderItemExtension.h"
 #include "platform/bundle/ApplicationBundle.h"

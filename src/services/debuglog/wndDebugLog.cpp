@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "BuildInfo.h"
-#include "foundation/DebugLog.h"
-#include "foundation/Scheduler.h"
+#include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "io/FolderItemExtension.h"
 #include "services/ServiceWindowParts.h"
 #include "ui/controls/ImageResources.h"

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "ui/controls/ExtensionGraphics.h"
+#include "app/ExtensionGraphics.h"
 #include "ui/controls/ImageResources.h"
 
 void AlertCanvas::Opening() { setFixedSize(16, 16); }

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include "app/ExtensionGraphics.h"
 #include "io/FolderItem.h"
 #include "io/FolderItemExtension.h"
-#include "ui/controls/ExtensionGraphics.h"
 #include "ui/controls/ImageResources.h"
 
 namespace {

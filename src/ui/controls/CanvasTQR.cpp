@@ -5,7 +5,7 @@
 #include <QWindow>
 #include <cmath>
 
-#include "ui/controls/ExtensionGraphics.h"
+#include "app/ExtensionGraphics.h"
 
 namespace {
 qint64 X(const QMouseEvent* event) { return qint64(std::floor(event->position().x())); }

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/controls/PictureTQR.h"
+#include "app/PictureTQR.h"
 
 class QPainter;
 

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "ui/controls/ExtensionMenu.h"
 #include "ui/controls/UndoableText.h"
 

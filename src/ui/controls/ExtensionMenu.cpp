@@ -5,8 +5,8 @@
 #include <QMenu>
 #include <memory>
 
-#include "foundation/RuntimeException.h"
-#include "ui/controls/ExtensionGraphics.h"
+#include "app/ExtensionGraphics.h"
+#include "base/RuntimeException.h"
 
 namespace ExtensionMenu {
 

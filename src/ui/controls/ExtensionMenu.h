@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "ui/controls/PictureTQR.h"
+#include "app/PictureTQR.h"
 
 class QAction;
 class QMenu;

@@ -4,8 +4,8 @@
 #include <QTextDocument>
 #include <functional>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "io/FolderItemExtension.h"
 #include "ui/windows/MsgBoxTQR.h"
 

@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QImageReader>
 
-#include "ui/controls/ExtensionGraphics.h"
+#include "app/ExtensionGraphics.h"
 
 static void RegisterControlResources() { Q_INIT_RESOURCE(controls); }
 

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "ui/controls/PictureTQR.h"
+#include "app/PictureTQR.h"
 
 namespace ImageResources {
 PictureRef Image(const QString& name);

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <numeric>
 
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 
 ListBoxModel::ListBoxModel() : mColumns(1) { LayOutColumns(); }
 

@@ -4,8 +4,8 @@
 #include <QStandardItemModel>
 #include <cmath>
 
-#include "foundation/Scheduler.h"
-#include "foundation/TextCompare.h"
+#include "base/Scheduler.h"
+#include "base/TextCompare.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/controls/PictureTQR.h"
+#include "app/PictureTQR.h"
 #include "ui/controls/TQRPopupMenuHook.h"
 #include "ui/controls/TQRPopupMenuItemView.h"
 

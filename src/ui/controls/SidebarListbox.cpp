@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 class QMenu;
 class ListGraphics;
 
+#include "app/PictureTQR.h"
 #include "ui/controls/ListBoxModel.h"
-#include "ui/controls/PictureTQR.h"
 
 struct SidebarListboxData {
   SidebarListboxData() = default;

@@ -17,8 +17,8 @@
 
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "platform/colors/SystemColors.h"
 #include "ui/controls/ListGraphics.h"
 #include "ui/controls/SidebarListbox.h"

@@ -11,7 +11,7 @@
 #include <QTextBlock>
 
 #include "app/MenuItemAccessors.h"
-#include "foundation/TextCompare.h"
+#include "base/TextCompare.h"
 #include "foundation/UniversalExtension.h"
 #include "ui/controls/UndoableText.h"
 

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 
 #include "app/MenuItemAccessors.h"
-#include "foundation/TextCompare.h"
+#include "base/TextCompare.h"
 #include "platform/launcher/AppLauncher.h"
 #include "ui/controls/UndoableText.h"
 

@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <cmath>
 
+#include "app/ExtensionGraphics.h"
 #include "foundation/GlobalMethods.h"
 #include "platform/appearance/Appearance.h"
-#include "ui/controls/ExtensionGraphics.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QUrl>
 
 #include "app/MenuItemAccessors.h"
-#include "foundation/Scheduler.h"
-#include "foundation/TextCompare.h"
+#include "base/Scheduler.h"
+#include "base/TextCompare.h"
 #include "platform/speech/SpeechService.h"
 
 namespace UndoableText {

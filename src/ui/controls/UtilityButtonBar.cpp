@@ -5,9 +5,9 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "foundation/Scheduler.h"
+#include "app/ExtensionGraphics.h"
+#include "base/Scheduler.h"
 #include "platform/appearance/Appearance.h"
-#include "ui/controls/ExtensionGraphics.h"
 #include "ui/controls/ImageResources.h"
 
 namespace {

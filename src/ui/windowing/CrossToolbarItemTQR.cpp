@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "foundation/RuntimeException.h"
-#include "ui/controls/ExtensionGraphics.h"
+#include "app/ExtensionGraphics.h"
+#include "base/RuntimeException.h"
 
 CrossToolbarItemTQR::CrossToolbarItemTQR(const QString& identifier, const QString& caption,
                                          const QVariant& tag, PictureTQRRef icon, qint64 style,

@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <memory>
 
-#include "ui/controls/PictureTQR.h"
+#include "app/PictureTQR.h"
 
 class CrossToolbarItemTQR;
 using CrossToolbarItemRef = std::shared_ptr<CrossToolbarItemTQR>;

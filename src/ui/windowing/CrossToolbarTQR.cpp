@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QShowEvent>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "ui/windowing/WindowTQR.h"
 
 namespace {

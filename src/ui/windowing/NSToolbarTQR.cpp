@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "foundation/TextCompare.h"
+#include "base/TextCompare.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowTQR.h"
 

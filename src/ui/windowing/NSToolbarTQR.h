@@ -13,7 +13,7 @@
 #include <QToolBar>
 #include <memory>
 
-#include "ui/controls/PictureTQR.h"
+#include "app/PictureTQR.h"
 #include "ui/windowing/CrossToolbarItemTQR.h"
 
 class QWidget;

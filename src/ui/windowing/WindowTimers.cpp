@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
 #include "foundation/GlobalMethods.h"
 #include "ui/windowing/WindowTQR.h"
 

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 #include "foundation/UniversalExtension.h"
 
 class WindowTQR;

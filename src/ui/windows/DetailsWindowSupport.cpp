@@ -7,7 +7,7 @@
 
 #include "app/App.h"
 #include "app/CoreBasicUI.h"
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
 #include "io/FolderItemExtension.h"
 #include "statusmenu/MenuSymbols.h"
 #include "ui/controls/SidebarListbox.h"

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ui/controls/PictureTQR.h"
+#include "app/PictureTQR.h"
 
 class CrossToolbarTQR;
 class QVBoxLayout;

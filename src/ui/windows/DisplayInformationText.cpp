@@ -5,8 +5,8 @@
 #include <cmath>
 #include <exception>
 
-#include "foundation/DebugLog.h"
-#include "foundation/Dictionary.h"
+#include "base/DebugLog.h"
+#include "base/Dictionary.h"
 #include "foundation/UniversalExtension.h"
 #include "platform/display/DisplayServices.h"
 #include "statusmenu/DisplayFieldHelp.h"

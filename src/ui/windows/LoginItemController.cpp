@@ -1,10 +1,10 @@
 #include "ui/windows/LoginItemController.h"
 
 #include "app/Startup.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
 #include "foundation/ResetRegistry.h"
-#include "foundation/RuntimeException.h"
 #include "platform/loginitem/LoginItemService.h"
 #include "ui/windows/MsgBoxTQR.h"
 

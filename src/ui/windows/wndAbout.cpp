@@ -8,8 +8,8 @@
 
 #include "BuildInfo.h"
 #include "app/ExtensionRectControl.h"
+#include "base/Scheduler.h"
 #include "foundation/GlobalLocalization.h"
-#include "foundation/Scheduler.h"
 #include "ui/controls/ApplicationIconCanvas.h"
 #include "ui/windows/MsgBoxTQR.h"
 

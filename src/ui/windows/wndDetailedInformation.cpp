@@ -11,14 +11,14 @@
 #include <algorithm>
 
 #include "app/CoreBasicUI.h"
+#include "app/ExtensionGraphics.h"
+#include "base/DebugLog.h"
+#include "base/Dictionary.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
-#include "foundation/Dictionary.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayTools.h"
 #include "statusmenu/MenuSymbols.h"
 #include "ui/controls/CanvasTQR.h"
-#include "ui/controls/ExtensionGraphics.h"
 #include "ui/controls/ImageResources.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"

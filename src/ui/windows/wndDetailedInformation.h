@@ -12,9 +12,9 @@
 #include <QStringList>
 #include <memory>
 
+#include "app/PictureTQR.h"
 #include "display/CGDisplayTQR.h"
 #include "display/CoreEngine.h"
-#include "ui/controls/PictureTQR.h"
 #include "ui/windowing/WindowTQR.h"
 
 class CanvasTQR;

@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/Scheduler.h"
 #include "display/FinderAutomationPermissionThread.h"
-#include "foundation/Scheduler.h"
 #include "ui/windowing/WindowTQR.h"
 
 class QFrame;

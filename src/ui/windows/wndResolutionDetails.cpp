@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/CoreBasicUI.h"
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayFieldHelp.h"
 #include "ui/controls/ListGraphics.h"

@@ -10,10 +10,10 @@
 #include <cmath>
 
 #include "app/CoreBasicUI.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "display/DesktopLayoutManager.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
 #include "ui/controls/ApplicationIconCanvas.h"
 #include "ui/windowing/WindowList.h"
 

@@ -6,9 +6,9 @@
 
 #include <QObject>
 
+#include "base/Scheduler.h"
 #include "display/CGDisplayTQR.h"
 #include "display/CoreEngine.h"
-#include "foundation/Scheduler.h"
 #include "ui/windowing/WindowTQR.h"
 
 class QLabel;

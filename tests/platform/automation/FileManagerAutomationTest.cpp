@@ -1,6 +1,6 @@
 // The Linux backend of the file manager's scripting: nothing can be
 // scripted, and every permission question fails with one message.
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/automation/FileManagerAutomation.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 
 #include "MachineDescription.h"
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/display/DisplayFixture.h"
 #include "platform/display/SimulatedDisplayServices.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/display/Edid.h"
 #include "support/EdidBuilder.h"
 

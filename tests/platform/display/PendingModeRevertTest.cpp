@@ -11,8 +11,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "platform/display/PendingModeRevert.h"
 #include "platform/display/SimulatedDisplayServices.h"
 

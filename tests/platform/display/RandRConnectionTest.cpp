@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/display/RandRConnection.h"
 #include "support/EdidBuilder.h"
 #include "support/XorgDummyServer.h"

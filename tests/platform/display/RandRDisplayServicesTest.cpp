@@ -12,11 +12,11 @@
 #include <QTimer>
 #include <functional>
 
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "display/CoreEngine.h"
 #include "display/DisplayModelSettings.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "statusmenu/DisplayFavorites.h"

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/display/SimulatedDisplayServices.h"
 
 namespace {

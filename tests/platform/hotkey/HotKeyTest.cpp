@@ -3,8 +3,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "base/RuntimeException.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
 #include "platform/hotkey/HotKeyMBS.h"
 #include "platform/hotkey/HotKeyService.h"
 #include "platform/hotkey/X11HotKeyService.h"

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/launcher/AppLauncher.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
 #include "foundation/QtPrinters.h"
 #include "platform/menus/QtMenuServices.h"
 #include "platform/menus/SimulatedMenuServices.h"

@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/preferences/PlistXml.h"
 #include "platform/systemlog/SystemLog.h"

@@ -3,7 +3,7 @@
 #include <QDomDocument>
 #include <cmath>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/preferences/PlistXml.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 
+#include "base/RuntimeException.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/RuntimeException.h"
 #include "platform/statusbar/QtStatusBar.h"
 #include "platform/statusbar/X11TrayAppearance.h"
 #include "support/XorgDummyServer.h"

@@ -7,7 +7,7 @@
 #include <QMutex>
 #include <atomic>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/PrivateBusTest.h"
 #include "platform/workspace/Workspace.h"
 

@@ -7,7 +7,7 @@
 #include <QStackedWidget>
 #include <QUrl>
 
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 #include "io/NetworkTestSupport.h"
 #include "platform/network/ConnectionService.h"
 #include "platform/preferences/PlistXml.h"

@@ -7,7 +7,7 @@
 #include <QTemporaryFile>
 #include <cstdint>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "platform/crashreports/FatalSignals.h"
 #include "services/crash/CrashTestSupport.h"
 

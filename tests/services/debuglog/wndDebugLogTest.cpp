@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "app/CoreBasicUI.h"
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "foundation/PreferencesFixture.h"
-#include "foundation/Scheduler.h"
 #include "io/IoTestSupport.h"
 #include "platform/filepanels/FilePanels.h"
 #include "platform/systemlog/SystemLog.h"

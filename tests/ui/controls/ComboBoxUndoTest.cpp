@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "ui/controls/ComboBoxUndo.h"
 #include "ui/controls/UndoableControlsTestSupport.h"
 

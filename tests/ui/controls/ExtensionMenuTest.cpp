@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 #include "ui/controls/ExtensionMenu.h"
 
 namespace {

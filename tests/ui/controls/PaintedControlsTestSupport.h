@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/PictureTQR.h"
 #include "platform/appearance/Appearance.h"
-#include "ui/controls/PictureTQR.h"
 
 namespace PaintedControlsTest {
 

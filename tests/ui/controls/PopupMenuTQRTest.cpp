@@ -8,7 +8,7 @@
 #include <QStandardItemModel>
 
 #include "PaintedControlsTestSupport.h"
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 #include "ui/controls/PopupMenuTQR.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "ui/controls/SidebarListbox.h"
 
 namespace {

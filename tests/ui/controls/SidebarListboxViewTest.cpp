@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "app/MenuBarMain.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
-#include "foundation/Scheduler.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "platform/colors/SystemColors.h"
 #include "ui/controls/ListGraphics.h"
 #include "ui/controls/SidebarListbox.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 #include "platform/launcher/AppLauncher.h"
 #include "ui/controls/TextFieldUndo.h"
 #include "ui/controls/UndoableControlsTestSupport.h"

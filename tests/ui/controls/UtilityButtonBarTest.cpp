@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 
 #include "PaintedControlsTestSupport.h"
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 #include "ui/controls/UtilityButtonBar.h"
 
 namespace {

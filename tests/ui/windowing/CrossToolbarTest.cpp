@@ -5,11 +5,11 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include "app/ExtensionGraphics.h"
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
-#include "foundation/DebugLog.h"
-#include "foundation/RuntimeException.h"
-#include "ui/controls/ExtensionGraphics.h"
+#include "base/DebugLog.h"
+#include "base/RuntimeException.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/OmToolbarTQR.h"
 #include "ui/windowing/WindowTQR.h"

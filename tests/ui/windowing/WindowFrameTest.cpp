@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "app/ExtensionRectControl.h"
-#include "foundation/DebugLog.h"
-#include "foundation/Scheduler.h"
+#include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/UndoResetHook.h"
 #include "ui/windowing/WindowTQR.h"

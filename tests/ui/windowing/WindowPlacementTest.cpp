@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "foundation/GlobalMethods.h"
-#include "foundation/Scheduler.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "ui/windowing/WindowPlacement.h"
 #include "ui/windowing/WindowTQR.h"

@@ -1,7 +1,7 @@
 // The display information window's texts that depend on a value alone.
 #include <gtest/gtest.h>
 
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 #include "ui/windows/DisplayInformationText.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windows/wndAbout.h"
 

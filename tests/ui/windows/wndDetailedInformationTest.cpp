@@ -16,8 +16,8 @@
 #include <QToolBar>
 #include <functional>
 
+#include "base/Dictionary.h"
 #include "foundation/CorePreferences.h"
-#include "foundation/Dictionary.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionTestSupport.h"
 #include "ui/controls/CanvasTQR.h"

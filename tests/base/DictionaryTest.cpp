@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "foundation/Dictionary.h"
-#include "foundation/RuntimeException.h"
+#include "base/Dictionary.h"
+#include "base/RuntimeException.h"
 
 TEST(DictionaryTest, KeepsInsertionOrderAndMatchesTextKeysWithoutCase) {
   Dictionary d;

@@ -1,11 +1,11 @@
-#include "ui/controls/ExtensionGraphics.h"
+#include "app/ExtensionGraphics.h"
 
 #include <QLinearGradient>
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/RuntimeException.h"
-#include "ui/controls/PictureTQR.h"
+#include "app/PictureTQR.h"
+#include "base/RuntimeException.h"
 
 namespace ExtensionGraphics {
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/DebugLog.h"
+#include "base/DebugLog.h"
 
 #include <QCoreApplication>
 #include <QMutex>

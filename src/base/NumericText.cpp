@@ -1,4 +1,4 @@
-#include "foundation/NumericText.h"
+#include "base/NumericText.h"
 
 #include <QString>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "foundation/RuntimeException.h"
-#include "ui/controls/ExtensionGraphics.h"
-#include "ui/controls/PictureTQR.h"
+#include "app/ExtensionGraphics.h"
+#include "app/PictureTQR.h"
+#include "base/RuntimeException.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ui/controls/PictureTQR.h"
+#include "app/PictureTQR.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
-#include "foundation/RuntimeException.h"
-#include "ui/controls/ExtensionGraphics.h"
+#include "app/ExtensionGraphics.h"
+#include "base/RuntimeException.h"
 
 namespace {
 

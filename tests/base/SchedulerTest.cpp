@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 
 using namespace Scheduler;
 

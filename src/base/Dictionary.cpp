@@ -1,6 +1,6 @@
-#include "foundation/Dictionary.h"
+#include "base/Dictionary.h"
 
-#include "foundation/RuntimeException.h"
+#include "base/RuntimeException.h"
 
 QString Dictionary::Normalized(const QVariant& key) {
   switch (key.typeId()) {

@@ -1,4 +1,4 @@
-#include "foundation/Scheduler.h"
+#include "base/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
