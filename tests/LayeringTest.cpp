@@ -1,14 +1,20 @@
-// Keeps the layers of src/ pointing one way: every `#include "..."` of a
-// source file must name its own layer or a lower one. A lower part reaches a
-// higher one through a listener or a hook instead.
+// Keeps the layers of src/ pointing one way, for includes and for calls:
+// every `#include "..."` of a source file names its own layer or a lower
+// one, and every function or object a file's code uses from another file of
+// the core library is defined on its own layer or a lower one. A lower part
+// reaches a higher one through a listener or a hook instead.
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -54,16 +60,8 @@ const QStringList kCompositionRoot{
     "app/LocalPreferences.cpp",
 };
 
-// Headers that include nothing but Qt and the standard library, allowed from
-// anywhere.
-const QStringList kLeafHeaders{
-    "base/DebugLog.h",         "base/Dictionary.h", "base/NumericText.h",
-    "base/RuntimeException.h", "base/Scheduler.h",  "base/TextCompare.h",
-    "app/ExtensionGraphics.h", "app/PictureTQR.h",  "ui/windowing/WindowPrefs.h",
-    "ui/windows/MsgBoxTQR.h",
-};
-
-// Generated into the build folder; a leaf too.
+// Generated into the build folder: the build's constants, and nothing that
+// is implemented anywhere, so any layer may include it.
 const QStringList kGenerated{"BuildInfo.h"};
 
 QString SourceRoot() { return QStringLiteral(LUMETRA_SOURCE_DIR "/src"); }
@@ -77,6 +75,13 @@ const Layer* LayerOf(const QString& path) {
       found = &layer;
   }
   return found;
+}
+
+// Whether code in `from` may use what `to` holds.
+bool MayReach(const QString& from, const QString& to) {
+  const Layer* a = LayerOf(from);
+  const Layer* b = LayerOf(to);
+  return a && b && a->includes.contains(QString::fromLatin1(b->folder));
 }
 
 struct Include {
@@ -113,33 +118,77 @@ QList<Include> QuotedIncludes() {
   return found;
 }
 
-QString Edge(const Include& include) {
-  return QStringLiteral("%1:%2 includes %3")
-      .arg(include.file)
-      .arg(include.line)
-      .arg(include.target);
-}
-
 TEST(LayeringTest, EveryIncludeNamesItsOwnLayerOrALowerOne) {
   const QList<Include> includes = QuotedIncludes();
   ASSERT_FALSE(includes.isEmpty()) << "no sources under " << SourceRoot().toStdString();
-  QStringList wrong;
   for (const Include& include : includes) {
-    if (kCompositionRoot.contains(include.file)) continue;
-    if (kLeafHeaders.contains(include.target) || kGenerated.contains(include.target)) continue;
-    const Layer* from = LayerOf(include.file);
-    const Layer* to = LayerOf(include.target);
-    if (!from || !to || !from->includes.contains(QString::fromLatin1(to->folder)))
-      wrong << Edge(include);
+    if (kCompositionRoot.contains(include.file) || kGenerated.contains(include.target)) continue;
+    if (!MayReach(include.file, include.target))
+      ADD_FAILURE() << include.file.toStdString() << ':' << include.line << " includes "
+                    << include.target.toStdString();
   }
-  for (const QString& edge : wrong) ADD_FAILURE() << edge.toStdString();
 }
 
-TEST(LayeringTest, LeafHeadersIncludeOnlyQtAndTheStandardLibrary) {
-  for (const Include& include : QuotedIncludes())
-    if (kLeafHeaders.contains(include.file)) ADD_FAILURE() << Edge(include).toStdString();
-  for (const QString& leaf : kLeafHeaders)
-    EXPECT_TRUE(QFile::exists(SourceRoot() + u'/' + leaf)) << leaf.toStdString();
+// The linker's view: a header that includes nothing may still declare code
+// that lives floors above the files that call it.
+
+// The source file under src/ an object of the core library was compiled
+// from; empty for generated code (moc, resources, the precompiled header).
+QString SourceOf(const QString& object) {
+  static const QString kMarker = QStringLiteral("/lumetra_core.dir/src/");
+  const qsizetype at = object.indexOf(kMarker);
+  if (at < 0 || !object.endsWith(QLatin1String(".o"))) return {};
+  return object.mid(at + kMarker.size()).chopped(2);
+}
+
+QString Demangled(const QByteArray& symbol) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(symbol.constData(), nullptr, nullptr, &status);
+  const QString text = status == 0 && name ? QString::fromUtf8(name) : QString::fromLatin1(symbol);
+  std::free(name);
+  return text;
+}
+
+TEST(LayeringTest, EveryCallReachesItsOwnLayerOrALowerOne) {
+  QFile list(QStringLiteral(LUMETRA_CORE_OBJECTS));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text)) << LUMETRA_CORE_OBJECTS;
+  QStringList objects;
+  for (const QByteArray& line : list.readAll().split('\n'))
+    if (!SourceOf(QString::fromLocal8Bit(line)).isEmpty()) objects << QString::fromLocal8Bit(line);
+  ASSERT_GT(objects.size(), 100) << "the core library's objects are not listed";
+
+  // One run for the whole library, in POSIX form: "object: symbol type ...".
+  QProcess nm;
+  nm.start(QStringLiteral("nm"), QStringList{"-P", "-A"} + objects);
+  ASSERT_TRUE(nm.waitForFinished(120000)) << "nm did not run: " << nm.errorString().toStdString();
+  ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
+
+  QHash<QByteArray, QString> definedIn;  // strong definitions only
+  QList<std::pair<QString, QByteArray>> uses;
+  for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
+    const qsizetype colon = line.indexOf(": ");
+    if (colon < 0) continue;
+    const QList<QByteArray> fields = line.mid(colon + 2).split(' ');
+    if (fields.size() < 2) continue;
+    const QString source = SourceOf(QString::fromLocal8Bit(line.left(colon)));
+    const QByteArray& type = fields[1];
+    if (type == "U")
+      uses.append({source, fields[0]});
+    else if (type == "T" || type == "D" || type == "B" || type == "R")
+      definedIn.insert(fields[0], source);
+  }
+  ASSERT_FALSE(definedIn.isEmpty());
+
+  QStringList wrong;
+  for (const auto& [source, symbol] : uses) {
+    const auto at = definedIn.constFind(symbol);
+    if (at == definedIn.cend() || kCompositionRoot.contains(source)) continue;
+    if (!MayReach(source, *at))
+      wrong << source + QStringLiteral(" uses ") + Demangled(symbol) + QStringLiteral(", in ") +
+                   *at;
+  }
+  wrong.sort();
+  for (const QString& call : wrong) ADD_FAILURE() << call.toStdString();
 }
 
 }  // namespace

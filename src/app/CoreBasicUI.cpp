@@ -12,6 +12,8 @@
 #include "io/FolderItemExtension.h"
 #include "platform/activation/ApplicationActivation.h"
 #include "platform/dialogs/MessageDialogs.h"
+#include "platform/launcher/AppLauncher.h"
+#include "platform/messagebox/PlainMessageBox.h"
 #include "platform/systemlog/SystemLog.h"
 
 namespace CoreBasicUI {
@@ -27,6 +29,9 @@ WindowOpeners NoOpeners() {
   openers.showVersionHistory = [](const QUrl&) {};
   openers.showCheckForUpdates = [](const QString&, bool) {};
   openers.showBugReporter = [] {};
+  openers.showMsgBoxWindow = [](const QString& text, bool quotesToDouble, bool, bool, QWidget*) {
+    Platform::plainMessageBox().Show(quotesToDouble ? WithDoubleQuotes(text) : text);
+  };
   return openers;
 }
 }  // namespace
@@ -39,6 +44,43 @@ WindowOpeners& windowOpeners() {
 void ResetWindowOpeners() { windowOpeners() = NoOpeners(); }
 
 void DebugLogShow() { windowOpeners().showDebugLog(); }
+
+QString WithDoubleQuotes(const QString& text) {
+  QString replaced = text;
+  return replaced.replace(QLatin1Char('\''), QLatin1Char('"'));
+}
+
+void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
+               QWidget* parent) {
+  if (modal && !(asSheet && parent)) {
+    // Through the platform's box, which the start-up points at ours; tests
+    // record there, a program without a display writes to its error stream.
+    Platform::plainMessageBox().Show(quotesToDouble ? WithDoubleQuotes(text) : text);
+    return;
+  }
+  windowOpeners().showMsgBoxWindow(text, quotesToDouble, modal, asSheet, parent);
+}
+
+QString NoBrowserText(const QString& url) {
+  return QStringLiteral(
+             "No web browser could be opened.\n\n"
+             "Lumetra could not open this address in a web browser. To open it yourself, "
+             "select the address, copy it (Ctrl+C) and paste it into a browser:\n\n") +
+         url;
+}
+
+bool OpenURLOrOfferCopy(const QString& url) {
+  QString failure = QStringLiteral("no web browser is set up");
+  try {
+    if (Platform::appLauncher().OpenURL(url)) return true;
+  } catch (const std::exception& e) {
+    failure = FailureMessage(e);
+  }
+  DebugLogTQR(QStringLiteral("Could not open ") + url + QStringLiteral(" in a web browser: ") +
+              failure);
+  MsgBoxTQR(NoBrowserText(url), false, true, false, nullptr);
+  return false;
+}
 
 }  // namespace CoreBasicUI
 

@@ -36,6 +36,12 @@ struct WindowOpeners {
   std::function<void(const QUrl&)> showVersionHistory;
   std::function<void(const QString& text, bool silent)> showCheckForUpdates;
   std::function<void()> showBugReporter;
+  // The program's own box as a sheet or a window that is not modal (the
+  // MsgBoxTQR arguments); until then such a message goes to the platform's
+  // plain box, as a modal one does.
+  std::function<void(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
+                     QWidget* parent)>
+      showMsgBoxWindow;
 };
 WindowOpeners& windowOpeners();
 // Back to openers that do nothing.
@@ -43,6 +49,21 @@ void ResetWindowOpeners();
 
 // Shows the debug-log viewer, or brings the open one forward.
 void DebugLogShow();
+
+// The program's own message box: the application icon, a bold header, a
+// smaller description and one "OK" button. A message is one text: the header,
+// a blank line, the description. Shows text and, when modal, returns once the
+// user pressed "OK". A sheet needs asSheet and a parent; otherwise modal alone
+// chooses between the application-modal box and a plain window.
+// quotesToDouble shows every apostrophe as a straight double quotation mark.
+void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asSheet, QWidget* parent);
+// The text with every apostrophe made a straight double quotation mark.
+QString WithDoubleQuotes(const QString& text);
+// Hands an address to the desktop's web browser. When no browser opens it,
+// a box says so and shows the address, selectable, to copy; false then.
+bool OpenURLOrOfferCopy(const QString& url);
+// That box's text.
+QString NoBrowserText(const QString& url);
 
 // The application object, set once by the shared start-up.
 extern QApplication* NSAppTQR;

@@ -13,7 +13,6 @@
 #include "io/FolderItemExtension.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/preferences/Preferences.h"
-#include "ui/windows/MsgBoxTQR.h"
 
 namespace CoreWhiteLabel {
 

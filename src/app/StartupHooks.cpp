@@ -17,6 +17,7 @@
 #include "statusmenu/StatusMenuItem.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
 #include "ui/windowing/WindowTQR.h"
+#include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/wndAbout.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndPreferences.h"
@@ -66,6 +67,7 @@ void InstallHooks() {
   openers.showVersionHistory = &wndVersionHistory::ShowShared;
   openers.showCheckForUpdates = &CoreBasicUI::ShowCheckForUpdates;
   openers.showBugReporter = &BugReporter::ShowInteractiveBugReporter;
+  openers.showMsgBoxWindow = &CoreBasicUI::ShowMsgBoxWindow;
 
   StatusMenuItem::DisplayWindowOpeners& display = StatusMenuItem::displayWindowOpeners();
   display.showInformation = &wndDetailedInformation::ShowForDisplay;

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include "app/CoreBasicUI.h"
-#include "ui/windows/MsgBoxTQR.h"
 
 inline void ShowMenuAlert(const QString& text) {
   CoreBasicUI::ActivateApplication();

@@ -116,6 +116,29 @@ TEST(CoreBasicUITest, AboutWindowIsShownOnceAndBroughtBack) {
   EXPECT_TRUE(first.isNull());
 }
 
+// The shell shows every message: a modal box through the platform's box, a
+// sheet or a window that is not modal through the window the start-up
+// registered, or, before that, the platform's box too.
+TEST(CoreBasicUITest, MessagesReachThePlatformsBoxOrTheRegisteredWindow) {
+  SimulatedPlatform platform;
+  QStringList windows;
+  CoreBasicUI::windowOpeners().showMsgBoxWindow = [&windows](const QString& text, bool quotes,
+                                                             bool modal, bool sheet, QWidget*) {
+    windows << QStringLiteral("%1 %2 %3 %4").arg(text).arg(quotes).arg(modal).arg(sheet);
+  };
+  QWidget parent;
+  CoreBasicUI::MsgBoxTQR("Can't\n\nsay", true, true, false, nullptr);
+  CoreBasicUI::MsgBoxTQR("Sheet without a parent", false, true, true, nullptr);
+  CoreBasicUI::MsgBoxTQR("Sheet", false, true, true, &parent);
+  CoreBasicUI::MsgBoxTQR("Plain", true, false, false, nullptr);
+  EXPECT_EQ(platform.messageBox->Shown(), (QStringList{"Can\"t\n\nsay", "Sheet without a parent"}));
+  EXPECT_EQ(windows, (QStringList{"Sheet 0 1 1", "Plain 1 0 0"}));
+
+  CoreBasicUI::ResetWindowOpeners();
+  CoreBasicUI::MsgBoxTQR("Don't lose me", true, false, false, nullptr);
+  EXPECT_EQ(platform.messageBox->Shown().last(), "Don\"t lose me");
+}
+
 TEST(CoreBasicUITest, ColoursFollowTheCurrentPalette) {
   const QPalette saved = QApplication::palette();
   QPalette palette = saved;

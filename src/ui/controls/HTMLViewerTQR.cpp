@@ -4,10 +4,10 @@
 #include <QTextDocument>
 #include <functional>
 
+#include "app/CoreBasicUI.h"
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "io/FolderItemExtension.h"
-#include "ui/windows/MsgBoxTQR.h"
 
 namespace {
 

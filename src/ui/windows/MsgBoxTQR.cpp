@@ -17,8 +17,6 @@
 #include "base/RuntimeException.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/UniversalExtension.h"
-#include "platform/launcher/AppLauncher.h"
-#include "platform/messagebox/PlainMessageBox.h"
 #include "platform/windowframes/WindowFrames.h"
 #include "ui/windowing/TextFit.h"
 #include "ui/windows/ccMsgBox.h"
@@ -30,11 +28,6 @@ namespace {
 constexpr int kIconTop = 15;
 constexpr int kIconHeight = 64;
 constexpr int kHeaderTop = 15;
-
-QString WithDoubleQuotes(const QString& text) {
-  QString replaced = text;
-  return replaced.replace(QLatin1Char('\''), QLatin1Char('"'));
-}
 
 int LineHeight(const QLabel* label) { return QFontMetrics(label->font()).height(); }
 
@@ -196,38 +189,6 @@ void ShowMsgBoxWindow(const QString& text, bool quotesToDouble, bool modal, bool
     window->ShowModal();
   else
     window->Show(QString(), false);
-}
-
-void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
-               QWidget* parent) {
-  if (modal && !(asSheet && parent)) {
-    // Through the platform's box, which the start-up points at ours; tests
-    // record there, a program without a display writes to its error stream.
-    Platform::plainMessageBox().Show(quotesToDouble ? WithDoubleQuotes(text) : text);
-    return;
-  }
-  ShowMsgBoxWindow(text, quotesToDouble, modal, asSheet, parent);
-}
-
-QString NoBrowserText(const QString& url) {
-  return QStringLiteral(
-             "No web browser could be opened.\n\n"
-             "Lumetra could not open this address in a web browser. To open it yourself, "
-             "select the address, copy it (Ctrl+C) and paste it into a browser:\n\n") +
-         url;
-}
-
-bool OpenURLOrOfferCopy(const QString& url) {
-  QString failure = QStringLiteral("no web browser is set up");
-  try {
-    if (Platform::appLauncher().OpenURL(url)) return true;
-  } catch (const std::exception& e) {
-    failure = FailureMessage(e);
-  }
-  DebugLogTQR(QStringLiteral("Could not open ") + url + QStringLiteral(" in a web browser: ") +
-              failure);
-  MsgBoxTQR(NoBrowserText(url), false, true, false, nullptr);
-  return false;
 }
 
 void PlaceCentredTQR(QWidget* window) {

@@ -1,30 +1,19 @@
 #pragma once
-// The program's own message box: the application icon, a bold header, a
-// smaller description and one "OK" button. A message is one text: the header,
-// a blank line, the description. Includes only Qt, so any layer may show a
-// message through it.
+// The window of the program's own message box. Lower parts show a message
+// through CoreBasicUI::MsgBoxTQR, which the start-up points here.
 
 #include <QString>
+
+#include "app/CoreBasicUI.h"
 
 class QWidget;
 
 namespace CoreBasicUI {
-// Shows text and, when modal, returns once the user pressed "OK". A sheet
-// needs asSheet and a parent; otherwise modal alone chooses between the
-// application-modal box and a plain window. quotesToDouble shows every
-// apostrophe as a straight double quotation mark.
-void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asSheet, QWidget* parent);
-
 // Builds and shows the box's window itself: what MsgBoxTQR ends in once the
-// platform's message box has handed the message on.
+// platform's message box has handed the message on, and MsgBoxTQR's sheet or
+// window that is not modal.
 void ShowMsgBoxWindow(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
                       QWidget* parent);
-
-// Hands an address to the desktop's web browser. When no browser opens it,
-// a box says so and shows the address, selectable, to copy; false then.
-bool OpenURLOrOfferCopy(const QString& url);
-// That box's text.
-QString NoBrowserText(const QString& url);
 
 // Placement rule 3 for a window shown without a parent: centred on the
 // primary screen's usable area.
