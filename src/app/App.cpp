@@ -181,11 +181,9 @@ void App::RunOpening() {
   OpeningStep(QStringLiteral("Finalize"));
   Startup::Finalize();
 
-  OpeningStep(QStringLiteral("ApplyMenuSymbols"));
-  // Nothing to draw yet: no menu of the menu bar can open before its
-  // preparation (Event_MenuBarSelected), which draws the symbols. Drawing
-  // them now would load the drawings and keep them for a menu bar most runs
-  // never open.
+  // The menu bar's symbols are drawn by its preparation (Event_MenuBarSelected),
+  // before any of its menus opens: drawing them here would load the drawings
+  // and keep them for a menu bar most runs never open.
 
   OpeningStep(QStringLiteral("RequestFinderPermissionCheck"));
   if (CorePreferences::GetPrefsBoolValue(QStringLiteral("RememberDesktopIconPositions"), {}, false))

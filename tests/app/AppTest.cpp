@@ -58,7 +58,6 @@ const QStringList kAllSteps = {"AllowAutoQuit",
                                "LoginItemController",
                                "wndFirstLaunch",
                                "Finalize",
-                               "ApplyMenuSymbols",
                                "RequestFinderPermissionCheck",
                                "HotKey"};
 
