@@ -46,7 +46,8 @@ struct MenuMachine {
       DisplayFavorites::SetFavorite(display, display->AvailableModes[10], true);
       DisplayFavorites::SetFavorite(display, display->AvailableModes[75], true);
     }
-    StatusMenuItem::CreateMenu();
+    StatusMenuItem::CreateStatusItem();
+    StatusMenuItem::CreateCocoaVersion();
   }
   ~MenuMachine() {
     StatusMenuItem::ResetState();

@@ -684,16 +684,6 @@ QString CreateStatusItem() {
   return failure;
 }
 
-QString CreateMenu() {
-  // An item whose menu was never built is made again.
-  if (eStatusItem && !mCurrentMenu) RemoveMenu();
-  if (eStatusItem) return {};
-  if (QString failure = CreateStatusItem(); !failure.isEmpty()) return failure;
-  if (CreateCocoaVersion()) return {};
-  RemoveMenu();
-  return kMenuFailureMessage;
-}
-
 void RemoveMenu() {
   Scheduler::CancelCallLater(DispatchActionKey());
   if (eStatusItem) {

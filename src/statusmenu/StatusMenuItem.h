@@ -38,10 +38,6 @@ extern const QString kNoTrayMessage;
 // opening. The empty text on success (also when it stands already), else the
 // message for the user, after everything made was taken away again.
 QString CreateStatusItem();
-// Makes the status item and builds its first menu. The empty text on success
-// (also when it stands already), else the message for the user, after
-// everything made was taken away again.
-QString CreateMenu();
 // Drops queued menu work, closes an open menu, takes the status item away
 // and empties the module. Safe to call at any time, also twice.
 void RemoveMenu();

@@ -20,9 +20,9 @@ class StatusItemTest : public StatusMenuTest {
   static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 };
 
-TEST_F(StatusItemTest, CreationConfiguresTheItemOnceAndBuildsTheFirstMenu) {
+TEST_F(StatusItemTest, CreationConfiguresTheItemOnceAndLeavesTheMenuToItsFirstOpening) {
   Machine(kOneDisplay);
-  ASSERT_EQ(StatusMenuItem::CreateMenu(), QString());
+  ASSERT_EQ(StatusMenuItem::CreateStatusItem(), QString());
   EXPECT_TRUE(StatusMenuItem::IsReady());
   EXPECT_EQ(statusBar->toolTip, "Lumetra");
   ASSERT_TRUE(statusBar->image);
@@ -31,23 +31,23 @@ TEST_F(StatusItemTest, CreationConfiguresTheItemOnceAndBuildsTheFirstMenu) {
   EXPECT_TRUE(statusBar->image->isTemplate);
   EXPECT_TRUE(statusBar->shownMenus.isEmpty());
 
+  EXPECT_FALSE(StatusMenuItem::mCurrentMenu);
+
   const MyCocoaStatusItemRef item = StatusMenuItem::eStatusItem;
-  const NativeMenuRef menu = StatusMenuItem::mCurrentMenu;
-  EXPECT_EQ(StatusMenuItem::CreateMenu(), QString());
+  EXPECT_EQ(StatusMenuItem::CreateStatusItem(), QString());
   EXPECT_EQ(StatusMenuItem::eStatusItem, item);
-  EXPECT_EQ(StatusMenuItem::mCurrentMenu, menu);
   EXPECT_EQ(statusBar->calls, (QStringList{"CreateItem", "Configure"}));
 }
 
 TEST_F(StatusItemTest, CreationFailuresGiveTheMessageAndLeaveNothing) {
   Machine(kOneDisplay);
   statusBar->available = false;
-  EXPECT_EQ(StatusMenuItem::CreateMenu(), StatusMenuItem::kNoTrayMessage);
+  EXPECT_EQ(StatusMenuItem::CreateStatusItem(), StatusMenuItem::kNoTrayMessage);
   EXPECT_FALSE(StatusMenuItem::eStatusItem);
 
   statusBar->available = true;
   statusBar->refuseItem = true;
-  EXPECT_EQ(StatusMenuItem::CreateMenu(),
+  EXPECT_EQ(StatusMenuItem::CreateStatusItem(),
             "Lumetra could not create its system tray icon. Please restart the app.");
   EXPECT_FALSE(StatusMenuItem::eStatusItem);
   EXPECT_TRUE(Log().isEmpty());
@@ -55,7 +55,7 @@ TEST_F(StatusItemTest, CreationFailuresGiveTheMessageAndLeaveNothing) {
   // An error on the way is logged, and the item made is taken away again.
   statusBar->refuseItem = false;
   statusBar->failConfigure = "tray busy";
-  EXPECT_EQ(StatusMenuItem::CreateMenu(),
+  EXPECT_EQ(StatusMenuItem::CreateStatusItem(),
             "Lumetra could not create its system tray icon. Please restart the app.");
   EXPECT_EQ(Log(), QStringList{"Lumetra menu creation failed: tray busy"});
   EXPECT_FALSE(StatusMenuItem::eStatusItem);
@@ -63,11 +63,11 @@ TEST_F(StatusItemTest, CreationFailuresGiveTheMessageAndLeaveNothing) {
   EXPECT_FALSE(StatusMenuItem::DefaultIcon);
 }
 
-TEST_F(StatusItemTest, ItemWithoutAMenuIsMadeAgain) {
+TEST_F(StatusItemTest, ItemWithoutAnIconIsMadeAgain) {
   Machine(kOneDisplay);
   StatusMenuItem::eStatusItem = std::make_shared<MyCocoaStatusItemMBS>();
   const MyCocoaStatusItemRef stale = StatusMenuItem::eStatusItem;
-  EXPECT_EQ(StatusMenuItem::CreateMenu(), QString());
+  EXPECT_EQ(StatusMenuItem::CreateStatusItem(), QString());
   EXPECT_NE(StatusMenuItem::eStatusItem, stale);
   EXPECT_TRUE(StatusMenuItem::IsReady());
 }

@@ -365,12 +365,14 @@ TEST_F(StatusMenuBuilderTest, FailedRebuildKeepsThePreviousMenuAndBothTables) {
             QStringList{"Lumetra kept its previous menu after a rebuild failed: title refused"});
 }
 
-TEST_F(StatusMenuBuilderTest, FirstBuildThatFailsLeavesNoMenuAndCreationFails) {
+// The icon stays for the next click; AppTest shows the message that click
+// brings.
+TEST_F(StatusMenuBuilderTest, FirstBuildThatFailsLeavesNoMenuButTheIcon) {
   Machine(kTwins);
+  ASSERT_EQ(StatusMenuItem::CreateStatusItem(), QString());
   menuServices->FailCall("SetItemTitle Office Monitor (1)", "title refused");
-  EXPECT_EQ(StatusMenuItem::CreateMenu(),
-            "Lumetra could not prepare its menu. Please restart the app.");
-  EXPECT_FALSE(StatusMenuItem::eStatusItem);
+  EXPECT_FALSE(StatusMenuItem::CreateCocoaVersion());
+  EXPECT_TRUE(StatusMenuItem::IsReady());
   EXPECT_FALSE(StatusMenuItem::mCurrentMenu);
   EXPECT_EQ(Log(),
             QStringList{"Lumetra kept its previous menu after a rebuild failed: title refused"});

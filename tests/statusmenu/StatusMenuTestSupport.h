@@ -56,9 +56,11 @@ class StatusMenuTest : public PreferencesFixture {
     return *sim;
   }
 
-  // The status item made and the first menu built; the log emptied.
+  // The status item made as start-up makes it, and the menu built as its
+  // first opening builds it; the log emptied.
   void CreateStatusItem() {
-    ASSERT_EQ(StatusMenuItem::CreateMenu(), QString());
+    ASSERT_EQ(StatusMenuItem::CreateStatusItem(), QString());
+    ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
     GlobalMethods::ClearDebugLog();
   }
 

@@ -184,10 +184,10 @@ TEST_F(WordingTest, NoTextNamesAnotherSystemsThings) {
   for (const QString& box : Messages()) Read(QStringLiteral("box"), box);
   StatusMenuItem::RemoveMenu();
   statusBar->available = false;
-  Read(QStringLiteral("no tray"), StatusMenuItem::CreateMenu());
+  Read(QStringLiteral("no tray"), StatusMenuItem::CreateStatusItem());
   statusBar->available = true;
   statusBar->refuseItem = true;
-  Read(QStringLiteral("no icon"), StatusMenuItem::CreateMenu());
+  Read(QStringLiteral("no icon"), StatusMenuItem::CreateStatusItem());
   // Each place was read: a word from each.
   const QString all = texts.join(u'\n');
   for (const char* sample : {"Quit Lumetra", "Welcome to Lumetra", "Include unsafe display modes",
