@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "display/DesktopLayoutManager.h"
 #include "platform/activation/ApplicationActivation.h"
@@ -88,6 +89,28 @@ class MenuActionTest : public StatusMenuTest {
     for (const CGDisplayRef& display : CoreEngine::xConnectedDisplays)
       if (display && display->Handle == id) return display;
     return nullptr;
+  }
+
+  // The first item of the current menu, submenus included, that passes.
+  static CocoaAppMenuItemRef FindItem(const std::function<bool(const CocoaAppMenuItemRef&)>& wanted,
+                                      const NativeMenuRef& menu = StatusMenuItem::mCurrentMenu) {
+    for (const NativeMenuItemRef& item : menu ? menu->items : QList<NativeMenuItemRef>{}) {
+      if (const CocoaAppMenuItemRef typed = Item(item); typed && wanted(typed)) return typed;
+      if (const CocoaAppMenuItemRef inner = FindItem(wanted, item->submenu)) return inner;
+    }
+    return nullptr;
+  }
+  static CocoaAppMenuItemRef GlobalItem(qint64 tag) {
+    return FindItem([&](const CocoaAppMenuItemRef& item) { return item->tag == tag; });
+  }
+  // The item of a display action, for a mode when one is given.
+  static CocoaAppMenuItemRef DisplayItem(DisplayID id, qint64 code,
+                                         const CGDisplayModeRef& mode = nullptr) {
+    const qint64 uid = Listed(id)->UniqueUD;
+    return FindItem([&](const CocoaAppMenuItemRef& item) {
+      return item->tag > 0 && item->TargetDisplayUID == uid && item->TargetAction == code &&
+             (!mode || (item->ChosenDisplayMode && item->ChosenDisplayMode->EqualTo(mode)));
+    });
   }
 
   QStringList Messages() const { return box->Shown(); }

@@ -118,25 +118,6 @@ class WordingTest : public MenuActionTest {
     item->Action();
     clock->Advance(1);
   }
-  static CocoaAppMenuItemRef FindItem(const std::function<bool(const CocoaAppMenuItemRef&)>& wanted,
-                                      const NativeMenuRef& menu = StatusMenuItem::mCurrentMenu) {
-    for (const NativeMenuItemRef& item : menu ? menu->items : QList<NativeMenuItemRef>{}) {
-      if (const CocoaAppMenuItemRef typed = Item(item); typed && wanted(typed)) return typed;
-      if (const CocoaAppMenuItemRef inner = FindItem(wanted, item->submenu)) return inner;
-    }
-    return nullptr;
-  }
-  static CocoaAppMenuItemRef GlobalItem(qint64 tag) {
-    return FindItem([&](const CocoaAppMenuItemRef& item) { return item->tag == tag; });
-  }
-  static CocoaAppMenuItemRef DisplayItem(DisplayID id, qint64 code,
-                                         const CGDisplayModeRef& mode = nullptr) {
-    const qint64 uid = Listed(id)->UniqueUD;
-    return FindItem([&](const CocoaAppMenuItemRef& item) {
-      return item->tag > 0 && item->TargetDisplayUID == uid && item->TargetAction == code &&
-             (!mode || (item->ChosenDisplayMode && item->ChosenDisplayMode->EqualTo(mode)));
-    });
-  }
   static CGDisplayModeRef FirstMode(DisplayID id,
                                     const std::function<bool(const CGDisplayModeTQR&)>& wanted) {
     for (const CGDisplayModeRef& mode : Listed(id)->AvailableModes)
