@@ -1,36 +1,28 @@
 #include "foundation/OffMainThread.h"
 
 #include <QCoreApplication>
-#include <QList>
-#include <QPointer>
-#include <QThread>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace OffMainThread {
 namespace {
-// The threads still running; used on the main thread only.
-QList<QPointer<QThread>>& Running() {
-  static QList<QPointer<QThread>> running;
-  return running;
-}
-
-// At the application's end no worker may outlive what it uses (the debug
-// log, the framework's globals): the last ones are waited for.
-void WaitForAll() {
-  for (const QPointer<QThread>& thread : std::exchange(Running(), {}))
-    if (thread) thread->wait();
-}
+// At the application's end no work may outlive what it uses (the debug log,
+// the framework's globals): what is still running is waited for.
+void WaitForAll() { QThreadPool::globalInstance()->waitForDone(); }
 }  // namespace
 
 void Run(QObject* context, std::function<void()> work, std::function<void()> done) {
   static const bool waited = (qAddPostRoutine(WaitForAll), true);
   Q_UNUSED(waited);
-  QThread* thread = QThread::create(std::move(work));
-  Running().removeAll(nullptr);
-  Running().append(thread);
-  // The thread object lives on the main thread: finished arrives there queued,
-  // and never at a context that is gone.
-  QObject::connect(thread, &QThread::finished, context, std::move(done), Qt::QueuedConnection);
-  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  thread->start();
+  // The watcher lives on the main thread, owned by the context: finished
+  // arrives there from the event loop, and never at a context that is gone.
+  auto* watcher = new QFutureWatcher<void>(context);
+  QObject::connect(watcher, &QFutureWatcher<void>::finished, context,
+                   [watcher, done = std::move(done)] {
+                     watcher->deleteLater();
+                     done();
+                   });
+  watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 }  // namespace OffMainThread
