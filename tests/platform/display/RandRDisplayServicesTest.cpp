@@ -214,16 +214,16 @@ TEST_F(RandRServicesTest, AppliesASafeModePermanentlyAndSendsOneNotice) {
 }
 
 // The first list takes what opening read: a change made in between is still
-// seen, and so is a change after that list, with the notices it brings.
+// seen, the main display first, and so is a change after that list.
 TEST_F(RandRServicesTest, TheFirstListAfterOpeningShowsAChangeMadeInBetween) {
   QString why;
   std::unique_ptr<RandRDisplayServices> opened =
       RandRDisplayServices::Open(server.DisplayName().toLatin1(), &why);
   ASSERT_TRUE(opened) << why.toStdString();
-  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--mode", "800x600"}), 0);
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--mode", "800x600", "--primary"}), 0);
   const auto online = opened->OnlineDisplays();
   ASSERT_TRUE(online);
-  EXPECT_EQ(*online, (QList<DisplayID>{ids["DUMMY0"], ids["DUMMY1"]}));
+  EXPECT_EQ(*online, (QList<DisplayID>{ids["DUMMY1"], ids["DUMMY0"]}));
   ASSERT_TRUE(opened->CurrentMode(ids["DUMMY1"]));
   EXPECT_EQ(opened->CurrentMode(ids["DUMMY1"])->Width(), 800);
   EXPECT_EQ(opened->Bounds(ids["DUMMY1"]).width, 800);
