@@ -353,8 +353,10 @@ double Median(std::vector<double> values) {
 }
 
 // Opens the program's window with open (which answers the window it opened)
-// and its plain copy in turns, each timed until painted.
-void TimeWindow(benchmark::State& state, const std::function<QWidget*()>& open) {
+// and its plain copy in turns, each timed until painted; prepare runs first,
+// on the machine, untimed.
+void TimeWindow(benchmark::State& state, const std::function<QWidget*()>& open,
+                const std::function<void()>& prepare = {}) {
   // The offscreen platform's notes on raising windows say nothing here.
   const QtMessageHandler previous =
       qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -362,6 +364,7 @@ void TimeWindow(benchmark::State& state, const std::function<QWidget*()>& open) 
           fprintf(stderr, "%s\n", qPrintable(message));
       });
   WindowMachine machine;
+  if (prepare) prepare();
   PaintWatch watch;
   // The copy is of the window as it first painted.
   QWidget* first = open();
@@ -454,19 +457,23 @@ void BM_OpenDetailedInformation400Modes(benchmark::State& state) {
   });
 }
 
-// Settings opens on the pane it showed last; the Debug pane is offered with
-// the debug menu.
+// Settings opens on the pane it showed last, which it keeps when it closes;
+// the Debug pane is offered with the debug menu.
 void BM_OpenSettings(benchmark::State& state) {
   const int pane = int(state.range(0));
   GlobalMethods::CachedDebugMode = pane == wndPreferences::kDebug;
-  TimeWindow(state, [pane]() -> QWidget* {
-    const DictionaryRef saved = NewDictionary();
-    saved->SetValue(QStringLiteral("LastPanel"), pane);
-    CorePreferences::SetPrefsDictionaryValue("WindowPreferences", saved);
-    wndPreferences::ShowShared();
-    auto* window = Windowing::FirstOpenWindow<wndPreferences>();
-    return window && window->panMain->currentIndex() == pane ? window : nullptr;
-  });
+  TimeWindow(
+      state,
+      [pane]() -> QWidget* {
+        wndPreferences::ShowShared();
+        auto* window = Windowing::FirstOpenWindow<wndPreferences>();
+        return window && window->panMain->currentIndex() == pane ? window : nullptr;
+      },
+      [pane] {
+        const DictionaryRef saved = NewDictionary();
+        saved->SetValue(QStringLiteral("LastPanel"), pane);
+        CorePreferences::SetPrefsDictionaryValue("WindowPreferences", saved);
+      });
   GlobalMethods::CachedDebugMode = false;
 }
 

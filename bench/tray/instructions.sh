@@ -41,13 +41,13 @@ for program in "$@"; do
     dump=$out.$pid.1
     e2e_wait_for "ls $dump" 300 || e2e_fail "callgrind wrote no dump of $class"
     kill "$pid"
-    wait "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
   else
     # An idle program takes no command: its count ends with it.
     dump=$out.$pid
     e2e_wait_for "e2e_tray_icon_window $class" 300 || e2e_fail "$class shows no icon"
     kill "$pid"
-    wait "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
   fi
   echo "== $program: instructions to the icon"
   python3 "$E2E_BENCH_TRAY/callgrind_sums.py" "$dump" "${calls[@]}"
