@@ -3,10 +3,10 @@
 // - the Debug Log with 10,000 lines logged (the plain window: a tree of
 //   10,000 rows);
 // - the resolution details of a mode of a 400-mode display;
-// - the Detailed Information of that display (its modes list, on the tab
-//   not shown at opening, gets its rows when that tab opens: the copy's
-//   tree for it is as empty as the list when the window first painted);
-// - Settings and About.
+// - the Detailed Information of that display, turned to its Available Modes
+//   tab before it first paints, so its 400 rows are listed and drawn;
+// - Settings, on each of its panes (General, Updates, Debug);
+// - About.
 // The plain window is a copy of what the program's window showed: a menu bar
 // with the same menus, a toolbar with the same items, labels, buttons, fields
 // and tabs with their texts, fonts and places, and a QTreeWidget with the
@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -46,6 +47,7 @@
 #include "base/DebugLog.h"
 #include "display/CoreEngine.h"
 #include "foundation/CorePreferences.h"
+#include "foundation/GlobalMethods.h"
 #include "platform/SimulatedPlatform.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/statusbar/StatusBar.h"
@@ -162,6 +164,7 @@ struct Blueprint {
   int columns = 0;
   std::vector<QStringList> rows;
   QStringList titles;
+  int shownTab = 0;
   std::vector<QStringList> menus;
   Qt::ToolButtonStyle toolButtonStyle = Qt::ToolButtonIconOnly;
   QSize iconSize;
@@ -191,6 +194,7 @@ Blueprint Describe(const QWidget* control) {
     print.iconSize = bar->iconSize();
   } else if (const auto* tabs = qobject_cast<const QTabWidget*>(control)) {
     print.kind = Blueprint::Kind::Tabs;
+    print.shownTab = tabs->currentIndex();
     for (int page = 0; page < tabs->count(); ++page) {
       print.titles << tabs->tabText(page);
       Blueprint content;
@@ -285,6 +289,7 @@ QWidget* Make(const Blueprint& print, QWidget* parent) {
         tabs->addTab(content, print.titles[page]);
         Build(print.children[size_t(page)], content);
       }
+      tabs->setCurrentIndex(print.shownTab);
       return tabs;
     }
     case Kind::Tree: {
@@ -348,8 +353,10 @@ double Median(std::vector<double> values) {
 }
 
 // Opens the program's window with open (which answers the window it opened)
-// and its plain copy in turns, each timed until painted.
-void TimeWindow(benchmark::State& state, const std::function<QWidget*()>& open) {
+// and its plain copy in turns, each timed until painted; prepare runs first,
+// on the machine, untimed.
+void TimeWindow(benchmark::State& state, const std::function<QWidget*()>& open,
+                const std::function<void()>& prepare = {}) {
   // The offscreen platform's notes on raising windows say nothing here.
   const QtMessageHandler previous =
       qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -357,6 +364,7 @@ void TimeWindow(benchmark::State& state, const std::function<QWidget*()>& open) 
           fprintf(stderr, "%s\n", qPrintable(message));
       });
   WindowMachine machine;
+  if (prepare) prepare();
   PaintWatch watch;
   // The copy is of the window as it first painted.
   QWidget* first = open();
@@ -442,15 +450,31 @@ void BM_OpenDetailedInformation400Modes(benchmark::State& state) {
     const CGDisplayRef display = TheDisplay();
     if (!display) return nullptr;
     wndDetailedInformation::ShowForDisplay(display);
-    return WindowList::FirstOpenWindow<wndDetailedInformation>();
+    auto* window = WindowList::FirstOpenWindow<wndDetailedInformation>();
+    // As a click on the tab does, before the window has painted.
+    if (window) window->panMain()->setCurrentIndex(1);
+    return window;
   });
 }
 
+// Settings opens on the pane it showed last, which it keeps when it closes;
+// the Debug pane is offered with the debug menu.
 void BM_OpenSettings(benchmark::State& state) {
-  TimeWindow(state, []() -> QWidget* {
-    wndPreferences::ShowShared();
-    return Windowing::FirstOpenWindow<wndPreferences>();
-  });
+  const int pane = int(state.range(0));
+  GlobalMethods::CachedDebugMode = pane == wndPreferences::kDebug;
+  TimeWindow(
+      state,
+      [pane]() -> QWidget* {
+        wndPreferences::ShowShared();
+        auto* window = Windowing::FirstOpenWindow<wndPreferences>();
+        return window && window->panMain->currentIndex() == pane ? window : nullptr;
+      },
+      [pane] {
+        const DictionaryRef saved = NewDictionary();
+        saved->SetValue(QStringLiteral("LastPanel"), pane);
+        CorePreferences::SetPrefsDictionaryValue("WindowPreferences", saved);
+      });
+  GlobalMethods::CachedDebugMode = false;
 }
 
 void BM_OpenAbout(benchmark::State& state) {
@@ -466,7 +490,11 @@ void Rounds(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_OpenDebugLog10000Lines)->Apply(Rounds);
 BENCHMARK(BM_OpenResolutionDetails)->Apply(Rounds);
 BENCHMARK(BM_OpenDetailedInformation400Modes)->Apply(Rounds);
-BENCHMARK(BM_OpenSettings)->Apply(Rounds);
+BENCHMARK(BM_OpenSettings)
+    ->Apply(Rounds)
+    ->Arg(wndPreferences::kGeneral)
+    ->Arg(wndPreferences::kUpdates)
+    ->Arg(wndPreferences::kDebug);
 BENCHMARK(BM_OpenAbout)->Apply(Rounds);
 
 }  // namespace

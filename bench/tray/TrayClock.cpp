@@ -1,11 +1,13 @@
 // A small X client that times a tray program from the outside: from the
 // process start to its icon painted in the tray, and from a button press on
 // the icon to its menu painted (the whole window drawn, as the X server's
-// damage reports tell, not only mapped); then the program's resident size
-// once idle after the openings. Prints the medians.
+// damage reports tell, not only mapped); then the program's memory once idle
+// after the openings, from /proc/PID/smaps_rollup: what only it holds (its
+// private dirty and anonymous pages, each counted once), its proportional
+// share (Pss) and its resident size (Rss). Prints the medians.
 // Usage: lumetra_tray_clock [--smaps <file>] <window class> <openings> <program> [arguments…]
 // With no openings, only the start is timed. --smaps copies the idle program's
-// /proc/PID/smaps to the file, for a breakdown of where the resident size goes.
+// /proc/PID/smaps to the file, for a breakdown of where the memory goes.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -184,12 +186,17 @@ void PointAt(xcb_connection_t* c, xcb_window_t icon) {
   xcb_flush(c);
 }
 
-long RssKib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+// The totals of /proc/PID/smaps_rollup, in KiB, by field name.
+std::map<std::string, long> MemoryKib(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::map<std::string, long> fields;
   std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
+  while (std::getline(rollup, line)) {
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos && line.find(" kB") != std::string::npos)
+      fields[line.substr(0, colon)] = std::atol(line.c_str() + colon + 1);
+  }
+  return fields;
 }
 
 // The processor time the process has used, user and system, in ms.
@@ -297,7 +304,9 @@ int main(int argc, char** argv) {
   }
   // Past the program's own clean-up a second after its last work.
   if (openings > 0) watcher.Pump(1500);
-  const long rss = RssKib(pid);
+  // Anonymous pages are private and dirty once written, file pages a
+  // process wrote are anonymous: the two fields mostly count the same pages.
+  std::map<std::string, long> memory = MemoryKib(pid);
   if (smaps) {
     std::ifstream from("/proc/" + std::to_string(pid) + "/smaps");
     std::ofstream(smaps) << from.rdbuf();
@@ -307,9 +316,10 @@ int main(int argc, char** argv) {
   std::printf(
       "start_to_icon_ms %.1f\nstart_to_icon_mapped_ms %.1f\ncpu_to_icon_ms %.1f\nopenings %zu\n"
       "click_to_menu_median_ms %.2f\nclick_to_menu_first_ms %.2f\nclick_to_map_median_ms %.2f\n"
-      "idle_rss_kib %ld\n",
+      "idle_private_kib %ld\nidle_pss_kib %ld\nidle_rss_kib %ld\n",
       iconMs, Ms(iconMapped - start), cpuAtIcon, painted.size(), Median(painted),
-      painted.empty() ? 0.0 : painted.front(), Median(mapped), rss);
+      painted.empty() ? 0.0 : painted.front(), Median(mapped),
+      std::max(memory["Private_Dirty"], memory["Anonymous"]), memory["Pss"], memory["Rss"]);
   xcb_disconnect(c);
   return painted.size() == size_t(openings) ? 0 : 1;
 }

@@ -21,7 +21,6 @@
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/folders/SpecialFolders.h"
 #include "platform/network/ConnectionService.h"
-#include "platform/network/NetworkCode.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/xdg/XdgFolders.h"
@@ -98,11 +97,6 @@ std::unique_ptr<SystemInfo> SimulatedSystem(const QJsonObject& machine, const QS
 // of changes is written once.
 const char kPreferencesWrite = 0;
 
-// The network code goes a second after the last transfer, as freed heap does.
-const char kNetworkCode = 0;
-const Scheduler::CallKey kReleaseNetworkCode{&kNetworkCode, "ReleaseNetworkCode"};
-constexpr qint64 kNetworkQuietMs = 1000;
-
 // Temporary files older than this belong to no write still running.
 constexpr qint64 kStaleAfterSecs = 3600;
 
@@ -112,15 +106,13 @@ QDateTime StaleBefore() {
 
 // The machine's displays, as a display fixture: everything but the startup
 // disk.
-void InstallDisplays(const LaunchOptions& options, QJsonObject machine,
-                     const DisplayFixture::LeftModes& leftModes) {
+void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
   if (options.simulatedPlatformFile.isEmpty()) {
     Platform::SetDisplayServices(CreateDisplayServices());
   } else {
     machine.remove(QStringLiteral("bootVolume"));
-    // Modes are made when read: the start-up reads only the display list.
-    Platform::SetDisplayServices(SimulatedDisplayServices::FromMachine(DisplayFixture::FromObject(
-        machine, options.simulatedPlatformFile, DisplayFixture::ModeReading::WhenRead, leftModes)));
+    Platform::SetDisplayServices(
+        SimulatedDisplayServices::FromFixture(machine, options.simulatedPlatformFile));
   }
   // Modes an earlier run applied for itself only go back before the first
   // display list is read.
@@ -162,7 +154,7 @@ void DeferPreferenceWrites(FilePreferences& preferences) {
   });
 }
 
-QJsonObject ReadMachine(const QString& path, DisplayFixture::LeftModes* leftModes) {
+QJsonObject ReadMachine(const QString& path) {
   QFile file(path);
   // Refused before opening: a pipe or a device could block or never end.
   const QFileInfo info(path);
@@ -179,13 +171,10 @@ QJsonObject ReadMachine(const QString& path, DisplayFixture::LeftModes* leftMode
   if (bytes.size() > kLargestMachineFile)
     throw InvalidArgumentException(MachineFailure(path, tooLarge));
   QJsonParseError error;
-  DisplayFixture::LeftModes left;
-  const QJsonDocument document = leftModes ? DisplayFixture::ParseLeavingModes(bytes, &error, &left)
-                                           : QJsonDocument::fromJson(bytes, &error);
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
   if (!document.isObject())
     throw InvalidArgumentException(
         MachineFailure(path, QStringLiteral("not a JSON object: ") + error.errorString()));
-  if (leftModes) *leftModes = std::move(left);
   return document.object();
 }
 
@@ -210,9 +199,8 @@ QStringList QtArguments(const QStringList& arguments) {
 
 void InstallPlatform(const LaunchOptions& options) {
   QJsonObject machine;
-  DisplayFixture::LeftModes leftModes;
   if (!options.simulatedPlatformFile.isEmpty())
-    machine = ReadMachine(options.simulatedPlatformFile, &leftModes);
+    machine = ReadMachine(options.simulatedPlatformFile);
   // The display goes away at the end of many sessions: the program did not
   // crash, and the next launch must not say it did.
   Platform::EndProcessWhenTheDisplayIsLost([] {
@@ -239,31 +227,16 @@ void InstallPlatform(const LaunchOptions& options) {
         break;
       }
       case Platform::Service::DisplayServices:
-        InstallDisplays(options, machine, leftModes);
+        InstallDisplays(options, machine);
         break;
       default:
         entry.installReal();
         break;
     }
   }
+  // What a finished check freed goes back to the system with the network.
   if (auto* connections = dynamic_cast<QtConnectionService*>(&Platform::connectionService()))
-    WatchConnections(*connections, [] { NetworkCode::Release(); });
-}
-
-void WatchConnections(QtConnectionService& connections, std::function<void()> releaseCode) {
-  const auto releaseCodeSoon = [releaseCode = std::move(releaseCode)] {
-    Scheduler::CancelCallLater(kReleaseNetworkCode);
-    Scheduler::CallLater(kNetworkQuietMs, kReleaseNetworkCode, releaseCode);
-  };
-  // What a finished check freed goes back to the system with the network,
-  // and so does the network code it ran: the next check is hours away.
-  connections.SetReleasedHandler([releaseCodeSoon] {
-    HeapTrim::RequestSoon();
-    releaseCodeSoon();
-  });
-  // Loading the network libraries ran their set-up code; nothing runs it
-  // again, and a check that starts meanwhile reads back what it needs.
-  releaseCodeSoon();
+    connections->SetReleasedHandler(&HeapTrim::RequestSoon);
 }
 
 void ReleasePlatform() {

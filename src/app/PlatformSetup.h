@@ -9,12 +9,8 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
-
-#include "platform/display/DisplayFixture.h"
 
 class FilePreferences;
-class QtConnectionService;
 
 namespace PlatformSetup {
 
@@ -45,19 +41,12 @@ QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateT
 constexpr qint64 kLargestMachineFile = 4 * 1024 * 1024;
 // The machine description in a file. Raises InvalidArgumentException naming
 // the file for one that is not a regular file, is larger than
-// kLargestMachineFile, cannot be read or is no JSON object. The displays'
-// modes are left out of it into `leftModes` when given.
-QJsonObject ReadMachine(const QString& path, DisplayFixture::LeftModes* leftModes = nullptr);
+// kLargestMachineFile, cannot be read or is no JSON object.
+QJsonObject ReadMachine(const QString& path);
 
 // Installs every backend. Raises InvalidArgumentException naming the file
 // and the place for a simulated machine that cannot be read.
 void InstallPlatform(const LaunchOptions& options);
-
-// What the network holds goes once nothing needs it: the heap a finished
-// check freed, and the network code (releaseCode drops it) a second after
-// this call and a second after each check ends. InstallPlatform watches the
-// real connection service so.
-void WatchConnections(QtConnectionService& connections, std::function<void()> releaseCode);
 
 // Puts the simulated backends back before the Qt application ends, so that
 // nothing of Qt outlives it; the display services revert what this run

@@ -27,8 +27,7 @@ QString SystemError(int error);
 int ReplaceFile(const QString& path, const QByteArray& bytes, mode_t mode,
                 struct stat* written = nullptr);
 
-// A test of file names (plain code: the checks run at start, where a
-// regular expression would load its compiler for nothing else).
+// A test of file names.
 using NameTest = std::function<bool(QStringView name)>;
 
 // The temporary names ReplaceFile uses next to files whose names pass

@@ -5,8 +5,6 @@
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <limits>
 
 #include "base/RuntimeException.h"
@@ -192,167 +190,7 @@ QString AtLineAndColumn(const QByteArray& json, qsizetype offset, const QString&
   return QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(what);
 }
 
-// The modes array of root.displays[i], found by following brackets, quotes
-// and keys only: the parse of what is left checks the rest.
-class ModesScan {
- public:
-  explicit ModesScan(const QByteArray& file) : mFile(file), s(file.constData()), n(file.size()) {}
-
-  // False when the text is not laid out as a plain scan can follow; nothing
-  // is then left out.
-  bool Run(LeftModes& left) {
-    for (qsizetype i = 0; i < n;) {
-      // Most of a machine is names, numbers and spaces.
-      while (i < n && !IsMark(s[i])) ++i;
-      if (i == n) break;
-      const char c = s[i];
-      if (c == '"') {
-        const qsizetype start = i;
-        if (!SkipString(i)) return false;
-        if (!mStack.empty() && mStack.back().object && mStack.back().expectKey) {
-          mStack.back().key = QByteArrayView(s + start + 1, i - start - 2);
-          mStack.back().expectKey = false;
-        }
-        continue;
-      }
-      if (c == '[' && IsModesPlace()) {
-        Frame& display = mStack.back();
-        if (display.modesLeft || left.contains(display.displayIndex)) return false;
-        qsizetype count = 0;
-        const qsizetype end = SkipArray(i, &count);
-        if (end < 0) return false;
-        left.insert(display.displayIndex, ModesText{mFile, i, end - i + 1, count});
-        display.modesLeft = true;
-        i = end + 1;
-        continue;
-      }
-      if (c == '{' || c == '[') {
-        if (mStack.empty() && c != '{') return false;
-        Frame frame;
-        frame.object = c == '{';
-        frame.expectKey = frame.object;
-        if (!mStack.empty() && mStack.back().object) frame.openedUnder = mStack.back().key;
-        if (mStack.size() == 1 && frame.openedUnder == "displays") {
-          if (mDisplaysSeen) return false;
-          mDisplaysSeen = true;
-        }
-        if (frame.object && mStack.size() == 2 && !mStack[1].object &&
-            mStack[1].openedUnder == "displays")
-          frame.displayIndex = mStack[1].commas;
-        mStack.push_back(frame);
-      } else if (c == '}' || c == ']') {
-        if (mStack.empty()) return false;
-        mStack.pop_back();
-        if (mStack.empty()) mRootClosed = true;
-      } else if (c == ',' && !mStack.empty()) {
-        ++mStack.back().commas;
-        if (mStack.back().object) mStack.back().expectKey = true;
-      }
-      ++i;
-    }
-    return mStack.empty() && mRootClosed;
-  }
-
- private:
-  struct Frame {
-    bool object = false;
-    bool expectKey = false;
-    QByteArrayView key;          // an object's last key
-    QByteArrayView openedUnder;  // the key of the parent object it is the value of
-    qsizetype commas = 0;
-    qsizetype displayIndex = -1;
-    bool modesLeft = false;
-  };
-
-  // One look-up a character: the scan passes over most of the text here.
-  static bool IsMark(char c) {
-    static constexpr auto kMarks = [] {
-      std::array<bool, 256> marks{};
-      for (unsigned char mark : {'"', '[', ']', '{', '}', ','}) marks[mark] = true;
-      return marks;
-    }();
-    return kMarks[static_cast<unsigned char>(c)];
-  }
-  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-  bool IsModesPlace() const {
-    return mStack.size() == 3 && mStack[2].object && mStack[2].displayIndex >= 0 &&
-           !mStack[2].expectKey && mStack[2].key == "modes";
-  }
-  // From the opening quote to past the closing one: the next quote not
-  // escaped by an odd run of backslashes before it.
-  bool SkipString(qsizetype& i) const {
-    for (qsizetype from = i + 1; from < n;) {
-      const void* quote = std::memchr(s + from, '"', size_t(n - from));
-      if (!quote) return false;
-      const qsizetype at = static_cast<const char*>(quote) - s;
-      qsizetype backslashes = 0;
-      while (at - backslashes - 1 > i && s[at - backslashes - 1] == '\\') ++backslashes;
-      if (backslashes % 2 == 0) {
-        i = at + 1;
-        return true;
-      }
-      from = at + 1;
-    }
-    return false;
-  }
-  // The offset of the ']' that closes the array at `i`, counting its
-  // elements by its commas; -1 when it does not close.
-  qsizetype SkipArray(qsizetype i, qsizetype* count) const {
-    qsizetype first = i + 1;
-    while (first < n && IsSpace(s[first])) ++first;
-    qsizetype commas = 0;
-    int depth = 0;
-    for (; i < n; ++i) {
-      while (i < n && !IsMark(s[i])) ++i;
-      if (i == n) break;
-      const char c = s[i];
-      if (c == '"') {
-        if (!SkipString(i)) return -1;
-        --i;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if (c == ']' || c == '}') {
-        if (--depth == 0) {
-          *count = first == i ? 0 : commas + 1;
-          return i;
-        }
-      } else if (depth == 1) {
-        ++commas;
-      }
-    }
-    return -1;
-  }
-
-  const QByteArray& mFile;
-  const char* const s;
-  const qsizetype n;
-  std::vector<Frame> mStack;
-  bool mDisplaysSeen = false;
-  bool mRootClosed = false;
-};
-
-// The array a display's modes were left in, parsed when first needed.
-QJsonArray ParseLeftModes(const ModesText& text) {
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(
-      QByteArray::fromRawData(text.file.constData() + text.offset, text.size), &error);
-  if (error.error != QJsonParseError::NoError)
-    throw InvalidArgumentException(
-        AtLineAndColumn(text.file, text.offset + error.offset, error.errorString()));
-  return document.array();
-}
-
-// A mode of the array, or a fault with the fixture's name in front.
-SimulatedDisplayModeRef ModeOf(const QJsonArray& modes, qsizetype index,
-                               const QString& modesPlace) {
-  const QJsonValue mode = modes[index];
-  return Mode(mode.isObject() ? mode.toObject() : Object(mode, Item(modesPlace, index)), modesPlace,
-              index);
-}
-
-SimulatedDisplay Display(const QJsonObject& object, const QString& place, ModeReading reading,
-                         const QString& prefix, const ModesText* left) {
+SimulatedDisplay Display(const QJsonObject& object, const QString& place) {
   static const QSet<QString> kBooleans = {"online",      "main",          "active",
                                           "asleep",      "builtin",       "captured",
                                           "inMirrorSet", "inHWMirrorSet", "alwaysInMirrorSet",
@@ -421,35 +259,14 @@ SimulatedDisplay Display(const QJsonObject& object, const QString& place, ModeRe
         Text(object.value(QLatin1String("screenName")), Member(place, "screenName"));
 
   const QString modesPlace = Member(place, "modes");
-  QJsonArray modes;
-  if (left && reading == ModeReading::Now) {
-    modes = ParseLeftModes(*left);
-  } else if (object.contains(QLatin1String("modes"))) {
-    modes = Array(object.value(QLatin1String("modes")), modesPlace);
-  }
-  if (reading == ModeReading::Now) {
-    display.modes.reserve(modes.size());
-    for (qsizetype i = 0; i < modes.size(); ++i) display.modes.append(ModeOf(modes, i, modesPlace));
-  } else {
-    display.modes.resize(left ? left->count : modes.size());
-    // The text is parsed at the first mode read, and kept until all are made.
-    struct Source {
-      std::optional<ModesText> text;
-      QJsonArray modes;
-    };
-    auto source =
-        std::make_shared<Source>(Source{left ? std::optional(*left) : std::nullopt, modes});
-    display.makeMode = [source, modesPlace, prefix](qsizetype i) {
-      try {
-        if (source->text) {
-          source->modes = ParseLeftModes(*source->text);
-          source->text.reset();
-        }
-        return ModeOf(source->modes, i, modesPlace);
-      } catch (const InvalidArgumentException& e) {
-        throw InvalidArgumentException(prefix + e.Message());
-      }
-    };
+  const QJsonArray modes = object.contains(QLatin1String("modes"))
+                               ? Array(object.value(QLatin1String("modes")), modesPlace)
+                               : QJsonArray();
+  display.modes.reserve(modes.size());
+  for (qsizetype i = 0; i < modes.size(); ++i) {
+    const QJsonValue mode = modes[i];
+    display.modes.append(
+        Mode(mode.isObject() ? mode.toObject() : Object(mode, Item(modesPlace, i)), modesPlace, i));
   }
 
   if (object.contains(QLatin1String("currentMode"))) {
@@ -549,51 +366,20 @@ QVariant InformationValue(const QJsonValue& value, const QString& place) {
   return QVariant();
 }
 
-Machine Parse(const QByteArray& json, const QString& fixtureName, ModeReading modes) {
+Machine Parse(const QByteArray& json, const QString& fixtureName) {
   const QString prefix = QStringLiteral("Display fixture %1: ").arg(fixtureName);
   QJsonParseError error{};
-  LeftModes left;
-  const QJsonDocument document = modes == ModeReading::WhenRead
-                                     ? ParseLeavingModes(json, &error, &left)
-                                     : QJsonDocument::fromJson(json, &error);
+  const QJsonDocument document = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError) {
     throw InvalidArgumentException(prefix +
                                    AtLineAndColumn(json, error.offset, error.errorString()));
   }
   if (!document.isObject())
     throw InvalidArgumentException(prefix + QStringLiteral("top level: expected an object"));
-  return FromObject(document.object(), fixtureName, modes, left);
+  return FromObject(document.object(), fixtureName);
 }
 
-QJsonDocument ParseLeavingModes(const QByteArray& json, QJsonParseError* error, LeftModes* left) {
-  left->clear();
-  if (!ModesScan(json).Run(*left) || left->isEmpty()) {
-    left->clear();
-    return QJsonDocument::fromJson(json, error);
-  }
-  // The text without what is inside the left arrays.
-  QList<const ModesText*> cuts;
-  for (const ModesText& text : std::as_const(*left)) cuts.append(&text);
-  std::sort(cuts.begin(), cuts.end(),
-            [](const ModesText* a, const ModesText* b) { return a->offset < b->offset; });
-  QByteArray skeleton;
-  qsizetype from = 0;
-  for (const ModesText* cut : cuts) {
-    skeleton.append(json.constData() + from, cut->offset + 1 - from);
-    from = cut->offset + cut->size - 1;
-  }
-  skeleton.append(json.constData() + from, json.size() - from);
-  QJsonDocument document = QJsonDocument::fromJson(skeleton, error);
-  if (document.isNull()) {
-    // Told as the whole text tells it, at its places.
-    left->clear();
-    return QJsonDocument::fromJson(json, error);
-  }
-  return document;
-}
-
-Machine FromObject(const QJsonObject& root, const QString& fixtureName, ModeReading modes,
-                   const LeftModes& left) {
+Machine FromObject(const QJsonObject& root, const QString& fixtureName) {
   const QString prefix = QStringLiteral("Display fixture %1: ").arg(fixtureName);
   try {
     OnlyKeys(root, QString(), {"machine", "displays", "screens"});
@@ -603,9 +389,7 @@ Machine FromObject(const QJsonObject& root, const QString& fixtureName, ModeRead
     QSet<DisplayID> ids;
     for (qsizetype i = 0; i < displays.size(); ++i) {
       const QString place = Item(QStringLiteral("displays"), i);
-      const auto text = left.constFind(i);
-      SimulatedDisplay display = Display(Object(displays[i], place), place, modes, prefix,
-                                         text != left.constEnd() ? &*text : nullptr);
+      SimulatedDisplay display = Display(Object(displays[i], place), place);
       if (ids.contains(display.id))
         Fault(Member(place, "id"), QStringLiteral("%1 is used twice").arg(display.id));
       ids.insert(display.id);

@@ -100,11 +100,28 @@ int ErrorNumber(const RandRConnection::Impl& impl, int xError) {
 
 namespace RandR {
 
-const Mode* ScreenState::FindMode(quint32 id) const {
-  for (const Mode& m : modes)
-    if (m.id == id) return &m;
-  return nullptr;
+ModeTable::ModeTable(std::initializer_list<Mode> modes) {
+  Reserve(qsizetype(modes.size()));
+  for (const Mode& mode : modes) Add(mode);
 }
+
+void ModeTable::Reserve(qsizetype count) {
+  mModes.reserve(count);
+  mPlaces.reserve(count);
+}
+
+void ModeTable::Add(Mode mode) {
+  if (mPlaces.contains(mode.id)) return;
+  mPlaces.insert(mode.id, mModes.size());
+  mModes.append(std::move(mode));
+}
+
+const Mode* ModeTable::Find(quint32 id) const {
+  const auto place = mPlaces.constFind(id);
+  return place == mPlaces.constEnd() ? nullptr : &mModes[*place];
+}
+
+const Mode* ScreenState::FindMode(quint32 id) const { return modes.Find(id); }
 
 const Crtc* ScreenState::FindCrtc(quint32 id) const {
   for (const Crtc& c : crtcs)
@@ -329,7 +346,7 @@ RandR::ScreenState RandRConnection::ReadState() {
   state.mmWidth = DisplayWidthMM(dpy, DefaultScreen(dpy));
   state.mmHeight = DisplayHeightMM(dpy, DefaultScreen(dpy));
 
-  state.modes.reserve(int(res.modes.size()));
+  state.modes.Reserve(qsizetype(res.modes.size()));
   int nameOffset = 0;
   for (const xcb_randr_mode_info_t& m : res.modes) {
     RandR::Mode mode;
@@ -342,7 +359,7 @@ RandR::ScreenState RandRConnection::ReadState() {
     mode.doubleScan = (m.mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0;
     mode.refreshHz =
         RandR::RefreshRate(m.dot_clock, m.htotal, m.vtotal, mode.interlaced, mode.doubleScan);
-    state.modes.append(mode);
+    state.modes.Add(std::move(mode));
   }
 
   std::vector<xcb_randr_get_crtc_info_cookie_t> crtcCookies;

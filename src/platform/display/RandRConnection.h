@@ -6,8 +6,10 @@
 // the process. Xlib types stay inside the .cpp.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +24,25 @@ struct Mode {
   double refreshHz = 0;
   bool interlaced = false;
   bool doubleScan = false;
+};
+
+// The server's modes in its order, found by id through a table: every mode
+// of every output is looked up when the displays are read.
+class ModeTable {
+ public:
+  ModeTable() = default;
+  ModeTable(std::initializer_list<Mode> modes);
+  void Reserve(qsizetype count);
+  // A second mode of an id already listed is left out.
+  void Add(Mode mode);
+  const Mode* Find(quint32 id) const;
+  qsizetype size() const { return mModes.size(); }
+  QList<Mode>::const_iterator begin() const { return mModes.begin(); }
+  QList<Mode>::const_iterator end() const { return mModes.end(); }
+
+ private:
+  QList<Mode> mModes;
+  QHash<quint32, qsizetype> mPlaces;  // by id, into mModes
 };
 
 struct Crtc {
@@ -65,7 +86,7 @@ struct ScreenState {
   int depth = 24;
   quint32 primary = 0;
   quint64 configTimestamp = 0;  // the server's, passed back when setting CRTCs
-  QList<Mode> modes;
+  ModeTable modes;
   QList<Crtc> crtcs;
   QList<Output> outputs;
 

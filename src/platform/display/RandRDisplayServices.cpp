@@ -272,6 +272,7 @@ bool RandRDisplayServices::Reload() {
   }
   mModel = RandRDisplayModel::Build(mState);
   mStale = false;
+  mUnlisted = true;
   return true;
 }
 
@@ -311,6 +312,7 @@ void RandRDisplayServices::LoseConnection() {
   if (mLost) return;
   mLost = true;
   mStale = false;
+  mUnlisted = false;
   mModel = RandRDisplayModel();
   mState = RandR::ScreenState();
   if (mNotifier) mNotifier->setEnabled(false);
@@ -335,7 +337,8 @@ const RandRDisplay& RandRDisplayServices::Read(DisplayID id) {
 
 std::optional<QList<DisplayID>> RandRDisplayServices::OnlineDisplays() {
   PollNotices();
-  if (!Reload()) return std::nullopt;
+  if ((mStale || !mUnlisted) && !Reload()) return std::nullopt;
+  mUnlisted = false;
   QList<DisplayID> ids;
   for (const RandRDisplay& d : mModel.displays) ids.append(d.id);
   return ids;
@@ -450,7 +453,10 @@ std::unique_ptr<DisplayTransaction> RandRDisplayServices::CreateTransaction() {
 void RandRDisplayServices::StartMonitoring() {
   if (!mContext || !mNotifier)
     throw PlatformException(QStringLiteral("display notices need a running application"));
-  if (!Reload())
+  // The changes from what was last read on are told.
+  PollNotices();
+  CatchUp();
+  if (mLost)
     throw PlatformException(QStringLiteral("the X server connection is closed"),
                             RandR::Error::kInvalidConnection);
   mNotified = mModel;

@@ -72,6 +72,10 @@ class RandRDisplayServices : public DisplayServices {
   RandRDisplayModel mModel;
   RandRDisplayModel mNotified;  // what the listeners were last told about
   bool mStale = true;
+  // Read, and no display list given from it yet: the next list takes it
+  // unless a notice has come in since (the start-up's first list takes what
+  // opening read).
+  bool mUnlisted = false;
   bool mLost = false;
   bool mMonitoring = false;
   bool mDeliveryQueued = false;

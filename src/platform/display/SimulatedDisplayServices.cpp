@@ -180,22 +180,7 @@ SimulatedDisplay& SimulatedDisplayServices::Display(DisplayID id) {
   SimulatedDisplay* display = Find(id);
   if (!display)
     throw InvalidArgumentException(QStringLiteral("the machine has no display %1").arg(id));
-  // A script reads and changes the list itself.
-  MakeAllModes(*display);
   return *display;
-}
-
-const SimulatedDisplayModeRef& SimulatedDisplayServices::ModeAt(SimulatedDisplay& display,
-                                                                qsizetype index) {
-  SimulatedDisplayModeRef& mode = display.modes[index];
-  if (!mode && display.makeMode) mode = display.makeMode(index);
-  return mode;
-}
-
-void SimulatedDisplayServices::MakeAllModes(SimulatedDisplay& display) {
-  if (!display.makeMode) return;
-  for (qsizetype i = 0; i < display.modes.size(); ++i) ModeAt(display, i);
-  display.makeMode = nullptr;
 }
 
 QList<DisplayID> SimulatedDisplayServices::AllDisplayIDs() const {
@@ -285,8 +270,7 @@ void SimulatedDisplayServices::ClearFailures() {
   mServiceFailures.clear();
   mStepFailures.clear();
   for (SimulatedDisplay& display : mDisplays)
-    for (const SimulatedDisplayModeRef& mode : display.modes)
-      if (mode) mode->ClearFailures();
+    for (const SimulatedDisplayModeRef& mode : display.modes) mode->ClearFailures();
 }
 
 std::optional<SimulatedFailure> SimulatedDisplayServices::TakeStepFailure(const QString& step) {
@@ -404,7 +388,7 @@ DisplayBounds SimulatedDisplayServices::Bounds(DisplayID id) {
   SimulatedDisplay& display = Read(id, QStringLiteral("Bounds"));
   DisplayBounds bounds{display.left, display.top, 0, 0};
   if (display.currentMode >= 0) {
-    const DisplayModeData& data = ModeAt(display, display.currentMode)->Data();
+    const DisplayModeData& data = display.modes[display.currentMode]->Data();
     bounds.width = static_cast<double>(data.width);
     bounds.height = static_cast<double>(data.height);
   }
@@ -414,7 +398,7 @@ DisplayBounds SimulatedDisplayServices::Bounds(DisplayID id) {
 DisplayModeRef SimulatedDisplayServices::CurrentMode(DisplayID id) {
   SimulatedDisplay& display = Read(id, QStringLiteral("CurrentMode"));
   if (display.currentMode < 0) return nullptr;
-  return ModeAt(display, display.currentMode);
+  return display.modes[display.currentMode];
 }
 
 DictionaryRef SimulatedDisplayServices::InformationDictionary(DisplayID id) {
@@ -424,7 +408,6 @@ DictionaryRef SimulatedDisplayServices::InformationDictionary(DisplayID id) {
 std::optional<QList<DisplayModeRef>> SimulatedDisplayServices::AllModes(DisplayID id,
                                                                         const DictionaryRef&) {
   SimulatedDisplay& display = Read(id, QStringLiteral("AllModes"));
-  MakeAllModes(display);
   QList<DisplayModeRef> modes;
   modes.reserve(display.modes.size());
   for (const SimulatedDisplayModeRef& mode : std::as_const(display.modes)) modes.append(mode);

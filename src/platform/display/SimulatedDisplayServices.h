@@ -80,10 +80,6 @@ struct SimulatedDisplay {
   // The name of the display's screen; no screen when empty.
   QString screenName;
   QList<SimulatedDisplayModeRef> modes;
-  // Set when the modes of a fixture are made only when first read: the
-  // entries of `modes` not read yet are null, and this makes one, or raises
-  // InvalidArgumentException for a malformed one.
-  std::function<SimulatedDisplayModeRef(qsizetype)> makeMode;
   // Index into modes; -1 for none.
   int currentMode = -1;
   // Null for none.
@@ -122,7 +118,7 @@ class SimulatedDisplayServices : public DisplayServices {
 
   // --- The machine ---------------------------------------------------------
   void AddDisplay(SimulatedDisplay display);
-  // Raises InvalidArgumentException for an unknown ID. Every mode is made.
+  // Raises InvalidArgumentException for an unknown ID.
   SimulatedDisplay& Display(DisplayID id);
   QList<DisplayID> AllDisplayIDs() const;
   // Lists the displays in this order from now on; IDs left out follow.
@@ -198,9 +194,6 @@ class SimulatedDisplayServices : public DisplayServices {
   SimulatedDisplay* Find(DisplayID id);
   // Applies failures and the hook; raises for a display that is not online.
   SimulatedDisplay& Read(DisplayID id, const QString& read);
-  // The mode, made first when the fixture left it for later.
-  static const SimulatedDisplayModeRef& ModeAt(SimulatedDisplay& display, qsizetype index);
-  static void MakeAllModes(SimulatedDisplay& display);
   void CheckServiceCall(const QString& call);
   // The failure the next step of this name shows, if any.
   std::optional<SimulatedFailure> TakeStepFailure(const QString& step);

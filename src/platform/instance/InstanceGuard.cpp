@@ -55,8 +55,6 @@ std::unique_ptr<LinuxInstanceGuard> LinuxInstanceGuard::ForApplication(const QSt
 }
 
 QString LinuxInstanceGuard::DisplayKey(const QString& displayName) {
-  // Plain code, not patterns: this runs at every start, where a regular
-  // expression would load and keep its compiler for nothing else.
   const auto digits = [](QStringView text) {
     return !text.isEmpty() &&
            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });

@@ -55,7 +55,6 @@ QStringList ApplicationFolders(const QStringList& given) {
 QString EntryFile(const QString& folder, const QString& id) {
   const QString wanted = id + QStringLiteral(".desktop");
   const QDir dir(folder);
-  // No name filter: Qt would compile it to a regular expression at start.
   for (const QString& name : dir.entryList(QDir::Files | QDir::Readable))
     if (TextEquals(name, wanted)) return dir.filePath(name);
   return {};

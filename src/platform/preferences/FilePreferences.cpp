@@ -56,8 +56,7 @@ QString FilePreferences::UserFolder() {
 
 QStringList FilePreferences::ApplicationList() {
   QStringList domains;
-  // Hidden files (the global domain, temporary files) are not listed. No
-  // name filter: Qt would compile it to a regular expression, at start.
+  // Hidden files (the global domain, temporary files) are not listed.
   const QStringList files = QDir(mFolder).entryList(QDir::Files, QDir::Name);
   const QLatin1String extension(".plist");
   for (const QString& file : files)

@@ -213,6 +213,55 @@ TEST_F(RandRServicesTest, AppliesASafeModePermanentlyAndSendsOneNotice) {
   EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1920x1080+2048+0");
 }
 
+// The first list takes what opening read: a change made in between is still
+// seen, the main display first, and so is a change after that list.
+TEST_F(RandRServicesTest, TheFirstListAfterOpeningShowsAChangeMadeInBetween) {
+  QString why;
+  std::unique_ptr<RandRDisplayServices> opened =
+      RandRDisplayServices::Open(server.DisplayName().toLatin1(), &why);
+  ASSERT_TRUE(opened) << why.toStdString();
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--mode", "800x600", "--primary"}), 0);
+  const auto online = opened->OnlineDisplays();
+  ASSERT_TRUE(online);
+  EXPECT_EQ(*online, (QList<DisplayID>{ids["DUMMY1"], ids["DUMMY0"]}));
+  ASSERT_TRUE(opened->CurrentMode(ids["DUMMY1"]));
+  EXPECT_EQ(opened->CurrentMode(ids["DUMMY1"])->Width(), 800);
+  EXPECT_EQ(opened->Bounds(ids["DUMMY1"]).width, 800);
+
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--off"}), 0);
+  EXPECT_TRUE(opened->OnlineDisplays()->contains(ids["DUMMY1"]));
+  EXPECT_FALSE(opened->Flag(ids["DUMMY1"], DisplayFlag::Active));
+  EXPECT_FALSE(opened->CurrentMode(ids["DUMMY1"]));
+}
+
+// Modes are found by their id in each read: one made after the first read
+// is listed with its own size and applies, and one removed is no longer
+// listed while the others keep theirs.
+TEST_F(RandRServicesTest, AModeAddedAfterTheFirstReadIsFoundByItsIdAndApplies) {
+  const DisplayID other = ids["DUMMY1"];
+  const DisplayModeRef before = FindMode(*services, other, 1100, 700);
+  ASSERT_TRUE(before);
+  ASSERT_EQ(server.Xrandr({"--newmode", "1200x720_later", "72.25", "1200", "1260", "1380", "1560",
+                           "720", "723", "733", "772", "-hsync", "+vsync"}),
+            0);
+  ASSERT_EQ(server.Xrandr({"--addmode", "DUMMY1", "1200x720_later"}), 0);
+  ASSERT_TRUE(services->OnlineDisplays());
+  const DisplayModeRef later = FindMode(*services, other, 1200, 720);
+  ASSERT_TRUE(later);
+  EXPECT_NEAR(later->RefreshRate(), 60.0, 0.1);
+  EXPECT_NE(later->IODisplayModeID(), before->IODisplayModeID());
+  EXPECT_EQ(FindMode(*services, other, 1100, 700)->IODisplayModeID(), before->IODisplayModeID());
+  EXPECT_EQ(Apply(*services, other, later, DisplayTransaction::kPermanently), 0);
+  EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1200x720+2048+0");
+
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--mode", "1024x768"}), 0);
+  ASSERT_EQ(server.Xrandr({"--delmode", "DUMMY1", kUserMode}), 0);
+  ASSERT_TRUE(services->OnlineDisplays());
+  EXPECT_FALSE(FindMode(*services, other, 1100, 700));
+  EXPECT_TRUE(FindMode(*services, other, 1200, 720));
+  EXPECT_EQ(services->CurrentMode(other)->Width(), 1024);
+}
+
 TEST_F(RandRServicesTest, TurningAnOutputOffAndOnKeepsItsIdentity) {
   const DisplayID other = ids["DUMMY1"];
   const QString identity = services->StableIdentity(other);
