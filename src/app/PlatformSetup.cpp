@@ -16,6 +16,7 @@
 #include "platform/DisplayConnectionLoss.h"
 #include "platform/OwnFiles.h"
 #include "platform/PlatformServices.h"
+#include "platform/display/ModeRevertWatcher.h"
 #include "platform/display/PendingModeRevert.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
@@ -116,6 +117,7 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine,
                      const DisplayFixture::LeftModes& leftModes) {
   if (options.simulatedPlatformFile.isEmpty()) {
     Platform::SetDisplayServices(CreateDisplayServices());
+    ModeRevertWatcher::WatchOver(Platform::displayServices());
   } else {
     machine.remove(QStringLiteral("bootVolume"));
     // Modes are made when read: the start-up reads only the display list.
