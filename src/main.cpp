@@ -1,6 +1,7 @@
 // Lumetra: a tray utility for display modes.
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "BuildInfo.h"
@@ -12,11 +13,16 @@
 #include "app/StartupHooks.h"
 #include "app/TerminationSignals.h"
 #include "foundation/ServiceUrl.h"
+#include "platform/display/ModeRevertWatcher.h"
 #include "platform/instance/InstanceGuard.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "ui/windows/MsgBoxTQR.h"
 
 int main(int argc, char** argv) {
+  // The watcher of a mode change is no copy of the program: none of the
+  // program's start-up runs in it.
+  if (argc > 1 && std::strcmp(argv[1], ModeRevertWatcher::kArgument) == 0)
+    return ModeRevertWatcher::Main(argc, argv);
   QStringList given;
   for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
   std::vector<QByteArray> storage;

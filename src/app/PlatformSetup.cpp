@@ -16,6 +16,7 @@
 #include "platform/DisplayConnectionLoss.h"
 #include "platform/OwnFiles.h"
 #include "platform/PlatformServices.h"
+#include "platform/display/ModeRevertWatcher.h"
 #include "platform/display/PendingModeRevert.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/display/SimulatedDisplayServices.h"
@@ -109,6 +110,7 @@ QDateTime StaleBefore() {
 void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
   if (options.simulatedPlatformFile.isEmpty()) {
     Platform::SetDisplayServices(CreateDisplayServices());
+    ModeRevertWatcher::WatchOver(Platform::displayServices());
   } else {
     machine.remove(QStringLiteral("bootVolume"));
     Platform::SetDisplayServices(

@@ -134,6 +134,9 @@ void DisplayServices::SetPendingRevertFolder(const QString& folder) {
 QString DisplayServices::PendingRevertFolder() const { return mPendingRevert->Folder(); }
 void DisplayServices::ReplayPendingRevert() { mPendingRevert->Replay(); }
 void DisplayServices::RevertSessionModes() { mPendingRevert->RevertAll(); }
+void DisplayServices::SetRevertWatcherLauncher(std::function<int(const QString& folder)> launcher) {
+  mPendingRevert->SetWatcherLauncher(std::move(launcher));
+}
 
 void DisplayServices::AddListener(DisplayReconfigurationListener* listener) {
   if (!listener || mListeners.contains(listener)) return;

@@ -13,6 +13,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -271,6 +272,10 @@ class DisplayServices {
   // At quit: reverts every mode this run applied for itself only and not
   // made permanent since.
   void RevertSessionModes();
+  // Starts a watcher process (returning the program's end of its socket, or
+  // -1 with errno) that sets this run's modes for itself only back if the
+  // program ends before they are settled; none (the default) starts none.
+  void SetRevertWatcherLauncher(std::function<int(const QString& folder)> launcher);
 
   // --- Colour -----------------------------------------------------------
   // Puts every display's colour settings back to the system's own: each

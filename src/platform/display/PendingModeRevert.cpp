@@ -15,11 +15,16 @@
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "platform/OwnFiles.h"
+#include "platform/display/ModeRevertWatcher.h"
 
 namespace {
 constexpr double kRateTolerance = 0.001;
 
 }  // namespace
+
+PendingModeRevert::~PendingModeRevert() {
+  if (mWatcher >= 0) ::close(mWatcher);
+}
 
 QString PendingModeRevert::RecordPath() const {
   if (mFolder.isEmpty()) return {};
@@ -73,6 +78,33 @@ DisplayModeRef PendingModeRevert::FindMode(const QList<DisplayModeRef>& modes,
   return first;
 }
 
+QJsonObject PendingModeRevert::ToObject(const QList<Entry>& entries) {
+  QJsonArray array;
+  for (const Entry& entry : entries)
+    array.append(QJsonObject{{QStringLiteral("display"), entry.display},
+                             {QStringLiteral("mode"), entry.mode}});
+  return QJsonObject{{QStringLiteral("displays"), array}};
+}
+
+QList<PendingModeRevert::Entry> PendingModeRevert::FromObject(const QJsonObject& object,
+                                                              bool* exact) {
+  QList<Entry> entries;
+  QSet<QString> seen;
+  const QJsonArray array = object.value(QStringLiteral("displays")).toArray();
+  for (const QJsonValue& value : array) {
+    const QJsonObject item = value.toObject();
+    const QString display = item.value(QStringLiteral("display")).toString();
+    const QJsonObject mode = item.value(QStringLiteral("mode")).toObject();
+    if (display.isEmpty() || mode.isEmpty() || seen.contains(display)) {
+      if (exact) *exact = false;
+      continue;
+    }
+    seen.insert(display);
+    entries.append({display, mode});
+  }
+  return entries;
+}
+
 qsizetype PendingModeRevert::IndexOf(const QString& display) const {
   for (qsizetype i = 0; i < mEntries.size(); ++i)
     if (mEntries[i].display == display) return i;
@@ -85,6 +117,7 @@ void PendingModeRevert::BeforeCompletion(const QList<DisplayID>& displays, int o
   try {
     for (DisplayID display : displays) {
       const QString identity = mServices.StableIdentity(display);
+      mChangedThisRun.insert(identity);
       // The first change of a run is the one to go back from.
       if (IndexOf(identity) >= 0) continue;
       const DisplayModeRef current = mServices.CurrentMode(display);
@@ -97,6 +130,8 @@ void PendingModeRevert::BeforeCompletion(const QList<DisplayID>& displays, int o
     throw PlatformException(QStringLiteral("unable to record the mode to restore: ") +
                             FailureMessage(e));
   }
+  // Held before the change reaches the display.
+  TellWatcher(true);
 }
 
 void PendingModeRevert::AfterCompletion(const QList<DisplayID>& displays, int option,
@@ -121,6 +156,7 @@ void PendingModeRevert::AfterCompletion(const QList<DisplayID>& displays, int op
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") +
                              FailureMessage(e));
   }
+  TellWatcher(false);
 }
 
 QHash<QString, DisplayID> PendingModeRevert::OnlineDisplaysByIdentity() {
@@ -199,6 +235,45 @@ void PendingModeRevert::RevertEntries(bool changed) {
     CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to save the pending display modes: ") +
                              FailureMessage(e));
   }
+  TellWatcher(false);
+}
+
+void PendingModeRevert::TellWatcher(bool mayStart) {
+  if (!mLaunchWatcher) return;
+  QList<Entry> held;
+  for (const Entry& entry : std::as_const(mEntries))
+    if (mChangedThisRun.contains(entry.display)) held.append(entry);
+  const QByteArray message = ModeRevertWatcher::Message(held);
+  // A watcher found gone is replaced once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (mWatcher < 0) {
+      if (!mayStart || held.isEmpty()) return;
+      mWatcher = mLaunchWatcher(mFolder);
+      if (mWatcher < 0) {
+        CoreBasicUI::DebugLogTQR(
+            QStringLiteral("Lumetra: unable to start the display-mode watcher: ") +
+            OwnFiles::SystemError(errno));
+        return;
+      }
+      mToldWatcher.clear();
+    }
+    if (message == mToldWatcher) return;
+    if (const int error = ModeRevertWatcher::Send(mWatcher, message)) {
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: lost the display-mode watcher: ") +
+                               OwnFiles::SystemError(error));
+      ::close(mWatcher);
+      mWatcher = -1;
+      continue;
+    }
+    mToldWatcher = message;
+    // Told to stand down: it ends, and so does its socket.
+    if (held.isEmpty()) {
+      ::close(mWatcher);
+      mWatcher = -1;
+      mToldWatcher.clear();
+    }
+    return;
+  }
 }
 
 void PendingModeRevert::Merge(const QList<Entry>& entries) {
@@ -243,19 +318,7 @@ PendingModeRevert::Loaded PendingModeRevert::Load() {
   QJsonParseError error{};
   QJsonDocument document;
   if (regular && bytes.size() <= kLargestRecord) document = QJsonDocument::fromJson(bytes, &error);
-  QSet<QString> seen;
-  const QJsonArray array = document.object().value(QStringLiteral("displays")).toArray();
-  for (const QJsonValue& value : array) {
-    const QJsonObject object = value.toObject();
-    const QString display = object.value(QStringLiteral("display")).toString();
-    const QJsonObject mode = object.value(QStringLiteral("mode")).toObject();
-    if (display.isEmpty() || mode.isEmpty() || seen.contains(display)) {
-      result.exact = false;
-      continue;
-    }
-    seen.insert(display);
-    result.entries.append({display, mode});
-  }
+  result.entries = FromObject(document.object(), &result.exact);
   if (!regular || bytes.size() > kLargestRecord || error.error != QJsonParseError::NoError ||
       !document.isObject()) {
     CoreBasicUI::DebugLogTQR(
@@ -292,11 +355,7 @@ void PendingModeRevert::Save() {
   if (const int error = OwnFiles::MakePrivateFolder(mFolder))
     throw IOException(QStringLiteral("cannot create the folder ") + mFolder + QStringLiteral(": ") +
                       OwnFiles::SystemError(error));
-  QJsonArray array;
-  for (const Entry& entry : std::as_const(mEntries))
-    array.append(QJsonObject{{QStringLiteral("display"), entry.display},
-                             {QStringLiteral("mode"), entry.mode}});
-  const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("displays"), array}}).toJson();
+  const QByteArray bytes = QJsonDocument(ToObject(mEntries)).toJson();
   // Replaces a link at the record's name rather than the file it points to.
   if (const int error = OwnFiles::ReplaceFile(path, bytes, 0600))
     throw IOException(QStringLiteral("cannot write ") + path + QStringLiteral(": ") +

@@ -5,12 +5,16 @@
 // the support folder before it reaches the display; the record is emptied when
 // a permanent change on that display ends it or when the mode is reverted at
 // quit, and a record left by a killed or crashed run is replayed at the next
-// start.
+// start. A watcher process (ModeRevertWatcher) holds this run's changes too, so
+// that they go back as soon as the program ends, however it ends; the record
+// is the fallback for when the watcher is gone as well.
 
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <functional>
 
 #include "platform/display/DisplayServices.h"
 
@@ -28,12 +32,27 @@ class PendingModeRevert {
   static constexpr qint64 kLargestRecord = 1 << 20;
 
   explicit PendingModeRevert(DisplayServices& services) : mServices(services) {}
+  // A watcher still holding changes sets them back now.
+  ~PendingModeRevert();
+  PendingModeRevert(const PendingModeRevert&) = delete;
+  PendingModeRevert& operator=(const PendingModeRevert&) = delete;
 
   void SetFolder(const QString& folder) { mFolder = folder; }
   const QString& Folder() const { return mFolder; }
   // Empty without a folder.
   QString RecordPath() const;
   const QList<Entry>& Entries() const { return mEntries; }
+
+  // Starts a watcher for the record in the folder given and returns the
+  // program's end of its socket, or -1 with errno set. None (the default)
+  // starts no watcher.
+  using WatcherLauncher = std::function<int(const QString& folder)>;
+  void SetWatcherLauncher(WatcherLauncher launcher) { mLaunchWatcher = std::move(launcher); }
+  bool WatcherRunning() const { return mWatcher >= 0; }
+
+  // Takes entries to revert besides the record's, as the watcher does with
+  // those it holds; the record's own still come first.
+  void Adopt(const QList<Entry>& entries) { Merge(entries); }
 
   // Before a completion for the running application only: remembers the
   // current mode of each display not yet remembered and saves the record.
@@ -60,6 +79,11 @@ class PendingModeRevert {
   static DisplayModeRef FindMode(const QList<DisplayModeRef>& modes,
                                  const QJsonObject& description);
 
+  // The record's form of entries, as stored and as the watcher is told.
+  static QJsonObject ToObject(const QList<Entry>& entries);
+  // Its entries; exact is cleared when some were damaged or repeated.
+  static QList<Entry> FromObject(const QJsonObject& object, bool* exact = nullptr);
+
  private:
   struct Loaded {
     QList<Entry> entries;
@@ -78,9 +102,16 @@ class PendingModeRevert {
   void RevertEntries(bool changed);
   void Save();
   Loaded Load();
+  // Tells the watcher the entries of displays this run changed; with
+  // mayStart, one is started when none runs.
+  void TellWatcher(bool mayStart);
 
   DisplayServices& mServices;
   QString mFolder;
   QList<Entry> mEntries;
   bool mRecordUnopenable = false;
+  WatcherLauncher mLaunchWatcher;
+  QSet<QString> mChangedThisRun;
+  int mWatcher = -1;
+  QByteArray mToldWatcher;
 };

@@ -1,0 +1,32 @@
+// What a display-mode watcher takes from the program's stream: however the
+// bytes are split into reads, it holds the same whole entries, one per
+// display, and stands down alike. The first byte sets the size of the reads.
+#include <QSet>
+
+#include "FuzzInput.h"
+#include "FuzzTarget.h"
+#include "platform/display/ModeRevertWatcher.h"
+
+LUMETRA_FUZZ_TARGET(mode_revert_watcher) {
+  if (size == 0) return;
+  const qsizetype step = 1 + data[0] % 64;
+  const QByteArray stream = FuzzBytes(data + 1, size - 1);
+
+  ModeRevertWatcher whole;
+  const bool wholeStandingBy = whole.Take(stream);
+  ModeRevertWatcher pieces;
+  bool piecesStandingBy = true;
+  for (qsizetype at = 0; at < stream.size(); at += step)
+    piecesStandingBy =
+        pieces.Take(QByteArrayView(stream).sliced(at, qMin(step, stream.size() - at)));
+
+  FuzzCheck(whole.Held() == pieces.Held(), "The reads' sizes changed what is held");
+  FuzzCheck(wholeStandingBy == piecesStandingBy, "The reads' sizes changed the standing down");
+  FuzzCheck(wholeStandingBy || whole.Held().isEmpty(), "A watcher stood down still holds modes");
+  QSet<QString> seen;
+  for (const PendingModeRevert::Entry& entry : whole.Held()) {
+    FuzzCheck(!entry.display.isEmpty() && !entry.mode.isEmpty(), "An entry is not whole");
+    FuzzCheck(!seen.contains(entry.display), "A display is held twice: " + entry.display);
+    seen.insert(entry.display);
+  }
+}
