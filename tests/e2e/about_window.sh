@@ -29,7 +29,7 @@ menu_shown() {
   local id
   for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
     [ "$id" = "$icon" ] && continue
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && { echo "$id"; return 0; }
   done
   return 1
 }
@@ -37,6 +37,7 @@ menu_shown() {
 choose_about() {
   xdotool mousemove --window "$icon" 4 4 click 1
   e2e_wait_for menu_shown 10 || e2e_fail "a click opened no menu"
+  e2e_wait_painted "$(menu_shown)" || e2e_fail "the menu was never painted"
   # From no entry, Up selects the last (Quit); one more reaches About.
   xdotool key Up Up Return
   e2e_wait_for '! menu_shown' 10 || e2e_fail "choosing About left a menu open"
@@ -45,7 +46,7 @@ choose_about() {
 choose_about
 e2e_wait_for about_window 10 || e2e_fail "About opened no window: $(tail -5 "$E2E_TMP/lumetra.log")"
 about=$(about_window)
-sleep 0.5
+e2e_wait_painted "$about" || e2e_fail "the About window was never painted"
 
 if e2e_has_menu_bar "$about"; then e2e_fail "the About window shows a menu bar"; fi
 e2e_screen_shot "$about" about.png
@@ -55,8 +56,7 @@ grep -q '6\.0\.2' <<<"$text" || e2e_fail "the About window does not show 6.0.2: 
 grep -q 'Tesmer Software' <<<"$text" || e2e_fail "the About window does not name the maker: $text"
 
 choose_about
-sleep 1
-[ "$(about_windows | wc -l)" = 1 ] || e2e_fail "About opened a second window"
+e2e_never '[ "$(about_windows | wc -l)" -gt 1 ]' 2 "About opened a second window"
 
 # No window manager: the keyboard focus is given to the window directly.
 xdotool windowfocus --sync "$about"
@@ -76,7 +76,7 @@ icon=$E2E_ICON
 choose_about
 e2e_wait_for about_window 10 || e2e_fail "no About window at 14 points: $(tail -5 "$E2E_TMP/large.log")"
 about=$(about_window)
-sleep 0.5
+e2e_wait_painted "$about" || e2e_fail "the About window was never painted"
 e2e_window_on_screen "$about"
 e2e_screen_shot "$about" about-14pt.png
 text=$(e2e_shot_text about-14pt.png)

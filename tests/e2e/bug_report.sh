@@ -38,10 +38,10 @@ crash_and_restart() {
   pid=$E2E_LAST_PID
   e2e_wait_for "window_titled 'Report Crash'" 15 || e2e_fail "no crash prompt after the killed run$1"
   prompt=$(window_titled "Report Crash")
+  e2e_wait_painted "$prompt" || e2e_fail "the crash prompt was never painted$1"
 }
 
 crash_and_restart ""
-sleep 1
 text=$(screen prompt.png "$prompt")
 grep -q "reported a crash last time" <<<"$text" ||
   e2e_fail "the prompt's heading is not on screen: $text"
@@ -53,13 +53,11 @@ grep -q '\^0' <<<"$text" && e2e_fail "the unfilled heading shows: $text"
 xdotool windowfocus --sync "$prompt" key Return
 e2e_wait_for "window_titled 'Submit Crash Logs'" 10 || e2e_fail "Report opened no crash-style form"
 window_titled "Report Crash" >/dev/null && e2e_fail "the prompt stayed open after Report"
-sleep 1
+e2e_wait_painted "$(window_titled 'Submit Crash Logs')" || e2e_fail "the crash form was never painted"
 text=$(screen crash-form.png "$(window_titled 'Submit Crash Logs')")
 grep -q "crashed last time it was used" <<<"$text" || e2e_fail "crash form heading: $text"
 grep -q "Save Report" <<<"$text" || e2e_fail "the crash form has no Save Report: $text"
-xdotool windowfocus --sync "$(window_titled 'Submit Crash Logs')"
-sleep 0.3
-xdotool key ctrl+w
+xdotool windowfocus --sync "$(window_titled 'Submit Crash Logs')" key ctrl+w
 e2e_wait_for "! window_titled 'Submit Crash Logs'" 10 || e2e_fail "the crash form did not close"
 
 # The contact form's controls: the pencil beside Name opens the contacts
@@ -82,23 +80,22 @@ exercise_form() {
   }
   xdotool mousemove --window "$form" 567 138 click 1
   e2e_wait_for picker_shown 10 || e2e_fail "the pencil opened no contacts picker"
-  sleep 0.5
+  e2e_wait_painted "$(picker_shown)" || e2e_fail "the contacts picker was never painted"
   text=$(screen picker.png "$(picker_shown)")
   if [ -n "$own_name" ]; then
     grep -qF "$own_name" <<<"$text" || e2e_fail "the picker does not offer '$own_name': $text"
     xdotool key Down Return
     e2e_wait_for '! picker_shown' 10 || e2e_fail "the picker stayed open after a choice"
-    sleep 0.5
-    text=$(screen filled-form.png "$form")
-    grep -qF "$own_name" <<<"$text" || e2e_fail "the chosen card did not fill Name: $text"
+    e2e_wait_for 'screen filled-form.png "$form" | grep -qF "$own_name"' 10 ||
+      e2e_fail "the chosen card did not fill Name: $(e2e_shot_text filled-form.png)"
   else
     xdotool key Escape
     e2e_wait_for '! picker_shown' 10 || e2e_fail "the picker stayed open after Escape"
   fi
 
+  # X delivers the click, the focus and the keys in order.
   xdotool mousemove --window "$form" 338 380 click 1
   xdotool windowfocus --sync "$form"
-  sleep 0.3
   xdotool type --delay 20 "screen goes dark after the switch"
   xdotool key ctrl+f
   e2e_wait_for "xdotool search --onlyvisible --name '^Find$'" 10 || e2e_fail "Control-F opened no find panel"
@@ -106,7 +103,7 @@ exercise_form() {
   xdotool windowfocus --sync "$panel"
   xdotool type --delay 20 "dark"
   xdotool key Return
-  sleep 0.5
+  e2e_wait_painted "$panel" || e2e_fail "the find panel was never painted"
   e2e_screen_shot "$panel" find-panel.png
   text=$(e2e_shot_text find-panel.png)
   grep -q "Next" <<<"$text" && grep -q "Previous" <<<"$text" ||
@@ -121,18 +118,17 @@ exercise_form() {
 # then the second of the submenu), twice: two windows.
 for round in 1 2; do
   xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-  e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
-  sleep 0.5
+  e2e_menu_ready
   xdotool key --delay 120 Down Down Down Down Right Down Return
   e2e_wait_for "[ \$(xdotool search --onlyvisible --name '^Contact Support' | wc -l) -ge $round ]" 10 ||
     e2e_fail "Contact Support did not open: $(e2e_screen_text menu.png)"
   # While it is the only form.
   if [ "$round" -eq 1 ]; then
-    sleep 1
+    e2e_wait_painted "$(window_titled 'Contact Support')" || e2e_fail "the contact form was never painted"
     exercise_form
   fi
 done
-sleep 1
+e2e_wait_painted "$(window_titled 'Contact Support')" || e2e_fail "the contact form was never painted"
 text=$(screen contact-form.png "$(window_titled 'Contact Support')")
 grep -q "Create a technical support ticket" <<<"$text" || e2e_fail "contact form heading: $text"
 # A build without a service greys Send Report (which OCR cannot read) and
@@ -170,7 +166,7 @@ question() {
   return 1
 }
 e2e_wait_for question 10 || e2e_fail "closing the typed form asked nothing"
-sleep 0.5
+e2e_wait_painted "$(question)" || e2e_fail "the question was never painted"
 text=$(screen save-question.png "$(question)")
 grep -q "Do you want to save the report you typed?" <<<"$text" || e2e_fail "the question reads: $text"
 for button in "Save" "Don't Save" "Cancel"; do
@@ -188,7 +184,6 @@ wait "$pid" || status=$?
 # crash-style form grow until their whole texts show, and stay on the screen.
 e2e_use_application_font 14
 crash_and_restart " at 14 points"
-sleep 1
 e2e_window_on_screen "$prompt"
 text=$(screen prompt-14pt.png "$prompt" | tr -s ' \n' ' ')
 for words in "reported a crash last time it was run. Would you like to report this crash?" \
@@ -198,7 +193,7 @@ done
 xdotool windowfocus --sync "$prompt" key Return
 e2e_wait_for "window_titled 'Submit Crash Logs'" 10 || e2e_fail "Report opened no form at 14 points"
 form=$(window_titled 'Submit Crash Logs')
-sleep 1
+e2e_wait_painted "$form" || e2e_fail "the crash form was never painted at 14 points"
 e2e_window_on_screen "$form"
 text=$(screen crash-form-14pt.png "$form" | tr -s ' \n' ' ')
 for words in "crashed last time it was used." "pass the file on yourself." \

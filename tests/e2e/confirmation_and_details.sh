@@ -22,8 +22,7 @@ app=$E2E_LAST_PID
 
 open_menu() {
   xdotool mousemove --window "$E2E_ICON" 5 5 click 1
-  e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open"
-  sleep 0.3
+  e2e_menu_ready "the menu did not open"
 }
 
 # Opens the menu and walks by keyboard into the second display's submenu,
@@ -58,7 +57,7 @@ e2e_wait_for 'window_named "Confirm Display Resolution"' 10 ||
 confirmation=$(window_named "Confirm Display Resolution")
 # A dialog: no menu bar.
 if e2e_has_menu_bar "$confirmation"; then e2e_fail "the confirmation shows a menu bar"; fi
-sleep 1
+e2e_wait_painted "$confirmation" || e2e_fail "the confirmation was never painted"
 # Read once the countdown no longer runs: OCR may take seconds here.
 e2e_window_shot "$confirmation" confirmation.png
 press_in "$confirmation" Return
@@ -73,14 +72,12 @@ e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 3 ||
   e2e_fail "the confirmation stayed open"
 
 # Left alone, the second attempt reverts after 15 seconds.
-sleep 1
 to_resolution_actions "$smallest"
 xdotool key Return
 e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
   e2e_fail "the additional mode was not applied again: $(xrandr | grep DUMMY1)"
 e2e_wait_for 'window_named "Confirm Display Resolution"' 10 || e2e_fail "no second confirmation"
-sleep 12
-e2e_output_geometry DUMMY1 | grep -q "^$smallest+" || e2e_fail "the mode went back too early"
+e2e_never "! e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 12 "the mode went back too early"
 e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 8 ||
   e2e_fail "the unconfirmed mode was not set back: $(xrandr | grep DUMMY1)"
 e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 3 ||
@@ -94,11 +91,10 @@ open_details() {
   e2e_wait_for 'window_named "DELL U2419H: 1920"' 10 ||
     e2e_fail "no details window: $(tail -20 "$1")"
   details=$(window_named "DELL U2419H: 1920")
-  sleep 1
+  e2e_wait_painted "$details" || e2e_fail "the details window was never painted"
 }
 
 # "Details…" of 1920x1080: its window, and a name typed there.
-sleep 1
 open_details "$E2E_TMP/lumetra.log"
 text=$(e2e_window_text "$details" details.png)
 grep -q "Desktop size" <<<"$text" || e2e_fail "the details window reads: $text"
@@ -106,9 +102,8 @@ grep -q "Desktop size" <<<"$text" || e2e_fail "the details window reads: $text"
 press_in "$details" ctrl+a W o r k b e n c h x ctrl+z Return
 e2e_wait_for 'grep -q ">Workbench<" "$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"' 5 ||
   e2e_fail "the name was not stored: $(tail -20 "$E2E_TMP/lumetra.log")"
-sleep 1
-text=$(e2e_window_text "$details" details-named.png)
-grep -q "Workbench" <<<"$text" || e2e_fail "the details window does not show the name: $text"
+e2e_wait_for 'e2e_window_text "$details" details-named.png | grep -q Workbench' 10 ||
+  e2e_fail "the details window does not show the name: $(e2e_shot_text details-named.png --psm 11)"
 
 # The next opening of the menu names the mode; the window is closed first,
 # so that only the menu can show the name.
@@ -116,9 +111,8 @@ press_in "$details" ctrl+w
 e2e_wait_for '[ -z "$(window_named "DELL U2419H: 1920")" ]' 5 || e2e_fail "the details window stayed open"
 open_menu
 xdotool key --delay 120 Down Down Right
-sleep 0.5
-text=$(e2e_window_text root menu-named.png)
-grep -q "Workbench" <<<"$text" || e2e_fail "the menu reads: $text"
+e2e_wait_for 'e2e_window_text root menu-named.png | grep -q Workbench' 10 ||
+  e2e_fail "the menu reads: $(e2e_shot_text menu-named.png --psm 11)"
 xdotool key Escape Escape
 
 # Again with a 14-point application font: the details window shows its
@@ -128,7 +122,6 @@ wait "$app" 2>/dev/null
 e2e_use_application_font 14
 e2e_start_in_tray "$E2E_TMP/large.log" "$program"
 app=$E2E_LAST_PID
-sleep 1
 open_details "$E2E_TMP/large.log"
 e2e_window_on_screen "$details"
 text=$(e2e_window_text "$details" details-14pt.png)

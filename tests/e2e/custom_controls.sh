@@ -38,7 +38,7 @@ open_window() {
   fi
   window=$(shown)
   e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $window ]" 10 || xdotool windowactivate --sync "$window"
-  sleep 0.5
+  e2e_wait_painted "$window" || e2e_fail "the test window was never painted"
   # The window's own area, inside the frame the window manager adds.
   X=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
   Y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
@@ -70,9 +70,21 @@ for label in "Single-event check box" Utility "Popup look" "HTML viewer" "Native
   grep -q "$label" <<<"$text" || e2e_fail "\"$label\" is not shown: $text"
 done
 
+# The open popup: a window of the test program that bypasses the window
+# manager.
+popup_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$E2E_LAST_PID" 2>/dev/null); do
+    [ "$id" = "$window" ] && continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
 # Open the rich popup; its rows show their descriptions below the titles.
 xdotool mousemove --window "$window" 400 198 click 1
-sleep 0.8
+e2e_wait_for popup_shown 10 || e2e_fail "the click opened no popup"
+e2e_wait_painted "$(popup_shown)" || e2e_fail "the popup was never painted"
 shot 600x420 popup.png
 # The list over the popup, in grey and enlarged, so the highlighted row reads.
 convert "$E2E_TMP/popup.png" -crop 250x110+290+185 +repage -colorspace Gray -resize 300% \

@@ -31,13 +31,12 @@ height=${current#*x}
 open_information() {
   local log=$1
   xdotool mousemove --window "$E2E_ICON" 5 5 click 1
-  e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open"
-  sleep 0.3
+  e2e_menu_ready "the menu did not open"
   xdotool key --delay 120 Down Down Right Return
   e2e_wait_for 'window_named "DELL U2419H: Device"' 10 ||
     e2e_fail "no information window: $(tail -20 "$log")"
   information=$(window_named "DELL U2419H: Device")
-  sleep 1
+  e2e_wait_painted "$information" || e2e_fail "the information window was never painted"
 }
 open_information "$E2E_TMP/lumetra.log"
 text=$(e2e_window_text "$information" information.png)
@@ -70,7 +69,7 @@ done
 # The modes tab lists the monitor's modes, the current one among them.
 xdotool windowfocus --sync "$information" key ctrl+Tab
 e2e_wait_for 'window_named "DELL U2419H: Available Modes"' 5 || e2e_fail "the modes tab did not show"
-sleep 0.5
+e2e_wait_painted "$information" || e2e_fail "the modes tab was never painted"
 text=$(e2e_window_text "$information" modes.png)
 grep -q "available" <<<"$text" || e2e_fail "the modes tab reads: $text"
 grep -Eq "$width ?[x×X] ?$height" <<<"$text" || e2e_fail "the modes tab does not list $current: $text"
@@ -95,24 +94,22 @@ grep -q "^OpenGL acceleration:	Unknown	" <<<"$report" ||
 # "Show Details" at the bottom right swaps the overview for the full list of
 # the display's fields, sorted by caption.
 xdotool mousemove --window "$information" $((WIDTH - 100)) $((HEIGHT - 40)) click 1
-sleep 1
-text=$(e2e_window_text "$information" device-list.png)
-grep -q "Blue Gamma" <<<"$text" || e2e_fail "the device list reads: $text"
+e2e_wait_for 'e2e_window_text "$information" device-list.png | grep -q "Blue Gamma"' 10 ||
+  e2e_fail "the device list reads: $(e2e_shot_text device-list.png --psm 11)"
 # Further down, the location: the output's connector.
 xdotool mousemove --window "$information" $((WIDTH / 2)) $((HEIGHT / 2)) click --repeat 18 5
-sleep 0.5
-text=$(e2e_window_text "$information" device-list-location.png)
-grep -q "DUMMY1" <<<"$text" || e2e_fail "the device list does not show the connector: $text"
+e2e_wait_for 'e2e_window_text "$information" device-list-location.png | grep -q DUMMY1' 10 ||
+  e2e_fail "the device list does not show the connector: $(e2e_shot_text device-list-location.png --psm 11)"
+text=$(e2e_shot_text device-list-location.png --psm 11)
 grep -q "Hide Details" <<<"$text" || e2e_fail "the button was not renamed: $text"
 
 # The same choice again brings the same window forward.
 xdotool mousemove --window "$E2E_ICON" 5 5 click 1
-e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open again"
-sleep 0.3
+e2e_menu_ready "the menu did not open again"
 xdotool key --delay 120 Down Down Right Return
-sleep 1
-[ "$(xdotool search --onlyvisible --name "DELL U2419H: Device" | wc -l)" = 1 ] ||
-  e2e_fail "a second information window opened"
+e2e_wait_for e2e_no_menu 10 || e2e_fail "the choice left the menu open"
+e2e_never '[ "$(xdotool search --onlyvisible --name "DELL U2419H: Device" | wc -l)" -gt 1 ]' 2 \
+  "a second information window opened"
 
 # Again with a 14-point application font: the window grows until every
 # caption shows whole, and it still opens inside the 768-pixel screen.

@@ -66,14 +66,14 @@ e2e_wait_for "e2e_tray_icon_window lumetra" 20 || e2e_fail "no tray icon: $(tail
 # entry, then the third of its submenu.
 tray_icon=$(e2e_tray_icon_window lumetra)
 xdotool mousemove --window "$tray_icon" 4 4 click 1
-# The first opening builds the menu: the keys wait until it is shown.
+# The first opening builds the menu: the keys wait until it is painted.
 e2e_wait_for "e2e_menu_window lumetra $tray_icon" 10 || e2e_fail "the menu did not open"
-sleep 0.3
+e2e_wait_painted "$(e2e_menu_window lumetra "$tray_icon")" || e2e_fail "the menu was never painted"
 xdotool key --delay 120 Down Down Down Down Right Down Down Return
 history_shown() { xdotool search --onlyvisible --name '^Version History$'; }
 e2e_wait_for history_shown 10 ||
   e2e_fail "the version history did not open: $(xdotool search --onlyvisible --name . getwindowname %@ 2>&1)"
-sleep 0.5
+e2e_wait_painted "$(history_shown | head -1)" || e2e_fail "the version history was never painted"
 import -window root "$E2E_TMP/history.png"
 text=$(tesseract "$E2E_TMP/history.png" - 2>/dev/null)
 grep -q 'Version 6.0.2' <<<"$text" || e2e_fail "the version history shows: $text"

@@ -18,13 +18,9 @@ for look in light dark; do
   shown() { xdotool search --onlyvisible --name "^List styles $look\$"; }
   e2e_wait_for shown 20 || e2e_fail "no $look window: $(tail -5 "$E2E_TMP/styles-$look.log")"
   shot="$E2E_TMP/list-styles-$look.png"
-  # A loaded machine maps the window well before it paints it.
-  for _ in $(seq 20); do
-    sleep 1
-    import -window "$(shown | head -1)" "$shot"
-    colours=$(convert "$shot" -format %k info:)
-    [ "$colours" -gt 40 ] && break
-  done
+  e2e_wait_painted "$(shown | head -1)" 20 || e2e_fail "the $look window was never painted"
+  import -window "$(shown | head -1)" "$shot"
+  colours=$(convert "$shot" -format %k info:)
   [ "$colours" -gt 40 ] || e2e_fail "the $look picture shows only $colours colours"
   # The slate styles' own colour and the striped header band are there.
   convert "$shot" -format %c histogram:info:- >"$E2E_TMP/histogram-$look.txt"

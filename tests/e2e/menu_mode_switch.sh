@@ -19,14 +19,14 @@ e2e_start_in_tray_with_monitor "$program"
 app=$E2E_LAST_PID
 icon=$E2E_ICON
 
-# Opens the menu with a click on the icon and waits until it shows.
+# Opens the menu with a click on the icon and waits until it shows, painted.
 open_menu() {
   local before
   before=$(xdotool search --onlyvisible --class lumetra 2>/dev/null | wc -l)
   xdotool mousemove --window "$icon" 5 5 click 1
   e2e_wait_for "[ \$(xdotool search --onlyvisible --class lumetra 2>/dev/null | wc -l) -gt $before ]" 10 ||
     e2e_fail "the menu did not open"
-  sleep 0.3
+  e2e_menu_ready "the menu did not open"
 }
 
 # Down keys from "Detailed Information…" to the resolution at place $1: the
@@ -53,8 +53,7 @@ kill -0 "$app" 2>/dev/null || e2e_fail "the program ended: $(tail -20 "$E2E_TMP/
 apply_resolution 1920x1080
 e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ]' 10 ||
   e2e_fail "the safe mode was not applied: $(xrandr | grep DUMMY1)"
-sleep 1
-[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ] || e2e_fail "the safe mode did not stay"
+e2e_never '[ "$(e2e_output_geometry DUMMY1)" != 1920x1080+1024+0 ]' 2 "the safe mode did not stay"
 
 # The smallest mode of the dummy's pool, which the monitor does not
 # advertise: applied, then set back when nobody keeps it.
@@ -63,13 +62,11 @@ smallest=$(xrandr | sed -n '/^DUMMY1 /,/^[A-Z]/p' | sed -n 's/^ *\([0-9]*x[0-9]*
 apply_resolution "$smallest"
 e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
   e2e_fail "the additional mode was not applied: $(xrandr | grep DUMMY1)"
-sleep 12
-e2e_output_geometry DUMMY1 | grep -q "^$smallest+" || e2e_fail "the additional mode went back too early"
+e2e_never "! e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 12 "the additional mode went back too early"
 e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ]' 8 ||
   e2e_fail "the unconfirmed mode was not set back: $(xrandr | grep DUMMY1)"
 
 # "Copy Display Information" of the second display.
-sleep 1
 open_menu
 xdotool key --delay 120 Down Down Right Down Return
 rate=$(e2e_output_rate DUMMY1 | sed -e '/\./s/0*$//' -e 's/\.$//')

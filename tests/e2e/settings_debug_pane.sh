@@ -20,18 +20,17 @@ e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 pid=$E2E_LAST_PID
 # Settings… is the fourth entry from the bottom of the status menu.
 xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
-sleep 0.3
+e2e_menu_ready
 xdotool key --delay 120 Up Up Up Up Return
 e2e_wait_for "titled General" 10 || e2e_fail "Settings… opened no settings window: $(e2e_screen_text menu.png)"
 settings=$(titled General | head -1)
-sleep 0.5
+e2e_wait_painted "$settings" || e2e_fail "the settings window was never painted"
 e2e_window_shot "$settings" settings-general.png
 place=$(word_centre settings-general.png Debug)
 [ -n "$place" ] || e2e_fail "no Debug button: $(e2e_shot_text settings-general.png)"
 xdotool mousemove --window "$settings" ${place% *} ${place#* } click 1
 e2e_wait_for "titled Debug" 10 || e2e_fail "the Debug button did not switch panes"
-sleep 0.8
+e2e_wait_painted "$settings" || e2e_fail "the Debug pane was never painted"
 text=$(e2e_window_text "$settings" settings-debug.png)
 for tab in General Errors Debugging Web; do
   grep -qF "$tab" <<<"$text" || e2e_fail "the Debug pane lacks the tab \"$tab\": $text"
@@ -40,21 +39,24 @@ done
 if grep -qF 'Store' <<<"$text"; then e2e_fail "the Debug pane has a store tab: $text"; fi
 grep -qF 'Live search' <<<"$text" || e2e_fail "the Debug pane's first tab reads: $text"
 
-# Web tab: switch the proxy on and type an address, with a slip undone.
+# Web tab: switch the proxy on and type an address, with a slip undone. The
+# program takes the clicks and keys in the order they are sent.
 click_word() {
   local place
   place=$(word_centre "$1" "$2")
   [ -n "$place" ] || e2e_fail "no \"$2\" in $1: $(e2e_shot_text "$1")"
   xdotool mousemove --window "$settings" $((${place% *} + ${3:-0})) ${place#* } click 1
-  sleep 0.5
 }
 click_word settings-debug.png Web
-e2e_window_shot "$settings" settings-web.png
+web_tab_shown() {
+  e2e_window_shot "$settings" settings-web.png
+  [ -n "$(word_centre settings-web.png Enable)" ]
+}
+e2e_wait_for web_tab_shown 10 || e2e_fail "the Web tab did not show: $(e2e_shot_text settings-web.png)"
 click_word settings-web.png Enable
 click_word settings-web.png Address: 100
 xdotool type --delay 60 proxy.examplex
 xdotool key ctrl+z
-sleep 0.5
 plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
 e2e_wait_for "grep -q '>proxy.example<' '$plist'" 5 ||
   e2e_fail "the address was not stored as typed: $(grep -A1 ProxyAddress "$plist")"

@@ -19,7 +19,7 @@ e2e_start_in_tray "$E2E_TMP/first.log" "$program"
 pid=$E2E_LAST_PID
 e2e_wait_for welcome_shown 10 || e2e_fail "no welcome window at the first start"
 welcome=$(welcome_shown | head -1)
-sleep 0.5
+e2e_wait_painted "$welcome" || e2e_fail "the welcome window was never painted"
 e2e_window_shot "$welcome" welcome.png
 text=$(tesseract "$E2E_TMP/welcome.png" - 2>/dev/null | tr -s ' \n' ' ')
 grep -q 'Welcome to Lumetra' <<<"$text" || e2e_fail "the welcome window reads: $text"
@@ -31,7 +31,7 @@ if grep -qi 'menu bar' <<<"$text"; then e2e_fail "the welcome window reads: $tex
 xdotool windowfocus --sync "$welcome" key ctrl+comma
 e2e_wait_for settings_shown 10 || e2e_fail "Ctrl+, opened no settings window"
 settings=$(settings_shown | head -1)
-sleep 0.5
+e2e_wait_painted "$settings" || e2e_fail "the settings window was never painted"
 e2e_window_shot "$settings" settings.png
 text=$(tesseract "$E2E_TMP/settings.png" - 2>/dev/null | tr -s ' \n' ' ')
 # The desktop-icon option is disabled: its grey caption is beyond OCR, its line is not.
@@ -52,7 +52,7 @@ eval "$(xdotool getwindowgeometry --shell "$settings")"
 general_height=$HEIGHT
 xdotool mousemove --window "$settings" 272 55 click 1
 e2e_wait_for updates_shown 10 || e2e_fail "the Updates button did not switch panes"
-sleep 0.8
+e2e_wait_painted "$settings" || e2e_fail "the Updates pane was never painted"
 eval "$(xdotool getwindowgeometry --shell "$settings")"
 [ "$HEIGHT" -gt "$general_height" ] || e2e_fail "the Updates pane did not grow the window ($HEIGHT)"
 e2e_window_shot "$settings" settings-updates.png
@@ -67,8 +67,7 @@ e2e_wait_for '! welcome_shown' 10 || e2e_fail "Return did not close the welcome 
 
 # Settings… is the fourth entry from the bottom of the status menu.
 xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
-sleep 0.3
+e2e_menu_ready
 xdotool key --delay 120 Up Up Up Up Return
 # It opens on the pane shown last; General is its first button.
 e2e_wait_for updates_shown 10 || e2e_fail "Settings… opened no settings window on Updates"
@@ -76,7 +75,7 @@ settings=$(updates_shown | head -1)
 xdotool mousemove --window "$settings" 207 55 click 1
 e2e_wait_for settings_shown 10 || e2e_fail "the General button did not switch panes"
 [ "$(settings_shown | wc -l)" -eq 1 ] || e2e_fail "more than one settings window"
-sleep 0.5
+e2e_wait_painted "$settings" || e2e_fail "the General pane was never painted"
 
 # The first control of the pane takes the focus: Space ticks it.
 [ ! -e "$entry" ] || e2e_fail "an autostart entry before the box was ticked"
@@ -84,7 +83,7 @@ xdotool windowfocus --sync "$settings" key space
 e2e_wait_for "[ -f '$entry' ]" 10 || e2e_fail "ticking wrote no autostart entry: $(tail -5 "$E2E_TMP/first.log")"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = "\"$program\"" ] || e2e_fail "the entry starts $exec_line, not $program"
-sleep 0.5
+e2e_wait_painted "$settings" || e2e_fail "the ticked box was never painted"
 e2e_window_shot "$settings" settings-on.png
 xdotool windowfocus --sync "$settings" key space
 e2e_wait_for "[ ! -e '$entry' ]" 10 || e2e_fail "unticking left the autostart entry"
@@ -93,7 +92,7 @@ kill -TERM "$pid"
 wait "$pid" || e2e_fail "the first run did not end cleanly"
 
 e2e_start_in_tray "$E2E_TMP/second.log" "$program"
-if e2e_wait_for welcome_shown 3; then e2e_fail "the welcome window opened again"; fi
+e2e_never welcome_shown 3 "the welcome window opened again"
 kill -TERM "$E2E_LAST_PID"
 wait "$E2E_LAST_PID" || e2e_fail "the second run did not end cleanly"
 
@@ -104,7 +103,7 @@ e2e_use_application_font 14
 e2e_start_in_tray "$E2E_TMP/large.log" "$program"
 e2e_wait_for welcome_shown 10 || e2e_fail "no welcome window with the larger font"
 welcome=$(welcome_shown | head -1)
-sleep 0.5
+e2e_wait_painted "$welcome" || e2e_fail "the welcome window was never painted"
 e2e_window_on_screen "$welcome"
 text=$(e2e_window_text "$welcome" welcome-14pt.png | tr -s ' \n' ' ')
 for words in 'Welcome to Lumetra' 'Shift'; do
@@ -113,7 +112,7 @@ done
 xdotool windowfocus --sync "$welcome" key ctrl+comma
 e2e_wait_for settings_shown 10 || e2e_fail "Ctrl+, opened no settings window at 14 points"
 settings=$(settings_shown | head -1)
-sleep 0.5
+e2e_wait_painted "$settings" || e2e_fail "the settings window was never painted"
 e2e_window_on_screen "$settings"
 text=$(e2e_window_text "$settings" settings-14pt.png | tr -s ' \n' ' ')
 for words in 'Open Lumetra at login' 'Include unsafe display modes' 'supported'; do

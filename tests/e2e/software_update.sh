@@ -59,8 +59,8 @@ box_window() {
 read_box() {
   local shot=$1 what=$2
   e2e_wait_for box_window 10 || e2e_fail "$what opened no box: $(e2e_screen_text "menu-$shot")"
-  sleep 0.5
   box=$(box_window)
+  e2e_wait_painted "$box" || e2e_fail "the box $what opened was never painted"
   e2e_screen_shot "$box" "$shot"
   text=$(e2e_shot_text "$shot")
 }
@@ -68,8 +68,7 @@ read_box() {
 # entry $1 (1: Lumetra Help…, 4: Check for Updates…).
 help_entry() {
   xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-  e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
-  sleep 0.5
+  e2e_menu_ready
   local keys=(Down Down Down Down Right) i
   for ((i = 1; i < $1; i++)); do keys+=(Down); done
   xdotool key --delay 120 "${keys[@]}" Return
@@ -87,8 +86,8 @@ else
   e2e_wait_for "e2e_tray_icon_window lumetra" 30 || e2e_fail "no tray icon: $(tail -5 "$E2E_TMP/product.log")"
   E2E_ICON=$(e2e_tray_icon_window lumetra)
   E2E_CLASS=lumetra
-  # Long enough for a launch check and a notice check to have gone out.
-  sleep 3
+  # Watched as long as a launch check and a notice check take to go out.
+  e2e_never "grep -qE 'AF_INET6?' '$E2E_TMP/connects.log'" 3 "the product connected to a network at launch"
   help_entry 4
   read_box no-service.png "$CHECK"
   grep -qF "This build of Lumetra has no update service." <<<"$text" ||
@@ -112,16 +111,14 @@ sed -i 's#^</dict>$#\t<key>CheckUpdatesAtStartup</key>\n\t<false/>\n</dict>#' "$
 update_window() { xdotool search --onlyvisible --name '^Update Available$' 2>/dev/null; }
 
 e2e_start_in_tray "$E2E_TMP/run.log" "$program"
-sleep 2
-update_window >/dev/null && e2e_fail "an update window opened without a check"
+e2e_never update_window 2 "an update window opened without a check"
 grep -q '^/postback/versioncheck.php' "$E2E_TMP/requests.log" 2>/dev/null &&
   e2e_fail "the launch check ran although it is off"
 
 # Help and Support (the status menu's fourth entry) > Check for Updates… (the
 # fourth of the submenu).
 xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
-sleep 0.5
+e2e_menu_ready
 xdotool key --delay 120 Down Down Down Down Right Down Down Down Return
 e2e_wait_for update_window 20 || e2e_fail "no update window: $(e2e_screen_text menu.png) $(tail -5 "$E2E_TMP/run.log")"
 [ "$(update_window | wc -l)" -eq 1 ] || e2e_fail "more than one update window"
@@ -130,8 +127,8 @@ grep -q '^/postback/versioncheck.php?fullappname=Lumetra%206&appversion=6.0.2&sy
 grep -q '&rnam=&type=normal$' "$E2E_TMP/requests.log" ||
   e2e_fail "unexpected query: $(cat "$E2E_TMP/requests.log")"
 
-sleep 1
 window=$(update_window | head -1)
+e2e_wait_painted "$window" || e2e_fail "the update window was never painted"
 e2e_screen_shot "$window" update-available.png
 text=$(e2e_shot_text update-available.png)
 for expected in "A new version of Lumetra is available!" "What's new in version 6.2.0:" \
@@ -163,13 +160,13 @@ e2e_wait_for '! box_window' 10 ||
 history_window() { xdotool search --onlyvisible --name '^Version History$' 2>/dev/null; }
 for round in 1 2; do
   xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-  e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
-  sleep 0.5
+  e2e_menu_ready
   xdotool key --delay 120 Down Down Down Down Right Down Down Return
   e2e_wait_for history_window 10 || e2e_fail "no version history: $(e2e_screen_text menu2.png)"
 done
-sleep 1
-[ "$(history_window | wc -l)" -eq 1 ] || e2e_fail "more than one version-history window"
+e2e_wait_for e2e_no_menu 10 || e2e_fail "Release Notes… left the menu open"
+e2e_never '[ "$(history_window | wc -l)" -gt 1 ]' 2 "more than one version-history window"
+e2e_wait_painted "$(history_window | head -1)" || e2e_fail "the version history was never painted"
 import -window root "$E2E_TMP/history.png"
 e2e_keep_shot history.png version-history.png
 
@@ -184,8 +181,8 @@ e2e_use_application_font 14
 e2e_start_in_tray "$E2E_TMP/large.log" "$program"
 help_entry 4
 e2e_wait_for update_window 20 || e2e_fail "no update window at 14 points: $(tail -5 "$E2E_TMP/large.log")"
-sleep 1
 window=$(update_window | head -1)
+e2e_wait_painted "$window" || e2e_fail "the update window was never painted at 14 points"
 e2e_window_on_screen "$window"
 e2e_screen_shot "$window" update-available-14pt.png
 text=$(e2e_shot_text update-available-14pt.png)
@@ -203,7 +200,7 @@ printf '<products><lumetra><version>6.2' >"$E2E_TMP/reply.xml"
 e2e_start_in_tray "$E2E_TMP/quit.log" "$program"
 help_entry 4
 e2e_wait_for box_window 20 || e2e_fail "no box for the unreadable feed: $(tail -5 "$E2E_TMP/quit.log")"
-sleep 0.5
+e2e_wait_painted "$(box_window)" || e2e_fail "the unreadable feed's box was never painted"
 e2e_screen_shot "$(box_window)" unparsable-feed.png
 kill -TERM "$E2E_LAST_PID"
 timeout 10 tail --pid="$E2E_LAST_PID" -f /dev/null ||

@@ -85,11 +85,10 @@ for name in "${runs[@]}"; do
   fi
   pid=$E2E_LAST_PID
   e2e_wait_for find_box 20 || e2e_fail "$name: no message box: $(cat "$E2E_TMP/$name.log")"
-  sleep 0.5
+  e2e_wait_painted "$box" || e2e_fail "$name: the message box was never painted"
   check_box "$name"
   if [ "$name" = no-tray-Return ]; then
     # It says what is missing and what to do, not to restart.
-    sleep 0.5
     e2e_window_shot "$box" no-tray.png
     text=$(tesseract "$E2E_TMP/no-tray.png" - 2>/dev/null | tr -s ' \n' ' ')
     for words in 'No system tray was found' 'lives in the system tray' 'KDE Plasma'; do

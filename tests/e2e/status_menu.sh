@@ -67,36 +67,49 @@ words_centre() {
 # highlighted.
 open_tools() {
   xdotool mousemove --window "$icon" 4 4 click 1
-  e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
-  sleep 0.3
+  e2e_menu_ready
+  local menu
+  menu=$(e2e_shown_menu)
   xdotool key --delay 150 Down Down Right
-  sleep 0.7
+  e2e_wait_for "tools_menu | grep -qv ' $menu\$'" 10 || e2e_fail "no tools submenu opened"
+  e2e_wait_painted "$(tools_menu | cut -d' ' -f4)" || e2e_fail "the tools submenu was never painted"
 }
 close_menus() {
   xdotool mousemove --window "$icon" 4 4 key Escape Escape
   e2e_wait_for e2e_no_menu 5 || xdotool key Escape
   e2e_wait_for e2e_no_menu 5 || e2e_fail "the menu did not close"
 }
-# The tools' submenu: the shown menu window furthest left ("x y width").
+# The tools' submenu: the shown menu window furthest left ("x y width id").
 tools_menu() {
   local id X Y WIDTH HEIGHT SCREEN WINDOW best=""
   for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
     [ "$id" = "$icon" ] && continue
     eval "$(xdotool getwindowgeometry --shell "$id")"
     [ "$HEIGHT" -gt 60 ] || continue
-    if [ -z "$best" ] || [ "$X" -lt "${best%% *}" ]; then best="$X $Y $WIDTH"; fi
+    if [ -z "$best" ] || [ "$X" -lt "${best%% *}" ]; then best="$X $Y $WIDTH $id"; fi
   done
   [ -n "$best" ] && echo "$best"
+}
+# A shown tooltip of the program: a visible window of it lower than a menu.
+tooltip_shown() {
+  local id X Y WIDTH HEIGHT SCREEN WINDOW
+  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+    [ "$id" = "$icon" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    [ "$HEIGHT" -le 60 ] && [ "$WIDTH" -gt 20 ] && { echo "$id"; return 0; }
+  done
+  return 1
 }
 # Points at the submenu's item $2 (0 the first) and reads the screen with its
 # tooltip; a row is as high as the distance between the two export items.
 tooltip_text() {
   local x y width cx cy ex ey
-  read -r x y width < <(tools_menu) || e2e_fail "no tools submenu"
+  read -r x y width _ < <(tools_menu) || e2e_fail "no tools submenu"
   read -r cx cy < <(words_centre "$1" Copy All) || e2e_fail "no Copy All item in $1"
   read -r ex ey < <(words_centre "$1" Export All) || e2e_fail "no Export All item in $1"
   xdotool mousemove $((x + width / 2)) $((y + 2 + (ey - cy) * $2 + (ey - cy) / 2))
-  sleep 1.5
+  e2e_wait_for tooltip_shown 10 || e2e_fail "pointing at item $2 showed no tooltip"
+  e2e_wait_painted "$(tooltip_shown)" || e2e_fail "the tooltip was never painted"
   e2e_window_shot root "tooltip-$1"
   e2e_shot_text "tooltip-$1"
 }

@@ -25,14 +25,15 @@ eval "$(xdotool getwindowgeometry --shell "$settings")"
 # The strip under the menu bar, enlarged for reading. A loaded machine maps
 # the window well before it paints it: pictures are taken until the strip
 # reads.
-for _ in $(seq 20); do
-  sleep 0.5
+strip_reads() {
   import -window "$settings" "$E2E_TMP/settings.png"
   convert "$E2E_TMP/settings.png" -crop "${WIDTH}x90+0+20" +repage -resize 300% \
     "$E2E_TMP/toolbar.png"
   tesseract "$E2E_TMP/toolbar.png" "$E2E_TMP/toolbar" tsv 2>/dev/null
-  cut -f12 "$E2E_TMP/toolbar.tsv" | grep -qx General && break
-done
+  cut -f12 "$E2E_TMP/toolbar.tsv" | grep -qx General
+}
+e2e_wait_for strip_reads 20 ||
+  e2e_fail "the toolbar never read General: $(cut -f12 "$E2E_TMP/toolbar.tsv" | tr '\n' ' ')"
 [ -n "${E2E_KEEP:-}" ] && cp "$E2E_TMP/settings.png" "$E2E_KEEP"
 for label in General Updates; do
   # The word's box (left top width height), then the band just above it.
@@ -47,9 +48,10 @@ done
 
 # Control-| (Hide Toolbar) works with no menu opened first.
 xdotool key ctrl+bar
-sleep 0.5
-import -window "$settings" "$E2E_TMP/hidden.png"
-convert "$E2E_TMP/hidden.png" -crop "${WIDTH}x90+0+20" +repage -resize 300% "$E2E_TMP/hidden-strip.png"
-hidden=$(tesseract "$E2E_TMP/hidden-strip.png" - 2>/dev/null)
-! grep -q Updates <<<"$hidden" || e2e_fail "Control-| left the toolbar shown"
+strip_hidden() {
+  import -window "$settings" "$E2E_TMP/hidden.png"
+  convert "$E2E_TMP/hidden.png" -crop "${WIDTH}x90+0+20" +repage -resize 300% "$E2E_TMP/hidden-strip.png"
+  ! tesseract "$E2E_TMP/hidden-strip.png" - 2>/dev/null | grep -q Updates
+}
+e2e_wait_for strip_hidden 10 || e2e_fail "Control-| left the toolbar shown"
 e2e_log "PASS"

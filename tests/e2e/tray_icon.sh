@@ -13,7 +13,7 @@ e2e_skip_welcome
 e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 pid=$E2E_LAST_PID
 icon=$E2E_ICON
-sleep 1
+e2e_wait_painted "$icon" || e2e_fail "the icon was never painted"
 
 import -window root "$E2E_TMP/screen.png"
 eval "$(xdotool getwindowgeometry --shell "$icon")"

@@ -58,7 +58,7 @@ grep -q '^/postback/checkannouncements.php?productsku=Lumetra%206&shortversion=6
   "$E2E_TMP/requests.log" || e2e_fail "unexpected request: $(cat "$E2E_TMP/requests.log")"
 grep -q '&rnam=&appstore=False&orbisto=False$' "$E2E_TMP/requests.log" ||
   e2e_fail "unexpected query: $(cat "$E2E_TMP/requests.log")"
-sleep 0.5
+e2e_wait_painted "$notice" || e2e_fail "the notice window was never painted"
 text=$(window_text "$notice" notice.png)
 e2e_keep_shot notice.png web-notice.png
 for expected in "Important notice from Tesmer Software!" "Planned maintenance" \
@@ -81,8 +81,7 @@ e2e_start_in_tray "$E2E_TMP/second.log" "$program"
 e2e_wait_for "windows_wider_than 480" 20 || e2e_fail "no rating prompt: $(tail -5 "$E2E_TMP/second.log")"
 prompt=$(windows_wider_than 480 | sed -n 1p)
 e2e_wait_for "[ \$(wc -l <'$E2E_TMP/requests.log') -gt $requests ]" 20 || e2e_fail "no second notice check"
-sleep 1
-windows_wider_than 640 >/dev/null && e2e_fail "an acknowledged notice was shown again"
+e2e_never "windows_wider_than 640" 2 "an acknowledged notice was shown again"
 text=$(window_text "$prompt" rate.png)
 e2e_keep_shot rate.png rating-prompt.png
 for expected in "If you enjoy using Lumetra 6, would you mind taking a" "Thanks for your support!" \
@@ -115,16 +114,12 @@ e2e_use_application_font 14
 e2e_start_in_tray "$E2E_TMP/third.log" "$program"
 e2e_wait_for "windows_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/third.log")"
 notice=$(windows_wider_than 640 | sed -n 1p)
-most=0
-for _ in $(seq 12); do
-  rss=$(rss_kb)
-  [ -n "$rss" ] || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/third.log")"
-  [ "$rss" -gt "$most" ] && most=$rss
-  sleep 0.5
-done
 limit=102400
 [ -n "${E2E_SANITIZED:-}" ] && limit=$((limit * 3))
-[ "$most" -lt "$limit" ] || e2e_fail "the program grew to $most kB showing the notice"
+# Watched for six seconds: a reader of /dev/zero would pass the bound by then.
+e2e_never '! rss=$(rss_kb) || [ -z "$rss" ] || [ "$rss" -ge $limit ]' 6 \
+  "the program ended or grew past $limit kB showing the notice"
+e2e_wait_painted "$notice" || e2e_fail "the notice window was never painted at 14 points"
 text=$(window_text "$notice" pictures.png)
 e2e_keep_shot pictures.png web-notice-pictures.png
 for expected in "Important notice from Tesmer Software!" "Pictures left out" \

@@ -16,7 +16,7 @@ support_shown() { xdotool search --onlyvisible --name '^Contact Support'; }
 e2e_open_settings_from_welcome
 # Help is the fifth menu of the window's menu bar; Contact Support its second item.
 xdotool mousemove --window "$E2E_SETTINGS" 200 10 click 1
-sleep 0.5
+e2e_popup_ready lumetra "the Help menu did not open"
 xdotool key Down Down Return
 e2e_wait_for support_shown 10 || e2e_fail "Contact Support did not open"
 support=$(support_shown | head -1)
@@ -26,19 +26,19 @@ e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $support ]" 10 || e2e_fail "Co
 # window, left out of the Window menu.
 history_shown() { xdotool search --onlyvisible --name '^Version History$'; }
 xdotool mousemove --window "$support" 200 10 click 1
-sleep 0.5
+e2e_popup_ready lumetra "the form's Help menu did not open"
 xdotool key Down Down Down Down Return
 e2e_wait_for history_shown 10 || e2e_fail "Version History did not open"
-sleep 0.5
+e2e_wait_painted "$(history_shown | head -1)" || e2e_fail "the version history was never painted"
 e2e_screen_shot "$(history_shown | head -1)" version-history.png
 xdotool windowactivate --sync "$support" 2>/dev/null || true
 e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $support ]" 10 || e2e_fail "Contact Support is not active again"
 
 # Room for the whole menu bar, then the Window menu (the fourth).
 xdotool windowsize --sync "$support" 420 200
-sleep 0.5
+e2e_wait_painted "$support" || e2e_fail "Contact Support was never painted at its new size"
 xdotool mousemove --window "$support" 150 10 click 1
-sleep 0.7
+e2e_popup_ready lumetra "the Window menu did not open"
 # The menu lies below the Window title; read it alone, enlarged.
 import -window root "$E2E_TMP/window-menu.png"
 # The open menu with its symbols, drawn as the menu bar is prepared.
@@ -52,7 +52,7 @@ order=$(grep -oE 'Contact Support|Welcome to Lumetra' <<<"$text")
 [ "$(sed -n 2p <<<"$order")" = "Welcome to Lumetra" ] || e2e_fail "the welcome window is not listed second: $text"
 grep -q "Version History" <<<"$text" && e2e_fail "the floating Version History is listed: $text"
 xdotool key Escape
-sleep 0.3
+e2e_wait_for '! e2e_popup_window lumetra' 10 || e2e_fail "Escape left the Window menu open"
 
 xdotool key ctrl+w
 e2e_wait_for '! support_shown' 10 || e2e_fail "Control-W did not close the front window"

@@ -35,12 +35,42 @@ e2e_begin() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 }
 
-# Waits up to $2 seconds (default 10) for the command $1 to succeed.
+# Waits up to $2 seconds (default 10) for the command $1 to succeed; a slow
+# command (a picture read by OCR) is tried fewer times, not for longer.
 e2e_wait_for() {
-  local cmd=$1 limit=${2:-10} i
-  for ((i = 0; i < limit * 10; i++)); do
+  local cmd=$1 limit=${2:-10} end
+  end=$(($(date +%s%N) + limit * 1000000000))
+  while :; do
     if eval "$cmd" >/dev/null 2>&1; then return 0; fi
+    [ "$(date +%s%N)" -lt "$end" ] || return 1
     sleep 0.1
+  done
+}
+
+# Fails with $3 if the command $1 succeeds at any moment of the next $2
+# seconds: for what must not happen, watched as long as it could take to.
+e2e_never() {
+  local cmd=$1 limit=$2 message=$3 i
+  for ((i = 0; i < limit * 10; i++)); do
+    if eval "$cmd" >/dev/null 2>&1; then e2e_fail "$message"; fi
+    sleep 0.1
+  done
+}
+
+# Waits up to $2 seconds (default 10) until the window $1 is painted and
+# settled: two pictures of it in a row are the same and show more than one
+# colour. A loaded machine maps a window well before it paints it, and a
+# window may still fit itself to its text after it first shows.
+e2e_wait_painted() {
+  local window=$1 limit=${2:-10} shot="$E2E_TMP/painted.miff" last="" now end
+  end=$(($(date +%s%N) + limit * 1000000000))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    if import -window "$window" "$shot" 2>/dev/null &&
+      now=$(convert "$shot" -format '%k %w %h %#' info: 2>/dev/null); then
+      [ "${now%% *}" -gt 1 ] && [ "$now" = "$last" ] && return 0
+      last=$now
+    fi
+    sleep 0.25
   done
   return 1
 }
@@ -93,6 +123,27 @@ e2e_menu_window() {
     [ -n "$height" ] && [ "$height" -gt 60 ] && { echo "$id"; return 0; }
   done
   return 1
+}
+
+# Prints the window id of a shown popup of the program of class $1 (a menu
+# of a window's menu bar, a popup list): a visible window of the program that
+# bypasses the window manager and is taller than a tray icon or a tooltip.
+e2e_popup_window() {
+  local class=$1 id geometry height
+  for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    height=${geometry#*x}
+    [ -n "$height" ] && [ "$height" -gt 60 ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+# Waits until a popup of the program of class $1 shows and is painted: it has
+# the keyboard then. Fails with $2.
+e2e_popup_ready() {
+  e2e_wait_for "e2e_popup_window $1" 10 || e2e_fail "$2"
+  e2e_wait_painted "$(e2e_popup_window "$1")" 10 || e2e_fail "$2 (never painted)"
 }
 
 # Prints the text of the whole screen as OCR reads it; the screenshot is kept
@@ -211,6 +262,13 @@ e2e_start_in_tray() {
 # The menu of the program started by e2e_start_in_tray, while it is shown.
 e2e_shown_menu() { e2e_menu_window "$E2E_CLASS" "$E2E_ICON"; }
 e2e_no_menu() { ! e2e_shown_menu >/dev/null; }
+
+# Waits until that menu shows and is painted: it has the keyboard then, so
+# keys sent next reach it.
+e2e_menu_ready() {
+  e2e_wait_for e2e_shown_menu 10 || e2e_fail "${1:-a click opened no menu}"
+  e2e_wait_painted "$(e2e_shown_menu)" 10 || e2e_fail "the menu was never painted"
+}
 
 # With a window manager (openbox; exit 77 without it) and the tray host,
 # starts the program at its first launch and waits until its welcome window
