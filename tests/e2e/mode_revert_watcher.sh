@@ -49,8 +49,7 @@ start_and_switch() {
   place=$(e2e_resolution_place DUMMY1 "$smallest") || e2e_fail "DUMMY1 has no mode $smallest"
   for ((i = 0; i < place + 2; i++)); do keys+=(Down); done
   xdotool mousemove --window "$E2E_ICON" 5 5 click 1
-  e2e_wait_for e2e_shown_menu 10 || e2e_fail "the menu did not open ($1)"
-  sleep 0.3
+  e2e_menu_ready "the menu did not open ($1)"
   xdotool key --delay 120 Down Down Right "${keys[@]}" Right Return
   e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
     e2e_fail "the additional mode was not applied ($1): $(xrandr | grep DUMMY1)"
@@ -66,8 +65,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # 2 seconds of it, without any start of the program.
 for signal in KILL SEGV ABRT; do
   start_and_switch "$signal"
-  sleep 1
-  e2e_output_geometry DUMMY1 | grep -q "^$smallest+" || e2e_fail "the mode went back before the $signal"
+  e2e_never "! e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 1 "the mode went back before the $signal"
   kill "-$signal" "$app"
   sent=$(now_ms)
   wait "$app" 2>/dev/null || true
@@ -90,9 +88,7 @@ e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 5 ||
 e2e_wait_for '[ -z "$(watchers)" ]' 5 || e2e_fail "the watcher stayed after Keep: $(watchers)"
 kill -KILL "$app"
 wait "$app" 2>/dev/null || true
-sleep 2
-e2e_output_geometry DUMMY1 | grep -q "^$smallest+" ||
-  e2e_fail "the kept mode did not stay: $(xrandr | grep DUMMY1)"
+e2e_never "! e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 2 "the kept mode did not stay"
 [ -z "$(copies)" ] || e2e_fail "still running after Keep: $(copies)"
 
 # Revert: the mode goes back and the watcher ends.
