@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QStringList>
+#include <cmath>
 
 #include "base/RuntimeException.h"
 #include "base/TextCompare.h"
@@ -31,7 +32,8 @@ int GetBestHeightTQR(const QLabel* label) {
     const QRectF limit(0, 0, width, 999999.0);
     height = metrics.boundingRect(limit, Qt::TextWordWrap, text).height();
   }
-  return int(height);  // toward zero: 16.9 gives 16
+  // Up: a label as high as 16.9 rounded down would cut its text's lowest row.
+  return int(std::ceil(height));
 }
 
 QString PathToControlTQR(const QWidget* control) {

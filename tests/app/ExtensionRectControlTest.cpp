@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
@@ -34,25 +35,38 @@ QFont FontWhere(const std::function<bool(const QFontMetricsF&)>& wanted) {
   return {};
 }
 
-TEST(ExtensionRectControlTest, BestHeightDropsTheFraction) {
+// A label as high as its best height shows its text's lowest row: the
+// fraction of a line's height counts as a whole row.
+TEST(ExtensionRectControlTest, BestHeightRoundsTheFractionUp) {
   const QFont font =
       FontWhere([](const QFontMetricsF& m) { return m.height() - std::floor(m.height()) > 0.5; });
   const double height = QFontMetricsF(font).height();
   ASSERT_GT(height - std::floor(height), 0.5) << "no font size with a fractional height";
-  QLabel label("Fits");
+  QLabel label("Fits gjpqy");
   label.setFont(font);
+  label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label.resize(500, 10);
-  EXPECT_EQ(GetBestHeightTQR(&label), int(std::floor(height)));
+  const int best = GetBestHeightTQR(&label);
+  EXPECT_EQ(best, int(std::ceil(height)));
+  // Drawn taller, the text inks no row below the best height.
+  label.resize(500, best + 10);
+  const QImage drawn = label.grab().toImage();
+  const QRgb paper = drawn.pixel(drawn.width() - 1, drawn.height() - 1);
+  int lowest = -1;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      if (drawn.pixel(x, y) != paper) lowest = y;
+  EXPECT_LT(lowest, best);
 
   label.setText(QString());  // an empty text is measured in the label's font, on one line
-  EXPECT_EQ(GetBestHeightTQR(&label), int(std::floor(height)));
+  EXPECT_EQ(GetBestHeightTQR(&label), int(std::ceil(height)));
 }
 
 TEST(ExtensionRectControlTest, BestHeightWrapsOnlyTextWiderThanTheLabel) {
   const QString text = "mm mm";
   QLabel label(text);
   const QFontMetricsF metrics(label.font());
-  const int oneLine = int(metrics.height());
+  const int oneLine = int(std::ceil(metrics.height()));
   const int needed = int(std::ceil(metrics.horizontalAdvance(text)));
 
   label.resize(needed, 5);

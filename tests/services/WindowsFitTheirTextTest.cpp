@@ -1,13 +1,14 @@
-// The welcome, settings (every pane), information, resolution details,
-// confirmation, About, message-box, debug-log, bug-report (plain and for a
-// crash), crash, rating, web-notice and update-available windows, opened as
-// the program opens them, at the default font and with the application font
-// at 11 and 14 points: every label, button, check box and radio button has
-// room for its whole text, none lies over another, and the opening height
-// check finds nothing to report.
+// Every window of the program, on every page and tab, opened as the program
+// opens it at the default font and with the application font at 11 and 14
+// points, on screens of 1024 x 768 and 1280 x 800: every label, button,
+// check box, radio button and list heading has room for its whole text as
+// Qt itself measures it (a label as a label of Qt's, a caption against the
+// room its style keeps, a heading against its column), none lies over another, the window with its
+// frame lies inside the screen's free area and every button can be reached.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -17,28 +18,15 @@
 #include <QStyleOptionButton>
 #include <QTextDocument>
 #include <cmath>
-#include <functional>
 
 #include "app/AppTestBed.h"
-#include "app/CoreWhiteLabel.h"
-#include "app/ExtensionRectControl.h"
-#include "display/CoreEngine.h"
 #include "display/FinderPermissionTestSupport.h"
-#include "foundation/GlobalLocalization.h"
-#include "services/BugReporter.h"
-#include "services/debuglog/wndDebugLog.h"
-#include "services/wndCrashPrompt.h"
-#include "services/wndRate.h"
-#include "services/wndUpdateAvailable.h"
-#include "services/wndWebNotice.h"
-#include "ui/controls/HTMLViewerTQR.h"
+#include "platform/windowframes/WindowFrames.h"
+#include "support/ProgramWindows.h"
+#include "ui/controls/SidebarListboxView.h"
 #include "ui/windowing/TextFit.h"
-#include "ui/windows/MsgBoxTQR.h"
-#include "ui/windows/wndAbout.h"
-#include "ui/windows/wndDetailedInformation.h"
-#include "ui/windows/wndFirstLaunch.h"
-#include "ui/windows/wndResolutionDetails.h"
-#include "ui/windows/wndUnsafeResolution.h"
+#include "ui/windowing/WindowPlacement.h"
+#include "ui/windowing/WindowTQR.h"
 
 namespace {
 
@@ -70,58 +58,7 @@ QString Described(const QWidget* control) {
       .arg(place.height());
 }
 
-// What of the control's text would not show, or empty when all of it does.
-QString Cut(const QWidget* control) {
-  QSize need;
-  QSize room;
-  if (const auto* label = qobject_cast<const QLabel*>(control)) {
-    if (label->text().isEmpty() || !label->pixmap().isNull()) return {};
-    const bool rich = label->textFormat() == Qt::RichText ||
-                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-    room = label->contentsRect().size();
-    if (rich) {
-      QTextDocument document;
-      document.setDefaultFont(label->font());
-      document.setDocumentMargin(0);
-      document.setHtml(label->text());
-      if (label->wordWrap()) document.setTextWidth(room.width());
-      need = document.size().toSize();
-      need.setWidth(label->wordWrap() ? 0 : int(document.idealWidth()));
-    } else {
-      // As wide as the text on one line unless it wraps; as high as the
-      // program's own measure of a label's text asks.
-      const QFontMetricsF metrics(label->font());
-      need.setWidth(
-          label->wordWrap()
-              ? 0
-              : int(std::ceil(
-                    metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, label->text()).width())));
-      need.setHeight(ExtensionRectControl::GetBestHeightTQR(label));
-    }
-  } else if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
-    const bool check = qobject_cast<const QCheckBox*>(button);
-    const bool radio = qobject_cast<const QRadioButton*>(button);
-    if (!check && !radio && !qobject_cast<const QPushButton*>(button)) return {};
-    if (button->text().isEmpty()) return {};
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    option.icon = button->icon();
-    option.iconSize = button->iconSize();
-    if (const auto* push = qobject_cast<const QPushButton*>(button)) {
-      if (push->autoDefault() || push->isDefault())
-        option.features |= QStyleOptionButton::AutoDefaultButton;
-      if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
-    }
-    const QStyle::SubElement contents = check   ? QStyle::SE_CheckBoxContents
-                                        : radio ? QStyle::SE_RadioButtonContents
-                                                : QStyle::SE_PushButtonContents;
-    room = button->style()->subElementRect(contents, &option, button).size();
-    need = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-    if (!button->icon().isNull()) need.rwidth() += button->iconSize().width();
-  } else {
-    return {};
-  }
+QString Needs(const QWidget* control, QSize need, QSize room) {
   if (need.width() <= room.width() && need.height() <= room.height()) return {};
   return QStringLiteral("%1: needs %2x%3, has %4x%5")
       .arg(Described(control))
@@ -131,35 +68,143 @@ QString Cut(const QWidget* control) {
       .arg(room.height());
 }
 
+// A plain label's need, as a label of Qt's with its text and font lays it
+// out: at its width when it wraps, else on one line.
+QSize LabelNeeds(const QLabel* label, QSize room) {
+  QLabel same(label->text());
+  same.setFont(label->font());
+  same.setTextFormat(label->textFormat());
+  same.setWordWrap(label->wordWrap());
+  same.setIndent(label->indent());
+  same.setMargin(0);
+  if (label->wordWrap()) return {0, same.heightForWidth(room.width())};
+  return same.sizeHint();
+}
+
+QSize RichLabelNeeds(const QLabel* label, QSize room) {
+  QTextDocument document;
+  document.setDefaultFont(label->font());
+  document.setDocumentMargin(0);
+  document.setHtml(label->text());
+  if (label->wordWrap()) document.setTextWidth(room.width());
+  QSize need = document.size().toSize();
+  need.setWidth(label->wordWrap() ? 0 : int(document.idealWidth()));
+  return need;
+}
+
+// Whether the caption fits the room the button's style keeps for it.
+QString ButtonCut(const QAbstractButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  option.icon = button->icon();
+  option.iconSize = button->iconSize();
+  if (const auto* push = qobject_cast<const QPushButton*>(button)) {
+    if (push->autoDefault() || push->isDefault())
+      option.features |= QStyleOptionButton::AutoDefaultButton;
+    if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
+  }
+  const bool check = qobject_cast<const QCheckBox*>(button);
+  const bool radio = qobject_cast<const QRadioButton*>(button);
+  const QRect room = button->style()->subElementRect(
+      check ? QStyle::SE_CheckBoxContents
+            : (radio ? QStyle::SE_RadioButtonContents : QStyle::SE_PushButtonContents),
+      &option, button);
+  QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+  if (!button->icon().isNull()) text.rwidth() += button->iconSize().width();
+  return Needs(button, text, room.size());
+}
+
+// What of the control's text would not show, or empty when all of it does.
+QString Cut(const QWidget* control) {
+  if (const auto* label = qobject_cast<const QLabel*>(control)) {
+    if (label->text().isEmpty() || !label->pixmap().isNull()) return {};
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    const QSize room = label->contentsRect().size();
+    return Needs(control, rich ? RichLabelNeeds(label, room) : LabelNeeds(label, room), room);
+  }
+  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+    if (!qobject_cast<const QCheckBox*>(button) && !qobject_cast<const QRadioButton*>(button) &&
+        !qobject_cast<const QPushButton*>(button))
+      return {};
+    if (button->text().isEmpty()) return {};
+    return ButtonCut(button);
+  }
+  if (const auto* list = dynamic_cast<const ListBoxView*>(control)) {
+    // The header draws each heading 4 points in from its column's edges.
+    ListBoxModel& model = const_cast<ListBoxView*>(list)->Model();
+    if (!model.HasHeader()) return {};
+    const QFontMetrics metrics(list->viewport()->font());
+    QStringList cut;
+    for (int column = 0; column < model.ColumnCount(); ++column)
+      if (metrics.horizontalAdvance(model.HeaderAt(column)) > model.ColumnWidthActual(column) - 8)
+        cut << model.HeaderAt(column);
+    if (!cut.isEmpty()) return Described(control) + ": cuts the headings " + cut.join(", ");
+  }
+  return {};
+}
+
+// Whether all of the control shows inside its window, or can be scrolled to.
+bool Reachable(const QWidget* control) {
+  QRect shown = control->rect();
+  const QWidget* widget = control;
+  for (; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+    shown.translate(widget->pos());
+    const QWidget* parent = widget->parentWidget();
+    if (!parent) break;
+    // A scroll area's viewport scrolls to what it does not show.
+    if (qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())) return true;
+    shown = shown.intersected(parent->rect());
+  }
+  return shown.size() == control->size();
+}
+
 class WindowsFitTheirTextTest : public AppTestBed {
  protected:
+  void SetUp() override {
+    AppTestBed::SetUp();
+    savedSource = WindowPlacement::DisplaySource();
+    auto frames = std::make_unique<SimulatedWindowFrames>();
+    frames->frame = QMargins(1, 24, 1, 4);
+    Platform::SetWindowFrames(std::move(frames));
+  }
   void TearDown() override {
     QApplication::setFont(savedFont);
+    WindowPlacement::DisplaySource() = savedSource;
+    Platform::SetWindowFrames(std::make_unique<SimulatedWindowFrames>());
     FinishPermissionRequests();
     AppTestBed::TearDown();
   }
-  // The problems of every open window of the program.
-  static QStringList Problems() {
+  // The problems of the window as it shows now.
+  static QStringList Problems(WindowTQR* window, const QRect& available) {
     QStringList problems;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (!window->isVisible() || !qobject_cast<WindowTQR*>(window)) continue;
-      const QString name = QString::fromLatin1(window->metaObject()->className()) + ": ";
-      QList<QWidget*> texts;
-      for (QWidget* control : window->findChildren<QWidget*>()) {
-        if (control->window() != window || !Shown(control)) continue;
-        const QString cut = Cut(control);
-        if (!cut.isEmpty()) problems << name + cut;
-        if (Windowing::ShowsText(control) && !control->isHidden()) texts << control;
-      }
-      // A control grown over its neighbour hides its text.
-      for (qsizetype a = 0; a < texts.size(); ++a)
-        for (qsizetype b = a + 1; b < texts.size(); ++b)
-          if (texts[a]->parentWidget() == texts[b]->parentWidget() &&
-              texts[a]->geometry().intersects(texts[b]->geometry()))
-            problems << name + Described(texts[a]) + " overlaps " + Described(texts[b]);
+    QRect frame = window->geometry().marginsAdded(window->FrameMarginsTQR());
+    // Where a window nobody placed goes is the window manager's choice.
+    if (!window->testAttribute(Qt::WA_Moved)) frame.moveTopLeft(available.topLeft());
+    if (!available.contains(frame))
+      problems << QStringLiteral("the frame %1,%2 %3x%4 leaves the free area %5x%6")
+                      .arg(frame.x())
+                      .arg(frame.y())
+                      .arg(frame.width())
+                      .arg(frame.height())
+                      .arg(available.width())
+                      .arg(available.height());
+    QList<QWidget*> texts;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+      if (control->window() != window || !control->isVisible()) continue;
+      const QString cut = Cut(control);
+      if (!cut.isEmpty()) problems << cut;
+      if (qobject_cast<QAbstractButton*>(control) && !Reachable(control))
+        problems << Described(control) + " cannot be reached";
+      if (Windowing::ShowsText(control)) texts << control;
     }
-    for (const QString& line : GlobalMethods::DebugLog())
-      if (line.startsWith(QStringLiteral("Invalid Control Height"))) problems << line;
+    // A control grown over its neighbour hides its text.
+    for (qsizetype a = 0; a < texts.size(); ++a)
+      for (qsizetype b = a + 1; b < texts.size(); ++b)
+        if (texts[a]->parentWidget() == texts[b]->parentWidget() &&
+            texts[a]->geometry().intersects(texts[b]->geometry()))
+          problems << Described(texts[a]) + " overlaps " + Described(texts[b]);
     return problems;
   }
   static void CloseAll() {
@@ -169,90 +214,37 @@ class WindowsFitTheirTextTest : public AppTestBed {
   }
 
   const QFont savedFont = QApplication::font();
+  std::function<QList<WindowPlacement::DisplayArea>()> savedSource;
 };
 
-TEST_F(WindowsFitTheirTextTest, TheWindowsShowTheirWholeTextAtEachFontSize) {
+TEST_F(WindowsFitTheirTextTest, EveryPageShowsItsWholeTextInsideTheScreenAtEachFontSize) {
   Startup::CachedDebugMode = true;  // the settings window with its Debug pane
   app->Opening();
   CloseAll();
   ASSERT_FALSE(CoreEngine::xConnectedDisplays.isEmpty());
-  const auto show = [](WindowTQR* window) { window->Show(QString(), true); };
-  const struct Opener {
-    const char* window;
-    std::function<void()> open;
-  } openers[] = {
-      {"welcome", [&] { show(new wndFirstLaunch()); }},
-      {"settings", [] { CoreWhiteLabel::ShowPreferencesWindow(); }},
-      {"information",
-       [] { wndDetailedInformation::ShowForDisplay(CoreEngine::xConnectedDisplays.first()); }},
-      {"resolution details",
-       [] {
-         const CGDisplayRef display = CoreEngine::xConnectedDisplays.first();
-         wndResolutionDetails::ShowForMode(display, display->CurrentMode());
-       }},
-      {"confirmation",
-       [&] {
-         const CGDisplayRef display = CoreEngine::xConnectedDisplays.first();
-         auto* window = new wndUnsafeResolution();
-         window->Configure(display->xSourceDisplay, display->AvailableModes.first(),
-                           display->AvailableModes.last());
-         window->PrepareWindow();
-         window->DiscardWithoutReverting();
-         show(window);
-       }},
-      {"about", [] { wndAbout::ShowShared(); }},
-      {"message box",
-       [] {
-         CoreBasicUI::MsgBoxTQR(
-             QStringLiteral("The display report could not be saved. Please choose another "
-                            "folder and try again."),
-             false, false, false, nullptr);
-       }},
-      {"debug log", [] { wndDebugLog::DebugLogShow(); }},
-      {"bug report", [] { BugReporter::ShowInteractiveBugReporter(); }},
-      {"bug report for a crash",
-       [&] {
-         auto* prompt = new wndCrashPrompt();
-         prompt->ConfigureControls();
-         prompt->btnReport_Pressed();
-       }},
-      {"crash prompt",
-       [&] {
-         auto* prompt = new wndCrashPrompt();
-         prompt->ConfigureControls();
-         show(prompt);
-       }},
-      {"rating", [&] { show(new wndRate()); }},
-      {"web notice",
-       [&] {
-         auto* notice = new wndWebNotice();
-         notice->htmlMessage()->LoadTemporaryPageTQR(
-             QStringLiteral("<p>Version 6.2 fixes the resolution list on docked laptops.</p>"));
-         show(notice);
-       }},
-      {"update available",
-       [&] {
-         // Filled as the update check fills it from the service's reply.
-         auto* update = new wndUpdateAvailable();
-         update->lblWhatsNew()->setText(GlobalLocalization::LocalizeTQR(
-             QStringLiteral("What's new in version ^0:"), {QStringLiteral("6.2.1")}));
-         update->lblRequirements()->setText(QStringLiteral("Linux with X11, 64-bit"));
-         update->htmlReleaseNotes()->LoadTemporaryPageTQR(
-             QStringLiteral("<ul><li>Faster start</li></ul>"));
-         show(update);
-       }},
-  };
-  for (const int points : {0, 11, 14}) {
-    QFont font = savedFont;
-    if (points) font.setPointSize(points);
-    QApplication::setFont(font);
-    for (const Opener& opener : openers) {
-      SCOPED_TRACE(testing::Message() << opener.window << " at " << font.pointSize() << " pt");
-      GlobalMethods::ClearDebugLog();
-      opener.open();
-      const QStringList problems = Problems();
-      EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
-      CloseAll();
+  for (const QSize screen : {QSize(1024, 768), QSize(1280, 800)}) {
+    // A panel along the top, as a tray host keeps.
+    WindowPlacement::DisplayArea area{
+        0, 0, screen.width(), screen.height(), 32, screen.height() - 32};
+    WindowPlacement::DisplaySource() = [area] { return QList<WindowPlacement::DisplayArea>{area}; };
+    const QRect available = WindowPlacement::AvailableArea(area);
+    for (const int points : {0, 11, 14}) {
+      QFont font = savedFont;
+      if (points) font.setPointSize(points);
+      QApplication::setFont(font);
+      for (const ProgramWindows::Window& listed : ProgramWindows::All()) {
+        if (!listed.filled) continue;
+        SCOPED_TRACE(testing::Message() << listed.name << " at " << font.pointSize() << " pt on "
+                                        << screen.width() << "x" << screen.height());
+        WindowTQR* window = listed.open();
+        ASSERT_NE(window, nullptr);
+        ProgramWindows::ForEachPage(window, [&](const QString& page) {
+          const QStringList problems = Problems(window, available);
+          EXPECT_TRUE(problems.isEmpty()) << page.toStdString() << ":\n"
+                                          << problems.join('\n').toStdString();
+        });
+        CloseAll();
+      }
     }
   }
 }

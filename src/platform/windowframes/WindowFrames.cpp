@@ -1,8 +1,9 @@
 #include "platform/windowframes/WindowFrames.h"
 
-#include <QDeadlineTimer>
+#include <QAbstractNativeEventFilter>
+#include <QEventLoop>
 #include <QGuiApplication>
-#include <QThread>
+#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +53,27 @@ bool ReadExtents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t extents, Q
   free(reply);
   return set;
 }
+
+// Ends the wait when the window manager sets the property on the window: Qt
+// selects property changes on its windows and reads the events itself.
+class ExtentsSet : public QAbstractNativeEventFilter {
+ public:
+  ExtentsSet(xcb_window_t window, xcb_atom_t extents, QEventLoop* wait)
+      : mWindow(window), mExtents(extents), mWait(wait) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    if (change->window == mWindow && change->atom == mExtents) mWait->quit();
+    return false;
+  }
+
+ private:
+  xcb_window_t mWindow;
+  xcb_atom_t mExtents;
+  QEventLoop* mWait;
+};
 }  // namespace
 
 QMargins X11WindowFrames::FrameOf(quintptr window) {
@@ -81,15 +103,16 @@ QMargins X11WindowFrames::FrameOf(quintptr window) {
   xcb_send_event(c, 0, root,
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
+  // The answer is a property change, which arrives through the event loop;
+  // what the user does meanwhile waits for the window it is meant for.
+  QEventLoop wait;
+  ExtentsSet filter(id, extents, &wait);
+  qGuiApp->installNativeEventFilter(&filter);
   xcb_flush(c);
-  // The answer is a property change, which Qt's own event reading receives:
-  // the property is read until it is there.
-  const QDeadlineTimer deadline(kAnswerWithinMs);
-  while (!ReadExtents(c, id, extents, &frame)) {
-    if (deadline.hasExpired()) return {};
-    QThread::msleep(2);
-  }
-  return frame;
+  QTimer::singleShot(kAnswerWithinMs, &wait, &QEventLoop::quit);
+  wait.exec(QEventLoop::ExcludeUserInputEvents);
+  qGuiApp->removeNativeEventFilter(&filter);
+  return ReadExtents(c, id, extents, &frame) ? frame : QMargins();
 }
 
 namespace Platform {

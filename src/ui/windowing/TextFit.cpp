@@ -14,7 +14,6 @@
 
 #include "app/ExtensionRectControl.h"
 #include "ui/windowing/EdgeLocks.h"
-#include "ui/windowing/WindowTQR.h"
 
 namespace Windowing {
 namespace {
@@ -100,20 +99,6 @@ bool LaidOut(const QWidget* control) {
          parent->layout()->indexOf(const_cast<QWidget*>(control)) >= 0;
 }
 
-void ShrinkToText(QWidget* control, int height) {
-  const auto* label = static_cast<const QLabel*>(control);
-  const int top = label->alignment().testFlag(Qt::AlignTop)
-                      ? control->y()
-                      : control->y() + (control->height() - height) / 2;
-  if (LaidOut(control)) {
-    // A word-wrapped label's height follows the width its layout gives it,
-    // which is not known yet: fixing it now would cut its lines once placed.
-    if (!label->wordWrap()) control->setFixedHeight(height);
-    return;
-  }
-  control->setGeometry(control->x(), top, control->width(), height);
-}
-
 // Grows parent's hand-placed children; returns how much their extent grew.
 QSize FitChildren(QWidget* parent) {
   QHash<QWidget*, int> taller;  // how much each grew in height
@@ -135,25 +120,11 @@ QSize FitChildren(QWidget* parent) {
     QSize grown;
     if (ShowsText(child)) {
       const QSize needs = TextNeeds(child);
+      // Only ever grown: the opening check sees the design where it holds.
       grown = needs.expandedTo(child->size()) - child->size();
-      // A label taller than its text at a height the opening check would
-      // report becomes as high as its text, keeping its line in place.
-      // The check's own measure, so the two cannot disagree.
-      int checked = child->height();
-      if (qobject_cast<QLabel*>(child) && grown.height() == 0 &&
-          !WindowTQR::HeightCheckPassesTQR(child, child->height(), &checked)) {
-        ShrinkToText(child, std::max(checked, needs.height()));
-        if (LaidOut(child)) continue;
-      }
     } else if (const auto* label = qobject_cast<const QLabel*>(child);
                label && label->pixmap().isNull()) {
-      // An empty label, filled once its window opens: until then as high as
-      // the opening check expects an empty label to be.
-      int checked = child->height();
-      if (!LaidOut(child) && !WindowTQR::HeightCheckPassesTQR(child, child->height(), &checked)) {
-        if (child->minimumHeight() == child->maximumHeight()) child->setFixedHeight(checked);
-        child->resize(child->width(), checked);
-      }
+      // An empty label, filled once its window opens, keeps its design.
       continue;
     } else {
       grown = FitChildren(child);

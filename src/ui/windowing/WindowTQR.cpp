@@ -24,6 +24,7 @@
 #include "base/TextCompare.h"
 #include "foundation/GlobalMethods.h"
 #include "platform/activation/ApplicationActivation.h"
+#include "platform/windowframes/WindowFrames.h"
 #include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/TextFit.h"
@@ -32,8 +33,6 @@
 
 namespace {
 quint64 gNextSerial = 1;
-// The frame the window manager last gave one of our windows.
-QMargins gKnownFrame;
 
 Qt::WindowFlags FlagsFor(int type) {
   if (type == WindowType::kGlobalFloating) return Qt::Tool | Qt::WindowStaysOnTopHint;
@@ -385,25 +384,41 @@ void WindowTQR::SetWindowCenterTQR() {
   SetLeft(position.left);
 }
 
+QMargins WindowTQR::AnnouncedFrameTQR() const {
+  if (!mFrameAsked) {
+    mFrameAsked = true;
+    mAnnouncedFrame = Platform::windowFrames().FrameOf(quintptr(winId()));
+  }
+  return mAnnouncedFrame;
+}
+
 QMargins WindowTQR::FrameMarginsTQR() const {
   const QMargins own = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  if (!own.isNull()) gKnownFrame = own;
-  return own.isNull() ? gKnownFrame : own;
+  if (!own.isNull()) return own;
+  // A window never shown keeps without a native window until it shows.
+  return internalWinId() ? AnnouncedFrameTQR() : mAnnouncedFrame;
 }
 
 void WindowTQR::KeepOnScreen() {
-  if (!isWindow() || isMaximized() || isFullScreen()) return;
+  if (!isWindow() || isMaximized() || isFullScreen() || mPlacing) return;
   const QList<WindowPlacement::DisplayArea> displays = WindowPlacement::Displays();
   const QMargins frame = FrameMarginsTQR();
+  mPlacedWithFrame = frame;
   const QRect content = geometry();
   const qint64 index = WindowPlacement::OpeningDisplay(displays, content.marginsAdded(frame));
   if (index < 0) return;
   QRect kept = WindowPlacement::KeepInside(content, frame, minimumSize(),
                                            WindowPlacement::AvailableArea(displays[index]));
-  // The window manager places a window nobody placed, inside its work area.
-  if (!testAttribute(Qt::WA_Moved)) kept.moveTopLeft(content.topLeft());
+  // The window manager places a window nobody placed, inside its work area,
+  // as it first maps it; once it did, the window's place is known.
+  const bool mapped = mHasBeenPlaced && windowHandle() &&
+                      (windowHandle()->isExposed() || !windowHandle()->frameMargins().isNull());
+  if (!testAttribute(Qt::WA_Moved) && !mapped) kept.moveTopLeft(content.topLeft());
+  if (kept == content) return;
   // The content's rectangle: a window's move would place its frame.
-  if (kept != content) setGeometry(kept);
+  mPlacing = true;
+  setGeometry(kept);
+  mPlacing = false;
 }
 
 qint64 WindowTQR::ScreenIndexTQR() {
@@ -424,10 +439,6 @@ void WindowTQR::HandleOpening() {
 
 void WindowTQR::HandleActivation(bool active) {
   if (ClosedForSureTQR || Handle() == 0) return;
-  if (active && mPlaceAgain && windowHandle() && !windowHandle()->frameMargins().isNull()) {
-    mPlaceAgain = false;
-    KeepOnScreen();
-  }
   if (active) WindowList::BringToFront(this);
   CoreBasicUI::WindowMenuCreate();
   IsActive = active;
@@ -471,8 +482,8 @@ void WindowTQR::showEvent(QShowEvent* event) {
   }
   // After the opening, which may still size the window.
   if (isWindow()) {
-    mPlaceAgain = !windowHandle() || windowHandle()->frameMargins().isNull();
     Guarded("Placing", [this] { KeepOnScreen(); });
+    mHasBeenPlaced = true;
   }
 }
 
@@ -484,6 +495,8 @@ void WindowTQR::setVisible(bool visible) {
       if (layout()) layout()->activate();
       Windowing::FitToText(this);
     });
+  // Its frame is known before it is placed as it shows.
+  if (visible && isWindow() && !isVisible()) Guarded("Framing", [this] { AnnouncedFrameTQR(); });
   QWidget::setVisible(visible);
 }
 
@@ -524,11 +537,18 @@ void WindowTQR::changeEvent(QEvent* event) {
 void WindowTQR::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   mIsRestoring = false;
+  // Framed at last, otherwise than it was placed for.
+  if (isWindow() && isVisible() && mHasBeenPlaced && windowHandle() &&
+      !windowHandle()->frameMargins().isNull() &&
+      windowHandle()->frameMargins() != mPlacedWithFrame)
+    Guarded("Placing", [this] { KeepOnScreen(); });
   Guarded("Moved", [this] { Moved(); });
 }
 
 void WindowTQR::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // Grown by its text, a pane or a font: back inside the screen's free area.
+  if (isWindow() && isVisible() && mHasBeenPlaced) Guarded("Placing", [this] { KeepOnScreen(); });
   // Qt reports a resize once it has happened: one step of it, then its end.
   Guarded("Resizing", [this] {
     Resizing();

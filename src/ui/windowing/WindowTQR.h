@@ -162,15 +162,22 @@ class WindowTQR : public QWidget,
   virtual qint64 ScreenIndexTQR();
   // Moves the window, and makes it smaller down to its minimum where it
   // must, so that it lies with its frame inside the available area of the
-  // display it opens on. A window the window manager places keeps its place.
+  // display it opens on. The one placement of a shown window: at the show,
+  // after every change of its size and once the window manager framed it
+  // otherwise than announced. At the first show a window the window manager
+  // places keeps its place.
   void KeepOnScreen();
   // Whether the first show grows the hand-placed controls to their text
   // (Windowing::FitToText); a window that lays out its text itself says no.
   bool FitsTextWhenShown = true;
   void setVisible(bool visible) override;
-  // The frame around the content; before the window manager told, the frame
-  // of another of our windows.
+  // The frame around the content; before the window manager framed the
+  // window, the frame it announced as the window was shown.
   QMargins FrameMarginsTQR() const;
+  // The frame the window manager announces for this window, asked once,
+  // at the latest as it shows (which makes the native window); null margins
+  // when it does not say.
+  QMargins AnnouncedFrameTQR() const;
 
   // Full-screen-safe closing.
   bool FullScreenMacOS() const { return MacFullScreen(); }
@@ -269,8 +276,12 @@ class WindowTQR : public QWidget,
   quint64 mSerial = 0;
   bool mHasMenuBar = false;
   bool mHasOpened = false;
-  // Placed at the show without knowing its own frame: checked again once shown.
-  bool mPlaceAgain = false;
+  // Shown and placed once: the window manager had its say on the place.
+  bool mHasBeenPlaced = false;
+  bool mPlacing = false;
+  QMargins mPlacedWithFrame;
+  mutable bool mFrameAsked = false;
+  mutable QMargins mAnnouncedFrame;
   bool mIsRestoring = false;
   bool mHasInitialized = false;
   QList<quintptr> mHiddenHandles;

@@ -35,7 +35,9 @@ int LineHeight(const QLabel* label) { return QFontMetrics(label->font()).height(
 // frame it will give it; without an answer the frame of another shown window
 // of ours is the best guess.
 QMargins FrameGuess(QWidget* window) {
-  const QMargins told = Platform::windowFrames().FrameOf(quintptr(window->winId()));
+  auto* ours = qobject_cast<WindowTQR*>(window);
+  const QMargins told = ours ? ours->AnnouncedFrameTQR()
+                             : Platform::windowFrames().FrameOf(quintptr(window->winId()));
   if (!told.isNull()) return told;
   for (QWidget* other : QApplication::topLevelWidgets()) {
     if (other == window || !other->isVisible()) continue;

@@ -47,6 +47,9 @@ const QString kCustomNames = QStringLiteral("CustomDisplayNames");
 constexpr int kDeviceTab = 0;
 constexpr int kModesTab = 1;
 constexpr QSize kDesignSize(760, 560);
+// How much shorter than designed the lists may become in a larger font: a
+// header and about four rows stay.
+constexpr int kListsGiveUp = 140;
 constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 
 // Texts come from the display and the user: never read as markup. Sizes are
@@ -150,7 +153,10 @@ void wndDetailedInformation::FitDesignToText() {
   for (Placed& placed : mPlaced) placed.design = mDesigned.value(placed.control);
   if (grown.width() <= 0 && grown.height() <= 0) return;
   mDesignSize = mContent->size();
-  setMinimumSize(minimumSize() + grown.expandedTo(QSize(0, 0)));
+  // The lists give up height first, so that the grown window still fits a
+  // small screen with every control below them.
+  const QSize least = grown.expandedTo(QSize(0, 0)) - QSize(0, kListsGiveUp);
+  setMinimumSize(minimumSize() + least.expandedTo(QSize(0, 0)));
   resize(size() + grown.expandedTo(QSize(0, 0)));
 }
 

@@ -160,19 +160,17 @@ TEST_F(TextFitTest, RoomyControlsKeepTheirPlacesAndALabelKeepsItsDesignedHeight)
   EXPECT_EQ(owner.size(), QSize(300, 200));
 }
 
-TEST_F(TextFitTest, ALabelTallerThanItsTextAtAHeightTheCheckWouldReportShrinksInPlace) {
+// The fitting only ever grows: the opening height check sees the design.
+TEST_F(TextFitTest, ALabelTallerThanItsTextKeepsItsDesignedHeightAndPlace) {
   QLabel* centred = Label(QStringLiteral("Centred"), {20, 20, 200, 61});
   QLabel* top = Label(QStringLiteral("Top"), {20, 100, 200, 61});
   top->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QWidget* below = Box({20, 170, 100, 20});
-  const int line = ExtensionRectControl::GetBestHeightTQR(centred);
-  ASSERT_LT(line, 61);
+  ASSERT_LT(ExtensionRectControl::GetBestHeightTQR(centred), 61);
 
   EXPECT_EQ(Windowing::FitToText(&owner), QSize(0, 0));
 
-  EXPECT_EQ(centred->geometry(), QRect(20, 20 + (61 - line) / 2, 200, line));
-  EXPECT_EQ(top->geometry(), QRect(20, 100, 200, line));
-  EXPECT_EQ(below->geometry(), QRect(20, 170, 100, 20));
+  EXPECT_EQ(centred->geometry(), QRect(20, 20, 200, 61));
+  EXPECT_EQ(top->geometry(), QRect(20, 100, 200, 61));
 }
 
 TEST_F(TextFitTest, ARowGrowsByItsTallestControlAndAPaneGrowsWithItsControls) {

@@ -6,6 +6,7 @@
 #include "base/Scheduler.h"
 #include "foundation/GlobalMethods.h"
 #include "platform/display/SimulatedDisplayServices.h"
+#include "platform/windowframes/WindowFrames.h"
 #include "ui/windowing/WindowPlacement.h"
 #include "ui/windowing/WindowTQR.h"
 
@@ -264,6 +265,29 @@ TEST_F(ResizeWaitTest, AShownWindowIsKeptOnTheDisplayUnlessTheWindowManagerPlace
   unplaced.show();
   // As high as the display's free height; where is the window manager's.
   EXPECT_EQ(unplaced.height(), 875 - frame.top() - frame.bottom());
+}
+
+// After the show every change of size puts the window back inside the free
+// area, whoever placed it first; the frame is the one the window manager
+// announces until it framed the window.
+TEST_F(ResizeWaitTest, AShownWindowThatGrowsIsPutBackInsideTheFreeArea) {
+  auto announced = std::make_unique<SimulatedWindowFrames>();
+  announced->frame = QMargins(1, 24, 1, 4);
+  Platform::SetWindowFrames(std::move(announced));
+  for (const bool placedByTheProgram : {true, false}) {
+    SCOPED_TRACE(placedByTheProgram ? "placed by the program" : "placed by the window manager");
+    WaitingWindow window;
+    window.setAttribute(Qt::WA_Moved, placedByTheProgram);
+    window.setGeometry(200, 500, 300, 200);
+    window.show();
+    const QMargins frame = window.FrameMarginsTQR();
+    window.resize(300, 600);  // as a pane taller than the last one shows
+    EXPECT_EQ(window.geometry(), QRect(200, 900 - 600 - frame.bottom(), 300, 600));
+    window.resize(300, 2000);  // taller than the screen: as tall as it can be
+    EXPECT_EQ(window.geometry().marginsAdded(frame),
+              QRect(200 - frame.left(), 25, 300 + frame.left() + frame.right(), 875));
+  }
+  Platform::SetWindowFrames(std::make_unique<SimulatedWindowFrames>());
 }
 
 TEST_F(ResizeWaitTest, AWindowThatNeverSettlesIsGivenUpAfterFiveSecondsWithTheLog) {

@@ -286,7 +286,7 @@ TEST_F(WindowTQRTest, ActivationRefreshRedrawsAndLogsItsOwnFailure) {
 
 TEST_F(WindowTQRTest, AHandPlacedLabelOfTheWrongHeightIsLoggedOnce) {
   RecordingWindow window("A");
-  window.FitsTextWhenShown = false;  // the check alone
+  // The fitting as the window shows leaves a label taller than its text.
   auto* label = new QLabel(QStringLiteral("Hello"), &window);
   label->setFont(QFont(label->font().family(), 9));  // not the default size
   label->setGeometry(0, 0, 100, 40);

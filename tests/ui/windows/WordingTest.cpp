@@ -18,13 +18,12 @@
 #include <functional>
 
 #include "services/BugReporter.h"
-#include "services/wndCrashPrompt.h"
 #include "statusmenu/DisplayFieldHelp.h"
 #include "statusmenu/MenuActionCodes.h"
 #include "statusmenu/MenuActionTestSupport.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
+#include "support/ProgramWindows.h"
 #include "ui/controls/SidebarListboxView.h"
-#include "ui/windows/wndFirstLaunch.h"
 #include "ui/windows/wndUnsafeResolution.h"
 
 namespace {
@@ -150,13 +149,14 @@ TEST_F(WordingTest, NoTextNamesAnotherSystemsThings) {
   Read(QStringLiteral("copied report"), QGuiApplication::clipboard()->text());
   Choose(DisplayItem(kMonitor, -2));
   Choose(DisplayItem(kMonitor, -6, dense));
-  auto* welcome = new wndFirstLaunch();
-  welcome->ConfigureControls();
-  auto* prompt = new wndCrashPrompt();
-  prompt->ConfigureControls();
-  made << welcome << prompt;
   StatusMenuItem::ApplyResolution(CoreEngine::ResolveDisplay(Listed(kMonitor)), unsafe);
   ASSERT_EQ(OpenWindows<wndUnsafeResolution>().size(), 1);
+  // Every other window of the program.
+  for (const ProgramWindows::Window& window : ProgramWindows::All()) {
+    WindowTQR* opened = window.open();
+    ASSERT_TRUE(opened) << window.name;
+    made << opened;
+  }
   ReadWidgets();
 
   // Boxes, reports and help texts that no window above shows.

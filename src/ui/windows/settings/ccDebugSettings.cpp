@@ -2,6 +2,7 @@
 
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
+#include <algorithm>
 #include <limits>
 
 #include "BuildInfo.h"
@@ -130,7 +131,7 @@ QString ccDebugSettings::Constant(const QString& name, const QString& language) 
   return QString();
 }
 
-ccDebugSettings::ccDebugSettings(QWidget* parent) : ContainerTQR(parent) {
+ccDebugSettings::ccDebugSettings(QWidget* parent) : ContainerTQR(parent), mPanel(kTabPanel) {
   setObjectName(QStringLiteral("ccDebugSettings"));
   resize(kDesignedWidth, kDesignedHeight);
   setFocusPolicy(Qt::NoFocus);
@@ -236,11 +237,12 @@ void ccDebugSettings::Place(QWidget* control, int, const QRect& designed, bool l
 }
 
 void ccDebugSettings::LayOut() {
-  const int grown = width() - kDesignedWidth;
-  mTabs->setGeometry(kTabPanel.adjusted(0, 0, grown, 0));
+  const int grown = width() - mDesign.width();
+  mTabs->setGeometry(mPanel.adjusted(0, 0, grown, 0));
   // Every page lies where the shown one does; pages not shown yet have not
   // been placed themselves.
   const QPoint page = mTabs->currentWidget()->mapTo(this, QPoint(0, 0));
+  mPageOffset = page;
   for (const Placement& placement : mPlacements) {
     QRect frame = placement.designed;
     if (placement.left && placement.right)
@@ -253,6 +255,21 @@ void ccDebugSettings::LayOut() {
   }
 }
 
+void ccDebugSettings::AdoptFittedPlaces(QSize size) {
+  // Read at the width of the last placing, where the stretch is undone.
+  const int grown = width() - mDesign.width();
+  for (Placement& placement : mPlacements) {
+    QRect frame = placement.control->geometry().translated(mPageOffset);
+    if (placement.left && placement.right)
+      frame.setWidth(frame.width() - grown);
+    else if (placement.right)
+      frame.translate(-grown, 0);
+    placement.designed = frame;
+  }
+  mPanel = mTabs->geometry().adjusted(0, 0, -grown, 0);
+  mDesign = QSize(mDesign.width(), std::max(mDesign.height(), size.height()));
+}
+
 void ccDebugSettings::showEvent(QShowEvent* event) {
   ContainerTQR::showEvent(event);
   // The pages have their places only once shown.
@@ -260,7 +277,7 @@ void ccDebugSettings::showEvent(QShowEvent* event) {
 }
 
 void ccDebugSettings::Opening() {
-  resize(width(), kDesignedHeight);
+  resize(width(), mDesign.height());
   LoadSettings();
 }
 

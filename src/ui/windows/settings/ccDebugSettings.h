@@ -13,11 +13,12 @@
 
 #include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/ContainerTQR.h"
+#include "ui/windowing/EdgeLocks.h"
 
 class QTabWidget;
 class CheckboxTQR;
 
-class ccDebugSettings : public ContainerTQR {
+class ccDebugSettings : public ContainerTQR, public PlacesItsControls {
   Q_OBJECT
 
  public:
@@ -61,6 +62,8 @@ class ccDebugSettings : public ContainerTQR {
   lblBigInfo* lblBigInfoAt(int index) const { return mBigInfo.value(index); }
 
   void LoadSettings();
+  // The places and sizes the text fitting gave become the design.
+  void AdoptFittedPlaces(QSize size) override;
 
   bool assigning_values = false;
 
@@ -98,4 +101,9 @@ class ccDebugSettings : public ContainerTQR {
   QMap<int, lblSmallInfo*> mSmallInfo;
   QMap<int, lblBigInfo*> mBigInfo;
   QList<Placement> mPlacements;
+  // The tab panel, the pane's size and where the pages lay at the last
+  // placing, as designed or as fitted to the text.
+  QRect mPanel;
+  QSize mDesign{kDesignedWidth, kDesignedHeight};
+  QPoint mPageOffset;
 };
