@@ -41,7 +41,7 @@ class wndAbout : public WindowTQR {
 
  private:
   ApplicationIconCanvas* mIcon = nullptr;
-  void FitContent();
+  void StackLabels();
 
   QWidget* mContent = nullptr;
   QLabel* mName = nullptr;
