@@ -410,7 +410,7 @@ TEST_F(MenuBarMainTest, AltAndAMenusUnderlinedLetterOpenItInEveryWindow) {
                                                     {Qt::Key_E, "EditMenu"}};
   for (LevelWindow* window : {&plain, &withView, &plain}) {
     QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(QApplication::activeWindow(), window);
     for (const auto& [key, name] : kMenus) {
       SCOPED_TRACE(name);
       gTrace.clear();

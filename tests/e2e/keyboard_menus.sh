@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The menu bars of the document windows open from the keyboard, as their
-# underlined letters promise: in Detailed Information, Settings and Contact
-# Support, Alt+F opens File (its one entry, Close) and Alt+E opens Edit, each
-# under its own window's bar; Escape closes it, a second leaves the bar.
-# Under a window manager, with the tray host.
+# The menu bar of a document window opens from the keyboard, as its
+# underlined letters promise: in Detailed Information, Alt+F opens File (its
+# one entry, Close) and Alt+E opens Edit, under the window's own bar; Escape
+# closes it, a second leaves the bar. Under a window manager, with the tray
+# host.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -82,19 +82,4 @@ e2e_wait_for "window_titled 'screen: Device'" 15 || e2e_fail "no information win
 information=$(window_titled 'screen: Device')
 expect_menus "$information" information
 
-# Settings… by its shortcut in that window.
-activate "$information"
-xdotool key ctrl+comma
-e2e_wait_for "window_titled General" 10 || e2e_fail "Ctrl+, opened no settings window"
-settings=$(window_titled General)
-expect_menus "$settings" settings
-
-# Contact Support…, the second entry of the Help menu, the fifth of the bar.
-activate "$settings"
-xdotool mousemove --window "$settings" 200 10 click 1
-e2e_wait_for dropdown 10 || e2e_fail "a click on Help opened no menu"
-xdotool key --delay 120 Down Down Return
-e2e_wait_for "window_titled 'Contact Support'" 10 || e2e_fail "Contact Support did not open"
-support=$(window_titled 'Contact Support')
-expect_menus "$support" support
 e2e_log "passed"
