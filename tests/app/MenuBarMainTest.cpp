@@ -419,6 +419,8 @@ TEST_F(MenuBarMainTest, AltAndAMenusUnderlinedLetterOpenItInEveryWindow) {
       EXPECT_TRUE(menu->isVisible());
       EXPECT_TRUE(gTrace.contains("application prepares"));
       menu->hide();
+      // Alt is let go: later tests see no modifier held.
+      QTest::keyRelease(window, Qt::Key_Alt);
     }
     EXPECT_EQ(bar.FindItem("ViewMenu")->isEnabled(), window == &withView);
   }
