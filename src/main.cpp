@@ -36,13 +36,21 @@ int main(int argc, char** argv) {
   // The build's service address (empty: none); CMakeLists.txt validates it.
   ServiceUrl::SetBase(QStringLiteral(LUMETRA_SERVICE_URL));
   LumetraApplication application(qtArgc, qtArgv.data());
+  // Without an X server Qt falls back to no display at all: say so rather
+  // than that no tray was found, before anything is read or written.
+  const QString noDisplay = PlatformSetup::DisplayFailure(given, QGuiApplication::platformName(),
+                                                          qEnvironmentVariable("DISPLAY"));
+  if (!noDisplay.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(noDisplay));
+    return 1;
+  }
   // One copy per user and display. A later start hands over to the running
   // copy before anything reads or writes the user's files: no session
   // marker, no preferences, no pending display changes.
   Platform::SetInstanceGuard(
       LinuxInstanceGuard::ForApplication(QString::fromLatin1(BuildInfo::kBundleIdentifier)));
   if (!Startup::SingleInstanceRegisterMutex()) {
-    Startup::HandOverToRunningCopy();
+    Startup::HandOverToRunningCopy(QApplication::arguments().mid(1));
     return 0;
   }
   CoreFileTypes::Initialize();

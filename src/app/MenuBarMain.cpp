@@ -1,13 +1,16 @@
 #include "app/MenuBarMain.h"
 
+#include <QActionEvent>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -237,6 +240,63 @@ void PrepareSubmenus(const QList<MenuItemTQR*>& menus) {
   }
 }
 
+// A window's bar of the shared menus. Qt's bar lays itself out anew at every
+// change of one of its titles and, doing so, forgets the menu that Alt and
+// an underlined letter have just opened; the opening prepares the menu bar,
+// which switches each title off and on again. Changes made while the menu
+// bar is being prepared reach the bar once, afterwards, and only where a
+// title ends up different.
+class WindowMenuBar : public QMenuBar {
+ public:
+  WindowMenuBar(const MenuBarMain& menus, QWidget* parent) : QMenuBar(parent), mMenus(menus) {}
+
+  // The preparation ended: the titles that changed take their new state.
+  void TitlesPrepared() {
+    const QList<QAction*> titles = actions();
+    for (QAction* title : titles) {
+      if (!mHeld.contains(title)) continue;
+      const TitleState& before = mHeld.value(title);
+      if (before.enabled == title->isEnabled() && before.visible == title->isVisible() &&
+          before.text == title->text())
+        continue;
+      QActionEvent changed(QEvent::ActionChanged, title);
+      actionEvent(&changed);
+    }
+    mHeld.clear();
+  }
+
+ protected:
+  void actionEvent(QActionEvent* event) override {
+    if (event->type() == QEvent::ActionChanged && mMenus.IsPreparing()) {
+      // The state it had before the preparation's first change of it.
+      QAction* title = event->action();
+      if (!mHeld.contains(title)) mHeld.insert(title, mShown.value(title));
+      return;
+    }
+    QMenuBar::actionEvent(event);
+    if (event->type() == QEvent::ActionRemoved)
+      mShown.remove(event->action());
+    else
+      mShown.insert(event->action(), StateOf(event->action()));
+  }
+
+ private:
+  struct TitleState {
+    bool enabled = true;
+    bool visible = true;
+    QString text;
+  };
+  static TitleState StateOf(const QAction* title) {
+    return {title->isEnabled(), title->isVisible(), title->text()};
+  }
+
+  const MenuBarMain& mMenus;
+  // What the bar last laid out, and what it showed of the titles that
+  // changed during the preparation under way.
+  QHash<QAction*, TitleState> mShown;
+  QHash<QAction*, TitleState> mHeld;
+};
+
 }  // namespace
 
 MenuBarMain::MenuBarMain() {
@@ -246,7 +306,7 @@ MenuBarMain::MenuBarMain() {
   Untitled3();
   Untitled4();
   // Shortcuts are matched against the items' enabled state, so the menu bar
-  // is prepared before any key combination with Control is matched.
+  // is prepared before any key combination with Control or Alt is matched.
   qApp->installEventFilter(this);
 }
 
@@ -317,7 +377,7 @@ QList<MenuItemTQR*> MenuBarMain::AllItems() const {
 }
 
 QMenuBar* MenuBarMain::CreateMenuBar(QWidget* parent) {
-  auto* bar = new QMenuBar(parent);
+  auto* bar = new WindowMenuBar(*this, parent);
   // Native menu bars would move the menus out of the window.
   bar->setNativeMenuBar(false);
   for (MenuItemTQR* menu : mMenus) bar->addAction(menu);
@@ -344,6 +404,17 @@ void MenuBarMain::InstallShortcutsIn(QWidget* window) {
 }
 
 void MenuBarMain::Prepare() {
+  // The bars see the titles' changes once the preparation ends, also when a
+  // handler fails.
+  const bool outermost = !mPreparing;
+  mPreparing = true;
+  const auto ended = qScopeGuard([this, outermost] {
+    if (!outermost) return;
+    mPreparing = false;
+    for (MenuItemTQR* menu : mMenus)
+      for (QObject* shown : menu->associatedObjects())
+        if (auto* windowBar = dynamic_cast<WindowMenuBar*>(shown)) windowBar->TitlesPrepared();
+  });
   for (MenuItemTQR* item : AllItems()) item->Event_MenuBarSelected();
   PrepareEditItems(*this);
   if (MenuHandlerLevel* control = FocusedLevel()) control->Event_MenuBarSelected();
@@ -372,11 +443,13 @@ bool MenuBarMain::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride: {
       // One override passes several receivers (the window, the focus widget,
       // its parents): one preparation per key. Control alone matches nothing.
+      // Alt and a letter may open a menu: the titles take their state before
+      // it opens, as the bar lays itself out anew at a change of one.
       const auto* key = static_cast<QKeyEvent*>(event);
       const bool modifierOnly = key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift ||
                                 key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
       if (event != mPreparedOverride && !modifierOnly &&
-          key->modifiers().testFlag(Qt::ControlModifier)) {
+          (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         mPreparedOverride = event;
         Prepare();
       }

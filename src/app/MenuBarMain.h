@@ -53,6 +53,8 @@ class MenuBarMain : public QObject {
 
   // One preparation of the menu bar.
   void Prepare();
+  // Whether a preparation is under way.
+  bool IsPreparing() const { return mPreparing; }
   // The user chose the item.
   void Choose(MenuItemTQR* item);
 
@@ -74,6 +76,7 @@ class MenuBarMain : public QObject {
   MenuHandlerLevel* mApplication = nullptr;
   // The key event the menu bar was last prepared for, until it is answered.
   const QEvent* mPreparedOverride = nullptr;
+  bool mPreparing = false;
 };
 
 // The application object's menu bar. Raises NilObjectException when there is

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "BuildInfo.h"
 #include "base/RuntimeException.h"
 #include "base/Scheduler.h"
 #include "foundation/GlobalMethods.h"
@@ -197,6 +198,22 @@ QStringList QtArguments(const QStringList& arguments) {
   withPlatform.insert(qMin<qsizetype>(1, withPlatform.size()), QStringLiteral("-platform"));
   withPlatform.insert(qMin<qsizetype>(2, withPlatform.size()), QStringLiteral("xcb;offscreen"));
   return withPlatform;
+}
+
+QString DisplayFailure(const QStringList& arguments, const QString& platformName,
+                       const QString& display) {
+  if (arguments.contains(QStringLiteral("-platform")) ||
+      platformName != QStringLiteral("offscreen"))
+    return {};
+  const QString product = QString::fromLatin1(BuildInfo::kProductName);
+  if (display.trimmed().isEmpty())
+    return product + QStringLiteral(
+                         " cannot reach an X display: the DISPLAY variable is not set. Start it "
+                         "from an X11 desktop session (on Wayland, one with XWayland).");
+  return product + QStringLiteral(" cannot reach the X display \"") + display +
+         QStringLiteral(
+             "\". Start it from the desktop session that display belongs to, or set "
+             "DISPLAY to a display that is running.");
 }
 
 void InstallPlatform(const LaunchOptions& options) {

@@ -29,6 +29,14 @@ LaunchOptions ParseArguments(const QStringList& arguments);
 // with a message rather than an abort.
 QStringList QtArguments(const QStringList& arguments);
 
+// What a start says when Qt had to fall back to no display at all: the X
+// display named by `display` (the DISPLAY variable) cannot be reached, or
+// none is named. Empty when the program shows on a display (`platformName`,
+// Qt's platform in use, is not the fall-back) or the arguments chose Qt's
+// platform themselves.
+QString DisplayFailure(const QStringList& arguments, const QString& platformName,
+                       const QString& display);
+
 // The preferences write once per burst of changes, on the program's scheduler.
 void DeferPreferenceWrites(FilePreferences& preferences);
 

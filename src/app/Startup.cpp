@@ -77,18 +77,28 @@ bool SingleInstanceRegisterMutex() {
 
 void SingleInstanceCloseMutex() { Platform::instanceGuard().Release(); }
 
-void HandOverToRunningCopy() {
-  // The one line of a copy that leaves at once; the debug log is the
-  // running copy's.
+QStringList HandOverLines(bool answered, const QStringList& arguments) {
   const QString name = QString::fromLatin1(BuildInfo::kProductName);
-  const QString line = Platform::instanceGuard().AskRunningCopy()
-                           ? name + QStringLiteral(
-                                        " is already running on this display: its "
-                                        "menu opens there.")
-                           : name + QStringLiteral(
-                                        " is already running on this display, but it "
-                                        "did not answer.");
-  std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+  QStringList lines{
+      answered
+          ? name + QStringLiteral(" is already running on this display: its menu opens there.")
+          : name + QStringLiteral(" is already running on this display, but it did not answer.")};
+  if (!arguments.isEmpty())
+    lines << QStringLiteral("The arguments of this start were not used (") +
+                 arguments.join(QLatin1Char(' ')) +
+                 QStringLiteral(
+                     "): the running copy goes on as it was started. Quit it first "
+                     "to start ") +
+                 name + QStringLiteral(" with them.");
+  return lines;
+}
+
+void HandOverToRunningCopy(const QStringList& arguments) {
+  // The lines of a copy that leaves at once; the debug log is the running
+  // copy's.
+  const bool answered = Platform::instanceGuard().AskRunningCopy();
+  for (const QString& line : HandOverLines(answered, arguments))
+    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
 }
 
 bool LoadEssentials(std::shared_ptr<StartupOptionsTQR> options) {

@@ -2,6 +2,7 @@
 // The start-up options the application object hands to the shared start-up,
 // and the start-up state other parts read once it has run.
 
+#include <QStringList>
 #include <memory>
 
 #include "foundation/GlobalMethods.h"
@@ -39,9 +40,14 @@ extern bool mSecondInstance;
 // lets it go.
 bool SingleInstanceRegisterMutex();
 void SingleInstanceCloseMutex();
-// A later start: asks the running copy to open its status menu and writes one
-// line to standard error. Reads and writes nothing of the user's.
-void HandOverToRunningCopy();
+// A later start: asks the running copy to open its status menu and writes
+// HandOverLines to standard error. Reads and writes nothing of the user's.
+// arguments: those given to this start after the program's name, which the
+// running copy never sees.
+void HandOverToRunningCopy(const QStringList& arguments = {});
+// What a later start says: whether the running copy answered, and, when this
+// start was given arguments, that they were not used.
+QStringList HandOverLines(bool answered, const QStringList& arguments);
 
 // The first start-up step, before the preferences load: keeps the options,
 // reads the debugging mode, makes the debug-log timer and starts crash

@@ -394,6 +394,38 @@ TEST_F(MenuBarMainTest, AShortcutWorksWithoutOpeningAMenuOnceItsWindowSwitchesIt
   }
 }
 
+// Alt and a menu's underlined letter open that menu in every window's bar.
+// Its opening prepares the menu bar, which switches the menu titles off and
+// on again, and a window may switch a title on that another leaves off: the
+// menu stays open either way.
+TEST_F(MenuBarMainTest, AltAndAMenusUnderlinedLetterOpenItInEveryWindow) {
+  RecordingLevel application("application", {"FileMenu", "EditMenu"}, {});
+  bar.SetApplicationLevel(&application);
+  LevelWindow plain({}, {}), withView({"ViewMenu"}, {});
+  for (LevelWindow* window : {&plain, &withView}) {
+    bar.InstallIn(window);
+    window->show();
+  }
+  const std::pair<Qt::Key, const char*> kMenus[] = {{Qt::Key_F, "FileMenu"},
+                                                    {Qt::Key_E, "EditMenu"}};
+  for (LevelWindow* window : {&plain, &withView, &plain}) {
+    QApplication::setActiveWindow(window);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    for (const auto& [key, name] : kMenus) {
+      SCOPED_TRACE(name);
+      gTrace.clear();
+      QTest::keyClick(window, key, Qt::AltModifier);
+      QMenu* menu = bar.FindItem(name)->SubMenu();
+      EXPECT_TRUE(menu->isVisible());
+      EXPECT_TRUE(gTrace.contains("application prepares"));
+      menu->hide();
+      // Alt is let go: later tests see no modifier held.
+      QTest::keyRelease(window, Qt::Key_Alt);
+    }
+    EXPECT_EQ(bar.FindItem("ViewMenu")->isEnabled(), window == &withView);
+  }
+}
+
 TEST_F(MenuBarMainTest, OpeningAMenuPreparesTheMenuBar) {
   RecordingLevel application("application", {}, {});
   bar.SetApplicationLevel(&application);

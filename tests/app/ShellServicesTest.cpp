@@ -257,6 +257,34 @@ TEST(PlatformSetupTest, OnlyTheProgramsOwnOptionIsReadAndQtGetsTheX11PlatformWit
             QStringList({"lumetra", "-platform", "wayland"}));
 }
 
+// Qt fell back to no display: the start names the display it could not
+// reach, or that none was named; a display in use or a platform the
+// arguments chose says nothing.
+TEST(PlatformSetupTest, AStartWithoutAnXDisplaySaysWhichDisplayItCouldNotReach) {
+  const QStringList plain{"lumetra"};
+  const struct {
+    const char* what;
+    QStringList arguments;
+    QString platform, display;
+    QString says;  // a part of the message; empty for none
+  } cases[] = {
+      {"no DISPLAY", plain, "offscreen", "", "the DISPLAY variable is not set"},
+      {"a blank DISPLAY", plain, "offscreen", " ", "the DISPLAY variable is not set"},
+      {"a display that does not answer", plain, "offscreen", ":57", "the X display \":57\""},
+      {"on X11", plain, "xcb", ":0", ""},
+      {"a chosen platform", {"lumetra", "-platform", "offscreen"}, "offscreen", "", ""},
+  };
+  for (const auto& c : cases) {
+    const QString said = PlatformSetup::DisplayFailure(c.arguments, c.platform, c.display);
+    if (c.says.isEmpty()) {
+      EXPECT_TRUE(said.isEmpty()) << c.what << ": " << said.toStdString();
+    } else {
+      EXPECT_TRUE(said.contains(c.says)) << c.what << ": " << said.toStdString();
+      EXPECT_FALSE(said.contains("tray")) << c.what;
+    }
+  }
+}
+
 // A machine description is read whole: anything but a regular file of a
 // sane size is refused with the reason, before it can block or fill memory.
 TEST(PlatformSetupTest, AMachineFileThatIsNoRegularFileOrTooLargeIsRefusedWithTheReason) {

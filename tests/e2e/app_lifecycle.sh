@@ -99,6 +99,19 @@ if crash_prompt_shown; then e2e_fail "a second start brought a crash prompt"; fi
 [ "$(cat "$marker")" = "$marker_text" ] || e2e_fail "a second start changed the session marker"
 kill -0 "$pid" || e2e_fail "the running copy ended"
 
+# Such a start with arguments: the running copy never sees them, and the
+# start says so on a second line.
+later=0
+timeout 20 "$program" --simulated-platform "$E2E_TMP/machine.json" >"$E2E_TMP/later-args.log" 2>&1 ||
+  later=$?
+[ "$later" -eq 0 ] || e2e_fail "a second start with arguments ended with $later"
+grep -q "already running" "$E2E_TMP/later-args.log" &&
+  grep -qF "not used (--simulated-platform $E2E_TMP/machine.json)" "$E2E_TMP/later-args.log" ||
+  e2e_fail "a second start with arguments wrote: $(cat "$E2E_TMP/later-args.log")"
+e2e_wait_for "e2e_menu_window lumetra $icon" 10 || e2e_fail "the running copy opened no menu again"
+xdotool key Escape
+e2e_wait_for "! e2e_menu_window lumetra $icon" 10 || e2e_fail "Escape did not close the menu again"
+
 # A copy killed with SIGKILL holds nothing that keeps the next one out.
 kill -KILL "$pid"
 wait "$pid" || true

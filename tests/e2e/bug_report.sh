@@ -12,14 +12,7 @@ program=$1
 e2e_begin
 e2e_start_desktop
 
-# The id of a visible window of the program whose title begins with $1.
-window_titled() {
-  local w
-  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
-    [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$1"* ]] && { echo "$w"; return 0; }
-  done
-  return 1
-}
+window_titled() { e2e_window_titled "$@"; }
 
 # Screenshot $1 of the window $2 (kept in E2E_SHOTS when set) and its text.
 screen() {

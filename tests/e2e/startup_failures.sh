@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-ups that cannot go on end with their message, a failure status and a
 # clean shutdown, never a crash, and save nothing: without a tray, without an
-# X server, with too little free space on the startup disk and without a home
+# X server (or with one that cannot be reached), with too little free space on the startup disk and without a home
 # folder; and a preferences folder that cannot be written does not stop the
 # program.
 source "$(dirname "$0")/lib/x11.bash"
@@ -26,25 +26,36 @@ expect_failure() {
   e2e_log "$name: ended with its message"
 }
 
-# No X server at all: the message goes to the standard error stream.
+# No X server at all, or one that is not there: the message names what is
+# missing and goes to the standard error stream.
 unset DISPLAY
-expect_failure no-display "No system tray was found." "$program"
+expect_failure no-display "cannot reach an X display: the DISPLAY variable is not set" "$program"
+absent=20
+while [ -e "/tmp/.X11-unix/X$absent" ] || [ -e "/tmp/.X$absent-lock" ]; do absent=$((absent + 1)); done
+DISPLAY=":$absent" expect_failure unreachable-display "cannot reach the X display \":$absent\"" "$program"
+for name in no-display unreachable-display; do
+  if grep -q "tray" "$E2E_TMP/$name.log"; then e2e_fail "$name: $(cat "$E2E_TMP/$name.log")"; fi
+done
 
+# Qt's platform without a display, chosen on the command line: the start-up's
+# own checks say what stops them on the standard error stream.
+headless=(-platform offscreen)
 low="$E2E_TMP/low-disk.json"
 printf '{"displays": [], "bootVolume": {"name": "Data \\"Disk\\"", "freeBytes": 9999999}}\n' >"$low"
 expect_failure low-disk \
   'A minium of 100 MB of free hard drive space is required on the startup disk "Data "Disk"" to use Lumetra 6.' \
-  "$program" --simulated-platform "$low"
+  "$program" "${headless[@]}" --simulated-platform "$low"
 
 HOME="$E2E_TMP/no-such-home" expect_failure no-home \
-  "Lumetra 6 could not launch because the home folder could not be accessed." "$program"
+  "Lumetra 6 could not launch because the home folder could not be accessed." "$program" "${headless[@]}"
 
 # The same where the program's folders would lie inside that missing home:
 # it is not created by the way.
 (
   unset XDG_CONFIG_HOME XDG_DATA_HOME
   HOME="$E2E_TMP/missing-home" expect_failure no-home-folders-inside \
-    "Lumetra 6 could not launch because the home folder could not be accessed." "$program"
+    "Lumetra 6 could not launch because the home folder could not be accessed." "$program" \
+    "${headless[@]}"
 )
 [ ! -e "$E2E_TMP/missing-home" ] || e2e_fail "the missing home folder was created: $(find "$E2E_TMP/missing-home")"
 

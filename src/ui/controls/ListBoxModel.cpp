@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <numeric>
+#include <utility>
 
 #include "base/RuntimeException.h"
 #include "base/Scheduler.h"
@@ -560,6 +561,7 @@ bool ListBoxModel::Event_CellPressed(int, int, int, int) { return false; }
 // The user's actions.
 
 void ListBoxModel::UserPress(int x, int y, Qt::KeyboardModifiers modifiers) {
+  mPendingPressRow = -1;
   if (Event_MouseDown(x, y)) return;
   if (mHasHeader && y >= 0 && y < HeaderHeight()) {
     const int column = ColumnFromXYBase(x, y);
@@ -586,6 +588,8 @@ void ListBoxModel::UserPress(int x, int y, Qt::KeyboardModifiers modifiers) {
     for (int i = std::min(anchor, row); i <= std::max(anchor, row); ++i) SetRowSelectedAt(i, true);
   } else if (multiple && (modifiers & Qt::ControlModifier)) {
     SetRowSelectedAt(row, !mRows[row].selected);
+  } else if (multiple && mAllowRowDragging && mRows[row].selected && mSelectedCount > 1) {
+    mPendingPressRow = row;
   } else {
     SetSelectedRowIndexBase(row);
   }
@@ -599,6 +603,16 @@ void ListBoxModel::UserPress(int x, int y, Qt::KeyboardModifiers modifiers) {
     Event_CellPressed(row, column, x - ColumnLeft(column), y - rowTop);
   }
   if (doublePress) Event_DoublePressed();
+}
+
+void ListBoxModel::UserRelease(int x, int y) {
+  ApplyPendingPress();
+  Event_MouseUp(x, y);
+}
+
+void ListBoxModel::ApplyPendingPress() {
+  const int row = std::exchange(mPendingPressRow, -1);
+  if (row >= 0 && row < RowCount()) SetSelectedRowIndexBase(row);
 }
 
 void ListBoxModel::UserKey(const QString& key, Qt::KeyboardModifiers modifiers) {

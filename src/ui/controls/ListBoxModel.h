@@ -191,6 +191,17 @@ class ListBoxModel {
   // presses on one row within DoublePressMs() on the scheduler's clock make a
   // double press.
   void UserPress(int x, int y, Qt::KeyboardModifiers modifiers);
+  // The button comes up: a press left pending (below) selects its row alone
+  // now, then Event_MouseUp.
+  void UserRelease(int x, int y);
+  // A plain press on a row of a multiple selection, in a list whose rows can
+  // be dragged, leaves the selection whole until the release, so that a drag
+  // from it carries every selected row. The row, -1 when none is pending.
+  int PendingPressRow() const { return mPendingPressRow; }
+  // A drag started: the pending press selects nothing.
+  void DropPendingPress() { mPendingPressRow = -1; }
+  // Selects the pending press's row alone, as the press would have.
+  void ApplyPendingPress();
   void UserKey(const QString& key, Qt::KeyboardModifiers modifiers);
   void UserWheel(int x, int y, int deltaX, int deltaY);
   qint64 DoublePressMs() const { return mDoublePressMs; }
@@ -270,6 +281,7 @@ class ListBoxModel {
   int mExpandingRow = -1;
   int mChildInsertAt = 0;
   int mLastPressRow = -1;
+  int mPendingPressRow = -1;
   qint64 mLastPressMs = 0;
   qint64 mDoublePressMs = 500;
   int mSelectedCount = 0;

@@ -256,7 +256,7 @@ void ListBoxView::mouseMoveEvent(QMouseEvent* event) {
 
 void ListBoxView::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  Guard([&] { mModel.Event_MouseUp(at.x(), at.y()); });
+  Guard([&] { mModel.UserRelease(at.x(), at.y()); });
 }
 
 void ListBoxView::wheelEvent(QWheelEvent* event) {
@@ -372,11 +372,18 @@ void SidebarListboxView::mousePressEvent(QMouseEvent* event) {
 void SidebarListboxView::mouseMoveEvent(QMouseEvent* event) {
   // A drag that leaves the pressed row far enough takes the selected rows
   // along instead of selecting more; once asked, the press is used up.
-  if (mPressRow >= 0 && (event->buttons() & Qt::LeftButton) &&
-      (event->position().toPoint() - mPressAt).manhattanLength() >=
-          QApplication::startDragDistance()) {
-    const int row = std::exchange(mPressRow, -1);
-    if (mList.RowInBounds(row) && mList.RowSelectedAt(row) && StartRowDrag(row)) return;
+  if (mPressRow >= 0 && (event->buttons() & Qt::LeftButton)) {
+    const bool far = (event->position().toPoint() - mPressAt).manhattanLength() >=
+                     QApplication::startDragDistance();
+    // A press that left the selection whole for a drag selects nothing
+    // while the pointer stays near it.
+    if (!far && mList.PendingPressRow() >= 0) return;
+    if (far) {
+      const int row = std::exchange(mPressRow, -1);
+      if (mList.RowInBounds(row) && mList.RowSelectedAt(row) && StartRowDrag(row)) return;
+      // No drag: the press selects as an ordinary one.
+      Guard([&] { mList.ApplyPendingPress(); });
+    }
   }
   ListBoxView::mouseMoveEvent(event);
 }
@@ -386,6 +393,7 @@ bool SidebarListboxView::StartRowDrag(int row) {
   bool go = false;
   Guard([&] { go = mList.Event_DragRow(item, row); });
   if (!go) return false;
+  mList.DropPendingPress();
   auto* data = new QMimeData();
   data->setText(item.Text);
   data->setData(QString::fromLatin1(kRowsMimeType), QByteArray());

@@ -259,6 +259,15 @@ e2e_start_in_tray() {
   E2E_CLASS=$class
 }
 
+# Prints the id of a visible window of the program whose title begins with $1.
+e2e_window_titled() {
+  local w
+  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$1"* ]] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
 # The menu of the program started by e2e_start_in_tray, while it is shown.
 e2e_shown_menu() { e2e_menu_window "$E2E_CLASS" "$E2E_ICON"; }
 e2e_no_menu() { ! e2e_shown_menu >/dev/null; }

@@ -316,6 +316,43 @@ TEST(SidebarListboxViewTest, WithoutReorderingARowDragOnlyCarriesText) {
   EXPECT_TRUE(drag.carried.isEmpty());
 }
 
+// A plain press on a row of a multiple selection keeps the selection for a
+// drag from it; without a drag the release selects that row alone.
+TEST(SidebarListboxViewTest, APressOnASelectedRowKeepsTheSelectionForItsDrag) {
+  const auto selected = [](const SidebarListbox& list) {
+    QList<int> rows;
+    for (int row = 0; row < list.RowCount(); ++row)
+      if (list.RowSelectedAt(row)) rows << row;
+    return rows;
+  };
+  ShownList s;
+  s.list.SetRowSelectionType(ListBoxModel::SelectionType::Multiple);
+  RowDrag drag(s);
+  const auto selectRows = [&] {
+    s.list.SetSelectedRowIndex(1);
+    s.list.SetRowSelectedAt(3, true);
+    s.list.SetRowSelectedAt(5, true);
+  };
+  selectRows();
+  drag.Drag(3, 8);
+  EXPECT_EQ(drag.carried, "beta\tx\ndelta\tx\nzeta\tx");
+  EXPECT_EQ(selected(s.list), QList<int>({1, 3, 5}));
+
+  // Pressed and let go, or moved less than the drag distance: that row alone.
+  const QPoint at = s.RowCentre(3);
+  const QPoint near = at + QPoint(1, 1);
+  for (const QPoint release : {at, near}) {
+    selectRows();
+    QTest::mousePress(s.view.viewport(), Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, release, s.view.viewport()->mapToGlobal(release),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(s.view.viewport(), &move);
+    EXPECT_EQ(selected(s.list), QList<int>({1, 3, 5})) << "before the release";
+    QTest::mouseRelease(s.view.viewport(), Qt::LeftButton, {}, release);
+    EXPECT_EQ(selected(s.list), QList<int>({3}));
+  }
+}
+
 TEST(SidebarListboxViewTest, AFailingHandlerIsLoggedAndStopsAtTheWidget) {
   ShownList s;
   GlobalMethods::ClearDebugLog();
