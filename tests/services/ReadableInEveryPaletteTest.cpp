@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <cmath>
 #include <functional>
@@ -229,6 +230,7 @@ class ReadableInEveryPaletteTest : public AppTestBed {
   }
 
   const QPalette savedPalette = QApplication::palette();
+  QTemporaryDir pages;
 };
 
 TEST_F(ReadableInEveryPaletteTest, EveryTextReadsInADarkAndALightPalette) {
@@ -236,7 +238,7 @@ TEST_F(ReadableInEveryPaletteTest, EveryTextReadsInADarkAndALightPalette) {
   app->Opening();
   CloseAll();
   ASSERT_FALSE(CoreEngine::xConnectedDisplays.isEmpty());
-  const QString history = temporaryFolder.path() + QStringLiteral("/versionhistory.html");
+  const QString history = pages.filePath(QStringLiteral("versionhistory.html"));
   {
     QFile page(history);
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));

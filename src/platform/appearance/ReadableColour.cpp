@@ -10,8 +10,7 @@ double Luminance(const QColor& colour) {
     return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
   };
   const QColor rgb = colour.toRgb();
-  return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
-         0.0722 * linear(rgb.blueF());
+  return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }
 
 }  // namespace
@@ -29,10 +28,10 @@ QColor ReadableColour::On(const QColor& wanted, const QColor& background, double
   QColor best = end;
   for (int step = 1; step <= 40; ++step) {
     const double t = step / 40.0;
-    const QColor mixed = QColor::fromRgbF(
-        float(wanted.redF() + (end.redF() - wanted.redF()) * t),
-        float(wanted.greenF() + (end.greenF() - wanted.greenF()) * t),
-        float(wanted.blueF() + (end.blueF() - wanted.blueF()) * t));
+    const QColor mixed =
+        QColor::fromRgbF(float(wanted.redF() + (end.redF() - wanted.redF()) * t),
+                         float(wanted.greenF() + (end.greenF() - wanted.greenF()) * t),
+                         float(wanted.blueF() + (end.blueF() - wanted.blueF()) * t));
     if (Contrast(mixed, background) >= ratio) {
       best = mixed;
       break;

@@ -97,8 +97,8 @@ void AppLauncher::OpenWebPage(const QString& url, std::function<void(const QStri
   try {
     if (OpenURL(url)) return;
     failed(QStringLiteral("no web browser is set up"));
-  } catch (const RuntimeException& e) {
-    failed(e.Message());
+  } catch (const std::exception& e) {
+    failed(FailureMessage(e));
   }
 }
 

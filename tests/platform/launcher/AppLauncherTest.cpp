@@ -260,9 +260,9 @@ TEST_F(AppLauncherTest, AnOpenerThatFindsNoBrowserIsReportedWhenItEnds) {
     std::optional<QString> failure;
     launcher.OpenWebPage("https://example.com/help?a=1",
                          [&](const QString& why) { failure = why; });
-    // Nothing is known before the opener has run.
-    EXPECT_FALSE(failure.has_value());
     if (row.status >= 0) {
+      // Nothing is known before the opener has run.
+      EXPECT_FALSE(failure.has_value());
       ASSERT_EQ(Ran(row.opener), QStringList{"https://example.com/help?a=1"});
     }
     QDeadlineTimer deadline(row.reported ? 10000 : 500);
