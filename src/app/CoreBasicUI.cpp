@@ -70,16 +70,18 @@ QString NoBrowserText(const QString& url) {
 }
 
 bool OpenURLOrOfferCopy(const QString& url) {
-  QString failure = QStringLiteral("no web browser is set up");
-  try {
-    if (Platform::appLauncher().OpenURL(url)) return true;
-  } catch (const std::exception& e) {
-    failure = FailureMessage(e);
-  }
-  DebugLogTQR(QStringLiteral("Could not open ") + url + QStringLiteral(" in a web browser: ") +
-              failure);
-  MsgBoxTQR(NoBrowserText(url), false, true, false, nullptr);
-  return false;
+  // The desktop's opener may tell only after it has ended that no browser
+  // took the address: the box shows then.
+  auto failedAtOnce = std::make_shared<bool>(false);
+  auto waiting = std::make_shared<bool>(true);
+  Platform::appLauncher().OpenWebPage(url, [url, failedAtOnce, waiting](const QString& failure) {
+    if (*waiting) *failedAtOnce = true;
+    DebugLogTQR(QStringLiteral("Could not open ") + url + QStringLiteral(" in a web browser: ") +
+                failure);
+    MsgBoxTQR(NoBrowserText(url), false, true, false, nullptr);
+  });
+  *waiting = false;
+  return !*failedAtOnce;
 }
 
 }  // namespace CoreBasicUI

@@ -79,9 +79,9 @@ const QList<MenuRow>& MenuTree() {
 
       {3, {}, "WindowMenu", "Window", "", P, false},
       {3, window, "WindowMinimize", "Minimize", "Cmd+M", P, false},
-      {3, window, "WindowZoom", "Zoom", "", P, false},
+      {3, window, "WindowZoom", "Maximize", "", P, false},
       {3, window, "UntitledSeparator4", "-", kNone, P, true},
-      {3, window, "WindowBringAlltoFront", "Bring All to Front", "", P, false},
+      {3, window, "WindowBringAlltoFront", "Raise All Windows", "", P, false},
       {3, window, "UntitledSeparator1", "-", kNone, P, false},
 
       {4, {}, "HelpMenu", "Help", "", P, false},

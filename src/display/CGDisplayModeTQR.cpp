@@ -95,10 +95,11 @@ QString CGDisplayModeTQR::BitDepth2English(qint64 depth) {
       return QStringLiteral("256 Colors (8 bit)");
     case 16:
       return QStringLiteral("Thousands (16 bit)");
+    // Eight bits of a 32-bit pixel are padding: the colours are 24-bit.
     case 30:
-      return QStringLiteral("Millions (30 bit)");
+      return QStringLiteral("Billions (30 bit)");
     case 32:
-      return QStringLiteral("Millions (32 bit)");
+      return QStringLiteral("Millions (24 bit)");
     case 48:
       return QStringLiteral("Millions (48 bit)");
     case 64:

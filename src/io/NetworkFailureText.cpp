@@ -7,8 +7,9 @@
 namespace NetworkFailureText {
 
 namespace {
-const QString kCheckNetwork =
-    QStringLiteral("Check the network connection or the proxy settings in Settings \u203A Debug.");
+// The proxy is set only on a pane most users never see, so the advice names
+// it only where the proxy itself failed, and says how that pane opens.
+const QString kCheckNetwork = QStringLiteral("Check the network connection.");
 const QString kLater = QStringLiteral("Try again later.");
 
 QString Sentence(const QString& what, const QString& toTry) {
@@ -39,8 +40,7 @@ QString Reason(const RuntimeException& error) {
       return Sentence(
           QStringLiteral("a secure connection could not be set up (the server's certificate was "
                          "not accepted)"),
-          QStringLiteral("Check the computer's date and time, or the proxy settings in "
-                         "Settings \u203A Debug."));
+          QStringLiteral("Check the computer's date and time."));
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::UnknownNetworkError:
@@ -51,7 +51,8 @@ QString Reason(const RuntimeException& error) {
   if (code >= QNetworkReply::ProxyConnectionRefusedError &&
       code <= QNetworkReply::UnknownProxyError)
     return Sentence(QStringLiteral("the proxy server could not be used"),
-                    QStringLiteral("Check the proxy settings in Settings \u203A Debug."));
+                    QStringLiteral("Check the proxy's address and port on the Debug pane of "
+                                   "Settings, which shows when Alt is held as Settings opens."));
   if (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
     return Sentence(QStringLiteral("the server could not give what was asked for"), kLater);
   if (code >= QNetworkReply::ProtocolUnknownError && code <= QNetworkReply::ProtocolFailure)

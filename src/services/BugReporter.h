@@ -105,6 +105,10 @@ FolderItem SaveCrashReportToDisk(const QString& text);
 // tail and the hardware report (not in a sandbox); quiet keeps a failed log
 // read off the screen. stopRequested, asked between steps, ends the build
 // early by throwing what it throws.
+// The profile as a saved report shows it to its reader: in the words of this
+// system, without the lines that describe no fact of it. What the service
+// receives stays GetSystemProfile's own.
+QString SystemProfileForReading(const QString& profile);
 QString GetSystemProfile(bool detailed, bool quiet,
                          const std::function<void()>& checkStop = nullptr);
 // Counts the live objects for a profile built later on a worker thread

@@ -22,9 +22,6 @@ QLabel* Label(const QString& text) {
   auto* label = new QLabel(text);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::black);
-  label->setPalette(palette);
   return label;
 }
 }  // namespace
@@ -64,11 +61,9 @@ wndCrashPrompt::wndCrashPrompt() {
   auto* preview = new TextAreaUndo;
   preview->setReadOnly(true);
   preview->setTabChangesFocus(true);
-  preview->setLineWrapMode(QTextEdit::NoWrap);
-  QPalette colours = preview->palette();
-  colours.setColor(QPalette::Base, Qt::white);
-  colours.setColor(QPalette::Text, Qt::black);
-  preview->setPalette(colours);
+  // Long lines of the crash text wrap, so it reads without scrolling sideways.
+  preview->setLineWrapMode(QTextEdit::WidgetWidth);
+  preview->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   place(preview, "txtCrashLog", {96, 100, 484, 348}, L | T | R | B);
   auto* ignore = new QPushButton(QStringLiteral("Ignore"));
   place(ignore, "btnIgnore", {412, 460, 76, 20}, R | B);

@@ -15,12 +15,14 @@
 #include "foundation/GlobalLocalization.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/ServiceUrl.h"
+#include "platform/appearance/ReadableColour.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/ServiceWindowParts.h"
 #include "ui/controls/ApplicationIconCanvas.h"
 #include "ui/controls/CheckboxTQR.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/windowing/EdgeLocks.h"
+#include "ui/windowing/NamedTextColour.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/PrefsPanes.h"
 
@@ -79,7 +81,7 @@ wndUpdateAvailable::wndUpdateAvailable() {
                                        "upgrade requirements."),
                         Qt::AlignLeft);
   details->setWordWrap(true);
-  details->setStyleSheet(QStringLiteral("color: #FF0000;"));
+  Windowing::KeepNamedTextColour(details, QColor(0xFF, 0x00, 0x00));
   mWhatsNew =
       Label(mPage, "lblWhatsNew", QStringLiteral("What's new in version ^0:"), Qt::AlignLeft);
   mWhatsNew->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -87,8 +89,8 @@ wndUpdateAvailable::wndUpdateAvailable() {
   // The thin frame around the release notes.
   auto* frame = new QFrame(mPage);
   frame->setObjectName(QStringLiteral("frmReleaseNotes"));
-  frame->setStyleSheet(
-      QStringLiteral("#frmReleaseNotes { border: 1px solid palette(dark); background: white; }"));
+  frame->setStyleSheet(QStringLiteral(
+      "#frmReleaseNotes { border: 1px solid palette(dark); background: palette(base); }"));
   mNotes = new HTMLViewerTQR(mPage);
   mNotes->setObjectName(QStringLiteral("htmlReleaseNotes"));
   mNotes->setFrameShape(QFrame::NoFrame);
@@ -178,7 +180,9 @@ void wndUpdateAvailable::PlaceDownloadArea() {
 }
 
 void wndUpdateAvailable::ColourValueLabels() {
-  const QString style = QStringLiteral("color: %1;").arg(CoreBasicUI::SecondaryLabelColor().name());
+  const QColor readable =
+      ReadableColour::On(CoreBasicUI::SecondaryLabelColor(), palette().color(QPalette::Window));
+  const QString style = QStringLiteral("color: %1;").arg(readable.name());
   for (QLabel* label : {mInstalledOS, mInstalledVersion, mRequirements})
     label->setStyleSheet(style);
 }

@@ -1,5 +1,6 @@
 #include "services/wndVersionHistory.h"
 
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "services/ServiceWindowParts.h"
@@ -21,6 +22,9 @@ wndVersionHistory::wndVersionHistory() : WindowTQR(nullptr, WindowType::kFloatin
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(htmlMessage);
+  // Escape closes it, as it closes the program's other small windows.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          &QWidget::close);
   ServiceWindowParts::CentreOnMainScreen(this);
 }
 

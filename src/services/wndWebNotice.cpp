@@ -10,6 +10,7 @@
 #include "services/ServiceWindowParts.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/windowing/EdgeLocks.h"
+#include "ui/windowing/NamedTextColour.h"
 
 namespace {
 
@@ -37,12 +38,13 @@ wndWebNotice::wndWebNotice() {
   mBigInfo->setAlignment(Qt::AlignCenter);
   // Styled rather than given a font, so it still counts as the system font
   // at its default size.
-  mBigInfo->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(255, 0, 0);"));
+  mBigInfo->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  Windowing::KeepNamedTextColour(mBigInfo, QColor(255, 0, 0));
 
   mFrame = new QFrame(mPage);
   mFrame->setObjectName(QStringLiteral("Rectangle1"));
-  mFrame->setStyleSheet(
-      QStringLiteral("#Rectangle1 { background: white; border: 1px solid black; }"));
+  mFrame->setStyleSheet(QStringLiteral(
+      "#Rectangle1 { background: palette(base); border: 1px solid palette(text); }"));
 
   mMessage = new HTMLViewerTQR(mPage);
   mMessage->setObjectName(QStringLiteral("htmlMessage"));

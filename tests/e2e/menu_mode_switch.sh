@@ -70,7 +70,7 @@ e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ]' 8 ||
 open_menu
 xdotool key --delay 120 Down Down Right Down Return
 rate=$(e2e_output_rate DUMMY1 | sed -e '/\./s/0*$//' -e 's/\.$//')
-expected=$(printf 'DELL U2419H\n1920 × 1080 · Millions (32 bit) · %s Hz' "$rate")
+expected=$(printf 'DELL U2419H\n1920 × 1080 · Millions (24 bit) · %s Hz' "$rate")
 e2e_wait_for '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "$expected" ]' 10 ||
   e2e_fail "the clipboard holds: $(xclip -o -selection clipboard 2>&1)"
 

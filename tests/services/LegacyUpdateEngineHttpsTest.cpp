@@ -121,8 +121,7 @@ TEST_F(LegacyUpdateEngineHttpsTest, AStalledServerEndsInTheTimeoutError) {
   EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "The update service could not be reached.");
   ASSERT_EQ(Boxes().size(), 1);
   EXPECT_TRUE(
-      Boxes()[0].endsWith("the server did not answer in time. Check the network "
-                          "connection or the proxy settings in Settings \u203A Debug."))
+      Boxes()[0].endsWith("the server did not answer in time. Check the network connection."))
       << Boxes()[0].toStdString();
 }
 

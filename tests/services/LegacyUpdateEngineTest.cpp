@@ -177,8 +177,7 @@ TEST_F(LegacyUpdateEngineTest, ATransportFailureIsToldOnlyToTheUserWhoAskedInThe
                               : QStringList{"Lumetra could not check for updates.\n\n"
                                             "Lumetra could not reach the update service: the "
                                             "server's name was not found. Check the network "
-                                            "connection or the proxy settings in Settings "
-                                            "\u203A Debug."});
+                                            "connection."});
     EXPECT_FALSE(CoreBasicUI::xUpdateChecker->LikelyBusy);
     EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), "The update service could not be reached.");
     // The transport's own words stay in the log.

@@ -41,11 +41,11 @@ TEST(StatusMenuCaptionsTest, ModeCaptions) {
   LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ(StatusMenuItem::ModeCaption(nullptr), "Display mode");
   EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(1920, 1080, 59.94, true)),
-            "Millions (32 bit) · 59.94 Hz");
+            "Millions (24 bit) · 59.94 Hz");
   EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(1920, 1080, 60, true)),
-            "Millions (32 bit) · 60 Hz");
+            "Millions (24 bit) · 60 Hz");
   EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(1920, 1080, 74.976, true)),
-            "Millions (32 bit) · 74.98 Hz");
+            "Millions (24 bit) · 74.98 Hz");
   EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(640, 480, 0, false, 1, 0, 0, "weird")),
             "Automatic refresh rate · Additional mode");
   EXPECT_EQ(StatusMenuItem::ModeCaption(NewMode(640, 480, -1, true, 1, 0, 0, "-RRRRRGGGGGBBBBB")),
@@ -59,14 +59,14 @@ TEST(StatusMenuCaptionsTest, VariantCaptionsAddPixelsThenModeNumbersOnlyWhenNeed
   const CGDisplayModeRef twin = NewMode(1440, 900, 60, true, 13, 2880, 1800);
 
   EXPECT_EQ(StatusMenuItem::VariantCaption(nullptr, {at60}), "Display mode");
-  EXPECT_EQ(StatusMenuItem::VariantCaption(at60, {}), "Millions (32 bit) · 60 Hz");
-  EXPECT_EQ(StatusMenuItem::VariantCaption(at60, {at60, at50}), "Millions (32 bit) · 60 Hz");
+  EXPECT_EQ(StatusMenuItem::VariantCaption(at60, {}), "Millions (24 bit) · 60 Hz");
+  EXPECT_EQ(StatusMenuItem::VariantCaption(at60, {at60, at50}), "Millions (24 bit) · 60 Hz");
   EXPECT_EQ(StatusMenuItem::VariantCaption(at60, {at60, at50, small, nullptr}),
-            "2880 × 1800 pixels · Millions (32 bit) · 60 Hz");
+            "2880 × 1800 pixels · Millions (24 bit) · 60 Hz");
   EXPECT_EQ(StatusMenuItem::VariantCaption(small, {at60, small}),
-            "1440 × 900 pixels · Millions (32 bit) · 60 Hz");
+            "1440 × 900 pixels · Millions (24 bit) · 60 Hz");
   EXPECT_EQ(StatusMenuItem::VariantCaption(twin, {at60, small, twin}),
-            "2880 × 1800 pixels · Millions (32 bit) · 60 Hz · Mode 13");
+            "2880 × 1800 pixels · Millions (24 bit) · 60 Hz · Mode 13");
 }
 
 class UniqueResolutionModesTest : public StatusMenuTest {};

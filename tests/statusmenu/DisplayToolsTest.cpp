@@ -39,9 +39,9 @@ const QStringList kPanelBlock{
     "Physical size: 301.5 × 196 mm",
     "Vendor number: 1552",
     "Model number: 41130",
-    "Current resolution: 1440 × 900 (HiDPI) · 2880 × 1800 pixels · 60 Hz · Millions (32 bit)",
+    "Current resolution: 1440 × 900 (HiDPI) · 2880 × 1800 pixels · 60 Hz · Millions (24 bit)",
     "Available modes: 2",
-    "* 1440 × 900 (HiDPI) · 2880 × 1800 pixels · 60 Hz · Millions (32 bit)",
+    "* 1440 × 900 (HiDPI) · 2880 × 1800 pixels · 60 Hz · Millions (24 bit)",
     "  1280 × 800 · 1280 × 800 pixels · Automatic refresh rate · Color depth not reported · "
     "Additional mode",
 };
@@ -60,10 +60,10 @@ const QStringList kMonitorBlock{
     "Vendor number: 4268",
     "Model number: 16620",
     "Serial number: 810299980",
-    "Current resolution: 1920 × 1080 · 1920 × 1080 pixels · 59.94 Hz · Millions (32 bit)",
+    "Current resolution: 1920 × 1080 · 1920 × 1080 pixels · 59.94 Hz · Millions (24 bit)",
     "Available modes: 2",
-    "* 1920 × 1080 · 1920 × 1080 pixels · 59.94 Hz · Millions (32 bit)",
-    "  3840 × 2160 · 3840 × 2160 pixels · 30 Hz · Millions (32 bit) · Additional mode",
+    "* 1920 × 1080 · 1920 × 1080 pixels · 59.94 Hz · Millions (24 bit)",
+    "  3840 × 2160 · 3840 × 2160 pixels · 30 Hz · Millions (24 bit) · Additional mode",
 };
 
 QStringList Header(int count) {
@@ -153,10 +153,10 @@ TEST_F(DisplayToolsTest, NamedFavouriteModesSayIt) {
   DisplayFavorites::SetFavorite(monitor, unsafe, true);
   DisplayFavorites::SetFavorite(monitor, monitor->AvailableModes[0], true);
   EXPECT_EQ(DisplayTools::ModeReport(monitor, unsafe),
-            "Film · night · 3840 × 2160 · 3840 × 2160 pixels · 30 Hz · Millions (32 bit) · "
+            "Film · night · 3840 × 2160 · 3840 × 2160 pixels · 30 Hz · Millions (24 bit) · "
             "Additional mode · Favorite");
   EXPECT_EQ(DisplayTools::ModeReport(monitor, monitor->AvailableModes[0]),
-            "1920 × 1080 · 1920 × 1080 pixels · 59.94 Hz · Millions (32 bit) · Favorite");
+            "1920 × 1080 · 1920 × 1080 pixels · 59.94 Hz · Millions (24 bit) · Favorite");
   // The panel has no lasting identity, so it has no favourites.
   DisplayFavorites::SetFavorite(Listed(5), Listed(5)->AvailableModes[0], true);
   EXPECT_FALSE(

@@ -53,11 +53,11 @@ class MenuBetweenOpeningsTest : public StatusMenuTest,
   }
 };
 
-const QString kWide = "1920 × 1080 · Millions (32 bit) · 60 Hz · 16:9 {star}";
-const QString kWideCurrent = "1920 × 1080 · Millions (32 bit) · 60 Hz · 16:9 {star} ✓";
-const QString kSmall = "1280 × 800 · Millions (32 bit) · 60 Hz · 16:10 {star}";
+const QString kWide = "1920 × 1080 · Millions (24 bit) · 60 Hz · 16:9 {star}";
+const QString kWideCurrent = "1920 × 1080 · Millions (24 bit) · 60 Hz · 16:9 {star} ✓";
+const QString kSmall = "1280 × 800 · Millions (24 bit) · 60 Hz · 16:10 {star}";
 const QString kUnsafe =
-    "1024 × 768 · Millions (32 bit) · 60 Hz · Additional mode · 4:3 {exclamationmark.triangle}";
+    "1024 × 768 · Millions (24 bit) · 60 Hz · Additional mode · 4:3 {exclamationmark.triangle}";
 const QString kClear = "Clear Favorite Resolutions {trash}";
 
 const Change kChanges[] = {
@@ -66,7 +66,7 @@ const Change kChanges[] = {
      [](MenuBetweenOpeningsTest& t) {
        DisplayFavorites::SetFavorite(t.Display(), t.Mode(3), true);
      },
-     {kUnsafe, kSmall, "1680 × 1050 · Millions (32 bit) · 60 Hz · 16:10 {star}", kWideCurrent,
+     {kUnsafe, kSmall, "1680 × 1050 · Millions (24 bit) · 60 Hz · 16:10 {star}", kWideCurrent,
       "---", kClear}},
     {"a favourite removed",
      [](MenuBetweenOpeningsTest& t) {
@@ -80,7 +80,7 @@ const Change kChanges[] = {
      [](MenuBetweenOpeningsTest& t) {
        DisplayFavorites::SetModeName(t.Display(), t.Mode(2), "Desk");
      },
-     {kUnsafe, "Desk · 1280 × 800 · Millions (32 bit) · 60 Hz · 16:10 {star}", kWideCurrent, "---",
+     {kUnsafe, "Desk · 1280 × 800 · Millions (24 bit) · 60 Hz · 16:10 {star}", kWideCurrent, "---",
       kClear}},
     {"an entry stored straight into the display's list",
      [](MenuBetweenOpeningsTest& t) {
@@ -131,7 +131,7 @@ const Change kChanges[] = {
        ASSERT_EQ(t.Favourites(), (QStringList{kUnsafe, kSmall, kWideCurrent, "---", kClear}));
        t.Mode(3)->RefreshRate = 50;
      },
-     {kUnsafe, kSmall, "1680 × 1050 · Millions (32 bit) · 50 Hz · 16:10 {star}", kWideCurrent,
+     {kUnsafe, kSmall, "1680 × 1050 · Millions (24 bit) · 50 Hz · 16:10 {star}", kWideCurrent,
       "---", kClear}},
     {"a rescan offering the mode of a favourite stored by an earlier version",
      [](MenuBetweenOpeningsTest& t) {
@@ -149,7 +149,7 @@ const Change kChanges[] = {
        t.Sim().Display(11).modes.append(std::make_shared<SimulatedDisplayMode>(data));
        CoreEngine::UpdateInternalDisplayDB(false);
      },
-     {kUnsafe, kSmall, kWideCurrent, "2560 × 1440 · Millions (32 bit) · 60 Hz · 16:9 {star}", "---",
+     {kUnsafe, kSmall, kWideCurrent, "2560 × 1440 · Millions (24 bit) · 60 Hz · 16:9 {star}", "---",
       kClear}},
 };
 

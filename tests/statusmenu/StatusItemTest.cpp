@@ -167,7 +167,7 @@ TEST_F(StatusItemTest, ChosenActionWaitsForTheMenuToClose) {
   clock->Advance(1);
   statusBar->whileOpen = nullptr;
   clock->Advance(20);
-  EXPECT_EQ(Clipboard(), "Office Monitor\n1920 × 1080 · Millions (32 bit) · 60 Hz\nMain display");
+  EXPECT_EQ(Clipboard(), "Office Monitor\n1920 × 1080 · Millions (24 bit) · 60 Hz\nMain display");
 }
 
 TEST_F(StatusItemTest, ItemsWithoutActionOrDisplayQueueNothing) {

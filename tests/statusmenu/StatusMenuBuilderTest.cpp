@@ -73,11 +73,11 @@ TEST_F(StatusMenuBuilderTest, OneDisplayWithItsGroupsActionsAndTags) {
                                            "    Details… #10 {info.circle}",
                                            "    Add Favorite #11 {star}",
                                            "  1920 × 1080 · 16:9 ✓",
-                                           "    1920 × 1080 · Millions (32 bit) · 50 Hz ✓",
+                                           "    1920 × 1080 · Millions (24 bit) · 50 Hz ✓",
                                            "      Apply #12 {checkmark}",
                                            "      Details… #13 {info.circle}",
                                            "      Add Favorite #14 {star}",
-                                           "    1920 × 1080 · Millions (32 bit) · 60 Hz",
+                                           "    1920 × 1080 · Millions (24 bit) · 60 Hz",
                                            "      Apply #15 {checkmark}",
                                            "      Details… #16 {info.circle}",
                                            "      Add Favorite #17 {star}",
@@ -94,7 +94,7 @@ TEST_F(StatusMenuBuilderTest, OneDisplayWithItsGroupsActionsAndTags) {
   // Each item carries its display, action and mode itself.
   CocoaAppMenuItemRef apply =
       Find(StatusMenuItem::mCurrentMenu, {"Office Monitor · 1920 × 1080", "1920 × 1080 · 16:9",
-                                          "1920 × 1080 · Millions (32 bit) · 60 Hz", "Apply"});
+                                          "1920 × 1080 · Millions (24 bit) · 60 Hz", "Apply"});
   ASSERT_TRUE(apply);
   EXPECT_EQ(apply->TargetDisplayUID, uid);
   EXPECT_EQ(apply->TargetAction, -7);
@@ -143,8 +143,8 @@ TEST_F(StatusMenuBuilderTest, CurrentGroupIsBoldAndModesCarryBadges) {
   EXPECT_EQ(styled(Find(root, {display, "1280 × 800 · HiDPI · 16:10"})),
             "1280 × 800  [HiDPI]  [16:10]");
   EXPECT_EQ(styled(Find(
-                root, {display, "1920 × 1080 · 16:9", "1920 × 1080 · Millions (32 bit) · 50 Hz"})),
-            "*1920 × 1080 · Millions (32 bit) · 50 Hz*");
+                root, {display, "1920 × 1080 · 16:9", "1920 × 1080 · Millions (24 bit) · 50 Hz"})),
+            "*1920 × 1080 · Millions (24 bit) · 50 Hz*");
 }
 
 TEST_F(StatusMenuBuilderTest, SeveralDisplaysAreNumberedAndTaggedInMenuOrder) {
@@ -260,8 +260,8 @@ TEST_F(StatusMenuBuilderTest, WithShowUnsafeOffNoUnsafeModeIsListed) {
   EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu->items[0]->submenu, 1).mid(3),
             (QStringList{"640 × 480 · 4:3 {exclamationmark.triangle}", "  Apply #3 {checkmark}",
                          "  Details… #4 {info.circle}", "  Add Favorite #5 {star}",
-                         "1920 × 1080 · 16:9 ✓", "  1920 × 1080 · Millions (32 bit) · 60 Hz ✓",
-                         "  1920 × 1080 · Millions (32 bit) · 75 Hz · Additional mode "
+                         "1920 × 1080 · 16:9 ✓", "  1920 × 1080 · Millions (24 bit) · 60 Hz ✓",
+                         "  1920 × 1080 · Millions (24 bit) · 75 Hz · Additional mode "
                          "{exclamationmark.triangle}"}));
 }
 
@@ -295,8 +295,8 @@ TEST_F(StatusMenuBuilderTest, AGroupWhoseVariantsAllNeedConfirmationIsMarked) {
     EXPECT_EQ(Outline(menu, 0).mid(3), groups[display]);
     // The variants keep their own marks.
     EXPECT_EQ(Outline(Find(menu, {"2560 × 1440 · 16:9"})->submenu, 0),
-              (QStringList{"2560 × 1440 · Millions (32 bit) · 60 Hz",
-                           "2560 × 1440 · Millions (32 bit) · 30 Hz · Additional mode "
+              (QStringList{"2560 × 1440 · Millions (24 bit) · 60 Hz",
+                           "2560 × 1440 · Millions (24 bit) · 30 Hz · Additional mode "
                            "{exclamationmark.triangle}"}));
   }
 }
@@ -309,9 +309,9 @@ TEST_F(StatusMenuBuilderTest, FavouritesComeFirstWithTheirOwnTags) {
   const QString display = "Office Monitor · 1920 × 1080";
   EXPECT_EQ(Outline(Find(StatusMenuItem::mCurrentMenu, {display})->submenu, 1).mid(0, 14),
             (QStringList{"Favorite Resolutions {star}",
-                         "  640 × 480 · Millions (32 bit) · 60 Hz · Additional mode · 4:3 "
+                         "  640 × 480 · Millions (24 bit) · 60 Hz · Additional mode · 4:3 "
                          "{exclamationmark.triangle}",
-                         "  1280 × 800 · Millions (32 bit) · 60 Hz · 16:10 {star}", "  ---",
+                         "  1280 × 800 · Millions (24 bit) · 60 Hz · 16:10 {star}", "  ---",
                          "  Clear Favorite Resolutions #7 {trash}", "---",
                          "Detailed Information… #8 {info.circle}",
                          "Copy Display Information #9 {doc.on.doc}", "---",
@@ -346,7 +346,7 @@ TEST_F(StatusMenuBuilderTest, GroupShowsANameOnlyWhenEveryVariantHasIt) {
   ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
   const NativeMenuRef root = StatusMenuItem::mCurrentMenu;
   EXPECT_TRUE(Find(root, {"Office Monitor · 1920 × 1080", "Work · 1920 × 1080 · 16:9",
-                          "Work · 1920 × 1080 · Millions (32 bit) · 60 Hz"}));
+                          "Work · 1920 × 1080 · Millions (24 bit) · 60 Hz"}));
 }
 
 TEST_F(StatusMenuBuilderTest, FailedRebuildKeepsThePreviousMenuAndBothTables) {
@@ -508,7 +508,7 @@ TEST_F(StatusMenuBuilderTest, DisplaySubmenusAreMadeLateFromWhatTheOpeningFound)
   ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
   EXPECT_EQ(Outline(opened, 1).mid(0, 8),
             (QStringList{"Favorite Resolutions {star}",
-                         "  1280 × 800 · Millions (32 bit) · 60 Hz · 16:10 {star}", "  ---",
+                         "  1280 × 800 · Millions (24 bit) · 60 Hz · 16:10 {star}", "  ---",
                          "  Clear Favorite Resolutions #4 {trash}", "---",
                          "Detailed Information… #5 {info.circle}",
                          "Copy Display Information #6 {doc.on.doc}", "---"}));
@@ -583,13 +583,13 @@ TEST_F(StatusMenuBuilderTest, ModesChangedBetweenOpeningsShowInTheNextMenu) {
       for (const NativeMenuItemRef& variant : item->submenu->items) titles.append(variant->title);
     return titles;
   };
-  ASSERT_EQ(variants(), (QStringList{"1680 × 1050 · Millions (32 bit) · 60 Hz",
-                                     "1680 × 1050 · Millions (32 bit) · 75 Hz"}));
+  ASSERT_EQ(variants(), (QStringList{"1680 × 1050 · Millions (24 bit) · 60 Hz",
+                                     "1680 × 1050 · Millions (24 bit) · 75 Hz"}));
 
   Mode(2)->RefreshRate = 50;
   ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
-  EXPECT_EQ(variants(), (QStringList{"1680 × 1050 · Millions (32 bit) · 60 Hz",
-                                     "1680 × 1050 · Millions (32 bit) · 50 Hz"}));
+  EXPECT_EQ(variants(), (QStringList{"1680 × 1050 · Millions (24 bit) · 60 Hz",
+                                     "1680 × 1050 · Millions (24 bit) · 50 Hz"}));
 
   auto replaced = std::make_shared<CGDisplayModeTQR>(*Mode(1));
   replaced->Width = 1600;
@@ -607,5 +607,5 @@ TEST_F(StatusMenuBuilderTest, ModesChangedBetweenOpeningsShowInTheNextMenu) {
   ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
   EXPECT_TRUE(
       Find(StatusMenuItem::mCurrentMenu,
-           {display, "Favorite Resolutions", "1680 × 1050 · Millions (32 bit) · 50 Hz · 16:10"}));
+           {display, "Favorite Resolutions", "1680 × 1050 · Millions (24 bit) · 50 Hz · 16:10"}));
 }

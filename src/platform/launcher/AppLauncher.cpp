@@ -1,11 +1,20 @@
 #include "platform/launcher/AppLauncher.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 
 #include "base/RuntimeException.h"
 #include "base/TextCompare.h"
 #include "platform/ServiceSlot.h"
+
+namespace {
+bool IsWebPage(const QUrl& url) {
+  return url.isValid() && TextEquals(url.scheme(), QStringLiteral("https")) &&
+         !url.host().isEmpty();
+}
+}  // namespace
 
 LinuxAppLauncher::LinuxAppLauncher()
     : LinuxAppLauncher(
@@ -80,10 +89,50 @@ bool LinuxAppLauncher::OpenURL(const QString& url) {
   const QUrl parsed(url, QUrl::StrictMode);
   // Only web pages go to the URL handler: another scheme could start any
   // program the desktop maps to it.
-  if (!parsed.isValid() || !TextEquals(parsed.scheme(), QStringLiteral("https")) ||
-      parsed.host().isEmpty())
-    return false;
+  if (!IsWebPage(parsed)) return false;
   return QDesktopServices::openUrl(parsed);
+}
+
+void AppLauncher::OpenWebPage(const QString& url, std::function<void(const QString&)> failed) {
+  try {
+    if (OpenURL(url)) return;
+    failed(QStringLiteral("no web browser is set up"));
+  } catch (const std::exception& e) {
+    failed(FailureMessage(e));
+  }
+}
+
+void LinuxAppLauncher::OpenWebPage(const QString& url, std::function<void(const QString&)> failed) {
+  const QUrl parsed(url, QUrl::StrictMode);
+  if (!IsWebPage(parsed)) {
+    AppLauncher::OpenWebPage(url, std::move(failed));
+    return;
+  }
+  // Watched rather than started detached: only its exit status tells that
+  // no browser opened the page.
+  auto* opener = new QProcess(QCoreApplication::instance());
+  opener->setProgram(urlOpener);
+  opener->setArguments({parsed.toString(QUrl::FullyEncoded)});
+  opener->setStandardInputFile(QProcess::nullDevice());
+  opener->setStandardOutputFile(QProcess::nullDevice());
+  opener->setStandardErrorFile(QProcess::nullDevice());
+  auto report = std::make_shared<std::function<void(const QString&)>>(std::move(failed));
+  QObject::connect(opener, &QProcess::errorOccurred, opener,
+                   [opener, report](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart) return;
+                     (*report)(opener->program() + QStringLiteral(" could not be started: ") +
+                               opener->errorString());
+                     opener->deleteLater();
+                   });
+  QObject::connect(
+      opener, &QProcess::finished, opener, [opener, report](int status, QProcess::ExitStatus how) {
+        if (how != QProcess::NormalExit)
+          (*report)(opener->program() + QStringLiteral(" ended abnormally"));
+        else if (status != 0)
+          (*report)(opener->program() + QStringLiteral(" ended with status %1").arg(status));
+        opener->deleteLater();
+      });
+  opener->start();
 }
 
 bool LinuxAppLauncher::LaunchApplication(const QString& bundleID) {

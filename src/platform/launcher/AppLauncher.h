@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,10 @@ class AppLauncher {
   // would start for the bundle identifier or tool URL; nothing when none is
   // installed. Cheap enough to ask at every opening of a menu.
   virtual std::optional<QString> InstalledTool(const QString& target) = 0;
+  // Opens the web page as OpenURL does, and calls `failed` with the reason
+  // when no browser took it: at once, or once the desktop's opener has ended
+  // without success. The caller never waits for the opener.
+  virtual void OpenWebPage(const QString& url, std::function<void(const QString&)> failed);
 };
 
 class LinuxAppLauncher : public AppLauncher {
@@ -48,6 +53,12 @@ class LinuxAppLauncher : public AppLauncher {
   bool OpenURL(const QString& url) override;
   bool LaunchApplication(const QString& bundleID) override;
   std::optional<QString> InstalledTool(const QString& target) override;
+  // Runs the desktop's opener (xdg-open) and watches its exit status: 3 is
+  // its "no program for this kind of address".
+  void OpenWebPage(const QString& url, std::function<void(const QString&)> failed) override;
+
+  // The program that opens a web page, given the address as its argument.
+  QString urlOpener = QStringLiteral("xdg-open");
 
   // Bundle identifiers and tool URLs to the desktop-file identifiers that
   // stand for them, the preferred first.

@@ -156,9 +156,6 @@ void ccBugReporter::_CreateControls0() {
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(wrap);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Qt::black);
-    l->setPalette(p);
     if (bold) {
       QFont f = l->font();
       f.setBold(true);
@@ -588,12 +585,12 @@ void ccBugReporter::btnCloseQuitLastPage_Pressed() { CloseWindowOrQuit(btnCloseQ
 void ccBugReporter::btnSaveReport_Pressed() { SaveReport(); }
 
 QString ccBugReporter::SavedReportText() {
-  // The profile Send collected, or the same collected now.
-  QString profile;
-  if (chkIncludeProfile()->Value())
-    profile = mThread && !mThread->SystemProfileResult.isEmpty()
-                  ? mThread->SystemProfileResult
-                  : BugReporter::GetSystemProfile(false, false);
+  // The profile Send collected, or the same collected now. A saved report
+  // always carries it: the box governs only what is sent.
+  const QString profile =
+      BugReporter::SystemProfileForReading(mThread && !mThread->SystemProfileResult.isEmpty()
+                                               ? mThread->SystemProfileResult
+                                               : BugReporter::GetSystemProfile(false, false));
   const auto caption = [](const QLabel* label) { return label->text().trimmed(); };
   const QString message = txtReproducing()->toPlainText();
   QStringList parts;

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "BuildInfo.h"
 #include "base/Scheduler.h"
@@ -278,6 +279,30 @@ QString GetSystemProfile(bool detailed, bool quiet, const std::function<void()>&
     if (!hardware.isEmpty())
       lines << QStringLiteral("===> Hardware report (lscpu) <===")
             << RemovePrivateValues(hardware, secrets);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString SystemProfileForReading(const QString& profile) {
+  // Captions the service knows, and what a Linux user calls them; an empty
+  // name drops a line that is never a fact here.
+  static const std::pair<const char*, const char*> kWords[] = {
+      {"Orbisto Build: ", ""},
+      {"Sandboxed: ", ""},
+      {"Available HDD: ", "Free disk space: "},
+      {"Application Page Ins: ", "Application major page faults: "},
+      {"Computer Wired Memory: ", "Computer unevictable memory: "},
+  };
+  QStringList lines = profile.split(QLatin1Char('\n'));
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    for (const auto& [caption, words] : kWords) {
+      if (!lines[i].startsWith(QLatin1String(caption))) continue;
+      if (*words == '\0')
+        lines.removeAt(i);
+      else
+        lines[i].replace(0, qsizetype(std::strlen(caption)), QString::fromLatin1(words));
+      break;
+    }
   }
   return lines.join(QLatin1Char('\n'));
 }

@@ -8,6 +8,7 @@
 
 #include "app/MenuItemAccessors.h"
 #include "base/TextCompare.h"
+#include "platform/appearance/ReadableColour.h"
 #include "platform/launcher/AppLauncher.h"
 #include "ui/controls/UndoableText.h"
 
@@ -18,7 +19,8 @@ const QColor kLinkRed(255, 0, 0);
 
 void SetTextColor(QLineEdit* field, const QColor& color) {
   QPalette palette = field->palette();
-  palette.setColor(QPalette::Text, color);
+  // The link's blue or red, as far as it reads on the field's background.
+  palette.setColor(QPalette::Text, ReadableColour::On(color, palette.color(QPalette::Base)));
   field->setPalette(palette);
 }
 }  // namespace

@@ -60,11 +60,33 @@ QString FriendlyFieldName(const QString& key) {
   return result;
 }
 
+namespace {
+// A dictionary as "Max Frame Rate: 60, Min Frame Rate: 24", a list of them
+// one a line, rather than the program's raw notation.
+QString Readable(const QVariant& value) {
+  if (value.metaType() == QMetaType::fromType<DictionaryRef>()) {
+    const DictionaryRef dictionary = DictionaryFrom(value);
+    if (!dictionary) return {};
+    QStringList entries;
+    for (qsizetype i = 0; i < dictionary->KeyCount(); ++i)
+      entries << FriendlyFieldName(UniversalExtension::StringValueTQR(dictionary->Key(i), true)) +
+                     QStringLiteral(": ") + Readable(dictionary->ValueAt(i));
+    return entries.join(QStringLiteral(", "));
+  }
+  if (value.typeId() == QMetaType::QVariantList) {
+    QStringList items;
+    for (const QVariant& item : value.toList()) items << Readable(item);
+    return items.join(u'\n');
+  }
+  if (value.typeId() == QMetaType::Bool) return YesNo(value.toBool());
+  return UniversalExtension::StringValueTQR(value, true);
+}
+}  // namespace
+
 QString MetadataDescription(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return QStringLiteral("Not reported");
   try {
-    if (value.typeId() == QMetaType::Bool) return YesNo(value.toBool());
-    return UniversalExtension::StringValueTQR(value, true);
+    return Readable(value);
   } catch (const std::exception& error) {
     CoreBasicUI::DebugLogTQR(
         QStringLiteral("Lumetra: optional display field could not be formatted: ") +
@@ -177,7 +199,9 @@ QList<DeviceRow> DeviceRows(const CGDisplayRef& display) {
   add("Sleeping:", Flag(DisplayFlag::Asleep, d.IsAsleep), "If the display is asleep");
   add("Built-in display:", YesNo(d.IsBuiltin),
       "If the display is built-in, such as a laptop display");
-  add("Display Icon:", d.DisplayIconPath, "The generic icon for this display.");
+  // Linux gives a display no icon of its own: no row without one.
+  if (!d.DisplayIconPath.trimmed().isEmpty())
+    add("Display Icon:", d.DisplayIconPath, "The generic icon for this display.");
   add("Captured:", Flag(DisplayFlag::Captured, d.IsCaptured));
   add("Hardware mirroring:", YesNo(d.IsInHWMirrorSet),
       "If the display is in a hardware mirroring set.");
@@ -186,7 +210,7 @@ QList<DeviceRow> DeviceRows(const CGDisplayRef& display) {
   add("Connected:", YesNo(d.IsOnline), "If the display is connected or online.");
   add("Stereo graphics:", Flag(DisplayFlag::Stereo, d.IsStereo),
       "If the display is running in a stereo graphics mode.");
-  add("Rotation", Real(d.Rotation) + QStringLiteral("\u00B0"),
+  add("Rotation:", Real(d.Rotation) + QStringLiteral("\u00B0"),
       "The angle of rotation of the display.");
   add("Screen Height:", Real(d.ScreenSizeHeightMilimeters) + mm,
       "Height of the screen in millimeters.");

@@ -10,7 +10,9 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/GlobalLocalization.h"
+#include "foundation/ServiceUrl.h"
 #include "ui/controls/CheckboxTQR.h"
+#include "ui/windowing/NamedTextColour.h"
 #include "ui/windowing/WindowTQR.h"
 #include "ui/windows/wndPreferences.h"
 
@@ -67,7 +69,7 @@ ccSoftwareUpdate::ccSoftwareUpdate(QWidget* parent) : ContainerTQR(parent) {
   QFont small = lblSoftwareUpdateSmallStatus->font();
   small.setPointSizeF(small.pointSizeF() - 2);
   lblSoftwareUpdateSmallStatus->setFont(small);
-  lblSoftwareUpdateSmallStatus->setStyleSheet(QStringLiteral("color: #6B6B6B;"));
+  Windowing::KeepNamedTextColour(lblSoftwareUpdateSmallStatus, QColor(0x6B, 0x6B, 0x6B));
   CoreWhiteLabel::xUpdateGUIs.append(QPointer<ccSoftwareUpdate>(this));
   // Opened at once: the settings window measures the pane before it shows.
   Event_Opening();
@@ -94,13 +96,23 @@ QString ccSoftwareUpdate::LastCheckText() {
 void ccSoftwareUpdate::LoadSettings() {
   const bool was = assigning_values;
   assigning_values = true;
-  lblDescription->setText(
-      GlobalLocalization::LocalizeTQR(lblDescription->text(), {QStringLiteral("Lumetra 6")}));
+  // A build without the maker's service never checks: the pane says so and
+  // offers nothing that would.
+  const bool service = ServiceUrl::HasService();
+  if (service)
+    lblDescription->setText(
+        GlobalLocalization::LocalizeTQR(lblDescription->text(), {QStringLiteral("Lumetra 6")}));
+  else
+    lblDescription->setText(
+        QStringLiteral("This build of Lumetra 6 has no update service, so it never checks for "
+                       "updates."));
+  chkSUCheckAtStartup->setEnabled(service);
+  btnUpdateCheck->setEnabled(service);
   lblSoftwareUpdateBigStatus->setText(CorePreferences::GetPrefsStrValue(kLastMsg));
   lblSoftwareUpdateSmallStatus->setText(LastCheckText());
   lblSoftwareUpdateSmallStatus->show();
   chkSUCheckAtStartup->SetValue(
-      CorePreferences::GetPrefsBoolValue(kCheckUpdatesAtStartup, {}, false));
+      service && CorePreferences::GetPrefsBoolValue(kCheckUpdatesAtStartup, {}, false));
   assigning_values = was;
 }
 
@@ -120,7 +132,7 @@ void ccSoftwareUpdate::UpdateFromStatus(qint64 value, qint64 maximum, bool busy,
   progUpdates->setRange(0, 100);
   progUpdates->setValue(0);
   progUpdates->hide();
-  btnUpdateCheck->setEnabled(true);
+  btnUpdateCheck->setEnabled(ServiceUrl::HasService());
   lblSoftwareUpdateBigStatus->setText(CorePreferences::GetPrefsStrValue(kLastMsg));
   lblSoftwareUpdateSmallStatus->setText(LastCheckText());
 }
@@ -156,7 +168,7 @@ void SoftwareUpdateRefreshAutoCheckGUI(bool value) {
   for (QWidget* open : Windowing::ApplicationWindows()) {
     auto* settings = qobject_cast<wndPreferences*>(open);
     if (!settings || !settings->ccSoftwareUpdate1) continue;
-    settings->ccSoftwareUpdate1->chkSUCheckAtStartup->SetValue(value);
+    settings->ccSoftwareUpdate1->chkSUCheckAtStartup->SetValue(value && ServiceUrl::HasService());
     return;
   }
 }

@@ -26,6 +26,26 @@ QString RefreshRateDescription(const CGDisplayModeRef& mode) {
   return UniversalExtension::Double2StrTQR(mode->RefreshRate, false, -1) + QStringLiteral(" Hz");
 }
 
+QString PixelEncodingDescription(const QString& encoding) {
+  static const std::pair<const char*, const char*> kEncodings[] = {
+      {"--------RRRRRRRRGGGGGGGGBBBBBBBB", "8 bits each for red, green and blue"},
+      {"--RRRRRRRRRRGGGGGGGGGGBBBBBBBBBB", "10 bits each for red, green and blue"},
+      {"-RRRRRGGGGGBBBBB", "5 bits each for red, green and blue"},
+      {"-16R16G16B16", "16 bits each for red, green and blue"},
+      {"-16FR16FG16FB16", "16-bit floating point for red, green and blue"},
+      {"-32FR32FG32FB32", "32-bit floating point for red, green and blue"},
+      {"PPPPPPPP", "256-color palette"},
+      {"PPPP", "16-color palette"},
+      {"PP", "4-color palette"},
+      {"P", "Black and white"},
+  };
+  if (encoding.trimmed().isEmpty()) return QStringLiteral("Not reported");
+  for (const auto& [pattern, words] : kEncodings)
+    if (encoding.compare(QLatin1String(pattern), Qt::CaseInsensitive) == 0)
+      return QString::fromLatin1(words);
+  return encoding;
+}
+
 PropertyTable ResolutionProperties(const CGDisplayModeRef& mode) {
   PropertyTable rows;
   if (!mode) return rows;
@@ -48,7 +68,7 @@ PropertyTable ResolutionProperties(const CGDisplayModeRef& mode) {
   flag("Suitable for desktop:", m.UsableForDesktopGUI);
   add("Display mode ID:", QString::number(m.IODisplayModeID));
   add("System flags:", QString::number(m.IOFlags));
-  add("Pixel Encoding:", m.New_PixelEncoding);
+  add("Pixel Encoding:", PixelEncodingDescription(m.New_PixelEncoding));
   flag("Graphics acceleration:", m.Flag_AcceleratorBacked, F::kAcceleratorBacked);
   flag("Supports AirPlay:", m.Flag_AirPlayCapable, F::kValidForAirPlay);
   flag("Supports mirroring:", m.Flag_AllowMirroring, F::kValidForMirroring);

@@ -230,6 +230,48 @@ e2e_use_application_font() {
   export XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5
 }
 
+# Makes the programs started from now on use a dark colour scheme, as KDE's
+# Breeze Dark gives it in the desktop's settings (after any font setting).
+e2e_use_dark_colours() {
+  mkdir -p "$XDG_CONFIG_HOME"
+  cat >>"$XDG_CONFIG_HOME/kdeglobals" <<'COLOURS'
+[Colors:Button]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+[Colors:Window]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+ForegroundInactive=161,169,177
+[Colors:View]
+BackgroundNormal=35,38,41
+BackgroundAlternate=49,54,59
+ForegroundNormal=239,240,241
+ForegroundInactive=161,169,177
+ForegroundLink=41,128,185
+ForegroundVisited=127,140,141
+[Colors:Selection]
+BackgroundNormal=61,174,233
+ForegroundNormal=239,240,241
+[Colors:Tooltip]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+COLOURS
+  export XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5
+}
+
+# The text OCR reads in the screenshot $E2E_TMP/$1 of a dark window: light
+# text is made dark on light first, as OCR expects; text drawn dark on the
+# dark background vanishes and is not read.
+e2e_dark_shot_text() {
+  convert "$E2E_TMP/$1" -colorspace Gray -negate -threshold 50% -resize 200% "$E2E_TMP/negated-$1"
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/negated-$1" - 2>/dev/null | tr -s ' '
+}
+
+# The mean lightness (0 to 100) of the screenshot $E2E_TMP/$1.
+e2e_shot_lightness() {
+  convert "$E2E_TMP/$1" -colorspace Gray -format '%[fx:int(100*mean)]' info:
+}
+
 # Fails unless the window $1 lies wholly on the screen.
 e2e_window_on_screen() {
   local X Y WIDTH HEIGHT SCREEN WINDOW screen_width screen_height

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -227,6 +228,54 @@ TEST_F(AppLauncherTest, OnlyWebPagesGoToTheDesktopsHandler) {
         "javascript:alert(1)", "https://", "not a url", ""})
     EXPECT_FALSE(launcher.OpenURL(url)) << url;
   EXPECT_TRUE(RanTools().isEmpty());
+}
+
+// The desktop's opener decides whether a browser took the page, and tells it
+// only by its exit status once it ends: 3 when no program handles web pages.
+TEST_F(AppLauncherTest, AnOpenerThatFindsNoBrowserIsReportedWhenItEnds) {
+  const struct {
+    const char* opener;
+    int status;  // the opener's exit status; -1: it does not exist
+    bool reported;
+  } rows[] = {
+      {"browser-opens", 0, false},
+      {"no-browser", 3, true},
+      {"action-failed", 4, true},
+      {"missing-opener", -1, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.opener);
+    if (row.status >= 0) {
+      QFile file(Bin(row.opener));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$0.ran.tmp\" && "
+                         "mv \"$0.ran.tmp\" \"$0.ran\"\nexit %1\n")
+                     .arg(row.status)
+                     .toUtf8());
+      file.close();
+      file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    LinuxAppLauncher launcher({}, {}, &applications);
+    launcher.urlOpener = Bin(row.opener);
+    std::optional<QString> failure;
+    launcher.OpenWebPage("https://example.com/help?a=1",
+                         [&](const QString& why) { failure = why; });
+    if (row.status >= 0) {
+      // Nothing is known before the opener has run.
+      EXPECT_FALSE(failure.has_value());
+      ASSERT_EQ(Ran(row.opener), QStringList{"https://example.com/help?a=1"});
+    }
+    QDeadlineTimer deadline(row.reported ? 10000 : 500);
+    while (!failure && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(failure.has_value(), row.reported) << failure.value_or("").toStdString();
+  }
+  // An address that is no web page fails at once, without the opener.
+  LinuxAppLauncher launcher({}, {}, &applications);
+  launcher.urlOpener = Bin("browser-opens");
+  std::optional<QString> failure;
+  launcher.OpenWebPage("file:///etc/passwd", [&](const QString& why) { failure = why; });
+  EXPECT_TRUE(failure.has_value());
 }
 
 }  // namespace

@@ -154,7 +154,9 @@ TEST_F(BugReportFormTest, SaveReportWritesProfileAndWholeTextWithAMarkAtomically
   EXPECT_EQ(Box->Shown().last(), "Failed to save crash report!");
 }
 
-TEST_F(BugReportFormTest, SaveReportSavesWhatSendWouldSendAsTyped) {
+// The saved report carries the system profile whether or not the box to
+// send it is ticked: the box decides only what goes to the service.
+TEST_F(BugReportFormTest, SaveReportSavesWhatWasTypedAndTheSystemProfileAlways) {
   ccBugReporter* form = Open(1, "Thread 0 crashed\nat 0x1");
   form->txtName()->setText("Ada Lovelace");
   form->txtEMail()->setText("ada@example.com");
@@ -178,7 +180,8 @@ TEST_F(BugReportFormTest, SaveReportSavesWhatSendWouldSendAsTyped) {
     EXPECT_TRUE(text.endsWith("\n\nThread 0 crashed\nat 0x1"));
     const QString systemProfile = BugReporter::GetSystemProfile(false, false);
     ASSERT_FALSE(systemProfile.isEmpty());
-    EXPECT_EQ(text.contains(systemProfile), profile);
+    EXPECT_TRUE(text.contains(BugReporter::SystemProfileForReading(systemProfile)))
+        << text.toStdString();
   }
 }
 

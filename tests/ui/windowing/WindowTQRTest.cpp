@@ -476,7 +476,7 @@ TEST_F(WindowMenuTest, UpkeepEnablesTheFrontWindowsItemsUnlessItIsClosing) {
   for (auto* item : {WindowMinimize(), WindowZoom(), FileClose()}) EXPECT_FALSE(item->Enabled());
   window.Event_MenuBarSelected();
   for (auto* item : {WindowMinimize(), WindowZoom(), FileClose()}) EXPECT_TRUE(item->Enabled());
-  EXPECT_EQ(WindowZoom()->Text(), "Zoom");
+  EXPECT_EQ(WindowZoom()->Text(), "Maximize");
   EXPECT_EQ(gTrace.last(), "A MenuBarSelected");
 
   RecordingWindow noZoom("N");

@@ -113,7 +113,7 @@ TEST(DisplayInformationTextTest, DeviceRowsCarryEveryFieldWithHelp) {
   }
   EXPECT_FALSE(byCaption.contains("Display Bundle"));
   EXPECT_EQ(byCaption["Horizontal Image Size:"].value, "600 millimeters");
-  EXPECT_EQ(byCaption["Rotation"].value, "90°");
+  EXPECT_EQ(byCaption["Rotation:"].value, "90°");
   EXPECT_EQ(byCaption["Serial Number:"].value, "810299980");
   EXPECT_EQ(byCaption["Connected:"].value, "Yes");
   EXPECT_EQ(byCaption["Built-in display:"].value, "No");
@@ -154,7 +154,7 @@ TEST(DisplayInformationTextTest, AModeSummaryNamesPixelsRateAndDepth) {
   EXPECT_EQ(Text::ModeSummary(nullptr), "");
   const CGDisplayModeRef mode = Mode(1440, 900, 59.94);
   mode->New_PixelEncoding = "--------RRRRRRRRGGGGGGGGBBBBBBBB";
-  EXPECT_EQ(Text::ModeSummary(mode), "2880 × 1800 pixels · 59.94 Hz · Millions (32 bit)");
+  EXPECT_EQ(Text::ModeSummary(mode), "2880 × 1800 pixels · 59.94 Hz · Millions (24 bit)");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/CorePreferences.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/PreferencesFixture.h"
+#include "foundation/ServiceUrl.h"
 #include "ui/controls/CheckboxTQR.h"
 #include "ui/windows/PrefsPanes.h"
 
@@ -91,6 +92,25 @@ TEST_F(PrefsPanesTest, CheckNowAsksForAnInteractiveCheckAndTheBoxWritesAtOnce) {
   pane.show();
   pane.resize(601, 215);
   EXPECT_EQ(pane.btnUpdateCheck->x(), 245);
+}
+
+TEST_F(PrefsPanesTest, ABuildWithoutTheServiceSaysSoAndOffersNoCheck) {
+  const QString base = ServiceUrl::Base();
+  ServiceUrl::SetBase(QString());
+  // Ticked by default and stored ticked: still shown off, as no check runs.
+  CorePreferences::SetPrefsValue("CheckUpdatesAtStartup", true);
+  ccSoftwareUpdate pane(nullptr);
+  const QString description = pane.lblDescription->text();
+  const bool checked = pane.chkSUCheckAtStartup->Value();
+  const bool boxOn = pane.chkSUCheckAtStartup->isEnabled();
+  pane.UpdateFromStatus(0, 0, false, QString());
+  const bool buttonOn = pane.btnUpdateCheck->isEnabled();
+  ServiceUrl::SetBase(base);
+  EXPECT_EQ(description,
+            "This build of Lumetra 6 has no update service, so it never checks for updates.");
+  EXPECT_FALSE(checked);
+  EXPECT_FALSE(boxOn);
+  EXPECT_FALSE(buttonOn);
 }
 
 }  // namespace

@@ -161,7 +161,8 @@ TEST_F(WordingTest, NoTextNamesAnotherSystemsThings) {
 
   // Boxes, reports and help texts that no window above shows.
   Read(QStringLiteral("help"), DisplayFieldHelp::Description(QString(), QString()));
-  Read(QStringLiteral("system profile"), BugReporter::GetSystemProfile(false, false));
+  Read(QStringLiteral("saved system profile"),
+       BugReporter::SystemProfileForReading(BugReporter::GetSystemProfile(false, false)));
   for (const QString& box : Messages()) Read(QStringLiteral("box"), box);
   StatusMenuItem::RemoveMenu();
   statusBar->available = false;
@@ -178,8 +179,12 @@ TEST_F(WordingTest, NoTextNamesAnotherSystemsThings) {
 
   const QRegularExpression foreign(
       QStringLiteral("macOS|\\bMac\\b|Finder|menu bar|Retina|ColorSync|Force Quit|App Store|"
-                     "Applications folder|System Preferences"),
-      QRegularExpression::CaseInsensitiveOption);
+                     "Applications folder|System Preferences|"
+                     // Another system's words and raw notations in reports and menus.
+                     "Orbisto|Sandboxed|Wired Memory|Page Ins|\\bHDD\\b|\\bZoom\\b|"
+                     "Bring All to Front|Millions \\(32 bit\\)|\\\" => \\\"|RRRRRRRR|"
+                     "^Rotation\\t|Display Icon:\\t\\t"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
   const QRegularExpression mac(QStringLiteral("\\bMac\\b"));
   QStringList wrong;
   for (QString text : texts) {

@@ -66,7 +66,7 @@ TEST_F(wndResolutionDetailsTest, AShownModeFillsTitleSummaryAndSortedProperties)
   EXPECT_EQ(window->windowTitle(), Monitor() + ": 2560 × 1440");
   EXPECT_EQ(window->lblResolutionTitle()->text(), "2560 × 1440");
   EXPECT_EQ(window->lblResolutionSummary()->text(),
-            Monitor() + " · 5120 × 2880 pixels · 60 Hz · Millions (32 bit)");
+            Monitor() + " · 5120 × 2880 pixels · 60 Hz · Millions (24 bit)");
   SidebarListbox* list = window->lstDetails();
   ASSERT_EQ(list->RowCount(), 29);
   QStringList fields = Column(list, 0);

@@ -93,9 +93,6 @@ const QRect kTabPanel(20, 6, 441, 415);
 void StyleLabel(QLabel* label) {
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, Qt::black);
-  label->setPalette(colours);
 }
 
 }  // namespace
@@ -187,13 +184,7 @@ ccDebugSettings::ccDebugSettings(QWidget* parent) : ContainerTQR(parent), mPanel
   Place(mProxyPort, kWeb, QRect(391, 167, 58, 22), false, true);
   smallInfo(14, kWeb, QRect(53, 127, 396, 28), QString::fromUtf8(kProxyHelp));
 
-  for (QLineEdit* field : {mProxyAddress, mProxyPort}) {
-    QPalette colours = field->palette();
-    colours.setColor(QPalette::Base, Qt::white);
-    colours.setColor(QPalette::Text, Qt::black);
-    field->setPalette(colours);
-    field->setEnabled(false);
-  }
+  for (QLineEdit* field : {mProxyAddress, mProxyPort}) field->setEnabled(false);
 
   const std::pair<CheckboxTQR*, const char*> plainBoxes[] = {
       {mLiveSearch, "EnableLiveSearch"},

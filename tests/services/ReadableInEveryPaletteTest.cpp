@@ -1,0 +1,259 @@
+// Every window and pane of the program, opened under a dark and under a light
+// desktop palette: each shown label, check box, radio button and text box
+// draws its text with at least 4.5:1 contrast to what lies behind it, and a
+// text box's background follows the palette (no white box in a dark window).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <cmath>
+#include <functional>
+
+#include "app/AppTestBed.h"
+#include "app/CoreWhiteLabel.h"
+#include "display/CoreEngine.h"
+#include "display/FinderPermissionTestSupport.h"
+#include "services/BugReporter.h"
+#include "services/debuglog/wndDebugLog.h"
+#include "services/wndCrashPrompt.h"
+#include "services/wndRate.h"
+#include "services/wndUpdateAvailable.h"
+#include "services/wndVersionHistory.h"
+#include "services/wndWebNotice.h"
+#include "ui/controls/HTMLViewerTQR.h"
+#include "ui/windows/wndAbout.h"
+#include "ui/windows/wndDetailedInformation.h"
+#include "ui/windows/wndFirstLaunch.h"
+#include "ui/windows/wndResolutionDetails.h"
+#include "ui/windows/wndUnsafeResolution.h"
+
+namespace {
+
+struct WindowOpener {
+  const char* window;
+  std::function<void()> open;
+};
+
+// The program's windows, each opened as the program opens it.
+std::vector<WindowOpener> ProgramWindows(const QString& versionHistory) {
+  const auto show = [](WindowTQR* window) { window->Show(QString(), true); };
+  return {
+      {"welcome", [=] { show(new wndFirstLaunch()); }},
+      {"settings", [] { CoreWhiteLabel::ShowPreferencesWindow(); }},
+      {"information",
+       [] { wndDetailedInformation::ShowForDisplay(CoreEngine::xConnectedDisplays.first()); }},
+      {"resolution details",
+       [] {
+         const CGDisplayRef display = CoreEngine::xConnectedDisplays.first();
+         wndResolutionDetails::ShowForMode(display, display->CurrentMode());
+       }},
+      {"confirmation",
+       [=] {
+         const CGDisplayRef display = CoreEngine::xConnectedDisplays.first();
+         auto* window = new wndUnsafeResolution();
+         window->Configure(display->xSourceDisplay, display->AvailableModes.first(),
+                           display->AvailableModes.last());
+         window->PrepareWindow();
+         window->DiscardWithoutReverting();
+         show(window);
+       }},
+      {"about", [] { wndAbout::ShowShared(); }},
+      {"message box",
+       [] {
+         CoreBasicUI::MsgBoxTQR(QStringLiteral("The display report could not be saved."), false,
+                                false, false, nullptr);
+       }},
+      {"debug log", [] { wndDebugLog::DebugLogShow(); }},
+      {"bug report", [] { BugReporter::ShowInteractiveBugReporter(); }},
+      {"bug report for a crash",
+       [] {
+         auto* prompt = new wndCrashPrompt();
+         prompt->ConfigureControls();
+         prompt->btnReport_Pressed();
+       }},
+      {"crash prompt",
+       [=] {
+         auto* prompt = new wndCrashPrompt();
+         prompt->ConfigureControls();
+         show(prompt);
+       }},
+      {"rating", [=] { show(new wndRate()); }},
+      {"web notice",
+       [=] {
+         auto* notice = new wndWebNotice();
+         notice->htmlMessage()->LoadTemporaryPageTQR(
+             QStringLiteral("<p>Version 6.2 fixes the resolution list on docked laptops.</p>"));
+         show(notice);
+       }},
+      {"update available",
+       [=] {
+         auto* update = new wndUpdateAvailable();
+         update->lblRequirements()->setText(QStringLiteral("Linux with X11, 64-bit"));
+         show(update);
+       }},
+      {"version history",
+       [=] { wndVersionHistory::ShowShared(QUrl::fromLocalFile(versionHistory)); }},
+  };
+}
+
+// Breeze's colours, as a KDE desktop gives them.
+QPalette DesktopPalette(bool dark) {
+  const QColor window = dark ? QColor(0x31, 0x36, 0x3B) : QColor(0xEF, 0xF0, 0xF1);
+  const QColor text = dark ? QColor(0xEF, 0xF0, 0xF1) : QColor(0x23, 0x26, 0x29);
+  const QColor base = dark ? QColor(0x23, 0x26, 0x29) : QColor(0xFC, 0xFC, 0xFC);
+  QPalette palette(text, window, window.lighter(130), window.darker(130), window.darker(115),
+                   text, dark ? Qt::white : Qt::black, base, window);
+  palette.setColor(QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
+  palette.setColor(QPalette::HighlightedText, text);
+  palette.setColor(QPalette::PlaceholderText,
+                   dark ? QColor(0xA1, 0xA9, 0xB1) : QColor(0x70, 0x77, 0x7D));
+  palette.setColor(QPalette::ToolTipBase, window);
+  palette.setColor(QPalette::ToolTipText, text);
+  return palette;
+}
+
+// Relative luminance and contrast ratio as WCAG 2 defines them.
+double Luminance(const QColor& colour) {
+  double channels[3] = {colour.redF(), colour.greenF(), colour.blueF()};
+  for (double& c : channels) c = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2];
+}
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double x = Luminance(a) + 0.05, y = Luminance(b) + 0.05;
+  return x > y ? x / y : y / x;
+}
+
+// Shown when its window shows: pages of a page panel count as shown.
+bool Shown(const QWidget* control) {
+  for (const QWidget* widget = control; widget && !widget->isWindow();
+       widget = widget->parentWidget()) {
+    if (!widget->isHidden()) continue;
+    if (!qobject_cast<const QStackedWidget*>(widget->parentWidget())) return false;
+  }
+  return true;
+}
+
+// What the widget's parent chain paints behind a control that paints no
+// background of its own.
+QColor BehindOf(const QWidget* control) {
+  for (const QWidget* widget = control->parentWidget(); widget; widget = widget->parentWidget())
+    if (widget->autoFillBackground() || widget->isWindow() ||
+        widget->testAttribute(Qt::WA_StyledBackground))
+      return widget->palette().color(QPalette::Active, widget->backgroundRole());
+  return control->palette().color(QPalette::Active, QPalette::Window);
+}
+
+QString Named(const QWidget* control, const QString& text) {
+  return QStringLiteral("%1 %2 \"%3\"")
+      .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName(),
+           text.left(50));
+}
+
+class ReadableInEveryPaletteTest : public AppTestBed {
+ protected:
+  void TearDown() override {
+    QApplication::setPalette(savedPalette);
+    FinishPermissionRequests();
+    AppTestBed::TearDown();
+  }
+
+  // The unreadable texts of every open window.
+  static QStringList Unreadable(bool dark) {
+    QStringList found;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!window->isVisible() || !qobject_cast<WindowTQR*>(window)) continue;
+      const QString name = QString::fromLatin1(window->metaObject()->className()) + ": ";
+      for (QWidget* control : window->findChildren<QWidget*>()) {
+        // Disabled controls are outside the contrast rule, as they are in WCAG.
+        if (control->window() != window || !Shown(control) || !control->isEnabled()) continue;
+        control->ensurePolished();
+        const QPalette colours = control->palette();
+        QString text;
+        QColor ink, paper;
+        bool box = false;
+        if (const auto* label = qobject_cast<const QLabel*>(control)) {
+          if (!label->pixmap().isNull() || label->text().trimmed().isEmpty()) continue;
+          text = label->text();
+        } else if (qobject_cast<const QCheckBox*>(control) ||
+                   qobject_cast<const QRadioButton*>(control)) {
+          text = static_cast<const QAbstractButton*>(control)->text();
+          if (text.isEmpty()) continue;
+        } else if (const auto* line = qobject_cast<const QLineEdit*>(control)) {
+          text = line->text();
+          box = true;
+        } else if (const auto* area = qobject_cast<const QTextEdit*>(control)) {
+          text = area->toPlainText();
+          box = true;
+        } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(control)) {
+          text = plain->toPlainText();
+          box = true;
+        } else {
+          continue;
+        }
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+          if (box) {
+            ink = colours.color(group, QPalette::Text);
+            paper = colours.color(group, QPalette::Base);
+          } else {
+            ink = colours.color(group, control->foregroundRole());
+            paper = control->autoFillBackground()
+                        ? colours.color(group, control->backgroundRole())
+                        : BehindOf(control);
+          }
+          const double ratio = ContrastRatio(ink, paper);
+          if (ratio < 4.5)
+            found << name + Named(control, text) +
+                         QStringLiteral(": %1 on %2 is %3:1")
+                             .arg(ink.name(), paper.name())
+                             .arg(ratio, 0, 'f', 2);
+        }
+        // A text box is as dark as the desktop's boxes are.
+        if (box && (Luminance(colours.color(QPalette::Active, QPalette::Base)) < 0.18) != dark)
+          found << name + Named(control, text) + QStringLiteral(": a box of ") +
+                       colours.color(QPalette::Active, QPalette::Base).name();
+      }
+    }
+    found.removeDuplicates();
+    return found;
+  }
+
+  static void CloseAll() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible()) window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  const QPalette savedPalette = QApplication::palette();
+  QTemporaryDir pages;
+};
+
+TEST_F(ReadableInEveryPaletteTest, EveryTextReadsInADarkAndALightPalette) {
+  Startup::CachedDebugMode = true;  // the settings window with its Debug pane
+  app->Opening();
+  CloseAll();
+  ASSERT_FALSE(CoreEngine::xConnectedDisplays.isEmpty());
+  const QString history = pages.filePath(QStringLiteral("versionhistory.html"));
+  {
+    QFile page(history);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<h1>Lumetra 6</h1><p>The first release.</p>");
+  }
+  for (const bool dark : {true, false}) {
+    QApplication::setPalette(DesktopPalette(dark));
+    for (const WindowOpener& opener : ProgramWindows(history)) {
+      SCOPED_TRACE(testing::Message() << opener.window << (dark ? " in dark" : " in light"));
+      opener.open();
+      const QStringList unreadable = Unreadable(dark);
+      EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join('\n').toStdString();
+      CloseAll();
+    }
+  }
+}
+
+}  // namespace
