@@ -117,19 +117,26 @@ void LinuxAppLauncher::OpenWebPage(const QString& url, std::function<void(const 
   opener->setStandardOutputFile(QProcess::nullDevice());
   opener->setStandardErrorFile(QProcess::nullDevice());
   auto report = std::make_shared<std::function<void(const QString&)>>(std::move(failed));
+  // Handed on once the process's own signal has returned: what is told may
+  // run a box with its own event loop.
+  const auto tell = [report](const QString& failure) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [report, failure] { (*report)(failure); },
+        Qt::QueuedConnection);
+  };
   QObject::connect(opener, &QProcess::errorOccurred, opener,
-                   [opener, report](QProcess::ProcessError error) {
+                   [opener, tell](QProcess::ProcessError error) {
                      if (error != QProcess::FailedToStart) return;
-                     (*report)(opener->program() + QStringLiteral(" could not be started: ") +
-                               opener->errorString());
+                     tell(opener->program() + QStringLiteral(" could not be started: ") +
+                          opener->errorString());
                      opener->deleteLater();
                    });
   QObject::connect(
-      opener, &QProcess::finished, opener, [opener, report](int status, QProcess::ExitStatus how) {
+      opener, &QProcess::finished, opener, [opener, tell](int status, QProcess::ExitStatus how) {
         if (how != QProcess::NormalExit)
-          (*report)(opener->program() + QStringLiteral(" ended abnormally"));
+          tell(opener->program() + QStringLiteral(" ended abnormally"));
         else if (status != 0)
-          (*report)(opener->program() + QStringLiteral(" ended with status %1").arg(status));
+          tell(opener->program() + QStringLiteral(" ended with status %1").arg(status));
         opener->deleteLater();
       });
   opener->start();
