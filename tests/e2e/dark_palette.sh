@@ -53,8 +53,7 @@ e2e_wait_for "! window_titled 'Submit Crash Logs'" 10 || e2e_fail "the crash for
 
 # Help and Support > Contact Support… of the status menu.
 xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
-sleep 0.5
+e2e_menu_ready
 xdotool key --delay 120 Down Down Down Down Right Down Return
 e2e_wait_for "window_titled 'Contact Support'" 10 || e2e_fail "Contact Support did not open"
 dark_window_reads contact-support.png "$(window_titled 'Contact Support')" "technical support"
@@ -62,8 +61,7 @@ xdotool windowfocus --sync "$(window_titled 'Contact Support')" key ctrl+w
 
 # Help and Support > Release Notes… opens the version history.
 xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
-sleep 0.5
+e2e_menu_ready
 xdotool key --delay 120 Down Down Down Down Right Down Down Return
 e2e_wait_for "window_titled 'Version History'" 10 || e2e_fail "Version History did not open"
 history=$(window_titled 'Version History')

@@ -75,8 +75,7 @@ expect_menus() {
 
 # Detailed Information…, the first entry of the display's submenu.
 xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
-sleep 0.3
+e2e_menu_ready
 xdotool key --delay 120 Down Right Return
 e2e_wait_for "window_titled 'screen: Device'" 15 || e2e_fail "no information window: $(tail -5 "$E2E_TMP/lumetra.log")"
 information=$(window_titled 'screen: Device')
