@@ -315,7 +315,11 @@ class PageWriter {
         }
         written = kPicturePrefix + QString::number(index);
       }
-      written.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+      // Quoted with its markup characters spelled out: the framework reads
+      // back the same value, and no tag ends inside it.
+      written.replace(QLatin1Char('"'), QLatin1String("&quot;"))
+          .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+          .replace(QLatin1Char('>'), QLatin1String("&gt;"));
       out += QLatin1Char(' ') + name + QLatin1String("=\"") + written + QLatin1Char('"');
     }
     return out;
