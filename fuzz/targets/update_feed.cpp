@@ -2,24 +2,11 @@
 // the version order, and the release-notes page as the viewer would show it.
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
+#include "ShownPageCheck.h"
 #include "foundation/GlobalMethods.h"
 #include "io/XMLData.h"
 #include "services/LegacyUpdateEngine.h"
 #include "ui/controls/HTMLViewerTQR.h"
-
-namespace {
-const QString kNote =
-    QStringLiteral("<p><i>The rest of this page is too long to be shown here.</i></p>");
-
-void CheckShownPage(const QString& page) {
-  const QString shown = HTMLViewerTQR::BoundedPage(page);
-  if (shown == page) return;
-  FuzzCheck(shown.endsWith(kNote) && page.startsWith(shown.chopped(kNote.size())),
-            "A bounded page is not the page's beginning and the closing line");
-  FuzzCheck(shown.size() <= HTMLViewerTQR::kShownPageLimit + kNote.size(),
-            "A bounded page is longer than its bound");
-}
-}  // namespace
 
 LUMETRA_FUZZ_TARGET(update_feed) {
   const QString text = FuzzText(data, size);

@@ -6,9 +6,9 @@
 # so the program runs as built. A start with one
 # notice shows its window; Done acknowledges it; the next start, due for a
 # rating prompt, shows the prompt and no notice; a third, with a notice whose
-# pictures name /dev/zero and other files and a 14-point application font,
-# shows that notice whole without reading them (the program's memory stays
-# small).
+# pictures name /dev/zero, a FIFO and other files, with 30 huge pictures and
+# 25 nested tables, and a 14-point application font, shows that notice whole
+# without reading them (the program's memory stays small) and its menu opens.
 # The tests' copy of the program, which has the stand-in's address.
 program=${LUMETRA_SERVICE_PROGRAM:-$1}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -96,17 +96,27 @@ grep -A1 '<key>AppStoreRateLastAsk</key>' "$plist" | grep -q '2020-01-01' &&
 grep -q '<key>HasRated</key>' "$plist" && e2e_fail "Not Now recorded a rating"
 e2e_log "rating prompt shown"
 
-# Third start: a notice whose pictures name files and addresses.
-cat >"$E2E_TMP/reply.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<announcements>
-  <latestnotice>
-    <UUID>4712</UUID>
-    <message><![CDATA[<h2>Pictures left out</h2><p>Nothing below is read.</p>
-<img src="/dev/zero"><img src="/etc/passwd"><img src="file:///dev/urandom"><img src="zero.png">]]></message>
-  </latestnotice>
-</announcements>
-XML
+# Third start: a notice whose pictures name files and addresses (a FIFO
+# among them, which would hang a reader), holds 30 pictures of 5000x5000
+# pixels and 25 nested tables.
+mkfifo "$E2E_TMP/fifo.png"
+python3 - "$E2E_TMP" >"$E2E_TMP/reply.xml" <<'PY'
+import base64, struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = zlib.compress(b"\0" * (5001 * 5000), 9)
+png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 5000, 5000, 8, 0, 0, 0, 0))
+       + chunk(b"IDAT", rows) + chunk(b"IEND", b""))
+big = '<img src="data:image/png;base64,%s">' % base64.b64encode(png).decode()
+tmp = sys.argv[1]
+files = "".join('<img src="%s">' % name for name in
+                ["/dev/zero", "/etc/passwd", "file:///dev/urandom", "zero.png", tmp + "/fifo.png",
+                 "/" + tmp + "/fifo.png", "../fifo.png"])
+nested = "<table><tr><td>" * 25 + "Deep inside." + "</td></tr></table>" * 25
+print('<?xml version="1.0" encoding="UTF-8"?>\n<announcements><latestnotice><UUID>4712</UUID>'
+      '<message><![CDATA[<h2>Pictures left out</h2><p>Nothing below is read.</p>%s%s%s]]>'
+      '</message></latestnotice></announcements>' % (files, nested, big * 30))
+PY
 # The program's resident memory in kB.
 rss_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$E2E_LAST_PID/status"; }
 # With a 14-point application font the window grows to show its whole text.
@@ -119,6 +129,11 @@ limit=102400
 # Watched for six seconds: a reader of /dev/zero would pass the bound by then.
 e2e_never '! rss=$(rss_kb) || [ -z "$rss" ] || [ "$rss" -ge $limit ]' 6 \
   "the program ended or grew past $limit kB showing the notice"
+# The menu opens while the notice shows.
+xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+e2e_menu_ready "the menu did not open while the notice showed"
+xdotool key Escape
+e2e_wait_for e2e_no_menu 10 || e2e_fail "the menu did not close"
 e2e_wait_painted "$notice" || e2e_fail "the notice window was never painted at 14 points"
 text=$(window_text "$notice" pictures.png)
 e2e_keep_shot pictures.png web-notice-pictures.png
@@ -127,5 +142,5 @@ for expected in "Important notice from Tesmer Software!" "Pictures left out" \
   grep -qF "$expected" <<<"$text" || e2e_fail "the notice window lacks \"$expected\": $text"
 done
 e2e_quit_program
-e2e_log "a notice naming /dev/zero shown at $most kB"
+e2e_log "a notice naming /dev/zero and a FIFO, with nested tables and huge pictures, shown at $most kB"
 e2e_log "PASS"

@@ -1,6 +1,8 @@
 #include "ui/controls/HTMLViewerTQR.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QTextDocument>
 #include <functional>
 
@@ -50,6 +52,393 @@ QString Described(const QUrl& name) {
 }
 
 bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The name a shown page gives its picture at place `index`: a resource
+// path, which the framework looks up in the program's resources and nowhere
+// else before it asks the viewer.
+const QString kPicturePrefix = QStringLiteral(":/html-viewer-picture/");
+
+QString MalformedData() {
+  return QStringLiteral("embedded data is shown up to %1 MB and only when well formed")
+      .arg(HTMLViewerTQR::kEmbeddedLimit / (1024 * 1024));
+}
+const QString kNotEmbedded =
+    QStringLiteral("only what the page embeds or the program holds is shown");
+
+const QString kCutNote =
+    QStringLiteral("<p><i>The rest of this page is too long to be shown here.</i></p>");
+
+bool IsOneOf(const QString& tag, std::initializer_list<QLatin1String> names) {
+  for (QLatin1String name : names)
+    if (tag == name) return true;
+  return false;
+}
+
+bool IsVoid(const QString& tag) {
+  return IsOneOf(tag, {QLatin1String("br"), QLatin1String("img"), QLatin1String("hr"),
+                       QLatin1String("meta"), QLatin1String("link"), QLatin1String("input"),
+                       QLatin1String("area"), QLatin1String("base"), QLatin1String("basefont"),
+                       QLatin1String("param"), QLatin1String("wbr"), QLatin1String("embed"),
+                       QLatin1String("source"), QLatin1String("track")});
+}
+
+bool IsInline(const QString& tag) {
+  return IsOneOf(tag, {QLatin1String("a"),      QLatin1String("b"),    QLatin1String("i"),
+                       QLatin1String("u"),      QLatin1String("s"),    QLatin1String("em"),
+                       QLatin1String("strong"), QLatin1String("span"), QLatin1String("font"),
+                       QLatin1String("code"),   QLatin1String("tt"),   QLatin1String("big"),
+                       QLatin1String("small"),  QLatin1String("sub"),  QLatin1String("sup"),
+                       QLatin1String("strike"), QLatin1String("del"),  QLatin1String("ins"),
+                       QLatin1String("cite"),   QLatin1String("kbd"),  QLatin1String("samp"),
+                       QLatin1String("var"),    QLatin1String("q"),    QLatin1String("abbr")});
+}
+
+bool IsNameChar(QChar c, bool first) {
+  const char16_t u = c.unicode();
+  if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) return true;
+  return !first && ((u >= '0' && u <= '9') || u == '-' || u == '_' || u == ':' || u == '.');
+}
+
+// The entities an address may spell its characters with.
+QString DecodedValue(const QString& value) {
+  if (!value.contains(QLatin1Char('&'))) return value;
+  QString out;
+  qsizetype i = 0;
+  while (i < value.size()) {
+    const qsizetype semicolon = value.indexOf(QLatin1Char(';'), i);
+    if (value.at(i) != QLatin1Char('&') || semicolon < 0 || semicolon - i > 10) {
+      out += value.at(i++);
+      continue;
+    }
+    const QString entity = value.mid(i + 1, semicolon - i - 1).toLower();
+    char32_t code = 0;
+    bool ok = false;
+    if (entity.startsWith(QLatin1Char('#'))) {
+      code = entity.startsWith(QLatin1String("#x")) ? entity.mid(2).toUInt(&ok, 16)
+                                                    : entity.mid(1).toUInt(&ok, 10);
+      ok = ok && code > 0 && code <= 0x10FFFF;
+    } else {
+      const struct {
+        const char* name;
+        char32_t code;
+      } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+      for (const auto& named : kNamed)
+        if (entity == QLatin1String(named.name)) {
+          code = named.code;
+          ok = true;
+        }
+    }
+    if (!ok) {
+      out += value.at(i++);
+      continue;
+    }
+    out += QString::fromUcs4(&code, 1);
+    i = semicolon + 1;
+  }
+  return out;
+}
+
+bool IsShownPictureSource(const QString& source) {
+  return source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) ||
+         source.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive) ||
+         source.startsWith(QLatin1String(":/"));
+}
+
+// Writes a page out anew, one token at a time, with its own record of the
+// open elements: the framework reads back exactly the structure written.
+class PageWriter {
+ public:
+  explicit PageWriter(const QString& html) : mIn(html) {}
+
+  HTMLViewerTQR::ShownPage Run() {
+    while (mAt < mIn.size()) {
+      const qsizetype start = mAt;
+      if (mIn.at(mAt) != QLatin1Char('<')) {
+        qsizetype end = mIn.indexOf(QLatin1Char('<'), mAt);
+        if (end < 0) end = mIn.size();
+        const qsizetype fits = (HTMLViewerTQR::kShownPageLimit - mWeight) / Level();
+        if (end - mAt > fits) {
+          mOut.html += QStringView(mIn).mid(mAt, fits);
+          return Cut();
+        }
+        mWeight += (end - mAt) * Level();
+        mOut.html += QStringView(mIn).mid(mAt, end - mAt);
+        mAt = end;
+        continue;
+      }
+      const Tag tag = ReadTag();
+      const qsizetype cost = (HTMLViewerTQR::kTagWeight + (mAt - start) / 64) * Level();
+      if (mWeight + cost > HTMLViewerTQR::kShownPageLimit) return Cut();
+      mWeight += cost;
+      Write(tag);
+    }
+    CloseTo(0);
+    return std::move(mOut);
+  }
+
+ private:
+  struct Tag {
+    QString name;  // lower case; empty for one left out
+    bool closing = false;
+    bool selfClosing = false;
+    QList<std::pair<QString, QString>> attributes;
+  };
+
+  qsizetype Level() const {
+    qsizetype level = 1;
+    for (int i = 0; i < mTables; ++i) level *= HTMLViewerTQR::kTableLevelWeight;
+    return level;
+  }
+
+  HTMLViewerTQR::ShownPage Cut() {
+    CloseTo(0);
+    mOut.html += kCutNote;
+    return std::move(mOut);
+  }
+
+  void SkipSpace() {
+    while (mAt < mIn.size() && mIn.at(mAt).isSpace()) ++mAt;
+  }
+
+  QString ReadName() {
+    const qsizetype start = mAt;
+    while (mAt < mIn.size() && IsNameChar(mIn.at(mAt), mAt == start)) ++mAt;
+    return mIn.mid(start, mAt - start).toLower();
+  }
+
+  void SkipPast(QLatin1String end) {
+    const qsizetype at = mIn.indexOf(end, mAt);
+    mAt = at < 0 ? mIn.size() : at + end.size();
+  }
+
+  Tag ReadTag() {
+    Tag tag;
+    ++mAt;  // '<'
+    SkipSpace();
+    if (mIn.mid(mAt, 3) == QLatin1String("!--")) {
+      SkipPast(QLatin1String("-->"));
+      return tag;
+    }
+    if (mAt < mIn.size() && (mIn.at(mAt) == QLatin1Char('!') || mIn.at(mAt) == QLatin1Char('?'))) {
+      SkipPast(QLatin1String(">"));
+      return tag;
+    }
+    if (mAt < mIn.size() && mIn.at(mAt) == QLatin1Char('/')) {
+      tag.closing = true;
+      ++mAt;
+      SkipSpace();
+    }
+    tag.name = ReadName();
+    while (mAt < mIn.size()) {
+      SkipSpace();
+      if (mAt >= mIn.size()) break;
+      const QChar c = mIn.at(mAt);
+      if (c == QLatin1Char('>')) {
+        ++mAt;
+        break;
+      }
+      if (c == QLatin1Char('/')) {
+        ++mAt;
+        tag.selfClosing = mAt < mIn.size() && mIn.at(mAt) == QLatin1Char('>');
+        continue;
+      }
+      const qsizetype nameStart = mAt;
+      while (mAt < mIn.size() && !mIn.at(mAt).isSpace() && mIn.at(mAt) != QLatin1Char('=') &&
+             mIn.at(mAt) != QLatin1Char('>') && mIn.at(mAt) != QLatin1Char('/'))
+        ++mAt;
+      QString name = mIn.mid(nameStart, mAt - nameStart).toLower();
+      if (mAt == nameStart) ++mAt;  // a stray '='
+      SkipSpace();
+      QString value;
+      if (mAt < mIn.size() && mIn.at(mAt) == QLatin1Char('=')) {
+        ++mAt;
+        SkipSpace();
+        if (mAt < mIn.size() &&
+            (mIn.at(mAt) == QLatin1Char('"') || mIn.at(mAt) == QLatin1Char('\''))) {
+          const QChar quote = mIn.at(mAt++);
+          qsizetype end = mIn.indexOf(quote, mAt);
+          if (end < 0) end = mIn.size();
+          value = mIn.mid(mAt, end - mAt);
+          mAt = qMin(end + 1, mIn.size());
+        } else {
+          const qsizetype start = mAt;
+          while (mAt < mIn.size() && !mIn.at(mAt).isSpace() && mIn.at(mAt) != QLatin1Char('>'))
+            ++mAt;
+          value = mIn.mid(start, mAt - start);
+        }
+      }
+      bool valid = !name.isEmpty() && IsNameChar(name.at(0), true);
+      for (QChar n : name) valid = valid && IsNameChar(n, false);
+      if (valid) tag.attributes.append({name, value});
+    }
+    if (tag.name.isEmpty() || !IsNameChar(tag.name.at(0), true)) tag.name.clear();
+    return tag;
+  }
+
+  void Open(const QString& name, const QString& attributes = QString(), bool empty = false) {
+    mOut.html += QLatin1Char('<') + name + attributes;
+    if (empty) {
+      mOut.html += QLatin1String("/>");
+      return;
+    }
+    mOut.html += QLatin1Char('>');
+    mOpen.append(name);
+    if (name == QLatin1String("table")) ++mTables;
+  }
+
+  // Closes the open elements down to `depth` of them.
+  void CloseTo(qsizetype depth) {
+    while (mOpen.size() > depth) {
+      const QString name = mOpen.takeLast();
+      if (name == QLatin1String("table")) --mTables;
+      mOut.html += QLatin1String("</") + name + QLatin1Char('>');
+    }
+  }
+
+  // The depth of the innermost open `name` above depth `floor`, or -1.
+  qsizetype Innermost(QLatin1String name, qsizetype floor = 0) const {
+    for (qsizetype i = mOpen.size() - 1; i >= floor; --i)
+      if (mOpen.at(i) == name) return i;
+    return -1;
+  }
+
+  QString Attributes(const Tag& tag) {
+    QString out;
+    for (const auto& [name, value] : tag.attributes) {
+      QString written = value;
+      if (tag.name == QLatin1String("img") && name == QLatin1String("src")) {
+        const QString source = DecodedValue(value).trimmed();
+        qsizetype index = mOut.pictures.indexOf(source);
+        if (index < 0) {
+          index = mOut.pictures.size();
+          mOut.pictures.append(source);
+        }
+        written = kPicturePrefix + QString::number(index);
+      }
+      // Quoted with its markup characters spelled out: the framework reads
+      // back the same value, and no tag ends inside it.
+      written.replace(QLatin1Char('"'), QLatin1String("&quot;"))
+          .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+          .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+      out += QLatin1Char(' ') + name + QLatin1String("=\"") + written + QLatin1Char('"');
+    }
+    return out;
+  }
+
+  // A picture with a source it may show; any other is left out.
+  bool Admit(const Tag& tag) {
+    for (const auto& [name, value] : tag.attributes) {
+      if (name != QLatin1String("src")) continue;
+      const QString source = DecodedValue(value).trimmed();
+      if (IsShownPictureSource(source)) return true;
+      if (!mOut.refused.contains(source)) mOut.refused.append(source);
+      return false;
+    }
+    return false;
+  }
+
+  void Write(const Tag& tag) {
+    const QString& name = tag.name;
+    if (name.isEmpty()) return;
+    const bool tablePart =
+        IsOneOf(name, {QLatin1String("table"), QLatin1String("tr"), QLatin1String("td"),
+                       QLatin1String("th"), QLatin1String("thead"), QLatin1String("tbody"),
+                       QLatin1String("tfoot"), QLatin1String("col"), QLatin1String("colgroup")});
+    if (mFlattened > 0 && tablePart) {
+      // Inside a table too deep to be shown as one: its text stays, in rows.
+      if (name == QLatin1String("table"))
+        mFlattened += tag.closing ? -1 : 1;
+      else if (!tag.closing && name == QLatin1String("tr"))
+        mOut.html += QLatin1String("<br/>");
+      else if (!tag.closing && (name == QLatin1String("td") || name == QLatin1String("th")))
+        mOut.html += QLatin1Char(' ');
+      return;
+    }
+    if (IsOneOf(name, {QLatin1String("thead"), QLatin1String("tbody"), QLatin1String("tfoot"),
+                       QLatin1String("col"), QLatin1String("colgroup")}))
+      return;
+    if (tag.closing) {
+      if (!mDropped.isEmpty() && mDropped.last() == name) {
+        mDropped.removeLast();
+        return;
+      }
+      for (qsizetype i = mOpen.size() - 1; i >= 0; --i)
+        if (mOpen.at(i) == name) {
+          CloseTo(i);
+          return;
+        }
+      return;
+    }
+    if (name == QLatin1String("img") && !Admit(tag)) return;
+    if (IsVoid(name) || (tag.selfClosing && !tablePart)) {
+      Open(name, Attributes(tag), true);
+      return;
+    }
+    if (name == QLatin1String("table") && mTables >= HTMLViewerTQR::kTableNestingLimit) {
+      ++mFlattened;
+      return;
+    }
+    if (name == QLatin1String("tr") || name == QLatin1String("td") || name == QLatin1String("th")) {
+      // Rows and cells belong to the innermost table: one is opened where
+      // the page leaves it out.
+      qsizetype table = Innermost(QLatin1String("table"));
+      if (table < 0) {
+        if (!Room(name == QLatin1String("tr") ? 2 : 3)) return;
+        Open(QStringLiteral("table"));
+        table = mOpen.size() - 1;
+      }
+      if (name == QLatin1String("tr")) {
+        CloseTo(table + 1);
+      } else {
+        const qsizetype row = Innermost(QLatin1String("tr"), table + 1);
+        if (row < 0) {
+          CloseTo(table + 1);
+          if (!Room(2)) return;
+          Open(QStringLiteral("tr"));
+        } else {
+          CloseTo(row + 1);
+        }
+      }
+    } else if (name == QLatin1String("li") || name == QLatin1String("dt") ||
+               name == QLatin1String("dd") || name == QLatin1String("p")) {
+      // These end the one before them, as the framework reads them.
+      const bool paragraph = name == QLatin1String("p");
+      for (qsizetype i = mOpen.size() - 1; i >= 0; --i) {
+        const QString& open = mOpen.at(i);
+        if (paragraph
+                ? open == name
+                : IsOneOf(open, {QLatin1String("li"), QLatin1String("dt"), QLatin1String("dd")})) {
+          CloseTo(i);
+          break;
+        }
+        if (paragraph ? !IsInline(open)
+                      : IsOneOf(open, {QLatin1String("ul"), QLatin1String("ol"),
+                                       QLatin1String("dl"), QLatin1String("table")}))
+          break;
+      }
+    }
+    if (!Room(1)) {
+      mDropped.append(name);
+      return;
+    }
+    Open(name, Attributes(tag));
+  }
+
+  bool Room(qsizetype elements) const {
+    return mOpen.size() + elements <= HTMLViewerTQR::kNestingLimit;
+  }
+
+  const QString& mIn;
+  qsizetype mAt = 0;
+  qsizetype mWeight = 0;
+  HTMLViewerTQR::ShownPage mOut;
+  QStringList mOpen;
+  int mTables = 0;
+  // Tables left out inside the deepest shown one, and elements left out
+  // past the nesting limit whose end tags are still to come.
+  int mFlattened = 0;
+  QStringList mDropped;
+};
 
 }  // namespace
 
@@ -121,28 +510,113 @@ void HTMLViewerTQR::LoadTemporaryPageTQR(const QString& html) {
 void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
   mPage = name.adjusted(QUrl::RemoveFragment);
   mRefused.clear();
+  mPictures.clear();
+  mDecoded.clear();
+  mPagePixels = 0;
+  mPixelsRefused = false;
   QTextBrowser::doSetSource(name, type);
+}
+
+QString HTMLViewerTQR::ShowPage(const QString& html) {
+  ShownPage shown = PageAsShown(html);
+  for (const QString& source : shown.refused) Refuse(mPage.resolved(QUrl(source)), kNotEmbedded);
+  mPictures = std::move(shown.pictures);
+  return std::move(shown.html);
 }
 
 QVariant HTMLViewerTQR::loadResource(int type, const QUrl& name) {
   const bool page = type == QTextDocument::HtmlResource || type == QTextDocument::MarkdownResource;
   if (page && !mPage.isEmpty() && name.adjusted(QUrl::RemoveFragment) == mPage) {
-    if (mPage != mTemporaryPage) return QTextBrowser::loadResource(type, name);
+    if (mPage != mTemporaryPage) {
+      const QVariant read = QTextBrowser::loadResource(type, name);
+      if (type != QTextDocument::HtmlResource || !read.isValid()) return read;
+      return ShowPage(QString::fromUtf8(read.toByteArray()));
+    }
     // Our own page, written as UTF-8: shown up to the bound.
     QFile file(mPage.toLocalFile());
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return BoundedPage(QString::fromUtf8(file.readAll()));
+    return ShowPage(QString::fromUtf8(file.readAll()));
+  }
+  if (type == QTextDocument::ImageResource) {
+    // Never nothing: the framework would then read the name as a file.
+    static const QPixmap kNone = [] {
+      QPixmap none(1, 1);
+      none.fill(Qt::transparent);
+      return none;
+    }();
+    const QString path = QLatin1Char(':') + name.path();
+    if (name.scheme() == QLatin1String("qrc") && path.startsWith(kPicturePrefix)) {
+      bool ok = false;
+      const qsizetype index = path.mid(kPicturePrefix.size()).toLongLong(&ok);
+      if (!ok || index < 0 || index >= mPictures.size()) return kNone;
+      const QString& source = mPictures.at(index);
+      const QVariant picture = Picture(source, QUrl(source));
+      return picture.isValid() ? picture : kNone;
+    }
+    const QVariant picture = Picture(name.toString(), name);
+    return picture.isValid() ? picture : kNone;
   }
   if (!page && name.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0)
     return QTextBrowser::loadResource(type, name);
   if (!page && name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
     if (std::optional<QByteArray> data = EmbeddedData(name)) return *data;
-    Refuse(name, QStringLiteral("embedded data is shown up to %1 MB and only when well formed")
-                     .arg(kEmbeddedLimit / (1024 * 1024)));
+    Refuse(name, MalformedData());
     return {};
   }
-  Refuse(name, QStringLiteral("only what the page embeds or the program holds is shown"));
+  Refuse(name, kNotEmbedded);
   return {};
+}
+
+QVariant HTMLViewerTQR::Picture(const QString& source, const QUrl& named) {
+  const auto known = mDecoded.constFind(source);
+  if (known != mDecoded.constEnd()) return known->isNull() ? QVariant() : QVariant(*known);
+  // Whatever happens, it happens once.
+  mDecoded.insert(source, QPixmap());
+  const QUrl url = named.scheme().isEmpty() && source.startsWith(QLatin1String(":/"))
+                       ? QUrl(QLatin1String("qrc") + source)
+                       : named;
+  QByteArray bytes;
+  const bool embedded = url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
+  if (embedded) {
+    std::optional<QByteArray> data = EmbeddedData(url);
+    if (!data) {
+      Refuse(url, MalformedData());
+      return {};
+    }
+    bytes = std::move(*data);
+  } else if (url.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0) {
+    QFile file(QLatin1Char(':') + url.path());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    bytes = file.readAll();
+  } else {
+    Refuse(url, kNotEmbedded);
+    return {};
+  }
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  // An embedded picture is a plain raster one; the program's own may be drawn.
+  static const QList<QByteArray> kEmbeddedFormats{"png", "jpeg", "jpg", "gif", "bmp"};
+  if (embedded && !kEmbeddedFormats.contains(reader.format())) return {};
+  const QSize size = reader.size();
+  const qint64 pixels = qint64(qMax(size.width(), 0)) * qMax(size.height(), 0);
+  if (pixels > kPicturePixelLimit || mPagePixels + pixels > kPagePixelLimit) {
+    // One line for the page: a flood of pictures would fill the log.
+    if (!mPixelsRefused)
+      Refuse(url, QStringLiteral("pictures are shown up to %1 million pixels each and %2 million "
+                                 "a page")
+                      .arg(kPicturePixelLimit / (1024 * 1024))
+                      .arg(kPagePixelLimit / (1024 * 1024)));
+    mPixelsRefused = true;
+    return {};
+  }
+  if (!size.isValid()) return {};
+  const QImage image = reader.read();
+  if (image.isNull()) return {};
+  mPagePixels += pixels;
+  const QPixmap picture = QPixmap::fromImage(image);
+  mDecoded.insert(source, picture);
+  return picture;
 }
 
 void HTMLViewerTQR::Refuse(const QUrl& name, const QString& why) {
@@ -176,36 +650,8 @@ std::optional<QByteArray> HTMLViewerTQR::EmbeddedData(const QUrl& url) {
   return payload;
 }
 
-QString HTMLViewerTQR::BoundedPage(const QString& html) {
-  qsizetype weight = 0;
-  const qsizetype size = html.size();
-  qsizetype i = 0;
-  while (i < size) {
-    qsizetype next = i + 1;
-    qsizetype cost = 1;
-    if (html.at(i) == QLatin1Char('<')) {
-      // A tag runs to its '>', quoted values included; a long one (an
-      // embedded picture, a value never closed) weighs by its length too.
-      QChar quote;
-      while (next < size) {
-        const QChar c = html.at(next++);
-        if (!quote.isNull()) {
-          if (c == quote) quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-          quote = c;
-        } else if (c == QLatin1Char('>')) {
-          break;
-        }
-      }
-      cost = kTagWeight + (next - i) / 64;
-    }
-    if (weight + cost > kShownPageLimit)
-      return html.left(i) +
-             QStringLiteral("<p><i>The rest of this page is too long to be shown here.</i></p>");
-    weight += cost;
-    i = next;
-  }
-  return html;
+HTMLViewerTQR::ShownPage HTMLViewerTQR::PageAsShown(const QString& html) {
+  return PageWriter(html).Run();
 }
 
 void HTMLViewerTQR::OpenLink(const QUrl& url) {

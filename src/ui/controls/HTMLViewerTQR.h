@@ -5,8 +5,12 @@
 // page it was given: pictures and style sheets are shown only when embedded
 // in the page (data: addresses up to kEmbeddedLimit) or in the program's own
 // resources (qrc:); anything else is refused with one log line. Only https
-// links are opened, in the user's browser.
+// links are opened, in the user's browser. A page is rewritten before the
+// framework reads it, so that its layout costs bounded work whatever its
+// structure and no picture it names can reach the framework's own loading.
 
+#include <QHash>
+#include <QPixmap>
 #include <QSet>
 #include <QTextBrowser>
 #include <optional>
@@ -22,6 +26,24 @@ class HTMLViewerTQR : public QTextBrowser {
   // the viewer lays it out on the main thread.
   static constexpr qsizetype kShownPageLimit = 100'000;
   static constexpr qsizetype kTagWeight = 20;
+  // The framework's layout cost grows about threefold with each level of
+  // nested tables, and its style matching with every level of nesting: what
+  // lies deeper is shown without that structure.
+  static constexpr int kNestingLimit = 24;
+  static constexpr int kTableNestingLimit = 3;
+  static constexpr int kTableLevelWeight = 3;
+  // Pictures are decoded once, and only up to these sizes.
+  static constexpr qint64 kPicturePixelLimit = 4 * 1024 * 1024;
+  static constexpr qint64 kPagePixelLimit = 8 * 1024 * 1024;
+
+  // A page as the framework is given it.
+  struct ShownPage {
+    QString html;
+    // The sources of its pictures: each <img> names one by its place here.
+    QStringList pictures;
+    // The picture sources left out, as the page names them.
+    QStringList refused;
+  };
 
   explicit HTMLViewerTQR(QWidget* parent = nullptr);
   ~HTMLViewerTQR() override;
@@ -35,9 +57,13 @@ class HTMLViewerTQR : public QTextBrowser {
   // The pages written and loaded, oldest first.
   const QList<FolderItem>& TemporaryPages() const { return xLoadTempPages; }
 
-  // Pure: the page as shown, cut after kShownPageLimit units with a closing
-  // line that says so. A page within the limit is returned unchanged.
-  static QString BoundedPage(const QString& html);
+  // Pure: the page as shown. Its tags are written out anew, every element
+  // closed; elements past kNestingLimit and tables past kTableNestingLimit
+  // are left out with their text kept; a unit inside tables weighs
+  // kTableLevelWeight times more per level, and the page is cut after
+  // kShownPageLimit units with a closing line that says so. Pictures other
+  // than embedded ones and the program's own are left out.
+  static ShownPage PageAsShown(const QString& html);
   // Pure: the bytes of a data: address, or nothing when it is not one, is
   // malformed or holds more than kEmbeddedLimit bytes.
   static std::optional<QByteArray> EmbeddedData(const QUrl& url);
@@ -48,6 +74,8 @@ class HTMLViewerTQR : public QTextBrowser {
  private:
   void OpenLink(const QUrl& url);
   void Refuse(const QUrl& name, const QString& why);
+  QString ShowPage(const QString& html);
+  QVariant Picture(const QString& source, const QUrl& url);
 
   QList<FolderItem> xLoadTempPages;
   // The page setSource was last given, and whether it is one of ours.
@@ -55,4 +83,9 @@ class HTMLViewerTQR : public QTextBrowser {
   QUrl mTemporaryPage;
   // Refused addresses are logged once each: a page is drawn many times.
   QSet<QString> mRefused;
+  // The shown page's pictures, each decoded once, and the pixels they hold.
+  QStringList mPictures;
+  QHash<QString, QPixmap> mDecoded;
+  qint64 mPagePixels = 0;
+  bool mPixelsRefused = false;
 };

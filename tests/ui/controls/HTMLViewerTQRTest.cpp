@@ -1,13 +1,22 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextTable>
+#include <atomic>
+#include <thread>
 
 #include "../../io/IoTestSupport.h"
 #include "platform/launcher/AppLauncher.h"
+#include "services/LegacyUpdateEngine.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/controls/ImageResources.h"
 
@@ -72,14 +81,11 @@ TEST_F(HTMLViewerTQRTest, NoRemoteOrScriptedContentIsFetchedOrFollowed) {
   Write(Path("work/local.png"), QByteArray("not really"));
   HTMLViewerTQR viewer;
   viewer.LoadTemporaryPageTQR("<script>alert(1)</script><img src='http://example.com/x.png'>");
-  EXPECT_FALSE(viewer.loadResource(QTextDocument::ImageResource, QUrl("http://example.com/x.png"))
-                   .isValid());
-  EXPECT_FALSE(viewer.loadResource(QTextDocument::ImageResource, QUrl("https://example.com/x.png"))
-                   .isValid());
-  // Nor anything local: only what the page embeds or the program holds.
-  EXPECT_FALSE(
-      viewer.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(Path("work/local.png")))
-          .isValid());
+  // Pictures are never nothing, which the framework would read as a file name.
+  for (const QUrl& picture : {QUrl("http://example.com/x.png"), QUrl("https://example.com/x.png"),
+                              QUrl::fromLocalFile(Path("work/local.png"))})
+    EXPECT_EQ(viewer.loadResource(QTextDocument::ImageResource, picture).value<QPixmap>().size(),
+              QSize(1, 1));
   for (const char* link : {"http://example.com", "file:///etc/passwd", "javascript:alert(1)",
                            "https://example.com/notes"})
     emit viewer.anchorClicked(QUrl(link));
@@ -135,21 +141,25 @@ TEST_F(HTMLViewerTQRTest, PicturesComeOnlyFromThePageOrTheProgramAndEachRefusalI
     viewer.grab();
     viewer.grab();
     EXPECT_EQ(DebugLines(), row.logged.isEmpty() ? QStringList() : QStringList{row.logged});
-    EXPECT_EQ(viewer.loadResource(QTextDocument::ImageResource, QUrl(row.source)).isValid(),
-              row.logged.isEmpty());
+    // A refused picture is a blank pixel.
+    const QImage loaded = viewer.loadResource(QTextDocument::ImageResource, QUrl(row.source))
+                              .value<QPixmap>()
+                              .toImage();
+    EXPECT_EQ(loaded.size() == QSize(1, 1) && loaded.pixelColor(0, 0).alpha() == 0,
+              !row.logged.isEmpty());
   }
   // A 50 MB picture is never decoded, and its log line quotes only its start.
   GlobalMethods::ClearDebugLog();
   const QString huge = "data:image/png;base64," + QString(50 * 1024 * 1024, 'A');
   HTMLViewerTQR viewer;
-  EXPECT_FALSE(viewer.loadResource(QTextDocument::ImageResource, QUrl(huge)).isValid());
+  EXPECT_EQ(viewer.loadResource(QTextDocument::ImageResource, QUrl(huge)).value<QPixmap>().size(),
+            QSize(1, 1));
   EXPECT_EQ(DebugLines(), QStringList{malformed.arg(huge.left(120) + "... (52428822 characters)")});
   // The program's own picture, as it is stored.
-  QFile icon(":/images/picAppIcon.png");
-  ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
   EXPECT_EQ(viewer.loadResource(QTextDocument::ImageResource, QUrl("qrc:/images/picAppIcon.png"))
-                .toByteArray(),
-            icon.readAll());
+                .value<QPixmap>()
+                .size(),
+            QImage(":/images/picAppIcon.png").size());
 }
 
 TEST_F(HTMLViewerTQRTest, EmbeddedDataIsDecodedUpToItsLimit) {
@@ -178,13 +188,9 @@ TEST_F(HTMLViewerTQRTest, APageIsShownUpToItsBound) {
   const QString note = "<p><i>The rest of this page is too long to be shown here.</i></p>";
   const QString table = "<table>" + rows + "</table>";
   const QString unclosed = "<p title='" + QString(10 * 1024 * 1024, 'q') + ">x</p>";
-  const QString picture = "<img src=\"" + RedPixel() + "\"><p>After the picture.</p>";
-  for (const QString& small : {QString("<p>Short</p>"), picture})
-    EXPECT_EQ(HTMLViewerTQR::BoundedPage(small), small);
   for (const QString& large : {table, unclosed, QString(200'000, 'w')}) {
-    const QString shown = HTMLViewerTQR::BoundedPage(large);
+    const QString shown = HTMLViewerTQR::PageAsShown(large).html;
     EXPECT_TRUE(shown.endsWith(note)) << shown.right(80).toStdString();
-    EXPECT_TRUE(large.startsWith(shown.chopped(note.size())));
     EXPECT_LT(shown.size(), 200'000);
   }
   // The viewer shows a long page's beginning and says the rest is left out.
@@ -196,6 +202,176 @@ TEST_F(HTMLViewerTQRTest, APageIsShownUpToItsBound) {
   EXPECT_LT(text.size(), 100'000);
   // The file keeps the whole page.
   EXPECT_EQ(Read(viewer.TemporaryPages().at(0).NativePath()).size(), table.toUtf8().size());
+}
+
+TEST_F(HTMLViewerTQRTest, APageIsWrittenAnewWithItsStructureBounded) {
+  const QString picture = RedPixel();
+  const QString b30 = QString("<b>").repeated(30);
+  const QString b24 = QString("<b>").repeated(24), unb24 = QString("</b>").repeated(24);
+  const struct {
+    QString page;
+    QString shown;
+  } rows[] = {
+      {"<p>Short</p>", "<p>Short</p>"},
+      {"<p>a<p>b<p><b>c", "<p>a</p><p>b</p><p><b>c</b></p>"},
+      {"<ul><li>a<li>b<ul><li>c</ul><li>d</ul>",
+       "<ul><li>a</li><li>b<ul><li>c</li></ul></li><li>d</li></ul>"},
+      {"<td>lone cell<tr>row", "<table><tr><td>lone cell</td></tr><tr>row</tr></table>"},
+      {"<TABLE><tbody><TR><Td>x</td><td>y</table>", "<table><tr><td>x</td><td>y</td></tr></table>"},
+      // Tables deeper than three keep their text, a row to a line.
+      {"<table><tr><td><table><tr><td><table><tr><td><table><tr><td>a<td>b<tr><td>c</table>"
+       "</table></table></table>",
+       "<table><tr><td><table><tr><td><table><tr><td><br/> a b<br/> c</td></tr></table></td>"
+       "</tr></table></td></tr></table>"},
+      {b30 + "x", b24 + "x" + unb24},
+      {"a<!-- <table> -->b<!DOCTYPE html><?xml x?>c", "abc"},
+      {"<p title='say \"hi\"' =x data-x>t</p>",
+       "<p title=\"say &quot;hi&quot;\" x=\"\" data-x=\"\">t</p>"},
+      {"x</b></table>y<br>", "xy<br/>"},
+      {"<img src=\"" + picture + "\" width=3><img src='" + picture + "'>",
+       "<img src=\":/html-viewer-picture/0\" width=\"3\"/><img src=\":/html-viewer-picture/0\"/>"},
+      {"<img src=\"/etc/passwd\"><img src='&#47;dev/zero'><img><img src='qrc:/a.png'>",
+       "<img src=\":/html-viewer-picture/0\"/>"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(HTMLViewerTQR::PageAsShown(row.page).html, row.shown) << row.page.toStdString();
+  const HTMLViewerTQR::ShownPage named = HTMLViewerTQR::PageAsShown(
+      "<img src=\"/etc/passwd\"><img src='&#47;dev/zero'><img "
+      "src='qrc:/a.png'><img src=\"" +
+      picture + "\">");
+  EXPECT_EQ(named.pictures, QStringList({"qrc:/a.png", picture}));
+  EXPECT_EQ(named.refused, QStringList({"/etc/passwd", "/dev/zero"}));
+}
+
+// The deepest tables of a page, counted in the viewer's document.
+int TableDepth(QTextFrame* frame) {
+  int deepest = 0;
+  for (QTextFrame* child : frame->childFrames())
+    deepest = std::max(deepest, TableDepth(child) + (qobject_cast<QTextTable*>(child) ? 1 : 0));
+  return deepest;
+}
+
+TEST_F(HTMLViewerTQRTest, DeeplyNestedTablesAreShownWithTheirTextAndBoundedLayout) {
+  for (int depth : {25, 10'000}) {
+    const QString nested = QString("<table><tr><td>").repeated(depth) + "Deepest words" +
+                           QString("</td></tr></table>").repeated(depth);
+    for (const QString& page : {nested, CoreWhiteLabel::ReleaseNotesPage(
+                                            "<div class='releasenotes'>" + nested + "</div>")}) {
+      SCOPED_TRACE(depth);
+      HTMLViewerTQR viewer;
+      viewer.resize(600, 400);
+      viewer.LoadTemporaryPageTQR(page);
+      // Checked before the layout, which would never end otherwise.
+      ASSERT_LE(TableDepth(viewer.document()->rootFrame()), HTMLViewerTQR::kTableNestingLimit);
+      viewer.document()->documentLayout()->documentSize();
+      viewer.grab();
+      if (depth == 25) {
+        EXPECT_TRUE(viewer.toPlainText().contains("Deepest words"));
+      }
+    }
+  }
+}
+
+// Names the open calls of the watched folders' files, as inotify reports them.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const QStringList& folders) : mFd(inotify_init1(IN_NONBLOCK)) {
+    for (const QString& folder : folders)
+      inotify_add_watch(mFd, QFile::encodeName(folder).constData(), IN_OPEN);
+  }
+  ~OpenWatch() { close(mFd); }
+  QStringList Opened() const {
+    QStringList names;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(mFd, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0) names << QFile::decodeName(event->name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    return names;
+  }
+
+ private:
+  int mFd;
+};
+
+TEST_F(HTMLViewerTQRTest, PicturesNamingFilesAreNeverOpened) {
+  QImage red(40, 40, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QDir().mkpath(Path("pics"));
+  ASSERT_TRUE(red.save(Path("pics/real.png")));
+  ASSERT_TRUE(red.save(Path("tmp/near.png")));
+  const QByteArray fifo = QFile::encodeName(Path("pics/fifo.png"));
+  ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+  // Should the framework open the FIFO, a writer's coming and going lets it
+  // go on, so the test fails rather than hangs.
+  std::atomic<bool> done = false;
+  std::thread unblock([&] {
+    while (!done) {
+      const int fd = open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const QString pics = Path("pics");
+  for (const QString& source :
+       {Path("pics/fifo.png"), Path("pics/real.png"), "/" + pics + "/real.png",
+        "file://" + pics + "/real.png", QString("near.png"), QString("../pics/real.png")}) {
+    SCOPED_TRACE(source.toStdString());
+    HTMLViewerTQR viewer;
+    viewer.resize(300, 200);
+    viewer.LoadTemporaryPageTQR("<p>Before</p><img src=\"" + source + "\"><p>After</p>");
+    const OpenWatch watch({pics, Path("tmp")});
+    viewer.document()->documentLayout()->documentSize();
+    const QImage shot = viewer.grab().toImage();
+    EXPECT_EQ(watch.Opened().filter(QRegularExpression("\\.png$")), QStringList());
+    bool anyRed = false;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) anyRed = anyRed || shot.pixel(x, y) == qRgb(255, 0, 0);
+    EXPECT_FALSE(anyRed);
+    EXPECT_EQ(viewer.toPlainText(), "Before\nAfter");
+  }
+  done = true;
+  unblock.join();
+}
+
+// A PNG of `size` pixels of one colour as a data: address.
+QString Picture(QSize size, QColor colour) {
+  QImage image(size, QImage::Format_Grayscale8);
+  image.fill(colour);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return "data:image/png;base64," + QString::fromLatin1(png.toBase64());
+}
+
+TEST_F(HTMLViewerTQRTest, PicturesAreDecodedOnceAndOnlyUpToTheirPixelBounds) {
+  const QString huge = Picture({5000, 5000}, Qt::black);
+  const QString large[] = {Picture({1800, 1800}, Qt::white), Picture({1800, 1800}, Qt::gray),
+                           Picture({1800, 1800}, Qt::darkGray)};
+  QString page;
+  for (int i = 0; i < 30; ++i) page += "<img src=\"" + huge + "\">";
+  for (const QString& picture : large) page += "<img src=\"" + picture + "\">";
+  HTMLViewerTQR viewer;
+  viewer.resize(400, 300);
+  viewer.LoadTemporaryPageTQR(page);
+  viewer.document()->documentLayout()->documentSize();
+  viewer.grab();
+  viewer.grab();
+  const QString why = ": pictures are shown up to 4 million pixels each and 8 million a page.";
+  EXPECT_EQ(DebugLines(), QStringList{"HTML viewer: refused to load " + huge.left(120) +
+                                      QString("... (%1 characters)").arg(huge.size()) + why});
+  const auto shown = [&](const QString& picture) {
+    return viewer.loadResource(QTextDocument::ImageResource, QUrl(picture)).value<QPixmap>();
+  };
+  EXPECT_EQ(shown(huge).size(), QSize(1, 1));
+  EXPECT_EQ(shown(large[0]).size(), QSize(1800, 1800));
+  EXPECT_EQ(shown(large[1]).size(), QSize(1800, 1800));
+  EXPECT_EQ(shown(large[2]).size(), QSize(1, 1));
+  // Decoded once: the same picture every time it is drawn.
+  EXPECT_EQ(shown(large[0]).cacheKey(), shown(large[0]).cacheKey());
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// What the viewer's rewriting promises of any page: the framework is given
+// elements nested no deeper than the bounds, every element closed, and
+// pictures named only by their place among the page's embedded or own ones.
+#include <QString>
+
+#include "FuzzInput.h"
+#include "ui/controls/HTMLViewerTQR.h"
+
+inline void CheckShownPage(const QString& page) {
+  const HTMLViewerTQR::ShownPage shown = HTMLViewerTQR::PageAsShown(page);
+  for (const QString& source : shown.pictures)
+    FuzzCheck(source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) ||
+                  source.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive) ||
+                  source.startsWith(QLatin1String(":/")),
+              "A page names a picture outside itself and the program: " + source.left(80));
+  const QString& html = shown.html;
+  QStringList open;
+  int tables = 0;
+  for (qsizetype at = html.indexOf(QLatin1Char('<')); at >= 0;
+       at = html.indexOf(QLatin1Char('<'), at + 1)) {
+    const qsizetype end = html.indexOf(QLatin1Char('>'), at);
+    FuzzCheck(end > at, "A tag of the shown page is never closed");
+    const QString tag = html.mid(at + 1, end - at - 1);
+    if (tag.startsWith(QLatin1Char('/'))) {
+      FuzzCheck(!open.isEmpty() && open.last() == tag.mid(1), "An end tag closes no open element");
+      if (open.takeLast() == QLatin1String("table")) --tables;
+      continue;
+    }
+    const QString name = tag.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('/'));
+    if (name == QLatin1String("img")) {
+      const qsizetype src = tag.indexOf(QLatin1String(" src=\""));
+      FuzzCheck(src < 0 || tag.mid(src + 6).startsWith(QLatin1String(":/html-viewer-picture/")),
+                "A picture keeps a name of the page's own: " + tag.left(80));
+    }
+    if (tag.endsWith(QLatin1Char('/'))) continue;
+    open.append(name);
+    if (name == QLatin1String("table")) ++tables;
+    FuzzCheck(open.size() <= HTMLViewerTQR::kNestingLimit, "The shown page nests too deep");
+    FuzzCheck(tables <= HTMLViewerTQR::kTableNestingLimit, "The shown page nests tables too deep");
+  }
+  FuzzCheck(open.isEmpty(), "The shown page leaves elements open");
+}
