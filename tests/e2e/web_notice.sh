@@ -142,5 +142,5 @@ for expected in "Important notice from Tesmer Software!" "Pictures left out" \
   grep -qF "$expected" <<<"$text" || e2e_fail "the notice window lacks \"$expected\": $text"
 done
 e2e_quit_program
-e2e_log "a notice naming /dev/zero and a FIFO, with nested tables and huge pictures, shown at $most kB"
+e2e_log "a notice naming /dev/zero and a FIFO, with nested tables and huge pictures, shown under $limit kB"
 e2e_log "PASS"
