@@ -10,97 +10,17 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <cmath>
-#include <functional>
 
 #include "app/AppTestBed.h"
-#include "app/CoreWhiteLabel.h"
+#include "app/Startup.h"
 #include "display/CoreEngine.h"
 #include "display/FinderPermissionTestSupport.h"
-#include "services/BugReporter.h"
-#include "services/debuglog/wndDebugLog.h"
-#include "services/wndCrashPrompt.h"
-#include "services/wndRate.h"
-#include "services/wndUpdateAvailable.h"
-#include "services/wndVersionHistory.h"
-#include "services/wndWebNotice.h"
-#include "ui/controls/HTMLViewerTQR.h"
-#include "ui/windows/wndAbout.h"
-#include "ui/windows/wndDetailedInformation.h"
-#include "ui/windows/wndFirstLaunch.h"
-#include "ui/windows/wndResolutionDetails.h"
-#include "ui/windows/wndUnsafeResolution.h"
+#include "support/ProgramWindows.h"
+#include "ui/windowing/WindowTQR.h"
 
 namespace {
-
-struct WindowOpener {
-  const char* window;
-  std::function<void()> open;
-};
-
-// The program's windows, each opened as the program opens it.
-std::vector<WindowOpener> ProgramWindows(const QString& versionHistory) {
-  const auto show = [](WindowTQR* window) { window->Show(QString(), true); };
-  return {
-      {"welcome", [=] { show(new wndFirstLaunch()); }},
-      {"settings", [] { CoreWhiteLabel::ShowPreferencesWindow(); }},
-      {"information",
-       [] { wndDetailedInformation::ShowForDisplay(CoreEngine::xConnectedDisplays.first()); }},
-      {"resolution details",
-       [] {
-         const CGDisplayRef display = CoreEngine::xConnectedDisplays.first();
-         wndResolutionDetails::ShowForMode(display, display->CurrentMode());
-       }},
-      {"confirmation",
-       [=] {
-         const CGDisplayRef display = CoreEngine::xConnectedDisplays.first();
-         auto* window = new wndUnsafeResolution();
-         window->Configure(display->xSourceDisplay, display->AvailableModes.first(),
-                           display->AvailableModes.last());
-         window->PrepareWindow();
-         window->DiscardWithoutReverting();
-         show(window);
-       }},
-      {"about", [] { wndAbout::ShowShared(); }},
-      {"message box",
-       [] {
-         CoreBasicUI::MsgBoxTQR(QStringLiteral("The display report could not be saved."), false,
-                                false, false, nullptr);
-       }},
-      {"debug log", [] { wndDebugLog::DebugLogShow(); }},
-      {"bug report", [] { BugReporter::ShowInteractiveBugReporter(); }},
-      {"bug report for a crash",
-       [] {
-         auto* prompt = new wndCrashPrompt();
-         prompt->ConfigureControls();
-         prompt->btnReport_Pressed();
-       }},
-      {"crash prompt",
-       [=] {
-         auto* prompt = new wndCrashPrompt();
-         prompt->ConfigureControls();
-         show(prompt);
-       }},
-      {"rating", [=] { show(new wndRate()); }},
-      {"web notice",
-       [=] {
-         auto* notice = new wndWebNotice();
-         notice->htmlMessage()->LoadTemporaryPageTQR(
-             QStringLiteral("<p>Version 6.2 fixes the resolution list on docked laptops.</p>"));
-         show(notice);
-       }},
-      {"update available",
-       [=] {
-         auto* update = new wndUpdateAvailable();
-         update->lblRequirements()->setText(QStringLiteral("Linux with X11, 64-bit"));
-         show(update);
-       }},
-      {"version history",
-       [=] { wndVersionHistory::ShowShared(QUrl::fromLocalFile(versionHistory)); }},
-  };
-}
 
 // Breeze's colours, as a KDE desktop gives them.
 QPalette DesktopPalette(bool dark) {
@@ -230,7 +150,6 @@ class ReadableInEveryPaletteTest : public AppTestBed {
   }
 
   const QPalette savedPalette = QApplication::palette();
-  QTemporaryDir pages;
 };
 
 TEST_F(ReadableInEveryPaletteTest, EveryTextReadsInADarkAndALightPalette) {
@@ -238,19 +157,18 @@ TEST_F(ReadableInEveryPaletteTest, EveryTextReadsInADarkAndALightPalette) {
   app->Opening();
   CloseAll();
   ASSERT_FALSE(CoreEngine::xConnectedDisplays.isEmpty());
-  const QString history = pages.filePath(QStringLiteral("versionhistory.html"));
-  {
-    QFile page(history);
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<h1>Lumetra 6</h1><p>The first release.</p>");
-  }
   for (const bool dark : {true, false}) {
     QApplication::setPalette(DesktopPalette(dark));
-    for (const WindowOpener& opener : ProgramWindows(history)) {
-      SCOPED_TRACE(testing::Message() << opener.window << (dark ? " in dark" : " in light"));
-      opener.open();
-      const QStringList unreadable = Unreadable(dark);
-      EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join('\n').toStdString();
+    for (const ProgramWindows::Window& listed : ProgramWindows::All()) {
+      if (!listed.filled) continue;
+      SCOPED_TRACE(testing::Message() << listed.name << (dark ? " in dark" : " in light"));
+      WindowTQR* window = listed.open();
+      ASSERT_NE(window, nullptr);
+      ProgramWindows::ForEachPage(window, [&](const QString& page) {
+        const QStringList unreadable = Unreadable(dark);
+        EXPECT_TRUE(unreadable.isEmpty()) << page.toStdString() << ":\n"
+                                          << unreadable.join('\n').toStdString();
+      });
       CloseAll();
     }
   }
