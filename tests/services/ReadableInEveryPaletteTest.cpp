@@ -27,8 +27,8 @@ QPalette DesktopPalette(bool dark) {
   const QColor window = dark ? QColor(0x31, 0x36, 0x3B) : QColor(0xEF, 0xF0, 0xF1);
   const QColor text = dark ? QColor(0xEF, 0xF0, 0xF1) : QColor(0x23, 0x26, 0x29);
   const QColor base = dark ? QColor(0x23, 0x26, 0x29) : QColor(0xFC, 0xFC, 0xFC);
-  QPalette palette(text, window, window.lighter(130), window.darker(130), window.darker(115),
-                   text, dark ? Qt::white : Qt::black, base, window);
+  QPalette palette(text, window, window.lighter(130), window.darker(130), window.darker(115), text,
+                   dark ? Qt::white : Qt::black, base, window);
   palette.setColor(QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
   palette.setColor(QPalette::HighlightedText, text);
   palette.setColor(QPalette::PlaceholderText,
@@ -122,9 +122,8 @@ class ReadableInEveryPaletteTest : public AppTestBed {
             paper = colours.color(group, QPalette::Base);
           } else {
             ink = colours.color(group, control->foregroundRole());
-            paper = control->autoFillBackground()
-                        ? colours.color(group, control->backgroundRole())
-                        : BehindOf(control);
+            paper = control->autoFillBackground() ? colours.color(group, control->backgroundRole())
+                                                  : BehindOf(control);
           }
           const double ratio = ContrastRatio(ink, paper);
           if (ratio < 4.5)

@@ -124,13 +124,12 @@ void LinuxAppLauncher::OpenWebPage(const QString& url, std::function<void(const 
         QCoreApplication::instance(), [report, failure] { (*report)(failure); },
         Qt::QueuedConnection);
   };
-  QObject::connect(opener, &QProcess::errorOccurred, opener,
-                   [opener, tell](QProcess::ProcessError error) {
-                     if (error != QProcess::FailedToStart) return;
-                     tell(opener->program() + QStringLiteral(" could not be started: ") +
-                          opener->errorString());
-                     opener->deleteLater();
-                   });
+  QObject::connect(
+      opener, &QProcess::errorOccurred, opener, [opener, tell](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        tell(opener->program() + QStringLiteral(" could not be started: ") + opener->errorString());
+        opener->deleteLater();
+      });
   QObject::connect(
       opener, &QProcess::finished, opener, [opener, tell](int status, QProcess::ExitStatus how) {
         if (how != QProcess::NormalExit)
