@@ -35,12 +35,13 @@ extern bool SparkleLoaded;
 extern bool mSecondInstance;
 
 // One copy per user and display (Platform::instanceGuard): registering takes
-// the guard, false (and mSecondInstance) when another copy holds it; closing
-// lets it go.
+// the guard, false (and mSecondInstance) when another copy holds it and
+// answered that its status menu opens; a copy that is quitting or does not
+// answer is waited for (a while) and replaced. Closing lets the guard go.
 bool SingleInstanceRegisterMutex();
 void SingleInstanceCloseMutex();
-// A later start: asks the running copy to open its status menu and writes one
-// line to standard error. Reads and writes nothing of the user's.
+// A later start: writes one line to standard error on the running copy's
+// answer. Reads and writes nothing of the user's.
 void HandOverToRunningCopy();
 
 // The first start-up step, before the preferences load: keeps the options,
