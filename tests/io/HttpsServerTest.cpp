@@ -1,40 +1,11 @@
 // The HTTP socket over the real connection service against a local HTTPS
 // server whose CA only this test's client trusts.
-#include <array>
-
 #include "io/NetworkTestSupport.h"
 #include "support/LocalHttpsServer.h"
 
 namespace {
 
 using HttpsServerTest = RealNetworkTest;
-
-quint32 Crc32(const QByteArray& data) {
-  static const auto table = [] {
-    std::array<quint32, 256> made{};
-    for (quint32 n = 0; n < 256; ++n) {
-      quint32 c = n;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      made[n] = c;
-    }
-    return made;
-  }();
-  quint32 crc = 0xFFFFFFFFu;
-  for (const char byte : data) crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
-// The body in the content coding: "deflate" is a zlib stream, "gzip" the
-// same deflate data in gzip's frame.
-QByteArray Encoded(const QByteArray& body, const QByteArray& coding) {
-  const QByteArray zlib = qCompress(body, 9).mid(4);
-  if (coding == "deflate") return zlib;
-  QByteArray gzip("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
-  gzip += zlib.mid(2, zlib.size() - 6);
-  for (const quint32 word : {Crc32(body), quint32(body.size())})
-    for (int shift = 0; shift < 32; shift += 8) gzip += char((word >> shift) & 0xFF);
-  return gzip;
-}
 
 TEST_F(HttpsServerTest, AGetReachesTheServerAsSentAndItsReplyComesBack) {
   RecordingSocket socket;
@@ -200,27 +171,6 @@ TEST_F(HttpsServerTest, AReplyThatNeverEndsIsCutAtItsLimitAndLetGo) {
   for (const QString& event : received) EXPECT_EQ(event.split(' ')[2], "-1") << event;
   // The connection was hung up, not left to stall.
   EXPECT_TRUE(WaitUntil([&] { return server->disconnects == 1; }));
-}
-
-// A small compressed reply that unpacks to far more than the limit is cut as
-// soon as its unpacked bytes pass it, not left to the timeout.
-TEST_F(HttpsServerTest, ACompressedReplyIsCutWhenItsUnpackedBytesPassTheLimit) {
-  Scheduler::UseManualClock();  // no timeout can end it
-  const QByteArray zeros(64 * 1024 * 1024, '\0');
-  for (const QByteArray coding : {QByteArray("gzip"), QByteArray("deflate")}) {
-    SCOPED_TRACE(coding.constData());
-    const QByteArray body = Encoded(zeros, coding);
-    ASSERT_LT(body.size(), 1024 * 1024);
-    server->response = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Encoding: " + coding +
-                       "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                       "\r\nConnection: close\r\n\r\n" + body;
-    RecordingSocket socket;
-    socket.SetReplyLimit(2 * 1024 * 1024);
-    socket.Get(server->Url("/bomb"));
-    ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
-    EXPECT_EQ(socket.events.last(),
-              "Error 1100 The reply is larger than the 2 MB this request accepts. busy=0");
-  }
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ QString RemovePrivateValues(const QString& text, const QStringList& secrets) {
   // ("alice:fe80::1", "(removed):fe80::1"): the name, which holds a letter
   // no address has, stays as the first group.
   static const QRegularExpression ipv6(QStringLiteral(
-      "(?<![\\w.])(?<![\\w:.]:)((?:\\w*[G-Zg-z_]\\w*:(?=[0-9A-Fa-f]))?)"
+      "(?<![\\w.])(?<![\\w:.]:)(?!:[0-9A-Fa-f])((?:\\w*[G-Zg-z_]\\w*:(?=[0-9A-Fa-f]))?)"
       "(?:(?:[0-9A-Fa-f]{1,4}:){7}[0-9A-Fa-f]{1,4}|"
       "(?:[0-9A-Fa-f]{1,4}:){1,7}:|(?:[0-9A-Fa-f]{1,4}:){0,6}:(?::?[0-9A-Fa-f]{1,4}){1,7})"
       "(?!:?\\w)"));
