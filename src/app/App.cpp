@@ -289,6 +289,8 @@ void App::Terminate() {
     mTerminating = false;
     return;
   }
+  // A start from now on waits for this copy to end rather than leaving.
+  Platform::instanceGuard().SetQuitting();
   Closing();
   LeaveEventLoop();
 }

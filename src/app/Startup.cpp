@@ -57,6 +57,11 @@ void RemoveFromHelpMenu(MenuItemTQR* item) {
   if (item) CoreBasicUI::RemoveMenuItemTQR(RequiredMenuItem(HelpMenu()).SubMenu(), item);
 }
 
+// Whether the copy that holds the guard answered a later start.
+bool mHolderAnswered = false;
+// How long a later start waits for a quitting copy to end.
+constexpr int kHolderEndMs = 10000;
+
 bool HomeFolderUsable() {
   GlobalMethods::xHomeStatic = FolderItem();
   GlobalMethods::xHomeURL = QUrl();
@@ -70,7 +75,12 @@ bool HomeFolderUsable() {
 }  // namespace
 
 bool SingleInstanceRegisterMutex() {
-  if (Platform::instanceGuard().Acquire()) return true;
+  InstanceGuard& guard = Platform::instanceGuard();
+  if (guard.Acquire()) return true;
+  // A holder that is quitting (or too busy to answer) may be gone in a
+  // moment: this start waits for it and runs in its place.
+  mHolderAnswered = guard.AskRunningCopy();
+  if (!mHolderAnswered && guard.AcquireOnceFree(kHolderEndMs)) return true;
   mSecondInstance = true;
   return false;
 }
@@ -96,8 +106,7 @@ QStringList HandOverLines(bool answered, const QStringList& arguments) {
 void HandOverToRunningCopy(const QStringList& arguments) {
   // The lines of a copy that leaves at once; the debug log is the running
   // copy's.
-  const bool answered = Platform::instanceGuard().AskRunningCopy();
-  for (const QString& line : HandOverLines(answered, arguments))
+  for (const QString& line : HandOverLines(mHolderAnswered, arguments))
     std::fprintf(stderr, "%s\n", qUtf8Printable(line));
 }
 

@@ -36,12 +36,13 @@ extern bool SparkleLoaded;
 extern bool mSecondInstance;
 
 // One copy per user and display (Platform::instanceGuard): registering takes
-// the guard, false (and mSecondInstance) when another copy holds it; closing
-// lets it go.
+// the guard, false (and mSecondInstance) when another copy holds it and
+// answered that its status menu opens; a copy that is quitting or does not
+// answer is waited for (a while) and replaced. Closing lets the guard go.
 bool SingleInstanceRegisterMutex();
 void SingleInstanceCloseMutex();
-// A later start: asks the running copy to open its status menu and writes
-// HandOverLines to standard error. Reads and writes nothing of the user's.
+// A later start, once registering found the running copy: writes
+// HandOverLines (on that copy's answer) to standard error. Reads and writes nothing of the user's.
 // arguments: those given to this start after the program's name, which the
 // running copy never sees.
 void HandOverToRunningCopy(const QStringList& arguments = {});

@@ -158,9 +158,7 @@ void UrlConnection::ConnectionReceiveProgress(qint64 received, qint64 total,
   if (received > mReplyLimit || total > mReplyLimit) {
     // Cancelling the transfer frees what it has gathered.
     Disconnect();
-    ConnectionFailed(kReplyTooLargeError,
-                     QStringLiteral("The reply is larger than the %1 this request accepts.")
-                         .arg(SizeText(mReplyLimit)));
+    ConnectionFailed(kReplyTooLargeError, QString());
     return;
   }
   ReceivingProgressed(received, total, data);
@@ -190,8 +188,13 @@ void UrlConnection::ConnectionFinished(const QUrl& url, int status, const QByteA
   FileReceived(url.toString(QUrl::FullyEncoded), status, file);
 }
 
-void UrlConnection::ConnectionFailed(int code, const QString& message) {
+void UrlConnection::ConnectionFailed(int code, const QString& transportMessage) {
   Finish();
+  const QString message =
+      code == kReplyTooLargeError
+          ? QStringLiteral("The reply is larger than the %1 this request accepts.")
+                .arg(SizeText(mReplyLimit))
+          : transportMessage;
   if (mSync) {
     mSync->done = true;
     mSync->failed = true;

@@ -32,8 +32,7 @@ EncodedText ReplyContent(const QByteArray& body, const QByteArray& contentType);
 class UrlConnection : protected ConnectionListener {
  public:
   static constexpr int kTimeoutError = 4;  // QNetworkReply::TimeoutError
-  // Ours, outside the range of QNetworkReply's codes.
-  static constexpr int kReplyTooLargeError = 1100;
+  static constexpr int kReplyTooLargeError = kReplyTooLargeCode;
   // A reply to a form or a short question is a line or a page of text.
   static constexpr qint64 kDefaultReplyLimit = 1024 * 1024;
 

@@ -1,6 +1,8 @@
 // The update check over the real connection service against a local HTTPS
 // server: requests for the maker's service are sent to it instead.
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 
 #include "app/CoreBasicUI.h"
 #include "io/NetworkTestSupport.h"
@@ -22,6 +24,18 @@ QByteArray Feed(const QByteArray& version) {
          "</version><macpath>https://downloads.example/l.dmg</macpath>"
          "<releasenotes>&lt;p&gt;Sharper text&lt;/p&gt;</releasenotes></lumetra></feed>";
 }
+
+// Records each text and, as the program's own box does, runs a loop of its
+// own until the user answers a moment later.
+class ModalBox : public RecordingPlainMessageBox {
+ public:
+  void Show(const QString& text) override {
+    RecordingPlainMessageBox::Show(text);
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+};
 
 class LegacyUpdateEngineHttpsTest : public ServicesTest {
  protected:
@@ -123,6 +137,36 @@ TEST_F(LegacyUpdateEngineHttpsTest, AStalledServerEndsInTheTimeoutError) {
   EXPECT_TRUE(
       Boxes()[0].endsWith("the server did not answer in time. Check the network connection."))
       << Boxes()[0].toStdString();
+}
+
+// The box about a reply past the limit holds a loop of its own while the
+// network lets the reply and its manager go; when it is answered nothing of
+// them is used any more (the sanitized build tells), and the next check
+// runs. At quit the engine and the network go right after the box.
+TEST_F(LegacyUpdateEngineHttpsTest, TheBoxAboutAnOversizedReplyOutlivesTheReply) {
+  auto box = std::make_unique<ModalBox>();
+  ModalBox* shown = box.get();
+  Platform::SetPlainMessageBox(std::move(box));
+  for (const bool quitting : {false, true}) {
+    SCOPED_TRACE(quitting ? "at quit" : "running on");
+    shown->Clear();
+    CoreBasicUI::xUpdateChecker->SetReplyLimit(256 * 1024);
+    server->mode = LocalHttpsServer::Mode::Endless;
+    Check();
+    ASSERT_EQ(shown->Shown().size(), 1);
+    EXPECT_TRUE(shown->Shown()[0].contains("far larger than expected")) << shown->Shown()[0];
+    if (quitting) {
+      CoreBasicUI::xUpdateChecker.reset();
+      Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      break;
+    }
+    server->mode = LocalHttpsServer::Mode::Answer;
+    server->response = Answer("200 OK", Feed("6.0.2"));
+    Check();
+    EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "No new software updates were available.");
+  }
+  platform->messageBox = nullptr;
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -12,11 +14,16 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
+#include "base/DebugLog.h"
 #include "platform/ServiceSlot.h"
 
 // After Qt: Xlib defines names Qt uses.
@@ -26,11 +33,15 @@ namespace {
 // What a later start sends, and what the holder answers.
 constexpr char kRequest[] = "menu\n";
 constexpr char kAnswer[] = "ok\n";
+// The holder is on its way out: the asker waits for it to end.
+constexpr char kQuittingAnswer[] = "quitting\n";
 // A request line is a few bytes; anything longer is no request of ours.
 constexpr qint64 kLongestLine = 64;
 // The holder may still be starting (or busy): how long a later start waits.
 constexpr int kConnectMs = 2000;
 constexpr int kAnswerMs = 3000;
+// How often a later start looks whether a quitting copy has ended.
+constexpr qint64 kPollMs = 50;
 
 // The display the application shows on, by the name its connection was
 // opened with; the platform's name where there is no X display.
@@ -41,17 +52,24 @@ QString ApplicationDisplayName() {
 }
 }  // namespace
 
+LinuxInstanceGuard::LinuxInstanceGuard(QList<Place> places) : mPlaces(std::move(places)) {}
+
 LinuxInstanceGuard::LinuxInstanceGuard(QString folder, QString key)
-    : mFolder(std::move(folder)), mKey(std::move(key)) {}
+    : LinuxInstanceGuard(QList<Place>{{std::move(folder), std::move(key)}}) {}
 
 LinuxInstanceGuard::~LinuxInstanceGuard() { Release(); }
 
 std::unique_ptr<LinuxInstanceGuard> LinuxInstanceGuard::ForApplication(const QString& program) {
-  // Qt makes the folder owner-only when it has to create it, and refuses one
-  // that another user owns.
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  const QString key = program + QLatin1Char('-') + DisplayKey(ApplicationDisplayName());
+  // Qt makes the folder owner-only when it has to create it, and gives none
+  // when the one it would use is another user's.
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
   return std::make_unique<LinuxInstanceGuard>(
-      folder, program + QLatin1Char('-') + DisplayKey(ApplicationDisplayName()));
+      QList<Place>{{runtime, key, false},
+                   {state + QLatin1Char('/') + program,
+                    key + QLatin1Char('@') + DisplayKey(QSysInfo::machineHostName()), true}});
 }
 
 QString LinuxInstanceGuard::DisplayKey(const QString& displayName) {
@@ -79,28 +97,92 @@ QString LinuxInstanceGuard::DisplayKey(const QString& displayName) {
   return name.isEmpty() ? QStringLiteral("none") : name;
 }
 
-QString LinuxInstanceGuard::LockPath() const { return mFolder + QLatin1Char('/') + mKey + ".lock"; }
+QString LinuxInstanceGuard::LockPath() const {
+  const Place& place = mPlaces.value(mInUse);
+  return place.folder + QLatin1Char('/') + place.key + ".lock";
+}
 
 QString LinuxInstanceGuard::SocketPath() const {
-  return mFolder + QLatin1Char('/') + mKey + ".socket";
+  const Place& place = mPlaces.value(mInUse);
+  return place.folder + QLatin1Char('/') + place.key + ".socket";
+}
+
+LinuxInstanceGuard::Outcome LinuxInstanceGuard::TryPlace(const Place& place, QString* why) {
+  const auto refuse = [why](const QString& reason) {
+    *why = reason;
+    return Outcome::Unusable;
+  };
+  if (place.folder.isEmpty()) return refuse(QStringLiteral("no folder"));
+  if (place.make && !QFileInfo::exists(place.folder)) {
+    QDir().mkpath(QFileInfo(place.folder).path());
+    ::mkdir(QFile::encodeName(place.folder).constData(), 0700);
+  }
+  // Opened without following a link, then checked as opened: nothing can
+  // swap the folder between the test and the use.
+  const int folder = ::open(QFile::encodeName(place.folder).constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+  struct stat info {};
+  if (::fstat(folder, &info) != 0 || info.st_uid != ::geteuid() ||
+      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    ::close(folder);
+    return refuse(QStringLiteral("the folder is not this user's own"));
+  }
+  const QByteArray name = QFile::encodeName(place.key + ".lock");
+  const int descriptor = ::openat(folder, name.constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  const int openError = errno;
+  ::close(folder);
+  if (descriptor < 0) return refuse(QString::fromLocal8Bit(std::strerror(openError)));
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    ::close(descriptor);
+    return refuse(QStringLiteral("the lock is no file of this user's"));
+  }
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    if (error == EWOULDBLOCK) return Outcome::TakenByOther;
+    return refuse(QString::fromLocal8Bit(std::strerror(error)));
+  }
+  mDescriptor = descriptor;
+  return Outcome::Held;
 }
 
 bool LinuxInstanceGuard::Acquire() {
   if (mDescriptor >= 0) return true;
-  // Without a private folder there is no safe place for the lock: the copy
-  // runs unguarded rather than not at all.
-  if (mFolder.isEmpty() || !QFileInfo(mFolder).isDir()) return true;
-  const QByteArray path = QFile::encodeName(LockPath());
-  const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (descriptor < 0) return true;
-  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(descriptor);
-    return error != EWOULDBLOCK;
+  QStringList reasons;
+  for (qsizetype i = 0; i < mPlaces.size(); ++i) {
+    QString why;
+    const Outcome outcome = TryPlace(mPlaces[i], &why);
+    if (outcome == Outcome::Unusable) {
+      reasons << mPlaces[i].folder + QStringLiteral(": ") + why;
+      continue;
+    }
+    mInUse = i;
+    if (outcome == Outcome::TakenByOther) return false;
+    Listen();
+    return true;
   }
-  mDescriptor = descriptor;
-  Listen();
+  mInUse = 0;
+  // Nowhere to keep a lock: the copy runs unguarded rather than not at all,
+  // and says so once.
+  if (!std::exchange(mToldNoLock, true)) {
+    const QString line = QStringLiteral("No lock keeps this copy the only one on this display (") +
+                         reasons.join(QStringLiteral("; ")) +
+                         QStringLiteral("): another copy may run beside it.");
+    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+    CoreBasicUI::DebugLogTQR(line);
+  }
   return true;
+}
+
+bool LinuxInstanceGuard::AcquireOnceFree(int ms) {
+  const QDeadlineTimer until(ms);
+  for (;;) {
+    if (Acquire()) return true;
+    if (until.hasExpired()) return false;
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kPollMs, until.remainingTime())));
+  }
 }
 
 void LinuxInstanceGuard::Listen() {
@@ -120,6 +202,12 @@ void LinuxInstanceGuard::Listen() {
         }
         const QByteArray line = socket->readLine(kLongestLine);
         if (line != kRequest) return socket->abort();
+        if (Quitting()) {
+          socket->write(kQuittingAnswer);
+          socket->flush();
+          socket->disconnectFromServer();
+          return;
+        }
         socket->write(kAnswer);
         socket->flush();
         socket->disconnectFromServer();
@@ -192,9 +280,11 @@ void SimulatedInstanceGuard::Release() {
   held = false;
 }
 
+bool SimulatedInstanceGuard::AcquireOnceFree(int) { return Acquire(); }
+
 bool SimulatedInstanceGuard::AskRunningCopy() {
   SimulatedInstanceGuard* holder = SimulatedHolders().value(mKey);
-  if (!holder || holder == this) return false;
+  if (!holder || holder == this || holder->Quitting()) return false;
   holder->Asked();
   return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // One running copy per user and X display. The copy that starts first holds
 // a lock that the kernel lets go when the process ends, however it ends; a
-// later start finds it held, asks the holder to open its menu, and leaves.
+// later start finds it held, asks the holder to open its menu, and leaves,
+// unless the holder is quitting: then it waits for it to end and runs.
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -13,16 +15,23 @@ class InstanceGuard {
  public:
   virtual ~InstanceGuard() = default;
   // True when this process is (now) the one copy; false when another copy
-  // holds the lock. A guard that cannot work at all (no private runtime
-  // folder) lets the copy run.
+  // holds the lock. A guard that can find no place for a lock at all says so
+  // on stderr and in the log, and lets the copy run.
   virtual bool Acquire() = 0;
+  // After Acquire said no: waits up to ms for the holder to end, and takes
+  // its place. False when it was still there.
+  virtual bool AcquireOnceFree(int ms) = 0;
   // Lets the lock go; harmless when it is not held.
   virtual void Release() = 0;
   // Asks the copy that holds the lock to open its menu. False when it did
-  // not answer.
+  // not answer, or answered that it is quitting.
   virtual bool AskRunningCopy() = 0;
   // What the holder does when a later start asks; nothing until set.
   void SetRequestHandler(std::function<void()> handler) { mHandler = std::move(handler); }
+  // From the start of the quit on, a later start is told so and waits for
+  // this copy to end instead of leaving.
+  void SetQuitting() { mQuitting = true; }
+  bool Quitting() const { return mQuitting; }
 
  protected:
   void Asked() {
@@ -31,38 +40,57 @@ class InstanceGuard {
 
  private:
   std::function<void()> mHandler;
+  bool mQuitting = false;
 };
 
-// An flock(2) on "<key>.lock" in the user's private runtime folder, and a
-// local socket "<key>.socket" beside it on which the holder listens. The
-// kernel drops the lock with the last descriptor, so a copy killed with
-// SIGKILL blocks nothing; its socket file is removed by the next holder.
+// An flock(2) on "<key>.lock" in a private folder, and a local socket
+// "<key>.socket" beside it on which the holder listens. The kernel drops the
+// lock with the last descriptor, so a copy killed with SIGKILL blocks
+// nothing; its socket file is removed by the next holder.
 class LinuxInstanceGuard : public InstanceGuard {
  public:
-  // folder: a folder only the user can enter; key: the name of this user's
-  // copy on this display.
+  // A folder the lock may go in, and the name of this user's copy there.
+  struct Place {
+    QString folder;
+    QString key;
+    // Made (owner-only) when it is needed and missing.
+    bool make = false;
+  };
+
+  // places: first choice first. A place is used when its folder is a folder,
+  // not a link, that this user owns and no other may write in, and a lock
+  // file can be made and locked there.
+  explicit LinuxInstanceGuard(QList<Place> places);
   LinuxInstanceGuard(QString folder, QString key);
   ~LinuxInstanceGuard() override;
 
-  // The guard of the program on the display the application shows on, in
-  // $XDG_RUNTIME_DIR (or Qt's private fall-back folder).
+  // The guard of the program on the display the application shows on: in
+  // $XDG_RUNTIME_DIR (or Qt's private fall-back folder), else in a folder
+  // of the program's own under $XDG_STATE_HOME (~/.local/state), made
+  // owner-only, and named with the host too, as a home may be shared.
   static std::unique_ptr<LinuxInstanceGuard> ForApplication(const QString& program);
   // A display name as a file-name part: ":0.0" and ":0" are one server.
   static QString DisplayKey(const QString& displayName);
 
   bool Acquire() override;
+  bool AcquireOnceFree(int ms) override;
   void Release() override;
   bool AskRunningCopy() override;
 
+  // Of the place in use: where the lock was taken or found held, else the
+  // first.
   QString LockPath() const;
   QString SocketPath() const;
 
  private:
+  enum class Outcome { Held, TakenByOther, Unusable };
+  Outcome TryPlace(const Place& place, QString* why);
   void Listen();
-  QString mFolder;
-  QString mKey;
+  QList<Place> mPlaces;
+  qsizetype mInUse = 0;
   int mDescriptor = -1;
   QLocalServer* mServer = nullptr;
+  bool mToldNoLock = false;
 };
 
 // For tests: copies are told apart by their key, within one process.
@@ -72,6 +100,7 @@ class SimulatedInstanceGuard : public InstanceGuard {
   ~SimulatedInstanceGuard() override;
 
   bool Acquire() override;
+  bool AcquireOnceFree(int ms) override;
   void Release() override;
   bool AskRunningCopy() override;
 

@@ -44,23 +44,34 @@ QString SafeMessage(QString message, const QUrl& url) {
   return message;
 }
 
-class QtTransfer : public QObject, public ConnectionTransfer {
+// Watches one reply. Every listener call reaches the listener through the
+// event loop, never from inside a signal of the reply: a listener may show a
+// box with a loop of its own, abort, or destroy its transfer, and the reply
+// must not be under it then. Deleted with deleteLater, as is the reply.
+class QtTransfer : public QObject {
  public:
   QtTransfer(QNetworkAccessManager& manager, QNetworkReply* reply, const QUrl& url,
-             ConnectionListener& listener, std::function<void()> ended)
-      : mReply(reply), mUrl(url), mListener(listener), mEnded(std::move(ended)) {
+             qint64 replyLimit, ConnectionListener& listener, std::function<void()> ended)
+      : mReply(reply),
+        mUrl(url),
+        mLimit(replyLimit),
+        mListener(listener),
+        mEnded(std::move(ended)) {
     // Qt reads no further ahead than this, however slowly the listener takes
     // the data: a reply that never ends cannot fill the memory behind it.
     reply->setReadBufferSize(kReadAhead);
     connect(reply, &QNetworkReply::metaDataChanged, this, &QtTransfer::OnMetaData);
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-      if (total > 0) mListener.ConnectionSendProgress(sent, total - sent);
+      if (total > 0)
+        Post([this, sent, total] { mListener.ConnectionSendProgress(sent, total - sent); });
     });
     connect(reply, &QNetworkReply::readyRead, this, &QtTransfer::OnReadyRead);
     connect(reply, &QNetworkReply::finished, this, &QtTransfer::OnFinished);
+    // Qt needs the credentials before the signal returns: the one call made
+    // in place. Its owner answers from what it holds, without waiting.
     connect(&manager, &QNetworkAccessManager::authenticationRequired, this,
             [this](QNetworkReply* asking, QAuthenticator* authenticator) {
-              if (asking != mReply) return;
+              if (asking != mReply || mAborted) return;
               QString user;
               QString password;
               if (mListener.ConnectionAuthentication(authenticator->realm(), user, password)) {
@@ -69,58 +80,99 @@ class QtTransfer : public QObject, public ConnectionTransfer {
               }
             });
   }
-  ~QtTransfer() override {
-    Abort();
-    End();
-  }
+  ~QtTransfer() override { Abort(); }
 
-  void Abort() override {
-    if (!mReply) return;
-    QNetworkReply* reply = mReply;
-    mReply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+  // Stops the reply; nothing more reaches the listener, also nothing queued.
+  void Abort() {
+    mAborted = true;
+    LetReplyGo(true);
     End();
   }
 
  private:
+  // The call runs from the event loop unless the transfer was aborted first.
+  template <typename Call>
+  void Post(Call call) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call)] {
+          if (!mAborted) call();
+        },
+        Qt::QueuedConnection);
+  }
+
+  void LetReplyGo(bool abort) {
+    if (!mReply) return;
+    QNetworkReply* reply = mReply;
+    mReply = nullptr;
+    reply->disconnect(this);
+    if (abort) reply->abort();
+    reply->deleteLater();
+  }
+
   void OnMetaData() {
     QVariant status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     QVariant target = mReply->attribute(QNetworkRequest::RedirectionTargetAttribute);
     if (mHeadersSent || !status.isValid() || target.isValid()) return;
     mHeadersSent = true;
-    mListener.ConnectionHeaders(mReply->url(), status.toInt());
+    Post([this, url = mReply->url(), code = status.toInt()] {
+      mListener.ConnectionHeaders(url, code);
+    });
   }
 
   void OnReadyRead() {
-    QByteArray data = mReply->readAll();
-    if (data.isEmpty()) return;
-    mBody.append(data);
-    QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
-    mListener.ConnectionReceiveProgress(mBody.size(), length.isValid() ? length.toLongLong() : -1,
-                                        data);
+    // The reply's bytes as decoded: a compressed reply counts what it
+    // unpacks to, and the read stops as soon as the count passes the limit.
+    QByteArray data = mReply->read(mLimit > 0 ? mLimit - mBody.size() + 1 : kReadAhead);
+    while (!data.isEmpty()) {
+      mBody.append(data);
+      QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
+      const qint64 total = length.isValid() ? length.toLongLong() : -1;
+      Post([this, received = qint64(mBody.size()), total, data] {
+        mListener.ConnectionReceiveProgress(received, total, data);
+      });
+      if (mLimit > 0 && mBody.size() > mLimit) return Overflow();
+      data = mReply->read(mLimit > 0 ? mLimit - mBody.size() + 1 : kReadAhead);
+    }
+  }
+
+  // The reply goes at once; the listener hears of it after the progress
+  // that passed the limit.
+  void Overflow() {
+    LetReplyGo(true);
+    mBody.clear();
+    End();
+    Post([this] { Fail(kReplyTooLargeCode, QStringLiteral("The reply is too large.")); });
   }
 
   void OnFinished() {
-    QPointer<QtTransfer> alive(this);
     if (mReply->bytesAvailable() > 0) OnReadyRead();
-    if (!alive || !mReply) return;
+    if (!mReply) return;
     QNetworkReply* reply = mReply;
-    mReply = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool answer = IsHttpAnswer(reply->error(), status);
+    const QUrl url = reply->url();
+    const QByteArray contentType = reply->rawHeader("Content-Type");
+    const QString message = SafeMessage(reply->errorString(), mUrl);
+    const int error = int(reply->error());
+    LetReplyGo(false);
     End();
-    // The listener may destroy this transfer: nothing of it is used after the call.
+    Post([this, answer, url, code = status.toInt(), contentType, message, error] {
+      // The listener may destroy this transfer: nothing of it is used after the call.
+      ConnectionListener& listener = mListener;
+      const QByteArray body = std::exchange(mBody, QByteArray());
+      mAborted = true;
+      if (answer)
+        listener.ConnectionFinished(url, code, body, contentType);
+      else
+        listener.ConnectionFailed(error, message);
+    });
+  }
+
+  void Fail(int code, const QString& message) {
     ConnectionListener& listener = mListener;
-    const QByteArray body = std::exchange(mBody, QByteArray());
-    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (IsHttpAnswer(reply->error(), status)) {
-      listener.ConnectionFinished(reply->url(), status.toInt(), body,
-                                  reply->rawHeader("Content-Type"));
-    } else {
-      listener.ConnectionFailed(int(reply->error()), SafeMessage(reply->errorString(), mUrl));
-    }
+    mAborted = true;
+    listener.ConnectionFailed(code, message);
   }
 
   // Tells the service once that this transfer no longer needs the network.
@@ -133,10 +185,30 @@ class QtTransfer : public QObject, public ConnectionTransfer {
   // The manager owns the reply: a transfer that outlives it has nothing to abort.
   QPointer<QNetworkReply> mReply;
   QUrl mUrl;
+  qint64 mLimit;
   ConnectionListener& mListener;
   QByteArray mBody;
   bool mHeadersSent = false;
+  bool mAborted = false;
   std::function<void()> mEnded;
+};
+
+// What the owner holds: destroying or aborting it lets the watcher go with
+// deleteLater, so a listener may do either from inside one of its calls.
+class QtTransferHandle : public ConnectionTransfer {
+ public:
+  explicit QtTransferHandle(QtTransfer* transfer) : mTransfer(transfer) {}
+  ~QtTransferHandle() override { Abort(); }
+  void Abort() override {
+    if (QtTransfer* transfer = mTransfer.data()) {
+      mTransfer = nullptr;
+      transfer->Abort();
+      transfer->deleteLater();
+    }
+  }
+
+ private:
+  QPointer<QtTransfer> mTransfer;
 };
 
 }  // namespace
@@ -165,7 +237,11 @@ QtConnectionService::QtConnectionService() : mSystemTrust(true) {}
 
 QtConnectionService::QtConnectionService(QSslConfiguration tls) : mTls(std::move(tls)) {}
 
-QtConnectionService::~QtConnectionService() { *mAlive = false; }
+QtConnectionService::~QtConnectionService() {
+  *mAlive = false;
+  // The loop is over: what waited for it goes now.
+  delete mLeaving.data();
+}
 
 void QtConnectionService::TransferEnded() {
   if (--mLive > 0) return;
@@ -173,9 +249,15 @@ void QtConnectionService::TransferEnded() {
   // manager owns its replies, and its thread and connections go with it.
   QTimer::singleShot(0, qApp, [this, alive = mAlive] {
     if (!*alive || mLive > 0 || !mManager) return;
-    mManager.reset();
+    // Later still: a box of a listener may hold a loop of its own above
+    // code of the manager's.
+    QNetworkAccessManager* manager = mManager.release();
+    mLeaving = manager;
+    QObject::connect(manager, &QObject::destroyed, qApp, [this, alive] {
+      if (*alive && mReleased) mReleased();
+    });
+    manager->deleteLater();
     if (mSystemTrust) mTls.reset();
-    if (mReleased) mReleased();
   });
 }
 
@@ -216,10 +298,10 @@ std::unique_ptr<ConnectionTransfer> QtConnectionService::Start(const ConnectionR
           ? mManager->get(networkRequest)
           : mManager->sendCustomRequest(networkRequest, request.method, request.body);
   ++mLive;
-  return std::make_unique<QtTransfer>(*mManager, reply, request.url, listener,
-                                      [this, alive = mAlive] {
-                                        if (*alive) TransferEnded();
-                                      });
+  return std::make_unique<QtTransferHandle>(new QtTransfer(
+      *mManager, reply, request.url, request.replyLimit, listener, [this, alive = mAlive] {
+        if (*alive) TransferEnded();
+      }));
 }
 
 // Delivers the scripted reply on the scheduler's clock.

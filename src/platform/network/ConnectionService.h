@@ -1,18 +1,22 @@
 #pragma once
 // The HTTPS transport under every web request of the program. A transfer's
 // events arrive on the main thread through the event loop, never inside
-// Start; a transfer that is aborted or destroyed raises nothing more.
+// Start nor inside the network's own callbacks, so a listener may show a
+// box, abort or destroy the transfer from any of them; a transfer that is
+// aborted or destroyed raises nothing more.
 //
 // Safe forms of every backend: only https addresses with a host are sent,
 // TLS certificates are always verified (errors are never ignored), a
 // redirect never leads from https to http, and credentials are neither
 // logged nor put into failure messages.
 //
-// Failure codes are those of QNetworkReply::NetworkError.
+// Failure codes are those of QNetworkReply::NetworkError, and ours below.
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
@@ -20,8 +24,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-
-class QNetworkAccessManager;
 
 struct ConnectionRequest {
   QByteArray method;
@@ -32,8 +34,10 @@ struct ConnectionRequest {
   QByteArray contentType;
   // False: a redirect is the reply itself, and its target is never asked.
   bool followRedirects = true;
-  // The most bytes the owner accepts; a transport buffers no more than this
-  // and one read ahead of it. 0: no limit.
+  // The most bytes the owner accepts, counted as decoded (a compressed reply
+  // by what it unpacks to); a transport buffers no more than this and one
+  // read ahead of it, and fails a larger reply with kReplyTooLargeCode at
+  // once. 0: no limit.
   qint64 replyLimit = 0;
 };
 
@@ -49,6 +53,10 @@ struct ProxySettings {
 // to 65535; otherwise none. TLS runs end to end through the proxy's tunnel.
 // why gets the reason of a refusal.
 QNetworkProxy ProxyFor(const ProxySettings& settings, QString* why = nullptr);
+
+// A transfer's failure when its reply passed the request's replyLimit; ours,
+// outside the range of QNetworkReply's codes.
+constexpr int kReplyTooLargeCode = 1100;
 
 class ConnectionListener {
  public:
@@ -102,7 +110,7 @@ class QtConnectionService : public ConnectionService {
 
   // Whether a manager (with its thread and connections) stands: from a
   // request until the loop has run after the last transfer ended.
-  bool HasManager() const { return mManager != nullptr; }
+  bool HasManager() const { return mManager || mLeaving; }
   // Runs each time the manager is let go.
   void SetReleasedHandler(std::function<void()> released) { mReleased = std::move(released); }
 
@@ -112,6 +120,8 @@ class QtConnectionService : public ConnectionService {
   // Made at a request when none stands; let go once no transfer needs it:
   // a tray program checks twice a day and idles in between.
   std::unique_ptr<QNetworkAccessManager> mManager;
+  // Let go, and deleted once the loop gets back to where it was let go.
+  QPointer<QNetworkAccessManager> mLeaving;
   std::optional<QSslConfiguration> mTls;
   // The system's trust, read again after a release; else the given one.
   bool mSystemTrust = false;

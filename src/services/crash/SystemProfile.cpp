@@ -133,12 +133,16 @@ QString RemovePrivateValues(const QString& text, const QStringList& secrets) {
                      "(?![:-]?[0-9A-Fa-f])"));
   static const QRegularExpression ipv4(
       QStringLiteral("(?<!\\d)(?<!\\d\\.)(?:\\d{1,3}\\.){3}\\d{1,3}(?!\\.?\\d)"));
-  // Written with "::", or as eight groups.
+  // Written with "::", or as eight groups. It may follow a name and a colon
+  // ("alice:fe80::1", "(removed):fe80::1"): the name, which holds a letter
+  // no address has, stays as the first group.
   static const QRegularExpression ipv6(QStringLiteral(
-      "(?<![\\w:.])(?:(?:[0-9A-Fa-f]{1,4}:){7}[0-9A-Fa-f]{1,4}|"
+      "(?<![\\w.])(?<![\\w:.]:)(?!:[0-9A-Fa-f])((?:\\w*[G-Zg-z_]\\w*:(?=[0-9A-Fa-f]))?)"
+      "(?:(?:[0-9A-Fa-f]{1,4}:){7}[0-9A-Fa-f]{1,4}|"
       "(?:[0-9A-Fa-f]{1,4}:){1,7}:|(?:[0-9A-Fa-f]{1,4}:){0,6}:(?::?[0-9A-Fa-f]{1,4}){1,7})"
       "(?!:?\\w)"));
-  result.replace(mac, kRemoved).replace(ipv4, kRemoved).replace(ipv6, kRemoved);
+  result.replace(mac, kRemoved).replace(ipv4, kRemoved);
+  result.replace(ipv6, QStringLiteral("\\1") + kRemoved);
   return result;
 }
 

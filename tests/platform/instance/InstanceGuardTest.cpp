@@ -2,8 +2,12 @@
 // socket on which its holder listens. Later starts are other guards on the
 // same folder and key; the asking side runs on a thread of its own while the
 // holder answers on the main one, as two processes would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -19,6 +23,7 @@
 #include <future>
 #include <memory>
 
+#include "base/DebugLog.h"
 #include "platform/instance/InstanceGuard.h"
 
 namespace {
@@ -159,6 +164,134 @@ TEST_F(InstanceGuardTest, TheSimulatedTwinTellsCopiesApartByTheirKey) {
   running.Release();
   EXPECT_FALSE(later.AskRunningCopy());
   EXPECT_TRUE(later.Acquire());
+}
+
+// Sets or clears the immutable flag: not even root may make a file in the
+// folder then, as on a read-only mount. False where the file system cannot.
+bool SetImmutable(const QString& path, bool on) {
+  const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ::ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(folder);
+  return done;
+}
+
+// Whatever is wrong with the runtime folder, the lock goes to the user's own
+// folder (made owner-only), and a second copy is refused there. A foreign
+// or linked own folder is never used: then there is no lock, and the log
+// says so.
+TEST(InstanceGuardPlacesTest, AnUnusableRuntimeFolderSendsTheLockToTheOwnFolder) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString root = scratch.path();
+  const QString outside = root + "/outside.txt";
+  QFile target(outside);
+  ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+  target.write("kept");
+  target.close();
+  const struct Row {
+    const char* name;
+    // Makes the runtime folder and the own one's parent as the row needs;
+    // false: the system cannot set this case up.
+    std::function<bool(const QString& runtime, const QString& own)> arrange;
+    bool locked;
+  } rows[] = {
+      {"unset", nullptr, true},
+      {"missing", [](const QString&, const QString&) { return true; }, true},
+      {"a file",
+       [](const QString& runtime, const QString&) {
+         QFile file(runtime);
+         return file.open(QIODevice::WriteOnly);
+       },
+       true},
+      {"read-only",
+       [](const QString& runtime, const QString&) {
+         return QDir().mkpath(runtime) && ::chmod(QFile::encodeName(runtime), 0700) == 0 &&
+                SetImmutable(runtime, true);
+       },
+       true},
+      {"another user's",
+       [](const QString& runtime, const QString&) {
+         const QByteArray path = QFile::encodeName(runtime);
+         return QDir().mkpath(runtime) && ::chmod(path, 0700) == 0 &&
+                ::chown(path, ::geteuid() + 4242, ::getegid()) == 0;
+       },
+       true},
+      {"a link at the lock path",
+       [&outside](const QString& runtime, const QString&) {
+         return QDir().mkpath(runtime) && ::chmod(QFile::encodeName(runtime), 0700) == 0 &&
+                QFile::link(outside, runtime + "/" + kKey + ".lock");
+       },
+       true},
+      {"a link as the folder",
+       [&root](const QString& runtime, const QString&) {
+         return QDir().mkpath(root + "/private") &&
+                ::chmod(QFile::encodeName(root + "/private"), 0700) == 0 &&
+                QFile::link(root + "/private", runtime);
+       },
+       true},
+      {"and the own folder a link too",
+       [&root](const QString& runtime, const QString& own) {
+         return QDir().mkpath(root + "/elsewhere") && QDir().mkpath(QFileInfo(own).path()) &&
+                QFile::link(root + "/elsewhere", own) && QFile::link(root + "/elsewhere", runtime);
+       },
+       false},
+      {"and the own folder another user's",
+       [](const QString&, const QString& own) {
+         const QByteArray path = QFile::encodeName(own);
+         return QDir().mkpath(own) && ::chmod(path, 0700) == 0 &&
+                ::chown(path, ::geteuid() + 4242, ::getegid()) == 0;
+       },
+       false},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString base = root + "/" + QString::number(++index);
+    ASSERT_TRUE(QDir().mkpath(base));
+    const QString runtime = base + "/runtime";
+    const QString own = base + "/state/com.tesmer.lumetra";
+    if (row.arrange && !row.arrange(runtime, own)) {
+      ADD_FAILURE() << "could not set up (needs root on a file system with chattr)";
+      continue;
+    }
+    const QList<LinuxInstanceGuard::Place> places{{row.arrange ? runtime : QString(), kKey},
+                                                  {own, kKey + "@host", true}};
+    GlobalMethods::ClearDebugLog();
+    LinuxInstanceGuard first(places);
+    LinuxInstanceGuard second(places);
+    EXPECT_TRUE(first.Acquire());
+    const bool told = GlobalMethods::DebugLog().join('\n').contains("No lock keeps this copy");
+    if (row.locked) {
+      EXPECT_EQ(first.LockPath(), own + "/" + kKey + "@host.lock");
+      EXPECT_FALSE(second.Acquire()) << "two copies run";
+      EXPECT_EQ(QFileInfo(own).permissions() & 0x0077, 0) << "the own folder is not private";
+      EXPECT_FALSE(told);
+    } else {
+      EXPECT_TRUE(told);
+      EXPECT_FALSE(QFileInfo::exists(root + "/elsewhere/" + kKey + "@host.lock"));
+    }
+    SetImmutable(runtime, false);
+  }
+  ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+  EXPECT_EQ(target.readAll(), "kept");
+}
+
+// A copy that is quitting tells a later start so; the later start waits for
+// it to end and takes its place.
+TEST_F(InstanceGuardTest, ALaterStartWaitsForAQuittingCopyAndRuns) {
+  Running().SetQuitting();
+  LinuxInstanceGuard later(folder.path(), kKey);
+  EXPECT_FALSE(later.Acquire());
+  EXPECT_FALSE(AskFromAnotherCopy(later));
+  EXPECT_EQ(asked, 0) << "a quitting copy opens no menu";
+  std::future<bool> replaced =
+      std::async(std::launch::async, [&] { return later.AcquireOnceFree(30000); });
+  running->Release();
+  EXPECT_TRUE(replaced.get());
 }
 
 }  // namespace

@@ -256,6 +256,8 @@ TEST(RemovePrivateValuesTest, AddressesAreRemovedWhateverFollowsThem) {
       {"AA-BB-CC-DD-EE-FF.", "(removed)."},
       {"aa:bb:cc:dd:ee:ff:00 is no MAC", "aa:bb:cc:dd:ee:ff:00 is no MAC"},
       {"fe80::1: up", "(removed): up"},
+      {"login alice:fe80::1234:5678", "login alice:(removed)"},
+      {"at:14:26:35 in std::dead::beef", "at:14:26:35 in std::dead::beef"},
       {"mail jane.doe+lists@example.org.", "mail (removed)."},
       {"<jdoe@host>", "<(removed)>"},
       {"at 14:26:35 on 6.0.2", "at 14:26:35 on 6.0.2"},
@@ -263,6 +265,8 @@ TEST(RemovePrivateValuesTest, AddressesAreRemovedWhateverFollowsThem) {
   for (const auto& row : rows) EXPECT_EQ(RemovePrivateValues(row.text, {}), row.safe) << row.text;
   // A user name inside an address takes the whole address with it.
   EXPECT_EQ(RemovePrivateValues("to jdoe@example.org", {"jdoe"}), "to (removed)");
+  EXPECT_EQ(RemovePrivateValues("login alice:fe80::1234:5678", {"alice"}),
+            "login (removed):(removed)");
 }
 
 // The worker pauses once for the form to redraw, then builds the profile
