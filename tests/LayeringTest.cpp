@@ -134,8 +134,10 @@ TEST(LayeringTest, EveryIncludeNamesItsOwnLayerOrALowerOne) {
 
 // The source file under src/ an object of the core library was compiled
 // from; empty for generated code (moc, resources, the precompiled header).
-QString SourceOf(const QString& object) {
+QString SourceOf(const QString& listed) {
   static const QString kMarker = QStringLiteral("/lumetra_core.dir/src/");
+  // CMake may list an object as ".../lumetra_core.dir/./src/...".
+  const QString object = QString(listed).replace(QLatin1String("/./"), QLatin1String("/"));
   const qsizetype at = object.indexOf(kMarker);
   if (at < 0 || !object.endsWith(QLatin1String(".o"))) return {};
   return object.mid(at + kMarker.size()).chopped(2);

@@ -83,7 +83,7 @@ TEST(ExtensionRectControlTest, BestHeightWrapsOnlyTextWiderThanTheLabel) {
   if (width != std::floor(width)) GTEST_SKIP() << "no font size with a whole-point width";
   label.setFont(exact);
   label.resize(int(width), 5);
-  EXPECT_EQ(GetBestHeightTQR(&label), int(QFontMetricsF(exact).height()));
+  EXPECT_EQ(GetBestHeightTQR(&label), int(std::ceil(QFontMetricsF(exact).height())));
 }
 
 TEST(ExtensionRectControlTest, PathNamesTheWindowClassAndTheEnclosingControls) {

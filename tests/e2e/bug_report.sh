@@ -107,6 +107,12 @@ exercise_form() {
     e2e_fail "Return in the find panel did not select the match: '$(xclip -o -selection clipboard 2>/dev/null)'"
 }
 
+# The contact form, painted: its heading reads (it gathers the system
+# profile meanwhile, with a busy indicator).
+contact_form_reads() {
+  screen contact-form.png "$(window_titled 'Contact Support' | head -1)" | grep -q "technical support"
+}
+
 # Help and Support > Contact Support… of the status menu (its fourth entry,
 # then the second of the submenu), twice: two windows.
 for round in 1 2; do
@@ -117,11 +123,11 @@ for round in 1 2; do
     e2e_fail "Contact Support did not open: $(e2e_screen_text menu.png)"
   # While it is the only form.
   if [ "$round" -eq 1 ]; then
-    e2e_wait_painted "$(window_titled 'Contact Support')" || e2e_fail "the contact form was never painted"
+    e2e_wait_for contact_form_reads 20 || e2e_fail "the contact form never read: $(e2e_shot_text contact-form.png)"
     exercise_form
   fi
 done
-e2e_wait_painted "$(window_titled 'Contact Support')" || e2e_fail "the contact form was never painted"
+e2e_wait_for contact_form_reads 20 || e2e_fail "the contact form never read: $(e2e_shot_text contact-form.png)"
 text=$(screen contact-form.png "$(window_titled 'Contact Support')")
 grep -q "Create a technical support ticket" <<<"$text" || e2e_fail "contact form heading: $text"
 # A build without a service greys Send Report (which OCR cannot read) and

@@ -77,7 +77,7 @@ xdotool key Return
 e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
   e2e_fail "the additional mode was not applied again: $(xrandr | grep DUMMY1)"
 e2e_wait_for 'window_named "Confirm Display Resolution"' 10 || e2e_fail "no second confirmation"
-e2e_never "! e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 12 "the mode went back too early"
+e2e_never '[[ "$(e2e_output_geometry DUMMY1)" != "$smallest"+* ]]' 12 "the mode went back too early"
 e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 8 ||
   e2e_fail "the unconfirmed mode was not set back: $(xrandr | grep DUMMY1)"
 e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 3 ||

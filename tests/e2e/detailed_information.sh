@@ -107,7 +107,7 @@ grep -q "Hide Details" <<<"$text" || e2e_fail "the button was not renamed: $text
 xdotool mousemove --window "$E2E_ICON" 5 5 click 1
 e2e_menu_ready "the menu did not open again"
 xdotool key --delay 120 Down Down Right Return
-e2e_wait_for e2e_no_menu 10 || e2e_fail "the choice left the menu open"
+e2e_wait_for "! e2e_popup_window $E2E_CLASS" 10 || e2e_fail "the choice left the menu open"
 e2e_never '[ "$(xdotool search --onlyvisible --name "DELL U2419H: Device" | wc -l)" -gt 1 ]' 2 \
   "a second information window opened"
 

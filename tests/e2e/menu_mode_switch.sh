@@ -62,7 +62,7 @@ smallest=$(xrandr | sed -n '/^DUMMY1 /,/^[A-Z]/p' | sed -n 's/^ *\([0-9]*x[0-9]*
 apply_resolution "$smallest"
 e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
   e2e_fail "the additional mode was not applied: $(xrandr | grep DUMMY1)"
-e2e_never "! e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 12 "the additional mode went back too early"
+e2e_never '[[ "$(e2e_output_geometry DUMMY1)" != "$smallest"+* ]]' 12 "the additional mode went back too early"
 e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ]' 8 ||
   e2e_fail "the unconfirmed mode was not set back: $(xrandr | grep DUMMY1)"
 

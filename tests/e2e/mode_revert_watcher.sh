@@ -65,7 +65,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # 2 seconds of it, without any start of the program.
 for signal in KILL SEGV ABRT; do
   start_and_switch "$signal"
-  e2e_never "! e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 1 "the mode went back before the $signal"
+  e2e_never '[[ "$(e2e_output_geometry DUMMY1)" != "$smallest"+* ]]' 1 "the mode went back before the $signal"
   kill "-$signal" "$app"
   sent=$(now_ms)
   wait "$app" 2>/dev/null || true
@@ -88,7 +88,7 @@ e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 5 ||
 e2e_wait_for '[ -z "$(watchers)" ]' 5 || e2e_fail "the watcher stayed after Keep: $(watchers)"
 kill -KILL "$app"
 wait "$app" 2>/dev/null || true
-e2e_never "! e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 2 "the kept mode did not stay"
+e2e_never '[[ "$(e2e_output_geometry DUMMY1)" != "$smallest"+* ]]' 2 "the kept mode did not stay"
 [ -z "$(copies)" ] || e2e_fail "still running after Keep: $(copies)"
 
 # Revert: the mode goes back and the watcher ends.

@@ -57,7 +57,8 @@ eval "$(xdotool getwindowgeometry --shell "$settings")"
 [ "$HEIGHT" -gt "$general_height" ] || e2e_fail "the Updates pane did not grow the window ($HEIGHT)"
 e2e_window_shot "$settings" settings-updates.png
 text=$(tesseract "$E2E_TMP/settings-updates.png" - 2>/dev/null | tr -s ' \n' ' ')
-grep -q 'Check for updates on launch' <<<"$text" || e2e_fail "the Updates pane reads: $text"
+# A build without a service says so; one with a service offers the check.
+grep -qE 'Check for updates on launch|has no update service' <<<"$text" || e2e_fail "the Updates pane reads: $text"
 xdotool windowfocus --sync "$settings" key ctrl+w
 e2e_wait_for '! updates_shown' 10 || e2e_fail "Control-W did not close the settings window"
 

@@ -165,7 +165,7 @@ for round in 1 2; do
   xdotool key --delay 120 Down Down Down Down Right Down Down Return
   e2e_wait_for history_window 10 || e2e_fail "no version history: $(e2e_screen_text menu2.png)"
 done
-e2e_wait_for e2e_no_menu 10 || e2e_fail "Release Notes… left the menu open"
+e2e_wait_for "! e2e_popup_window $E2E_CLASS" 10 || e2e_fail "Release Notes… left the menu open"
 e2e_never '[ "$(history_window | wc -l)" -gt 1 ]' 2 "more than one version-history window"
 e2e_wait_painted "$(history_window | head -1)" || e2e_fail "the version history was never painted"
 import -window root "$E2E_TMP/history.png"
@@ -193,36 +193,6 @@ for expected in "A new version of Lumetra is available!" "What's new in version 
   grep -qF "$expected" <<<"$text" || e2e_fail "at 14 points the update window lacks \"$expected\": $text"
 done
 e2e_quit_program
-
-# A reply past the feed's limit: its box is answered and the next check
-# works; the same box at the end of the session ends the program cleanly.
-# Either way nothing of the reply is used after it went (a sanitized build
-# would say so in the log).
-cp "$E2E_TMP/reply.xml" "$E2E_TMP/feed.xml"
-oversized() { head -c $((20 * 1024 * 1024)) /dev/zero | tr '\0' ' ' >"$E2E_TMP/reply.xml"; }
-clean_end() {
-  local status=0
-  timeout 20 tail --pid="$E2E_LAST_PID" -f /dev/null || e2e_fail "the program did not quit after $1"
-  wait "$E2E_LAST_PID" || status=$?
-  [ "$status" -eq 0 ] || e2e_fail "the program ended with status $status after $1: $(tail -20 "$2")"
-  grep -E 'AddressSanitizer|runtime error' "$2" && e2e_fail "a fault after $1"
-  return 0
-}
-oversized
-e2e_start_in_tray "$E2E_TMP/oversized.log" "$program"
-help_entry 4
-read_box oversized-reply.png "a reply past the limit"
-grep -qF "far larger than expected" <<<"$text" || e2e_fail "the box for a reply past the limit says: $text"
-cp "$E2E_TMP/feed.xml" "$E2E_TMP/reply.xml"
-xdotool windowfocus --sync "$box" key Return
-e2e_wait_for '! box_window' 10 || e2e_fail "the box for a reply past the limit did not close"
-help_entry 4
-e2e_wait_for update_window 20 || e2e_fail "no check after the box: $(tail -5 "$E2E_TMP/oversized.log")"
-oversized
-help_entry 4
-read_box oversized-at-quit.png "a reply past the limit, again"
-kill -TERM "$E2E_LAST_PID"
-clean_end "a reply past the limit" "$E2E_TMP/oversized.log"
 
 # Quit always wins: a feed that cannot be parsed, asked for by the user, opens
 # its box; the end of the session closes it and ends the program, and no

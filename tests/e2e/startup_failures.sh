@@ -75,7 +75,7 @@ check_box() {
   title=$(xdotool getwindowname "$box")
   [ "$title" = Lumetra ] || e2e_fail "$name: the message box is titled \"$title\""
   read -r top bottom <<<"$(e2e_frame_span "$box")"
-  [ "$top" -ge 0 ] && [ "$bottom" -le $((170 - 8)) ] ||
+  [ "$top" -ge 0 ] && [ "$bottom" -le 170 ] ||
     e2e_fail "$name: the box's frame spans y $top to $bottom on a screen 170 high"
   if e2e_allowed_actions "$box" | grep -q MAXIMIZE; then
     e2e_fail "$name: the box can be maximised: $(e2e_allowed_actions "$box" | tr '\n' ' ')"

@@ -133,7 +133,7 @@ e2e_never '! rss=$(rss_kb) || [ -z "$rss" ] || [ "$rss" -ge $limit ]' 6 \
 xdotool mousemove --window "$E2E_ICON" 4 4 click 1
 e2e_menu_ready "the menu did not open while the notice showed"
 xdotool key Escape
-e2e_wait_for e2e_no_menu 10 || e2e_fail "the menu did not close"
+e2e_wait_for "! e2e_popup_window $E2E_CLASS" 10 || e2e_fail "the menu did not close"
 e2e_wait_painted "$notice" || e2e_fail "the notice window was never painted at 14 points"
 text=$(window_text "$notice" pictures.png)
 e2e_keep_shot pictures.png web-notice-pictures.png

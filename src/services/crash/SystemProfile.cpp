@@ -135,9 +135,10 @@ QString RemovePrivateValues(const QString& text, const QStringList& secrets) {
       QStringLiteral("(?<!\\d)(?<!\\d\\.)(?:\\d{1,3}\\.){3}\\d{1,3}(?!\\.?\\d)"));
   // Written with "::", or as eight groups. It may follow a name and a colon
   // ("alice:fe80::1", "(removed):fe80::1"): the name, which holds a letter
-  // no address has, stays as the first group.
+  // no address has, stays as the first group. The name is taken whole at
+  // once, so a long word costs one pass, not one for each of its letters.
   static const QRegularExpression ipv6(QStringLiteral(
-      "(?<![\\w.])(?<![\\w:.]:)(?!:[0-9A-Fa-f])((?:\\w*[G-Zg-z_]\\w*:(?=[0-9A-Fa-f]))?)"
+      "(?<![\\w.])(?<![\\w:.]:)(?!:[0-9A-Fa-f])((?:(?=\\w*[G-Zg-z_])\\w++:(?=[0-9A-Fa-f]))?)"
       "(?:(?:[0-9A-Fa-f]{1,4}:){7}[0-9A-Fa-f]{1,4}|"
       "(?:[0-9A-Fa-f]{1,4}:){1,7}:|(?:[0-9A-Fa-f]{1,4}:){0,6}:(?::?[0-9A-Fa-f]{1,4}){1,7})"
       "(?!:?\\w)"));

@@ -38,36 +38,39 @@ e2e_begin() {
 # Waits up to $2 seconds (default 10) for the command $1 to succeed; a slow
 # command (a picture read by OCR) is tried fewer times, not for longer.
 e2e_wait_for() {
-  local cmd=$1 limit=${2:-10} end
-  end=$(($(date +%s%N) + limit * 1000000000))
+  local _wait_end
+  _wait_end=$(($(date +%s%N) + ${2:-10} * 1000000000))
   while :; do
-    if eval "$cmd" >/dev/null 2>&1; then return 0; fi
-    [ "$(date +%s%N)" -lt "$end" ] || return 1
+    if eval "$1" >/dev/null 2>&1; then return 0; fi
+    [ "$(date +%s%N)" -lt "$_wait_end" ] || return 1
     sleep 0.1
   done
 }
 
 # Fails with $3 if the command $1 succeeds at any moment of the next $2
 # seconds: for what must not happen, watched as long as it could take to.
+# Its own names start with an underscore: the command may name the caller's.
 e2e_never() {
-  local cmd=$1 limit=$2 message=$3 i
-  for ((i = 0; i < limit * 10; i++)); do
-    if eval "$cmd" >/dev/null 2>&1; then e2e_fail "$message"; fi
+  local _never_end
+  _never_end=$(($(date +%s%N) + $2 * 1000000000))
+  while [ "$(date +%s%N)" -lt "$_never_end" ]; do
+    if eval "$1" >/dev/null 2>&1; then e2e_fail "$3"; fi
     sleep 0.1
   done
 }
 
 # Waits up to $2 seconds (default 10) until the window $1 is painted and
-# settled: two pictures of it in a row are the same and show more than one
-# colour. A loaded machine maps a window well before it paints it, and a
-# window may still fit itself to its text after it first shows.
+# settled: two pictures of it in a row are of one size and show more than
+# one colour (a busy indicator or a caret may change what is inside). A
+# loaded machine maps a window well before it paints it, and a window may
+# still fit itself to its text after it first shows.
 e2e_wait_painted() {
   local window=$1 limit=${2:-10} shot="$E2E_TMP/painted.miff" last="" now end
   end=$(($(date +%s%N) + limit * 1000000000))
   while [ "$(date +%s%N)" -lt "$end" ]; do
     if import -window "$window" "$shot" 2>/dev/null &&
-      now=$(convert "$shot" -format '%k %w %h %#' info: 2>/dev/null); then
-      [ "${now%% *}" -gt 1 ] && [ "$now" = "$last" ] && return 0
+      now=$(convert "$shot" -format '%k %w %h' info: 2>/dev/null); then
+      [ "${now%% *}" -gt 1 ] && [ "${now#* }" = "${last#* }" ] && return 0
       last=$now
     fi
     sleep 0.25
@@ -315,10 +318,11 @@ e2e_shown_menu() { e2e_menu_window "$E2E_CLASS" "$E2E_ICON"; }
 e2e_no_menu() { ! e2e_shown_menu >/dev/null; }
 
 # Waits until that menu shows and is painted: it has the keyboard then, so
-# keys sent next reach it.
+# keys sent next reach it. A menu bypasses the window manager, which tells
+# it from the program's other windows.
 e2e_menu_ready() {
-  e2e_wait_for e2e_shown_menu 10 || e2e_fail "${1:-a click opened no menu}"
-  e2e_wait_painted "$(e2e_shown_menu)" 10 || e2e_fail "the menu was never painted"
+  e2e_wait_for "e2e_popup_window $E2E_CLASS" 10 || e2e_fail "${1:-a click opened no menu}"
+  e2e_wait_painted "$(e2e_popup_window "$E2E_CLASS")" 10 || e2e_fail "the menu was never painted"
 }
 
 # With a window manager (openbox; exit 77 without it) and the tray host,

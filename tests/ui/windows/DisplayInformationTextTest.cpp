@@ -105,7 +105,8 @@ TEST(DisplayInformationTextTest, DeviceRowsCarryEveryFieldWithHelp) {
   display->AdditionalValues->SetValue(QStringLiteral("EDIDVersion"), QStringLiteral("1.4"));
   display->AdditionalValues->SetValue(QStringLiteral("zz_unknown"), QStringLiteral("x"));
   const QList<Text::DeviceRow> rows = Text::DeviceRows(display);
-  ASSERT_EQ(rows.size(), 53 + 2);
+  // Every field but the display icon, which a display without one leaves out.
+  ASSERT_EQ(rows.size(), 52 + 2);
   QHash<QString, Text::DeviceRow> byCaption;
   for (const Text::DeviceRow& row : rows) {
     EXPECT_FALSE(row.help.trimmed().isEmpty()) << row.caption.toStdString();

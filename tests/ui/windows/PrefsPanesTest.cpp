@@ -98,7 +98,7 @@ TEST_F(PrefsPanesTest, ABuildWithoutTheServiceSaysSoAndOffersNoCheck) {
   const QString base = ServiceUrl::Base();
   ServiceUrl::SetBase(QString());
   // Ticked by default and stored ticked: still shown off, as no check runs.
-  CorePreferences::SetPrefsValue("CheckUpdatesAtStartup", true);
+  CorePreferences::SetPrefsValue("CheckUpdatesAtStartup", true, false, QString());
   ccSoftwareUpdate pane(nullptr);
   const QString description = pane.lblDescription->text();
   const bool checked = pane.chkSUCheckAtStartup->Value();

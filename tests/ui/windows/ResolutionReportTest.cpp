@@ -61,7 +61,7 @@ TEST(ResolutionReportTest, AModeHasTwentyNineRowsInTheirOrder) {
   EXPECT_EQ(rows[6].second, "No");
   EXPECT_EQ(rows[7].second, "-5");
   EXPECT_EQ(rows[8].second, QString::number(0x2800007));
-  EXPECT_EQ(rows[9].second, "");
+  EXPECT_EQ(rows[9].second, "Not reported");
   const auto value = [&](const char* caption) {
     for (const auto& row : rows)
       if (row.first == caption) return row.second;

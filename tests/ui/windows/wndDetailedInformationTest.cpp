@@ -866,7 +866,7 @@ TEST_F(wndDetailedInformationTest, DisplaysWithoutModesOrWithManyStayUsable) {
   EXPECT_FALSE(empty->btnCurrentResolutionInfo()->isEnabled());
   EXPECT_EQ(empty->lblDeviceSerial()->text(), "Not reported");
   EXPECT_EQ(empty->lblDeviceManufactured()->text(), "Not reported");
-  EXPECT_GE(empty->lstDeviceInfo()->RowCount(), 53);
+  EXPECT_GE(empty->lstDeviceInfo()->RowCount(), 52);
   EXPECT_FALSE(empty->InformationReport().contains("Current resolution"));
   EXPECT_EQ(empty->lblDeviceTitle()->text(), empty->myDisplay->DisplayName());
   EXPECT_EQ(empty->lblDeviceTitle()->textFormat(), Qt::PlainText);
