@@ -63,7 +63,9 @@ wndCrashPrompt::wndCrashPrompt() {
   preview->setTabChangesFocus(true);
   // Long lines of the crash text wrap, so it reads without scrolling sideways.
   preview->setLineWrapMode(QTextEdit::WidgetWidth);
-  preview->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // Anywhere: a crash line of one long word would take a long while to lay
+  // out at word boundaries.
+  preview->setWordWrapMode(QTextOption::WrapAnywhere);
   place(preview, "txtCrashLog", {96, 100, 484, 348}, L | T | R | B);
   auto* ignore = new QPushButton(QStringLiteral("Ignore"));
   place(ignore, "btnIgnore", {412, 460, 76, 20}, R | B);
