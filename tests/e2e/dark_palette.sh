@@ -12,13 +12,7 @@ e2e_use_application_font 14
 e2e_use_dark_colours
 e2e_start_desktop
 
-window_titled() {
-  local w
-  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
-    [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$1"* ]] && { echo "$w"; return 0; }
-  done
-  return 1
-}
+window_titled() { e2e_window_titled "$@"; }
 
 # Screenshot $1 of the window $2; fails unless the window is dark and OCR
 # reads each further argument in its light text.
