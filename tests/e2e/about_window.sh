@@ -24,15 +24,8 @@ about_windows() {
   done
 }
 about_window() { about_windows | grep -m1 .; }
-# A shown menu: a window of the program that bypasses the window manager.
-menu_shown() {
-  local id
-  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
-    [ "$id" = "$icon" ] && continue
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && { echo "$id"; return 0; }
-  done
-  return 1
-}
+# A shown menu of the program.
+menu_shown() { e2e_popup_window "$E2E_CLASS"; }
 
 choose_about() {
   xdotool mousemove --window "$icon" 4 4 click 1

@@ -49,16 +49,6 @@ double ContrastRatio(const QColor& a, const QColor& b) {
   return x > y ? x / y : y / x;
 }
 
-// Shown when its window shows: pages of a page panel count as shown.
-bool Shown(const QWidget* control) {
-  for (const QWidget* widget = control; widget && !widget->isWindow();
-       widget = widget->parentWidget()) {
-    if (!widget->isHidden()) continue;
-    if (!qobject_cast<const QStackedWidget*>(widget->parentWidget())) return false;
-  }
-  return true;
-}
-
 // What the widget's parent chain paints behind a control that paints no
 // background of its own.
 QColor BehindOf(const QWidget* control) {
@@ -91,7 +81,9 @@ class ReadableInEveryPaletteTest : public AppTestBed {
       const QString name = QString::fromLatin1(window->metaObject()->className()) + ": ";
       for (QWidget* control : window->findChildren<QWidget*>()) {
         // Disabled controls are outside the contrast rule, as they are in WCAG.
-        if (control->window() != window || !Shown(control) || !control->isEnabled()) continue;
+        if (control->window() != window || !ProgramWindows::ShownWithItsWindow(control) ||
+            !control->isEnabled())
+          continue;
         control->ensurePolished();
         const QPalette colours = control->palette();
         QString text;
@@ -142,19 +134,13 @@ class ReadableInEveryPaletteTest : public AppTestBed {
     return found;
   }
 
-  static void CloseAll() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-      if (window->isVisible()) window->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
   const QPalette savedPalette = QApplication::palette();
 };
 
 TEST_F(ReadableInEveryPaletteTest, EveryTextReadsInADarkAndALightPalette) {
   Startup::CachedDebugMode = true;  // the settings window with its Debug pane
   app->Opening();
-  CloseAll();
+  ProgramWindows::CloseAll();
   ASSERT_FALSE(CoreEngine::xConnectedDisplays.isEmpty());
   for (const bool dark : {true, false}) {
     QApplication::setPalette(DesktopPalette(dark));
@@ -168,7 +154,7 @@ TEST_F(ReadableInEveryPaletteTest, EveryTextReadsInADarkAndALightPalette) {
         EXPECT_TRUE(unreadable.isEmpty()) << page.toStdString() << ":\n"
                                           << unreadable.join('\n').toStdString();
       });
-      CloseAll();
+      ProgramWindows::CloseAll();
     }
   }
 }

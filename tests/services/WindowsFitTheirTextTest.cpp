@@ -30,16 +30,6 @@
 
 namespace {
 
-// Shown when its window shows: pages of a page panel count as shown.
-bool Shown(const QWidget* control) {
-  for (const QWidget* widget = control; widget && !widget->isWindow();
-       widget = widget->parentWidget()) {
-    if (!widget->isHidden()) continue;
-    if (!qobject_cast<const QStackedWidget*>(widget->parentWidget())) return false;
-  }
-  return true;
-}
-
 // A control by its name, or by its class, text and place when it has none.
 QString Described(const QWidget* control) {
   const QString name = control->objectName();
@@ -207,11 +197,6 @@ class WindowsFitTheirTextTest : public AppTestBed {
           problems << Described(texts[a]) + " overlaps " + Described(texts[b]);
     return problems;
   }
-  static void CloseAll() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-      if (window->isVisible()) window->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
 
   const QFont savedFont = QApplication::font();
   std::function<QList<WindowPlacement::DisplayArea>()> savedSource;
@@ -220,7 +205,7 @@ class WindowsFitTheirTextTest : public AppTestBed {
 TEST_F(WindowsFitTheirTextTest, EveryPageShowsItsWholeTextInsideTheScreenAtEachFontSize) {
   Startup::CachedDebugMode = true;  // the settings window with its Debug pane
   app->Opening();
-  CloseAll();
+  ProgramWindows::CloseAll();
   ASSERT_FALSE(CoreEngine::xConnectedDisplays.isEmpty());
   for (const QSize screen : {QSize(1024, 768), QSize(1280, 800)}) {
     // A panel along the top, as a tray host keeps.
@@ -243,7 +228,7 @@ TEST_F(WindowsFitTheirTextTest, EveryPageShowsItsWholeTextInsideTheScreenAtEachF
           EXPECT_TRUE(problems.isEmpty()) << page.toStdString() << ":\n"
                                           << problems.join('\n').toStdString();
         });
-        CloseAll();
+        ProgramWindows::CloseAll();
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QUrl>
 #include <cstdlib>
@@ -252,6 +253,21 @@ QSet<QString> ClassesShownBy(const QWidget* window) {
   for (const QWidget* widget : window->findChildren<QWidget*>())
     classes << Demangled(typeid(*widget).name());
   return classes;
+}
+
+bool ShownWithItsWindow(const QWidget* control) {
+  for (const QWidget* widget = control; widget && !widget->isWindow();
+       widget = widget->parentWidget()) {
+    if (!widget->isHidden()) continue;
+    if (!qobject_cast<const QStackedWidget*>(widget->parentWidget())) return false;
+  }
+  return true;
+}
+
+void CloseAll() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible()) window->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace ProgramWindows

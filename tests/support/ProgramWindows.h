@@ -41,4 +41,10 @@ QSet<QString> ClassesInSources();
 // The class names of the window and of every widget inside it.
 QSet<QString> ClassesShownBy(const QWidget* window);
 
+// Whether the control shows when its window shows: the pages of a page
+// panel count as shown.
+bool ShownWithItsWindow(const QWidget* control);
+// Closes every shown window and lets the closed ones go.
+void CloseAll();
+
 }  // namespace ProgramWindows
