@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "foundation/ServiceUrl.h"
 #include "platform/dialogs/MessageDialogs.h"
@@ -180,8 +181,16 @@ TEST_F(BugReportFormTest, SaveReportSavesWhatWasTypedAndTheSystemProfileAlways) 
     EXPECT_TRUE(text.endsWith("\n\nThread 0 crashed\nat 0x1"));
     const QString systemProfile = BugReporter::GetSystemProfile(false, false);
     ASSERT_FALSE(systemProfile.isEmpty());
-    EXPECT_TRUE(text.contains(BugReporter::SystemProfileForReading(systemProfile)))
-        << text.toStdString();
+    // The profile collected now differs from the saved one only in what moves
+    // with the clock and the heap.
+    static const QStringList moving{"Current date:", "Runtime.",
+                                    "Available RAM:", "Free disk space:"};
+    for (const QString& line :
+         BugReporter::SystemProfileForReading(systemProfile).split(u'\n', Qt::SkipEmptyParts))
+      if (std::none_of(moving.begin(), moving.end(),
+                       [&](const QString& m) { return line.startsWith(m); }))
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << " missing from:\n"
+                                         << text.toStdString();
   }
 }
 
