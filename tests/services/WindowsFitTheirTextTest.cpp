@@ -1,16 +1,17 @@
 // Every window of the program, on every page and tab, opened as the program
 // opens it at the default font and with the application font at 11 and 14
 // points, on screens of 1024 x 768 and 1280 x 800: every label, button,
-// check box, radio button and list heading has room for its whole text as
-// Qt itself measures it (a label as a label of Qt's, a caption against the
-// room its style keeps, a heading against its column), none lies over another, the window with its
-// frame lies inside the screen's free area and every button can be reached.
+// check box, radio button and list heading has room for its whole text (a
+// label as a label of Qt's measures it, a caption as it is drawn, a heading
+// against its column), none lies over another, the window with its frame
+// lies inside the screen's free area and every control can be reached.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -18,6 +19,7 @@
 #include <QStyleOptionButton>
 #include <QTextDocument>
 #include <cmath>
+#include <memory>
 
 #include "app/AppTestBed.h"
 #include "display/FinderPermissionTestSupport.h"
@@ -82,27 +84,52 @@ QSize RichLabelNeeds(const QLabel* label, QSize room) {
   return need;
 }
 
-// Whether the caption fits the room the button's style keeps for it.
-QString ButtonCut(const QAbstractButton* button) {
-  QStyleOptionButton option;
-  option.initFrom(button);
-  option.text = button->text();
-  option.icon = button->icon();
-  option.iconSize = button->iconSize();
-  if (const auto* push = qobject_cast<const QPushButton*>(button)) {
-    if (push->autoDefault() || push->isDefault())
-      option.features |= QStyleOptionButton::AutoDefaultButton;
-    if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
+// A button of the same kind, caption, font and style as the one given, at
+// the size given, as drawn.
+QImage Drawn(const QAbstractButton* button, const QString& caption, QSize size) {
+  std::unique_ptr<QAbstractButton> same;
+  if (qobject_cast<const QCheckBox*>(button))
+    same = std::make_unique<QCheckBox>();
+  else if (qobject_cast<const QRadioButton*>(button))
+    same = std::make_unique<QRadioButton>();
+  else {
+    auto push = std::make_unique<QPushButton>();
+    const auto* original = static_cast<const QPushButton*>(button);
+    push->setFlat(original->isFlat());
+    push->setAutoDefault(original->autoDefault());
+    push->setDefault(original->isDefault());
+    same = std::move(push);
   }
-  const bool check = qobject_cast<const QCheckBox*>(button);
-  const bool radio = qobject_cast<const QRadioButton*>(button);
-  const QRect room = button->style()->subElementRect(
-      check ? QStyle::SE_CheckBoxContents
-            : (radio ? QStyle::SE_RadioButtonContents : QStyle::SE_PushButtonContents),
-      &option, button);
-  QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-  if (!button->icon().isNull()) text.rwidth() += button->iconSize().width();
-  return Needs(button, text, room.size());
+  same->setText(caption);
+  same->setFont(button->font());
+  same->setIcon(button->icon());
+  same->setIconSize(button->iconSize());
+  same->setStyle(button->style());
+  same->setEnabled(button->isEnabled());
+  same->resize(size);
+  return same->grab().toImage();
+}
+
+// The pixels the caption puts on the button at that size.
+qsizetype CaptionInk(const QAbstractButton* button, QSize size) {
+  const QImage with = Drawn(button, button->text(), size);
+  const QImage without = Drawn(button, QString(), size);
+  qsizetype ink = 0;
+  for (int y = 0; y < with.height(); ++y)
+    for (int x = 0; x < with.width(); ++x) ink += with.pixel(x, y) != without.pixel(x, y);
+  return ink;
+}
+
+// Whether all of the caption shows, judged from what is drawn: the caption
+// leaves as many pixels on the button as on one with room to spare.
+QString ButtonCut(const QAbstractButton* button) {
+  const qsizetype roomy = CaptionInk(button, button->size() + QSize(200, 100));
+  const qsizetype shown = CaptionInk(button, button->size());
+  if (shown >= roomy * 97 / 100) return {};
+  return QStringLiteral("%1: shows %2 of its caption's %3 pixels")
+      .arg(Described(button))
+      .arg(shown)
+      .arg(roomy);
 }
 
 // What of the control's text would not show, or empty when all of it does.
@@ -127,8 +154,10 @@ QString Cut(const QWidget* control) {
     if (!model.HasHeader()) return {};
     const QFontMetrics metrics(list->viewport()->font());
     QStringList cut;
+    // Whole when the header would not elide it in its room.
     for (int column = 0; column < model.ColumnCount(); ++column)
-      if (metrics.horizontalAdvance(model.HeaderAt(column)) > model.ColumnWidthActual(column) - 8)
+      if (metrics.elidedText(model.HeaderAt(column), Qt::ElideRight,
+                             model.ColumnWidthActual(column) - 8) != model.HeaderAt(column))
         cut << model.HeaderAt(column);
     if (!cut.isEmpty()) return Described(control) + ": cuts the headings " + cut.join(", ");
   }
@@ -185,7 +214,9 @@ class WindowsFitTheirTextTest : public AppTestBed {
       if (control->window() != window || !control->isVisible()) continue;
       const QString cut = Cut(control);
       if (!cut.isEmpty()) problems << cut;
-      if (qobject_cast<QAbstractButton*>(control) && !Reachable(control))
+      const bool input =
+          qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control);
+      if ((input || Windowing::ShowsText(control)) && !Reachable(control))
         problems << Described(control) + " cannot be reached";
       if (Windowing::ShowsText(control)) texts << control;
     }

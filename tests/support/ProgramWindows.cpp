@@ -194,6 +194,7 @@ void ForEachPage(WindowTQR* window, const std::function<void(const QString& page
       any = true;
       const int was = panel->currentIndex();
       for (int tab = 0; tab < panel->count(); ++tab) {
+        if (!panel->isTabVisible(tab)) continue;
         panel->setCurrentIndex(tab);
         Settle();
         look(where + QStringLiteral(" > ") + panel->tabText(tab));

@@ -276,7 +276,8 @@ void ListBoxModel::LayOutColumns() {
       if (!ok) points = -1;
     }
     if (points >= 0) {
-      mColumns[i].width = static_cast<int>(points);
+      // A fixed column's least width counts before the rest is shared.
+      mColumns[i].width = std::max(static_cast<int>(points), mColumns[i].minWidth);
       fixedTotal += mColumns[i].width;
       continue;
     }

@@ -10,6 +10,7 @@
 
 #include "base/RuntimeException.h"
 #include "base/Scheduler.h"
+#include "ui/controls/ListGraphics.h"
 
 namespace {
 
@@ -839,8 +840,8 @@ bool SidebarListbox::Event_DragReorderRows(int newPosition, int parentRow) {
 // Columns, header and sorting.
 
 void SidebarListbox::AdjustColumnWidths(bool fitAll) {
-  QFont font(mCellTextFont);
-  if (mCellFontSize > 0) font.setPointSizeF(static_cast<float>(mCellFontSize));
+  // The font the cells are drawn in: the system font is the application's.
+  QFont font = ListGraphics::QtFont({mCellTextFont, static_cast<double>(mCellFontSize)});
   // One font for the whole run: its bold setting carries from cell to cell.
   auto textWidth = [&](const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); };
   const int rows = RowCount();

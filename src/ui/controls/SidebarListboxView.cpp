@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QToolTip>
+#include <cmath>
 #include <utility>
 
 #include "app/MenuBarMain.h"
@@ -354,6 +356,26 @@ void SidebarListboxView::Open() {
   if (mOpened) return;
   mOpened = true;
   Guard([&] { mList.Event_Opening(); });
+  KeepHeadingsWhole();
+}
+
+void SidebarListboxView::changeEvent(QEvent* event) {
+  ListBoxView::changeEvent(event);
+  if (event->type() == QEvent::FontChange && mOpened) KeepHeadingsWhole();
+}
+
+void SidebarListboxView::KeepHeadingsWhole() {
+  if (!mList.HasHeader()) return;
+  // The header draws a heading 4 points in from either edge of its column,
+  // in the font the list shows now: no column is laid out narrower.
+  // Measured to the fraction: the header elides a text a fraction too wide.
+  const QFontMetricsF metrics(viewport()->font());
+  Guard([&] {
+    for (int column = 0; column < mList.ColumnCount(); ++column) {
+      const int text = int(std::ceil(metrics.horizontalAdvance(mList.HeaderAt(column))));
+      mList.SetColumnMinWidthActual(column, std::max(kLeastColumnWidth, text + 8));
+    }
+  });
 }
 
 // Row dragging and reordering.

@@ -104,6 +104,7 @@ class SidebarListboxView : public ListBoxView, public MenuHandlerLevel {
  protected:
   // The list opens when it is first shown.
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -117,6 +118,10 @@ class SidebarListboxView : public ListBoxView, public MenuHandlerLevel {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The least width of a column with a header, as the list opens with it.
+  static constexpr int kLeastColumnWidth = 20;
+  // Widens each column to at least its heading in the list's font.
+  void KeepHeadingsWhole();
   QString EditorText() const;
   // Starts the drag of the selected rows from a press on row; false when the
   // list or its owner refuses it.

@@ -537,11 +537,15 @@ void WindowTQR::changeEvent(QEvent* event) {
 void WindowTQR::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   mIsRestoring = false;
-  // Framed at last, otherwise than it was placed for.
-  if (isWindow() && isVisible() && mHasBeenPlaced && windowHandle() &&
-      !windowHandle()->frameMargins().isNull() &&
-      windowHandle()->frameMargins() != mPlacedWithFrame)
+  // Framed at last, otherwise than it was placed for; or placed by the
+  // window manager as it mapped a window nobody placed, which may run a tall
+  // window past the screen's bottom. Later moves are the user's own.
+  const bool framed = isWindow() && isVisible() && mHasBeenPlaced && windowHandle() &&
+                      !windowHandle()->frameMargins().isNull();
+  if (framed && (!mManagerPlaceSeen || windowHandle()->frameMargins() != mPlacedWithFrame)) {
+    mManagerPlaceSeen = true;
     Guarded("Placing", [this] { KeepOnScreen(); });
+  }
   Guarded("Moved", [this] { Moved(); });
 }
 

@@ -278,6 +278,7 @@ class WindowTQR : public QWidget,
   bool mHasOpened = false;
   // Shown and placed once: the window manager had its say on the place.
   bool mHasBeenPlaced = false;
+  bool mManagerPlaceSeen = false;
   bool mPlacing = false;
   QMargins mPlacedWithFrame;
   mutable bool mFrameAsked = false;

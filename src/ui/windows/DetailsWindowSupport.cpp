@@ -142,17 +142,6 @@ SidebarListboxView* CreateList(SidebarListbox& list, QWidget* parent, const List
   list.SetAllowRowDragging(false);
   list.SetHasHorizontalScrollbar(false);
   auto* view = new SidebarListboxView(list, parent);
-  // The header draws a heading 4 points in from either edge of its column:
-  // a column designed narrower than its heading at this font is widened.
-  const QFontMetrics metrics(view->viewport()->font());
-  QStringList widths = layout.columnWidths.split(u',');
-  for (int column = 0; column < layout.headings.size() && column < widths.size(); ++column) {
-    bool numeric = false;
-    const int given = widths[column].trimmed().toInt(&numeric);
-    const int needed = metrics.horizontalAdvance(layout.headings[column]) + 8;
-    if (numeric && given < needed) widths[column] = QString::number(needed);
-  }
-  if (layout.header) list.SetColumnWidths(widths.join(u','));
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   view->setFocusPolicy(Qt::StrongFocus);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+
 #include "base/RuntimeException.h"
 #include "base/Scheduler.h"
 #include "ui/controls/SidebarListbox.h"
@@ -524,6 +527,30 @@ TEST(SidebarListboxTest, RowMovesAcrossHeaderRowsAreRefused) {
 }  // namespace
 
 namespace {
+
+// A list in the system font measures its texts in the application's font,
+// as it draws them, whatever size the desktop gives that font.
+TEST(SidebarListboxTest, AdjustColumnWidthsMeasuresInTheApplicationsFont) {
+  const QFont saved = QGuiApplication::font();
+  for (const int points : {6, 14, 20}) {
+    QFont font = saved;
+    font.setPointSize(points);
+    QGuiApplication::setFont(font);
+    SidebarListbox list;
+    list.SetColumnCount(2);
+    list.SetHeaderAt(0, QStringLiteral("Refresh rate"));
+    list.SetHeaderAt(1, QStringLiteral("x"));
+    list.AddRowWithColumnsTQR({QStringLiteral("60 Hz"), QStringLiteral("Automatic selection")});
+    list.Event_Opening();
+    list.AdjustColumnWidths(true);
+    // The header and the cells are drawn 4 points in from each edge.
+    const QFontMetricsF metrics(font);
+    EXPECT_GE(list.ColumnWidthActual(0) - 8, metrics.horizontalAdvance("Refresh rate")) << points;
+    EXPECT_GE(list.ColumnWidthActual(1) - 8, metrics.horizontalAdvance("Automatic selection"))
+        << points;
+  }
+  QGuiApplication::setFont(saved);
+}
 
 TEST(SidebarListboxTest, AdjustColumnWidthsFitsTextsAndAsksTheOwner) {
   Fixture f(0);

@@ -40,6 +40,40 @@ struct ShownList {
   QPoint RowCentre(int row) const { return QPoint(30, row * 22 + 11); }
 };
 
+// A heading shows whole in the font the list is drawn in, also when the
+// columns were designed for a smaller one or the font grows once shown.
+TEST(SidebarListboxViewTest, ColumnsAreAtLeastAsWideAsTheirHeadingsInTheShownFont) {
+  SidebarListbox list;
+  list.SetColumnCount(3);
+  list.SetColumnWidths("*,60,60");
+  list.SetHasHeader(true);
+  list.SetHeaderAt(0, "Resolution");
+  list.SetHeaderAt(1, "Refresh rate");
+  list.SetHeaderAt(2, "Aspect ratio");
+  list.AddRowWithColumnsTQR({"1920 x 1080", "60 Hz", "16:9"});
+  SidebarListboxView view(list);
+  view.resize(600, 140);
+  view.show();
+  for (const int points : {0, 14, 20}) {
+    if (points) {
+      QFont font = view.font();
+      font.setPointSize(points);
+      view.setFont(font);
+    }
+    // What the header draws: the heading elided to its room, 4 points in.
+    const QFontMetrics metrics(view.viewport()->font());
+    for (int column = 0; column < 3; ++column)
+      EXPECT_EQ(metrics.elidedText(list.HeaderAt(column), Qt::ElideRight,
+                                   list.ColumnWidthActual(column) - 8),
+                list.HeaderAt(column))
+          << list.HeaderAt(column).toStdString() << " at " << points << " pt";
+    // The shared column gives up what the widened ones took: all fit.
+    int total = 0;
+    for (int column = 0; column < 3; ++column) total += list.ColumnWidthActual(column);
+    EXPECT_LE(total, view.viewport()->width()) << points << " pt";
+  }
+}
+
 TEST(SidebarListboxViewTest, ClicksAndArrowKeysSelectRows) {
   Scheduler::UseManualClock();
   ShownList s;

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <functional>
 
@@ -63,6 +64,13 @@ class WordingTest : public MenuActionTest {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
       if (w->isWindow()) return false;
       if (w->isHidden() && !qobject_cast<const QStackedWidget*>(w->parentWidget())) return true;
+      // A page whose tab the program hid.
+      if (const auto* panel =
+              w->parentWidget() ? qobject_cast<const QTabWidget*>(w->parentWidget()->parentWidget())
+                                : nullptr;
+          panel && panel->indexOf(const_cast<QWidget*>(w)) >= 0 &&
+          !panel->isTabVisible(panel->indexOf(const_cast<QWidget*>(w))))
+        return true;
     }
     return false;
   }
@@ -98,6 +106,7 @@ class WordingTest : public MenuActionTest {
         for (int i = 0; i < combo->count(); ++i) Read(where, combo->itemText(i));
       if (auto* tabs = qobject_cast<QTabBar*>(widget))
         for (int i = 0; i < tabs->count(); ++i) {
+          if (!tabs->isTabVisible(i)) continue;
           Read(where, tabs->tabText(i));
           Read(where + QStringLiteral(" tooltip"), tabs->tabToolTip(i));
         }

@@ -199,11 +199,9 @@ ccDebugSettings::ccDebugSettings(QWidget* parent) : ContainerTQR(parent), mPanel
     };
   }
   if (!showStoreTab()) {
-    // The flags stay made and loaded, out of sight.
-    QWidget* store = Page(kAppStore);
-    mTabs->removeTab(kAppStore);
-    store->setParent(this);
-    store->hide();
+    // The flags stay made and loaded, out of sight; the page stays one of
+    // the panel's, so the pane is fitted as for the pages it shows.
+    mTabs->setTabVisible(kAppStore, false);
   }
   mEnableProxy->onValueChanged = [this] { chkEnableProxy_ValueChanged(); };
   connect(mProxyAddress, &QLineEdit::textChanged, this,

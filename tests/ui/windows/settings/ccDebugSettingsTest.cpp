@@ -158,7 +158,7 @@ TEST_F(ccDebugSettingsTest, FieldsAreDisabledUntilTheSettingsLoad) {
 QStringList TabCaptions(const ccDebugSettings& p) {
   QStringList captions;
   for (int tab = 0; tab < p.tabAdvanced()->count(); ++tab)
-    captions << p.tabAdvanced()->tabText(tab);
+    if (p.tabAdvanced()->isTabVisible(tab)) captions << p.tabAdvanced()->tabText(tab);
   return captions;
 }
 
@@ -202,11 +202,12 @@ TEST_F(ccDebugSettingsTest, ACopyNotSoldThroughAStoreHasNoStoreTabButKeepsItsFla
   Seed("HasRated", PlistValue::NewBoolean(true));
   ccDebugSettings& p = Open();
   EXPECT_EQ(TabCaptions(p), (QStringList{"General", "Errors", "Debugging", "Web"}));
-  EXPECT_TRUE(p.tabAdvanced()->widget(1)->children().isEmpty()) << "Errors is empty";
-  EXPECT_EQ(p.chkShowDebugMenu()->parentWidget(), p.tabAdvanced()->widget(2));
-  EXPECT_EQ(p.chkEnableProxy()->parentWidget(), p.tabAdvanced()->widget(3));
+  EXPECT_TRUE(p.tabAdvanced()->widget(2)->children().isEmpty()) << "Errors is empty";
+  EXPECT_EQ(p.chkShowDebugMenu()->parentWidget(), p.tabAdvanced()->widget(3));
+  EXPECT_EQ(p.chkEnableProxy()->parentWidget(), p.tabAdvanced()->widget(4));
   // Whichever tab is shown, no store text is in sight.
   for (int tab = 0; tab < p.tabAdvanced()->count(); ++tab) {
+    if (!p.tabAdvanced()->isTabVisible(tab)) continue;
     p.tabAdvanced()->setCurrentIndex(tab);
     for (const QLabel* label : p.findChildren<QLabel*>())
       if (label->isVisible()) {

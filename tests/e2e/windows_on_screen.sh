@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The settings window (its Debug pane chosen after the window was placed,
+# with each of its tabs) and the information window (both tabs) of the real
+# program under Xvfb with openbox and a tray host, at the default font, 11
+# and 14 points, on a 1024x768 and a 1280x800 screen (or on E2E_SCREEN
+# alone): each lies with its frame inside the screen's free area. With
+# E2E_SHOTS set to a folder, the screenshots are kept there, with one of
+# each tab of the Debug pane. The headings of the list of modes are whole.
+#
+# Usage: windows_on_screen.sh path/to/lumetra
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${E2E_SCREEN:-}" ]; then
+  for screen in 1024x768x24 1280x800x24; do
+    E2E_SCREEN=$screen bash "$0" "$@" || exit $?
+  done
+  exit 0
+fi
+source "$here/lib/x11.bash"
+program=$(realpath "${1:?usage: $0 path/to/lumetra}")
+screen=${E2E_SCREEN%x*}
+
+e2e_begin
+e2e_start_xvfb
+e2e_start_window_manager
+e2e_start_tray_host
+
+titled() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+# The centre of the word $3 in the window $1's top $2 pixels, as "x y".
+word_centre() {
+  local window=$1 strip=$2 word=$3
+  local width
+  width=$(xwininfo -id "$window" | sed -n 's/^ *Width: *//p')
+  import -window "$window" -crop "${width}x$strip+0+0" +repage -resize 200% "$E2E_TMP/strip.png"
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/strip.png" - tsv 2>/dev/null |
+    awk -F'\t' -v w="$word" '!found && $12 == w { print int(($7 + $9 / 2) / 2), int(($8 + $10 / 2) / 2); found = 1 }'
+}
+click_word() {
+  local place
+  place=$(word_centre "$@")
+  [ -n "$place" ] || e2e_fail "$font on $screen: no \"$3\" in the window's top $2 pixels"
+  xdotool mousemove --window "$1" ${place% *} ${place#* } click 1
+}
+# The free area of the screen: what the tray host's strut leaves.
+read -r area_x area_y area_width area_height < <(
+  xprop -root _NET_WORKAREA | sed 's/.*= //; s/,/ /g' | awk '{ print $1, $2, $3, $4 }')
+# Whether the window $1 lies with its frame inside the free area.
+inside() {
+  local top bottom X Y WIDTH HEIGHT SCREEN WINDOW
+  read -r top bottom <<<"$(e2e_frame_span "$1")"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  [ "$top" -ge "$area_y" ] && [ "$bottom" -le $((area_y + area_height)) ] &&
+    [ "$X" -ge "$area_x" ] && [ $((X + WIDTH)) -le $((area_x + area_width)) ]
+}
+must_be_inside() {
+  e2e_wait_for "inside $1" 10 ||
+    e2e_fail "$font on $screen: $2 spans y $(e2e_frame_span "$1") outside the free area y $area_y to $((area_y + area_height))"
+}
+# Opens the status menu and presses the keys given.
+choose_from_menu() {
+  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+  e2e_menu_ready
+  xdotool key --delay 150 "$@"
+}
+
+for font in default 11 14; do
+  rm -f "$XDG_CONFIG_HOME/kdeglobals"
+  [ "$font" = default ] || e2e_use_application_font "$font"
+  e2e_skip_welcome '<key>ShowDebugMenu</key>' '<true/>'
+  e2e_start_in_tray "$E2E_TMP/lumetra-$font.log" "$program"
+  pid=$E2E_LAST_PID
+  tag="$font-$screen"
+
+  # Settings on its General pane, then the taller Debug pane.
+  choose_from_menu Up Up Up Up Return
+  e2e_wait_for "titled '^General\$'" 10 || e2e_fail "$font: Settings… opened no settings window"
+  settings=$(titled '^General$')
+  must_be_inside "$settings" "Settings"
+  e2e_window_shot "$settings" "settings-general-$tag.png"
+  click_word "$settings" 120 Debug
+  e2e_wait_for "titled '^Debug\$'" 10 || e2e_fail "$font: the Debug button did not switch panes"
+  must_be_inside "$settings" "Settings > Debug"
+  e2e_window_shot "$settings" "settings-debug-$tag.png"
+  # Pictures of every tab, for a reader.
+  if [ -n "${E2E_SHOTS:-}" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$settings")"
+    for tab in Errors Debugging Web; do
+      click_word "$settings" $((HEIGHT * 2 / 5)) "$tab"
+      e2e_window_shot "$settings" "settings-debug-$tab-$tag.png"
+    done
+  fi
+  xdotool windowfocus --sync "$settings" key ctrl+w
+  e2e_wait_for "[ -z \"\$(titled '^Debug\$')\" ]" 10 || e2e_fail "$font: Ctrl+W left the settings window open"
+
+  # The information window of the screen, both tabs: the screen's submenu
+  # opens on "Detailed Information…".
+  choose_from_menu Down Right Return
+  e2e_wait_for "titled ': Device'" 10 || e2e_fail "$font: no information window: $(tail -5 "$E2E_TMP/lumetra-$font.log")"
+  information=$(titled ': Device')
+  must_be_inside "$information" "Detailed Information"
+  e2e_window_shot "$information" "information-device-$tag.png"
+  # The name field has the focus: Ctrl+Tab shows the next tab.
+  xdotool windowfocus --sync "$information" key ctrl+Tab
+  e2e_wait_for "titled ': Available Modes'" 10 || e2e_fail "$font: Ctrl+Tab did not show the modes"
+  must_be_inside "$information" "Detailed Information > Available Modes"
+  e2e_wait_painted "$information" || e2e_fail "$font: the modes were never painted"
+  text=$(e2e_window_text "$information" "information-modes-$tag.png")
+  # The list's headings are whole, not cut short with an ellipsis.
+  for heading in "Refresh rate" "Aspect ratio"; do
+    grep -qF "$heading" <<<"$text" || e2e_fail "$font on $screen: the heading \"$heading\" is cut: $text"
+  done
+
+  kill -TERM "$pid"
+  wait "$pid" || e2e_fail "$font: the program did not end cleanly"
+done
+e2e_log "PASS"
