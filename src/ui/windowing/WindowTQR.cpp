@@ -27,6 +27,7 @@
 #include "platform/windowframes/WindowFrames.h"
 #include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/PageFocus.h"
 #include "ui/windowing/TextFit.h"
 #include "ui/windowing/UndoResetHook.h"
 #include "ui/windowing/WindowMenu.h"
@@ -433,6 +434,7 @@ void WindowTQR::HandleOpening() {
     if ((*pane)->window() == this) Guarded("Opening", [pane] { (*pane)->Event_Opening(); });
   // The controls as they stand when the window first shows.
   Windowing::OpeningControlSweep(Windowing::ControlsOf(this));
+  Windowing::FocusPagesAsShown(this);
   CoreBasicUI::WindowMenuCreate();
   Opening();
 }
