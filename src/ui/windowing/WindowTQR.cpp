@@ -388,9 +388,18 @@ void WindowTQR::SetWindowCenterTQR() {
 QMargins WindowTQR::AnnouncedFrameTQR() const {
   if (!mFrameAsked) {
     mFrameAsked = true;
-    mAnnouncedFrame = Platform::windowFrames().FrameOf(quintptr(winId()));
+    QPointer<WindowTQR> self(const_cast<WindowTQR*>(this));
+    Platform::windowFrames().AskFrame(quintptr(winId()), [self](const QMargins& frame) {
+      if (!self) return;
+      self->mAnnouncedFrame = frame;
+      Guarded("FrameAnnounced", [&] { self->FrameAnnounced(); });
+    });
   }
   return mAnnouncedFrame;
+}
+
+void WindowTQR::FrameAnnounced() {
+  if (isWindow() && isVisible() && mHasBeenPlaced) KeepOnScreen();
 }
 
 QMargins WindowTQR::FrameMarginsTQR() const {
@@ -497,7 +506,8 @@ void WindowTQR::setVisible(bool visible) {
       if (layout()) layout()->activate();
       Windowing::FitToText(this);
     });
-  // Its frame is known before it is placed as it shows.
+  // Its frame is asked for before it is placed as it shows; a late answer
+  // places it again.
   if (visible && isWindow() && !isVisible()) Guarded("Framing", [this] { AnnouncedFrameTQR(); });
   QWidget::setVisible(visible);
 }
