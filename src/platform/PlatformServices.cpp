@@ -149,8 +149,9 @@ QList<ServiceEntry> MakeServices() {
       // The picker is a menu under the form: it goes before the application.
       {Service::Contacts, "contacts", Make<LinuxContacts>(SetContacts),
        Make<SimulatedContacts>(SetContacts), true},
+      // It hears the window manager through Qt's connection.
       {Service::WindowFrames, "window frames", Make<X11WindowFrames>(SetWindowFrames),
-       Make<SimulatedWindowFrames>(SetWindowFrames)},
+       Make<SimulatedWindowFrames>(SetWindowFrames), true},
   };
 }
 

@@ -11,19 +11,19 @@
 
 #include "display/DisplayTestSupport.h"
 #include "platform/display/PendingModeRevert.h"
+#include "support/ModeRevertMachine.h"
 #include "ui/windows/wndUnsafeResolution.h"
 
 namespace {
 
-constexpr DisplayID kMonitor = 2;
-constexpr int kStartMode = 2;
-constexpr int kUnsafeMode = 9;  // 3840 × 2160 at 30 Hz, without the safe flag
+using ModeRevertMachine::kMonitor;
+using ModeRevertMachine::kStartMode;
+using ModeRevertMachine::kUnsafeMode;
 
 class ModeRevertAfterKillTest : public SimulatedMachineTest {
  protected:
   std::unique_ptr<SimulatedDisplayServices> Machine() {
-    auto services = SimulatedDisplayServices::FromFixtureFile(
-        QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/laptop-4k-monitor.json"));
+    auto services = ModeRevertMachine::Machine();
     services->SetPendingRevertFolder(support.path());
     return services;
   }

@@ -2,7 +2,8 @@
 # The About window of the real program: chosen from the status menu (its
 # entry just above Quit) it opens and shows the product label and version;
 # chosen again it stays the one window; it shows no menu bar; Escape closes
-# it. With a 14-point application font each of its texts shows whole.
+# it. With an 11- and a 14-point application font, and in a dark palette,
+# each of its texts shows whole.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -58,21 +59,29 @@ e2e_wait_for '! about_window' 10 || e2e_fail "Escape did not close the About win
 
 kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")"
 
-# Again with a 14-point application font: the description and the copyright
-# below it grow and read whole, neither lying over the other.
-kill -TERM "$pid"
-wait "$pid" 2>/dev/null
-e2e_use_application_font 14
-e2e_start_in_tray "$E2E_TMP/large.log" "$program"
-pid=$E2E_LAST_PID
-icon=$E2E_ICON
-choose_about
-e2e_wait_for about_window 10 || e2e_fail "no About window at 14 points: $(tail -5 "$E2E_TMP/large.log")"
-about=$(about_window)
-e2e_wait_painted "$about" || e2e_fail "the About window was never painted"
-e2e_window_on_screen "$about"
-e2e_screen_shot "$about" about-14pt.png
-text=$(e2e_shot_text about-14pt.png)
-grep -q 'system tray' <<<"$text" || e2e_fail "at 14 points the description reads: $text"
-grep -q 'reserved\.' <<<"$text" || e2e_fail "at 14 points the copyright reads: $text"
+# Again with an 11-point and with a 14-point application font, the latter in
+# a dark palette: the description and the copyright below it grow and read
+# whole, neither lying over the other.
+for look in 11pt 14pt-dark; do
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null
+  e2e_use_application_font "${look%%pt*}"
+  [[ $look == *dark ]] && e2e_use_dark_colours
+  e2e_start_in_tray "$E2E_TMP/$look.log" "$program"
+  pid=$E2E_LAST_PID
+  icon=$E2E_ICON
+  choose_about
+  e2e_wait_for about_window 10 || e2e_fail "no About window at $look: $(tail -5 "$E2E_TMP/$look.log")"
+  about=$(about_window)
+  e2e_wait_painted "$about" || e2e_fail "the About window was never painted"
+  e2e_window_on_screen "$about"
+  e2e_screen_shot "$about" "about-$look.png"
+  if [[ $look == *dark ]]; then
+    text=$(e2e_dark_shot_text "about-$look.png")
+  else
+    text=$(e2e_shot_text "about-$look.png")
+  fi
+  grep -q 'system tray' <<<"$text" || e2e_fail "at $look the description reads: $text"
+  grep -q 'reserved\.' <<<"$text" || e2e_fail "at $look the copyright reads: $text"
+done
 e2e_log "PASS"

@@ -8,15 +8,11 @@ source "$(dirname "$0")/lib/x11.bash"
 controls=${LUMETRA_CONTROLS_WINDOW:-}
 [ -x "$controls" ] || { e2e_log "the controls window is not built"; exit 77; }
 
-command -v openbox >/dev/null || { e2e_log "openbox is not installed"; exit 77; }
-
 e2e_begin
 e2e_start_xvfb
 # A window manager, so the test window becomes the active one and the
 # captions show their enabled colours.
-openbox >"$E2E_TMP/openbox.log" 2>&1 &
-E2E_PIDS+=($!)
-e2e_wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || e2e_fail "openbox did not start"
+e2e_start_window_manager
 
 # The titled window once it is mapped.
 shown() {
@@ -70,21 +66,9 @@ for label in "Single-event check box" Utility "Popup look" "HTML viewer" "Native
   grep -q "$label" <<<"$text" || e2e_fail "\"$label\" is not shown: $text"
 done
 
-# The open popup: a window of the test program that bypasses the window
-# manager.
-popup_shown() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$E2E_LAST_PID" 2>/dev/null); do
-    [ "$id" = "$window" ] && continue
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && { echo "$id"; return 0; }
-  done
-  return 1
-}
-
 # Open the rich popup; its rows show their descriptions below the titles.
 xdotool mousemove --window "$window" 400 198 click 1
-e2e_wait_for popup_shown 10 || e2e_fail "the click opened no popup"
-e2e_wait_painted "$(popup_shown)" || e2e_fail "the popup was never painted"
+e2e_popup_ready lumetra_controls_window "the click opened no popup"
 shot 600x420 popup.png
 # The list over the popup, in grey and enlarged, so the highlighted row reads.
 convert "$E2E_TMP/popup.png" -crop 250x110+290+185 +repage -colorspace Gray -resize 300% \

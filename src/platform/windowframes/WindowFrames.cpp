@@ -1,20 +1,20 @@
 #include "platform/windowframes/WindowFrames.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/Scheduler.h"
 #include "platform/ServiceSlot.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <xcb/xcb.h>
 
 namespace {
-// Long enough for a busy window manager, short enough that a box without
-// one still opens at once.
+// Long enough for a busy window manager; an answer later than that would
+// move a window the user may have begun to use.
 constexpr int kAnswerWithinMs = 500;
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
@@ -54,37 +54,47 @@ bool ReadExtents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t extents, Q
   return set;
 }
 
-// Ends the wait when the window manager sets the property on the window: Qt
-// selects property changes on its windows and reads the events itself.
-class ExtentsSet : public QAbstractNativeEventFilter {
+}  // namespace
+
+// Qt selects property changes on its windows and reads the events itself:
+// they come here through its native event filter.
+class X11WindowFrames::QtEvents : public QAbstractNativeEventFilter {
  public:
-  ExtentsSet(xcb_window_t window, xcb_atom_t extents, QEventLoop* wait)
-      : mWindow(window), mExtents(extents), mWait(wait) {}
+  explicit QtEvents(X11WindowFrames* frames) : mFrames(frames) {
+    qGuiApp->installNativeEventFilter(this);
+  }
+  ~QtEvents() override {
+    if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
+  }
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-    if (change->window == mWindow && change->atom == mExtents) mWait->quit();
+    if (type == "xcb_generic_event_t") mFrames->Handle(message);
     return false;
   }
 
  private:
-  xcb_window_t mWindow;
-  xcb_atom_t mExtents;
-  QEventLoop* mWait;
+  X11WindowFrames* mFrames;
 };
-}  // namespace
 
-QMargins X11WindowFrames::FrameOf(quintptr window) {
+X11WindowFrames::X11WindowFrames() = default;
+
+X11WindowFrames::X11WindowFrames(xcb_connection_t* connection) : mConnection(connection) {}
+
+X11WindowFrames::~X11WindowFrames() { Scheduler::CancelCallsFor(this); }
+
+xcb_connection_t* X11WindowFrames::Connection() const {
+  if (mConnection) return mConnection;
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c || !window) return {};
+  return x11 ? x11->connection() : nullptr;
+}
+
+void X11WindowFrames::AskFrame(quintptr window, Answer answer) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window) return answer({});
   const auto id = xcb_window_t(window);
-  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+  if (mExtents == XCB_ATOM_NONE) mExtents = Atom(c, "_NET_FRAME_EXTENTS");
   QMargins frame;
   // Framed before: the window manager keeps the property up to date.
-  if (ReadExtents(c, id, extents, &frame)) return frame;
+  if (ReadExtents(c, id, mExtents, &frame)) return answer(frame);
   xcb_window_t root = XCB_NONE;
   if (xcb_get_geometry_reply_t* geometry =
           xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)) {
@@ -92,8 +102,12 @@ QMargins X11WindowFrames::FrameOf(quintptr window) {
     free(geometry);
   }
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-  if (root == XCB_NONE || !Supported(c, root, Atom(c, "_NET_SUPPORTED"), request)) return {};
+  if (root == XCB_NONE || !Supported(c, root, Atom(c, "_NET_SUPPORTED"), request))
+    return answer({});
 
+  if (!mConnection && !mQtEvents) mQtEvents = std::make_unique<QtEvents>(this);
+  const quint64 serial = ++mLastSerial;
+  mQuestions.push_back({id, serial, std::move(answer)});
   xcb_client_message_event_t message;
   std::memset(&message, 0, sizeof message);
   message.response_type = XCB_CLIENT_MESSAGE;
@@ -103,16 +117,40 @@ QMargins X11WindowFrames::FrameOf(quintptr window) {
   xcb_send_event(c, 0, root,
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
-  // The answer is a property change, which arrives through the event loop;
-  // what the user does meanwhile waits for the window it is meant for.
-  QEventLoop wait;
-  ExtentsSet filter(id, extents, &wait);
-  qGuiApp->installNativeEventFilter(&filter);
   xcb_flush(c);
-  QTimer::singleShot(kAnswerWithinMs, &wait, &QEventLoop::quit);
-  wait.exec(QEventLoop::ExcludeUserInputEvents);
-  qGuiApp->removeNativeEventFilter(&filter);
-  return ReadExtents(c, id, extents, &frame) ? frame : QMargins();
+  // The answer is a property change, which comes through the event loop; a
+  // window manager that does not answer leaves the window as it was placed.
+  Scheduler::CallLater(kAnswerWithinMs, {this, "AnswerWithin"},
+                       [this, id, serial] { Give(id, serial, QMargins()); });
+}
+
+bool X11WindowFrames::Handle(const void* event) {
+  const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+  if ((generic->response_type & 0x7f) != XCB_PROPERTY_NOTIFY || mExtents == XCB_ATOM_NONE)
+    return false;
+  const auto* change = static_cast<const xcb_property_notify_event_t*>(event);
+  if (change->atom != mExtents) return false;
+  const auto asked = [&](const Question& question) { return question.window == change->window; };
+  if (std::none_of(mQuestions.begin(), mQuestions.end(), asked)) return false;
+  QMargins frame;
+  if (!ReadExtents(Connection(), change->window, mExtents, &frame)) return false;
+  Give(change->window, 0, frame);
+  return true;
+}
+
+// Answers the questions about the window, or only the one with that serial.
+void X11WindowFrames::Give(quint32 window, quint64 serial, const QMargins& frame) {
+  std::vector<Answer> answers;
+  for (auto question = mQuestions.begin(); question != mQuestions.end();) {
+    if (question->window == window && (serial == 0 || question->serial == serial)) {
+      answers.push_back(std::move(question->answer));
+      question = mQuestions.erase(question);
+    } else {
+      ++question;
+    }
+  }
+  // Taken out first: an answer may ask again.
+  for (const Answer& answer : answers) answer(frame);
 }
 
 namespace Platform {

@@ -5,33 +5,79 @@
 
 #include <QList>
 #include <QMargins>
+#include <functional>
 #include <memory>
+#include <vector>
+
+struct xcb_connection_t;
 
 class WindowFrames {
  public:
+  using Answer = std::function<void(const QMargins& frame)>;
   virtual ~WindowFrames() = default;
-  // The frame the window manager will give the native window, which need not
-  // be mapped yet; null margins when no window manager says.
-  virtual QMargins FrameOf(quintptr window) = 0;
+  // Asks for the frame the window manager will give the native window, which
+  // need not be mapped yet. The answer comes once: inside the call where the
+  // frame is known or nobody can tell (null margins), otherwise later from
+  // the event loop; null margins when the window manager has not told within
+  // half a second. Nothing else runs inside the call.
+  virtual void AskFrame(quintptr window, Answer answer) = 0;
 };
 
-// Asks the window manager with _NET_REQUEST_FRAME_EXTENTS and reads its answer,
-// _NET_FRAME_EXTENTS on the window, waiting for it a short while.
+// Asks the window manager with _NET_REQUEST_FRAME_EXTENTS and answers once it
+// sets _NET_FRAME_EXTENTS on the window.
 class X11WindowFrames : public WindowFrames {
  public:
-  QMargins FrameOf(quintptr window) override;
+  // On Qt's connection, whose events it hears through Qt.
+  X11WindowFrames();
+  // On a connection of the caller's, who hands each of its events to Handle.
+  explicit X11WindowFrames(xcb_connection_t* connection);
+  ~X11WindowFrames() override;
+  X11WindowFrames(const X11WindowFrames&) = delete;
+  X11WindowFrames& operator=(const X11WindowFrames&) = delete;
+
+  void AskFrame(quintptr window, Answer answer) override;
+  // An event read from the connection (an xcb_generic_event_t); true when it
+  // answered a question.
+  bool Handle(const void* event);
+
+ private:
+  class QtEvents;
+  struct Question {
+    quint32 window;
+    quint64 serial;
+    Answer answer;
+  };
+  xcb_connection_t* Connection() const;
+  void Give(quint32 window, quint64 serial, const QMargins& frame);
+
+  xcb_connection_t* mConnection = nullptr;
+  std::unique_ptr<QtEvents> mQtEvents;
+  quint32 mExtents = 0;
+  quint64 mLastSerial = 0;
+  std::vector<Question> mQuestions;
 };
 
-// Gives every window the same frame and records the windows asked about.
+// Gives every window the same frame and records the windows asked about;
+// with answerLater set it holds the answers until AnswerAll.
 class SimulatedWindowFrames : public WindowFrames {
  public:
-  QMargins FrameOf(quintptr window) override {
+  void AskFrame(quintptr window, Answer answer) override {
     asked << window;
-    return frame;
+    if (answerLater)
+      held.push_back(std::move(answer));
+    else
+      answer(frame);
+  }
+  void AnswerAll() {
+    const std::vector<Answer> answers = std::move(held);
+    held.clear();
+    for (const Answer& answer : answers) answer(frame);
   }
 
   QMargins frame;
   QList<quintptr> asked;
+  bool answerLater = false;
+  std::vector<Answer> held;
 };
 
 namespace Platform {

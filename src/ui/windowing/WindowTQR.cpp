@@ -27,6 +27,7 @@
 #include "platform/windowframes/WindowFrames.h"
 #include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/PageFocus.h"
 #include "ui/windowing/TextFit.h"
 #include "ui/windowing/UndoResetHook.h"
 #include "ui/windowing/WindowMenu.h"
@@ -387,9 +388,18 @@ void WindowTQR::SetWindowCenterTQR() {
 QMargins WindowTQR::AnnouncedFrameTQR() const {
   if (!mFrameAsked) {
     mFrameAsked = true;
-    mAnnouncedFrame = Platform::windowFrames().FrameOf(quintptr(winId()));
+    QPointer<WindowTQR> self(const_cast<WindowTQR*>(this));
+    Platform::windowFrames().AskFrame(quintptr(winId()), [self](const QMargins& frame) {
+      if (!self) return;
+      self->mAnnouncedFrame = frame;
+      Guarded("FrameAnnounced", [&] { self->FrameAnnounced(); });
+    });
   }
   return mAnnouncedFrame;
+}
+
+void WindowTQR::FrameAnnounced() {
+  if (isWindow() && isVisible() && mHasBeenPlaced) KeepOnScreen();
 }
 
 QMargins WindowTQR::FrameMarginsTQR() const {
@@ -433,6 +443,7 @@ void WindowTQR::HandleOpening() {
     if ((*pane)->window() == this) Guarded("Opening", [pane] { (*pane)->Event_Opening(); });
   // The controls as they stand when the window first shows.
   Windowing::OpeningControlSweep(Windowing::ControlsOf(this));
+  Windowing::FocusPagesAsShown(this);
   CoreBasicUI::WindowMenuCreate();
   Opening();
 }
@@ -495,7 +506,8 @@ void WindowTQR::setVisible(bool visible) {
       if (layout()) layout()->activate();
       Windowing::FitToText(this);
     });
-  // Its frame is known before it is placed as it shows.
+  // Its frame is asked for before it is placed as it shows; a late answer
+  // places it again.
   if (visible && isWindow() && !isVisible()) Guarded("Framing", [this] { AnnouncedFrameTQR(); });
   QWidget::setVisible(visible);
 }

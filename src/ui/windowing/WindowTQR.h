@@ -164,7 +164,7 @@ class WindowTQR : public QWidget,
   // must, so that it lies with its frame inside the available area of the
   // display it opens on. The one placement of a shown window: at the show,
   // after every change of its size and once the window manager framed it
-  // otherwise than announced. At the first show a window the window manager
+  // otherwise than announced or announced it late. At the first show a window the window manager
   // places keeps its place.
   void KeepOnScreen();
   // Whether the first show grows the hand-placed controls to their text
@@ -176,7 +176,7 @@ class WindowTQR : public QWidget,
   QMargins FrameMarginsTQR() const;
   // The frame the window manager announces for this window, asked once,
   // at the latest as it shows (which makes the native window); null margins
-  // when it does not say.
+  // until it answers, and when it does not.
   QMargins AnnouncedFrameTQR() const;
 
   // Full-screen-safe closing.
@@ -242,6 +242,9 @@ class WindowTQR : public QWidget,
   virtual void MenuBarSelected() {}
   virtual void OnAppearanceChanged() {}
   virtual void PositioningComplete() {}
+  // The window manager announced the frame once the window was asked about
+  // (it may be shown by then): a shown window is placed again.
+  virtual void FrameAnnounced();
 
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -17,7 +17,6 @@
 #include "base/RuntimeException.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/UniversalExtension.h"
-#include "platform/windowframes/WindowFrames.h"
 #include "ui/windowing/TextFit.h"
 #include "ui/windows/ccMsgBox.h"
 #include "ui/windows/wndMsgBox.h"
@@ -32,12 +31,11 @@ constexpr int kHeaderTop = 15;
 int LineHeight(const QLabel* label) { return QFontMetrics(label->font()).height(); }
 
 // A box is framed only once shown, so the window manager is asked for the
-// frame it will give it; without an answer the frame of another shown window
+// frame it will give it; until it answers the frame of another shown window
 // of ours is the best guess.
 QMargins FrameGuess(QWidget* window) {
   auto* ours = qobject_cast<WindowTQR*>(window);
-  const QMargins told = ours ? ours->AnnouncedFrameTQR()
-                             : Platform::windowFrames().FrameOf(quintptr(window->winId()));
+  const QMargins told = ours ? ours->AnnouncedFrameTQR() : QMargins();
   if (!told.isNull()) return told;
   for (QWidget* other : QApplication::topLevelWidgets()) {
     if (other == window || !other->isVisible()) continue;

@@ -3,18 +3,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <utility>
 
 #include "BuildInfo.h"
-#include "app/ExtensionRectControl.h"
 #include "base/Scheduler.h"
 #include "foundation/GlobalLocalization.h"
 #include "ui/controls/ApplicationIconCanvas.h"
 #include "ui/windows/MsgBoxTQR.h"
 
 namespace {
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QRect& frame,
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int designedHeight,
                  bool small, bool wrap) {
   auto* label = new QLabel(parent);
   label->setObjectName(QLatin1String(name));
@@ -28,39 +25,27 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const Q
     label->setFont(font);
   }
   label->setText(text);
-  label->setGeometry(frame);
+  // As tall as designed at least, taller where the text needs it.
+  label->setMinimumHeight(designedHeight);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  policy.setHeightForWidth(wrap);
+  label->setSizePolicy(policy);
   return label;
 }
 
 constexpr QSize kContentSize(284, 226);
-constexpr QRect kNameFrame(24, 84, 236, 18);
-constexpr QRect kVersionFrame(20, 109, 240, 14);
-constexpr QRect kInfoFrame(20, 131, 240, 42);
-constexpr QRect kCopyrightFrame(20, 180, 240, 26);
+// The column of texts: 240 wide from 20 in, the product label at 84, the
+// copyright's bottom 20 above the window's.
+constexpr QMargins kColumnMargins(20, 84, 24, 20);
 }  // namespace
 
-// The fonts here are not the ones the frames were drawn for: each label
-// takes the height its text needs, one grown pushes the next down by as much
-// as keeps the designed gap, and the window grows to keep its bottom margin.
-void wndAbout::StackLabels() {
-  const std::pair<QLabel*, QRect> frames[] = {{mName, kNameFrame},
-                                              {mVersion, kVersionFrame},
-                                              {mInfo, kInfoFrame},
-                                              {mCopyright, kCopyrightFrame}};
-  int bottom = 0;
-  int designedBottom = 0;
-  for (const auto& [label, frame] : frames) {
-    const int top = std::max(frame.top(), bottom + frame.top() - designedBottom);
-    label->setGeometry(frame.left(), top, frame.width(),
-                       ExtensionRectControl::GetBestHeightTQR(label));
-    bottom = label->y() + label->height();
-    designedBottom = frame.top() + frame.height();
-  }
-  mContent->setFixedSize(
-      kContentSize.width(),
-      std::max(kContentSize.height(), bottom + kContentSize.height() - designedBottom));
+// The fonts here are not the ones the design was drawn for: the column's
+// layout gives each label the height its text needs at its width, keeps the
+// designed gaps, and the window grows to keep the bottom margin.
+void wndAbout::FitContent() {
+  mContent->layout()->activate();
   // The window takes the content's size now, before it is mapped.
-  if (layout()) layout()->activate();
+  layout()->activate();
 }
 
 wndAbout::wndAbout() {
@@ -69,7 +54,8 @@ wndAbout::wndAbout() {
   setWindowTitle(QString());
   auto* content = new QWidget(this);
   mContent = content;
-  content->setFixedSize(kContentSize);
+  content->setFixedWidth(kContentSize.width());
+  content->setMinimumHeight(kContentSize.height());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -80,17 +66,30 @@ wndAbout::wndAbout() {
   mIcon->setObjectName(QStringLiteral("cvsAppIcon"));
   mIcon->setGeometry(110, 8, 64, 64);
   mIcon->setFocusPolicy(Qt::NoFocus);
-  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), kNameFrame, false, false);
+  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), 18, false, false);
   QFont bold = mName->font();
   bold.setBold(true);
   mName->setFont(bold);
-  mVersion =
-      NewLabel(content, "lblAppVersion", QStringLiteral("Version ^0"), kVersionFrame, true, false);
-  mInfo = NewLabel(content, "lblAppInfo", QStringLiteral("SMALL\rAPP\rDESCRIPTION"), kInfoFrame,
-                   true, true);
-  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"), kCopyrightFrame,
-                        true, true);
-  StackLabels();
+  // Designed 4 further in than the texts below, centred in what is left.
+  mName->setContentsMargins(4, 0, 0, 0);
+  mVersion = NewLabel(content, "lblAppVersion", QStringLiteral("Version ^0"), 14, true, false);
+  mInfo =
+      NewLabel(content, "lblAppInfo", QStringLiteral("SMALL\rAPP\rDESCRIPTION"), 42, true, true);
+  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"), 26, true, true);
+
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(kColumnMargins);
+  column->setSpacing(0);
+  column->addWidget(mName);
+  column->addSpacing(7);
+  column->addWidget(mVersion);
+  column->addSpacing(8);
+  column->addWidget(mInfo);
+  column->addSpacing(7);
+  column->addWidget(mCopyright);
+  // What the texts leave free goes below the copyright.
+  column->addStretch();
+  FitContent();
 }
 
 QString wndAbout::kLocal_Version(const QString&) { return QStringLiteral("Version ^0"); }
@@ -115,7 +114,7 @@ void wndAbout::Opening() {
   mInfo->setText(QStringLiteral(
       "Choose precise display resolutions, refresh rates and HiDPI scaling from the system "
       "tray."));
-  StackLabels();
+  FitContent();
 }
 
 bool wndAbout::KeyDown(const QString& key) {

@@ -41,7 +41,7 @@ class wndAbout : public WindowTQR {
 
  private:
   ApplicationIconCanvas* mIcon = nullptr;
-  void StackLabels();
+  void FitContent();
 
   QWidget* mContent = nullptr;
   QLabel* mName = nullptr;

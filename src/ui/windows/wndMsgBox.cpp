@@ -70,12 +70,20 @@ QMargins MsgBoxHost::FrameOf(const QWidget* window) {
 
 void MsgBoxHost::CheckFrame() {
   // Moves made while fitting, and by the user, leave the frame as it is.
-  if (!FitToFrame || !isVisible() || mFitting) return;
-  const QMargins margins = FrameOf(this);
+  if (isVisible()) FitFor(FrameOf(this));
+}
+
+// Announced after the box was fitted for a guess, perhaps once shown.
+void MsgBoxHost::FrameAnnounced() {
+  if (!FitToFrame) return WindowTQR::FrameAnnounced();
+  FitFor(AnnouncedFrameTQR());
+}
+
+void MsgBoxHost::FitFor(const QMargins& frame) {
   // Not framed yet: the frame it was fitted for still stands.
-  if (margins.isNull() || margins == mFrameFitted) return;
+  if (!FitToFrame || mFitting || frame.isNull() || frame == mFrameFitted) return;
   mFitting = true;
-  Windowing::Guarded("FitToFrame", [this, margins] { FitToFrame(margins); });
+  Windowing::Guarded("FitToFrame", [this, frame] { FitToFrame(frame); });
   mFitting = false;
 }
 

@@ -20,7 +20,7 @@ class MsgBoxHost : public WindowTQR {
   static ccMsgBox* PaneOf(QWidget* window);
 
   // The box is sized before it is shown, for the frame it is expected to
-  // get; once the window manager has framed it with another, the box is
+  // get; once the window manager announces or gives it another, the box is
   // fitted again for that frame.
   std::function<void(const QMargins& frame)> FitToFrame;
   void SetFrameFitted(const QMargins& frame) { mFrameFitted = frame; }
@@ -33,9 +33,11 @@ class MsgBoxHost : public WindowTQR {
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void FrameAnnounced() override;
 
  private:
   void CheckFrame();
+  void FitFor(const QMargins& frame);
 
   ccMsgBox* mPane = nullptr;
   QMargins mFrameFitted;

@@ -341,29 +341,11 @@ void wndPreferences::ChangeTitle(int pane, bool animate) {
   if (animate && panMain->currentIndex() != pane && ContentHeight() != target) {
     // The pane shows once the window has its height.
     panMain->setCurrentIndex(panMain->count() - 1);
-    smoothResize()(*this, width(), target, [this, pane] {
-      panMain->setCurrentIndex(pane);
-      FocusFirstControl(panMain->currentWidget());
-    });
+    smoothResize()(*this, width(), target, [this, pane] { panMain->setCurrentIndex(pane); });
     return;
   }
   SetContentHeight(target);
   panMain->setCurrentIndex(pane);
-  FocusFirstControl(panMain->currentWidget());
-}
-
-void wndPreferences::FocusFirstControl(QWidget* page) {
-  // A pane shown takes the keyboard at its first control, also when the last
-  // pane's controls were all off and left the focus nowhere.
-  const QWidget* focused = QApplication::focusWidget();
-  if (!page || (focused && page->isAncestorOf(focused))) return;
-  for (QWidget* next = page->nextInFocusChain(); next && next != page;
-       next = next->nextInFocusChain())
-    if (page->isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(page) &&
-        (next->focusPolicy() & Qt::TabFocus)) {
-      next->setFocus(Qt::TabFocusReason);
-      return;
-    }
 }
 
 void wndPreferences::xToolbar_Action(const QString& identifier) {

@@ -69,7 +69,6 @@ class wndPreferences : public WindowTQR, public FinderPermissionOwner {
   void SetContentHeight(int height);
 
   void ChangeTitle(int pane, bool animate);
-  static void FocusFirstControl(QWidget* page);
   void ToolbarInitialize();
   void ConfigureControls();
   void RefreshAppearance() override;

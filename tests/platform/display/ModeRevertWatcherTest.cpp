@@ -10,24 +10,11 @@
 #include "base/DebugLog.h"
 #include "platform/display/ModeRevertWatcher.h"
 #include "platform/display/SimulatedDisplayServices.h"
+#include "support/ModeRevertMachine.h"
 
 namespace {
 
-constexpr DisplayID kLaptop = 1;
-constexpr DisplayID kMonitor = 2;
-constexpr int kStartMode = 2;   // 1920 × 1080 HiDPI at 60 Hz
-constexpr int kUnsafeMode = 9;  // 3840 × 2160 at 30 Hz, valid but not safe
-
-std::unique_ptr<SimulatedDisplayServices> Machine() {
-  return SimulatedDisplayServices::FromFixtureFile(
-      QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/laptop-4k-monitor.json"));
-}
-
-void Apply(SimulatedDisplayServices& sim, DisplayID display, int modeIndex, int option) {
-  auto transaction = sim.BeginConfiguration();
-  transaction->Configure(display, sim.AllModes(display, {})->at(modeIndex));
-  transaction->Complete(option);
-}
+using namespace ModeRevertMachine;
 
 PendingModeRevert::Entry EntryFor(SimulatedDisplayServices& sim, DisplayID display) {
   return {sim.StableIdentity(display), PendingModeRevert::DescribeMode(*sim.CurrentMode(display))};

@@ -15,23 +15,11 @@
 #include "base/RuntimeException.h"
 #include "platform/display/PendingModeRevert.h"
 #include "platform/display/SimulatedDisplayServices.h"
+#include "support/ModeRevertMachine.h"
 
 namespace {
 
-constexpr DisplayID kMonitor = 2;
-constexpr int kStartMode = 2;   // 1920 × 1080 HiDPI at 60 Hz
-constexpr int kUnsafeMode = 9;  // 3840 × 2160 at 30 Hz, valid but not safe
-
-std::unique_ptr<SimulatedDisplayServices> Machine() {
-  return SimulatedDisplayServices::FromFixtureFile(
-      QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/laptop-4k-monitor.json"));
-}
-
-void Apply(SimulatedDisplayServices& sim, int modeIndex, int option) {
-  auto transaction = sim.BeginConfiguration();
-  transaction->Configure(kMonitor, sim.AllModes(kMonitor, {})->at(modeIndex));
-  transaction->Complete(option);
-}
+using namespace ModeRevertMachine;
 
 QJsonArray RecordedDisplays(const QString& path) {
   QFile file(path);
@@ -54,7 +42,7 @@ class PendingModeRevertTest : public ::testing::Test {
 };
 
 TEST_F(PendingModeRevertTest, ChangeForTheRunningAppIsRecordedUntilMadePermanent) {
-  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafeMode);
   const QJsonArray displays = RecordedDisplays(record);
   ASSERT_EQ(displays.size(), 1);
@@ -64,15 +52,15 @@ TEST_F(PendingModeRevertTest, ChangeForTheRunningAppIsRecordedUntilMadePermanent
   EXPECT_EQ(QFile(record).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 
   // Keeping the mode: it is applied again permanently, which settles it.
-  Apply(*sim, kUnsafeMode, DisplayTransaction::kPermanently);
+  Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kPermanently);
   EXPECT_FALSE(QFile::exists(record));
   sim->RevertSessionModes();
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafeMode);
 }
 
 TEST_F(PendingModeRevertTest, QuitRevertsToTheModeBeforeTheFirstChange) {
-  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
-  Apply(*sim, 10, DisplayTransaction::kForAppOnly);
+  Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  Apply(*sim, kMonitor, 10, DisplayTransaction::kForAppOnly);
   sim->ClearSteps();
   sim->RevertSessionModes();
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kStartMode);
@@ -91,12 +79,13 @@ TEST_F(PendingModeRevertTest, NoChangeWithoutARecord) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   sim->SetPendingRevertFolder(QDir(blocker).filePath("support"));
-  EXPECT_THROW(Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly), PlatformException);
+  EXPECT_THROW(Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly),
+               PlatformException);
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kStartMode);
 }
 
 TEST_F(PendingModeRevertTest, NextStartReplaysWhatAnEndedRunLeft) {
-  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
   // The run ends without reverting; the display keeps the mode.
   auto nextStart = Machine();
   nextStart->SetCurrentMode(kMonitor, kUnsafeMode);
@@ -107,7 +96,7 @@ TEST_F(PendingModeRevertTest, NextStartReplaysWhatAnEndedRunLeft) {
 }
 
 TEST_F(PendingModeRevertTest, RecordOfAnAbsentDisplayWaitsForItsReturn) {
-  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
   auto nextStart = Machine();
   nextStart->Unplug(kMonitor);
   nextStart->SetPendingRevertFolder(folder.path());
@@ -122,7 +111,7 @@ TEST_F(PendingModeRevertTest, RecordOfAnAbsentDisplayWaitsForItsReturn) {
 }
 
 TEST_F(PendingModeRevertTest, FailedRevertStaysInTheRecord) {
-  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
   sim->FailStep("Complete", 1003);
   sim->RevertSessionModes();
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafeMode);
@@ -153,7 +142,7 @@ TEST_F(PendingModeRevertTest, AChangeReplacesALinkAtTheRecordNotTheFileItPointsT
   ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
   ASSERT_TRUE(QFile::link(target, record));
 
-  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
   EXPECT_FALSE(QFileInfo(record).isSymLink());
   EXPECT_EQ(RecordedDisplays(record).size(), 1);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -164,7 +153,7 @@ TEST_F(PendingModeRevertTest, AChangeReplacesALinkAtTheRecordNotTheFileItPointsT
 }
 
 TEST_F(PendingModeRevertTest, ARecordThatCannotBeOpenedIsKeptAndNeverReplaced) {
-  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
   QFile written(record);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   const QByteArray bytes = written.readAll();
@@ -193,13 +182,13 @@ TEST_F(PendingModeRevertTest, ARecordThatCannotBeOpenedIsKeptAndNeverReplaced) {
   // that would need a new record is refused while the old one is out of reach.
   nextStart->RevertSessionModes();
   EXPECT_EQ(QFileInfo(record).symLinkTarget(), loop);
-  EXPECT_THROW(Apply(*nextStart, 10, DisplayTransaction::kForAppOnly), PlatformException);
+  EXPECT_THROW(Apply(*nextStart, kMonitor, 10, DisplayTransaction::kForAppOnly), PlatformException);
   EXPECT_EQ(nextStart->CurrentModeIndex(kMonitor), kUnsafeMode);
 
   // Back within reach: the next change keeps the mode the record names.
   ASSERT_TRUE(QFile::remove(record));
   ASSERT_TRUE(QFile::rename(kept, record));
-  Apply(*nextStart, 10, DisplayTransaction::kForAppOnly);
+  Apply(*nextStart, kMonitor, 10, DisplayTransaction::kForAppOnly);
   EXPECT_EQ(RecordedDisplays(record), QJsonDocument::fromJson(bytes)["displays"].toArray());
   nextStart->RevertSessionModes();
   EXPECT_EQ(nextStart->CurrentModeIndex(kMonitor), kStartMode);
@@ -211,7 +200,7 @@ TEST_F(PendingModeRevertTest, ARecordReadWithoutADescriptorLeftIsNotDeleted) {
 #ifdef LUMETRA_SANITIZE
   GTEST_SKIP() << "the sanitizers need descriptors of their own to check memory";
 #endif
-  Apply(*sim, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
   const QJsonArray written = RecordedDisplays(record);
   auto nextStart = Machine();
   nextStart->SetPendingRevertFolder(folder.path());

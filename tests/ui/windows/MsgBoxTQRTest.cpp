@@ -291,25 +291,35 @@ class PlaceAtShow : public QObject {
 };
 
 // The window manager frames a window only once it is shown; the frame it
-// announces before counts, so the box is never shown running off the screen.
-TEST_F(MsgBoxWindowTest, TheFrameAnnouncedBeforeTheShowKeepsATallBoxOnItsScreen) {
-  auto announced = std::make_unique<SimulatedWindowFrames>();
-  announced->frame = QMargins(1, 22, 1, 4);
-  SimulatedWindowFrames* frames = announced.get();
-  Platform::SetWindowFrames(std::move(announced));
-  PlaceAtShow shown;
-  qApp->installEventFilter(&shown);
+// announces counts, before the show or as soon as it comes after, so the box
+// does not stay running off the screen.
+TEST_F(MsgBoxWindowTest, TheFrameAnnouncedKeepsATallBoxOnItsScreen) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  CoreBasicUI::ShowMsgBoxWindow(
-      QStringLiteral("Header\n\n") + QStringLiteral("line\n").repeated(200), false, false, false,
-      nullptr);
-  qApp->removeEventFilter(&shown);
-  MsgBoxHost* box = OpenBox();
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(frames->asked, QList<quintptr>{quintptr(box->winId())});
-  EXPECT_EQ(shown.content.top() + shown.content.height() + 4, area.top() + area.height() - 8);
-  EXPECT_GE(shown.content.top() - 22, area.top());
-  box->ctnMsgBox()->btnDismiss()->click();
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "announced after the show" : "announced before the show");
+    auto announced = std::make_unique<SimulatedWindowFrames>();
+    announced->frame = QMargins(1, 22, 1, 4);
+    announced->answerLater = late;
+    SimulatedWindowFrames* frames = announced.get();
+    Platform::SetWindowFrames(std::move(announced));
+    PlaceAtShow shown;
+    qApp->installEventFilter(&shown);
+    CoreBasicUI::ShowMsgBoxWindow(
+        QStringLiteral("Header\n\n") + QStringLiteral("line\n").repeated(200), false, false, false,
+        nullptr);
+    qApp->removeEventFilter(&shown);
+    MsgBoxHost* box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(frames->asked, QList<quintptr>{quintptr(box->winId())});
+    QRect content = shown.content;
+    if (late) {
+      frames->AnswerAll();
+      content = box->geometry();
+    }
+    EXPECT_EQ(content.top() + content.height() + 4, area.top() + area.height() - 8);
+    EXPECT_GE(content.top() - 22, area.top());
+    box->ctnMsgBox()->btnDismiss()->click();
+  }
   Platform::SetWindowFrames(std::make_unique<SimulatedWindowFrames>());
 }
 

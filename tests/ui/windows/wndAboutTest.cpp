@@ -92,8 +92,9 @@ TEST_F(AboutTest, FileCloseIsItsOnlyWindowCommand) {
   SetApplicationMenuBar(nullptr);
 }
 
-// A larger font wraps the description onto more lines: the copyright moves
-// below it and the window grows to keep it inside.
+// A larger font wraps the description onto more lines: each text takes the
+// height it needs, the copyright moves below the description and the window
+// grows to keep it inside.
 TEST_F(AboutTest, WithALargerFontEachTextStaysBelowTheOneAboveInsideTheWindow) {
   for (const int points : {11, 14, 18}) {
     QFont font = savedFont;
@@ -107,6 +108,11 @@ TEST_F(AboutTest, WithALargerFontEachTextStaysBelowTheOneAboveInsideTheWindow) {
     for (int i = 0; i + 1 < 4; ++i)
       EXPECT_LT(labels[i]->geometry().bottom(), labels[i + 1]->y())
           << points << " pt: " << labels[i]->objectName().toStdString();
+    // Each is as tall as its text at its width.
+    for (const QLabel* label : labels)
+      EXPECT_GE(label->height(), label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                            : label->sizeHint().height())
+          << points << " pt: " << label->objectName().toStdString();
     const QWidget* content = about->lblCopyright()->parentWidget();
     // The designed margin under the copyright stays.
     EXPECT_LE(about->lblCopyright()->y() + about->lblCopyright()->height(), content->height() - 20)
