@@ -62,7 +62,20 @@ QString Reason(const RuntimeException& error) {
   return Sentence(QStringLiteral("the connection failed"), kCheckNetwork);
 }
 
+bool Answered(const RuntimeException& error) {
+  if (!dynamic_cast<const NetworkException*>(&error)) return false;
+  const int code = error.ErrorNumber();
+  return code == UrlConnection::kReplyTooLargeError || code == QNetworkReply::ProtocolFailure ||
+         (code >= QNetworkReply::ContentAccessDenied &&
+          code <= QNetworkReply::UnknownContentError) ||
+         (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+}
+
 QString InWords(const QString& service, const RuntimeException& error) {
+  // A server that answered was reached: saying otherwise sends the user
+  // looking at a network that works.
+  if (Answered(error))
+    return QStringLiteral("Lumetra reached ") + service + QStringLiteral(", but ") + Reason(error);
   return QStringLiteral("Lumetra could not reach ") + service + QStringLiteral(": ") +
          Reason(error);
 }

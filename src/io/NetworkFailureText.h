@@ -7,9 +7,12 @@
 class RuntimeException;
 
 namespace NetworkFailureText {
-// "Lumetra could not reach <service>: <what happened>. <what to try>"; the
-// service as the sentence names it ("the update service").
+// "Lumetra could not reach <service>: <what happened>. <what to try>", or,
+// when the server answered, "Lumetra reached <service>, but <what happened>.
+// <what to try>"; the service as the sentence names it ("the update service").
 QString InWords(const QString& service, const RuntimeException& error);
+// Whether the server was reached and answered, and its answer failed.
+bool Answered(const RuntimeException& error);
 // The part after the colon: what happened, then what to try.
 QString Reason(const RuntimeException& error);
 }  // namespace NetworkFailureText

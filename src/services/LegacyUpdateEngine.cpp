@@ -34,6 +34,7 @@ const QString kLastMsg = QStringLiteral("SoftwareUpdateLastMsg");
 const QString kLastCheck = QStringLiteral("SoftwareUpdateLastCheck");
 // The Updates pane's one line after a failed check; the box says more.
 const QString kUnreachableLine = QStringLiteral("The update service could not be reached.");
+const QString kUnusableLine = QStringLiteral("The update service's answer could not be used.");
 
 void Box(const QString& text) { CoreBasicUI::MsgBoxTQR(text, false, true, false, nullptr); }
 
@@ -101,7 +102,8 @@ void LegacyUpdateEngine::OnError(const RuntimeException& error) {
   // The transport's own text is for the log; the user reads what happened
   // and what to try. The pane's line and its time tell of this check.
   CoreBasicUI::DebugLogTQR(QStringLiteral("Software update check failed: ") + error.Message());
-  CorePreferences::SetPrefsValue(kLastMsg, kUnreachableLine);
+  CorePreferences::SetPrefsValue(
+      kLastMsg, NetworkFailureText::Answered(error) ? kUnusableLine : kUnreachableLine);
   CorePreferences::SetPrefsValue(kLastCheck, Scheduler::CurrentClock().CurrentDateTime());
   // The user who asked gets an answer; a silent check shows nothing.
   if (showAllNotices)

@@ -1,11 +1,18 @@
 // The HTTP socket over the real connection service against a local HTTPS
 // server whose CA only this test's client trusts.
 #include "io/NetworkTestSupport.h"
+#include "support/ContentCodings.h"
 #include "support/LocalHttpsServer.h"
 
 namespace {
 
 using HttpsServerTest = RealNetworkTest;
+
+QByteArray Coded(const QByteArray& coding, const QByteArray& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Encoding: " + coding +
+         "\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
 
 TEST_F(HttpsServerTest, AGetReachesTheServerAsSentAndItsReplyComesBack) {
   RecordingSocket socket;
@@ -171,6 +178,76 @@ TEST_F(HttpsServerTest, AReplyThatNeverEndsIsCutAtItsLimitAndLetGo) {
   for (const QString& event : received) EXPECT_EQ(event.split(' ')[2], "-1") << event;
   // The connection was hung up, not left to stall.
   EXPECT_TRUE(WaitUntil([&] { return server->disconnects == 1; }));
+}
+
+// We say which codings we read, and unpack them ourselves: progress counts
+// the unpacked bytes, with no total, as the header's length is the packed one.
+TEST_F(HttpsServerTest, ACompressedReplyArrivesUnpacked) {
+  QByteArray feed = "<feed>";
+  for (int n = 0; n < 3000; ++n) feed += "<item>" + QByteArray::number(n) + "</item>";
+  feed += "</feed>";
+  for (const char* coding : {"gzip", "deflate", "raw"}) {
+    SCOPED_TRACE(coding);
+    const QByteArray header = qstrcmp(coding, "raw") == 0 ? "deflate" : coding;
+    server->response = Coded(header, ContentCodings::Compressed(feed, coding));
+    RecordingSocket socket;
+    socket.Get(server->Url("/feed"));
+    ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+    EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/feed") + " " + feed);
+    EXPECT_TRUE(server->requests.last().contains("\r\nAccept-Encoding: gzip, deflate\r\n"))
+        << server->requests.last().constData();
+    const QStringList received = socket.events.filter(QRegularExpression("^Received "));
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_EQ(received.last().split(' ')[1], QString::number(feed.size()));
+    for (const QString& event : received) EXPECT_EQ(event.split(' ')[2], "-1");
+  }
+}
+
+// Eight megabytes that unpack to eight gigabytes: the transfer ends with the
+// size failure as soon as the unpacked bytes pass the limit, long before the
+// server has sent the rest, and the owner never gets more than the limit.
+TEST_F(HttpsServerTest, ACompressedBombIsCutAsSoonAsItUnpacksPastTheLimit) {
+  Scheduler::UseManualClock();  // no timeout can end it
+  constexpr qint64 kLimit = 1024 * 1024;
+  server->piece = 16 * 1024;
+  for (const char* coding : {"gzip", "deflate"}) {
+    SCOPED_TRACE(coding);
+    server->response = Coded(coding, ContentCodings::ZeroBomb(coding, 8192));
+    const int disconnects = server->disconnects;
+    RecordingSocket socket;
+    socket.SetReplyLimit(kLimit);
+    socket.Get(server->Url("/bomb"));
+    ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+    EXPECT_EQ(socket.events.last(),
+              "Error 1100 The reply is larger than the 1 MB this request accepts. busy=0");
+    for (const QString& event : socket.events.filter(QRegularExpression("^Received ")))
+      EXPECT_LE(event.split(' ')[1].toLongLong(), kLimit);
+    ASSERT_TRUE(WaitUntil([&] { return server->disconnects > disconnects; }));
+    EXPECT_GT(server->unsent, 0) << "the whole bomb was read";
+  }
+}
+
+// A reply that cannot be unpacked is one that cannot be read, not an empty
+// or half reply.
+TEST_F(HttpsServerTest, AReplyThatCannotBeUnpackedFailsAsUnreadable) {
+  const QByteArray gzip = ContentCodings::Compressed("<feed>ok</feed>", "gzip");
+  QByteArray badCheck = gzip;
+  badCheck[badCheck.size() - 8] = char(badCheck[badCheck.size() - 8] ^ 0x55);
+  const std::pair<QByteArray, QByteArray> rows[] = {
+      {"gzip", badCheck},
+      {"gzip", gzip.left(gzip.size() - 5)},
+      {"gzip", "<feed>ok</feed>"},
+      {"br", "<feed>ok</feed>"},
+  };
+  for (const auto& [coding, body] : rows) {
+    SCOPED_TRACE(body.toHex().constData());
+    server->response = Coded(coding, body);
+    RecordingSocket socket;
+    socket.Get(server->Url("/damaged"));
+    ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+    EXPECT_TRUE(socket.events.last().startsWith("Error 399 The reply cannot be read: "))
+        << socket.events.join('\n');
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "services/LocalServiceRedirect.h"
 #include "services/ServicesTestSupport.h"
 #include "services/wndUpdateAvailable.h"
+#include "support/ContentCodings.h"
 #include "support/LocalHttpsServer.h"
 
 namespace {
@@ -167,6 +168,36 @@ TEST_F(LegacyUpdateEngineHttpsTest, TheBoxAboutAnOversizedReplyOutlivesTheReply)
     EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "No new software updates were available.");
   }
   platform->messageBox = nullptr;
+}
+
+// Past the feed's limit, as sent or as unpacked: the user who asked is told
+// the answer was far too large, and the next check works.
+TEST_F(LegacyUpdateEngineHttpsTest, AnAnswerPastTheLimitIsToldAsFarTooLarge) {
+  const auto coded = [](const QByteArray& coding) {
+    const QByteArray bomb = ContentCodings::ZeroBomb(coding, 1024);
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Encoding: " + coding +
+           "\r\nContent-Length: " + QByteArray::number(bomb.size()) +
+           "\r\nConnection: close\r\n\r\n" + bomb;
+  };
+  const std::pair<const char*, QByteArray> rows[] = {
+      {"20 MB", Answer("200 OK", QByteArray(20 * 1024 * 1024, ' '))},
+      {"a gzip bomb", coded("gzip")},
+      {"a deflate bomb", coded("deflate")},
+  };
+  for (const auto& [what, response] : rows) {
+    SCOPED_TRACE(what);
+    platform->messageBox->Clear();
+    server->response = response;
+    Check();
+    EXPECT_EQ(Boxes(), QStringList{"Lumetra could not check for updates.\n\nLumetra reached the "
+                                   "update service, but the server's answer was far larger than "
+                                   "expected. Try again later."});
+    EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"),
+              "The update service's answer could not be used.");
+    server->response = Answer("200 OK", Feed("6.0.2"));
+    Check();
+    EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "No new software updates were available.");
+  }
 }
 
 }  // namespace

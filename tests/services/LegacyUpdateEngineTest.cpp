@@ -186,6 +186,38 @@ TEST_F(LegacyUpdateEngineTest, ATransportFailureIsToldOnlyToTheUserWhoAskedInThe
   }
 }
 
+// A server that answered was reached: only a failure before any answer says
+// it could not be.
+TEST_F(LegacyUpdateEngineTest, AFailedAnswerIsNotToldAsAServerOutOfReach) {
+  const struct {
+    int code;
+    QString box;
+    QString line;
+  } rows[] = {
+      {3,
+       "Lumetra could not reach the update service: the server's name was not found. Check the "
+       "network connection.",
+       "The update service could not be reached."},
+      {1100,
+       "Lumetra reached the update service, but the server's answer was far larger than "
+       "expected. Try again later.",
+       "The update service's answer could not be used."},
+      {399,
+       "Lumetra reached the update service, but the server's answer could not be read. Try "
+       "again later.",
+       "The update service's answer could not be used."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.code);
+    platform->messageBox->Clear();
+    network->Script({.errorCode = row.code, .errorMessage = "transport words"});
+    CoreBasicUI::ShowCheckForUpdates(QString(), false);
+    clock->Advance(0);
+    EXPECT_EQ(Boxes(), QStringList{"Lumetra could not check for updates.\n\n" + row.box});
+    EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(), row.line);
+  }
+}
+
 TEST_F(LegacyUpdateEngineTest, AFailedCheckIsDatedSoThePaneNeverSaysNeverUnderIt) {
   // Never checked before: the failure is the last check, at its own time.
   const QDateTime now = clock->CurrentDateTime();
@@ -243,7 +275,7 @@ TEST_F(LegacyUpdateEngineTest, AFeedThatNeverEndsIsCutOffAtTheFeedLimit) {
   network->Script({.body = QByteArray(1024 * 1024, ' '), .endless = true});
   CoreBasicUI::ShowCheckForUpdates(QString(), true);
   clock->Advance(0);
-  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "The update service could not be reached.");
+  EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "The update service's answer could not be used.");
   EXPECT_EQ(network->Requests()[0].aborts, 1);
   EXPECT_FALSE(CoreBasicUI::xUpdateChecker->LikelyBusy);
   EXPECT_TRUE(pane->btnUpdateCheck->isEnabled());

@@ -136,8 +136,25 @@ void LocalHttpsServer::Accept() {
         more();
         return;
       }
-      socket->write(respond ? respond(requests.last()) : response);
-      socket->disconnectFromHost();
+      const QByteArray answer = respond ? respond(requests.last()) : response;
+      if (piece <= 0) {
+        socket->write(answer);
+        socket->disconnectFromHost();
+        return;
+      }
+      auto sent = std::make_shared<qsizetype>(0);
+      const auto next = [this, socket, answer, sent] {
+        if (socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState)
+          return;
+        if (*sent == answer.size()) return socket->disconnectFromHost();
+        const qsizetype size = std::min(piece, answer.size() - *sent);
+        socket->write(answer.sliced(*sent, size));
+        *sent += size;
+      };
+      connect(socket, &QSslSocket::disconnected, this,
+              [this, answer, sent] { unsent = answer.size() - *sent; });
+      connect(socket, &QSslSocket::encryptedBytesWritten, this, next);
+      next();
     });
   }
 }

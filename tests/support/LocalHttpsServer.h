@@ -44,6 +44,11 @@ class LocalHttpsServer : public QObject {
       "Content-Length: 5\r\nConnection: close\r\n\r\n<ok/>";
   // When set, answers each request in place of response.
   std::function<QByteArray(const QByteArray& request)> respond;
+  // When set, an answer goes out this many bytes at a time, each once the
+  // last has left, so that a client hanging up early is seen.
+  qsizetype piece = 0;
+  // Bytes of the last answer still unsent when its connection closed.
+  qint64 unsent = 0;
   // Every complete request as received, headers and body.
   QList<QByteArray> requests;
   int connections = 0;

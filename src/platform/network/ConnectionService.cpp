@@ -12,6 +12,7 @@
 #include "base/RuntimeException.h"
 #include "base/Scheduler.h"
 #include "platform/ServiceSlot.h"
+#include "platform/network/ContentDecoder.h"
 
 namespace {
 
@@ -121,19 +122,37 @@ class QtTransfer : public QObject {
   }
 
   void OnReadyRead() {
-    // The reply's bytes as decoded: a compressed reply counts what it
-    // unpacks to, and the read stops as soon as the count passes the limit.
-    QByteArray data = mReply->read(mLimit > 0 ? mLimit - mBody.size() + 1 : kReadAhead);
-    while (!data.isEmpty()) {
-      mBody.append(data);
-      QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
-      const qint64 total = length.isValid() ? length.toLongLong() : -1;
-      Post([this, received = qint64(mBody.size()), total, data] {
-        mListener.ConnectionReceiveProgress(received, total, data);
-      });
-      if (mLimit > 0 && mBody.size() > mLimit) return Overflow();
-      data = mReply->read(mLimit > 0 ? mLimit - mBody.size() + 1 : kReadAhead);
+    if (!mDecoder && !StartDecoding()) return;
+    for (QByteArray raw = mReply->read(kReadAhead); !raw.isEmpty();
+         raw = mReply->read(kReadAhead)) {
+      QByteArray data;
+      const ContentDecoder::Result result = mDecoder->Add(raw, data);
+      if (!data.isEmpty()) {
+        mBody.append(data);
+        Post([this, received = qint64(mBody.size()), total = mTotal, data] {
+          mListener.ConnectionReceiveProgress(received, total, data);
+        });
+      }
+      if (result == ContentDecoder::Result::TooLarge) return Overflow();
+      if (result == ContentDecoder::Result::Damaged) return Unreadable(mDecoder->Problem());
     }
+  }
+
+  // The reply's bytes are counted as they unpack; its length, when it says
+  // one, is told only where nothing needs unpacking.
+  bool StartDecoding() {
+    const QByteArray coding = mReply->rawHeader("Content-Encoding");
+    const std::optional<ContentDecoder::Coding> known = ContentDecoder::FromHeader(coding);
+    if (!known) {
+      Unreadable(QStringLiteral("it comes in a coding that was not asked for: ") +
+                 QString::fromLatin1(coding.left(64)));
+      return false;
+    }
+    mDecoder.emplace(*known, mLimit);
+    const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
+    mTotal =
+        *known == ContentDecoder::Coding::Identity && length.isValid() ? length.toLongLong() : -1;
+    return true;
   }
 
   // The reply goes at once; the listener hears of it after the progress
@@ -145,12 +164,25 @@ class QtTransfer : public QObject {
     Post([this] { Fail(kReplyTooLargeCode, QStringLiteral("The reply is too large.")); });
   }
 
+  // A reply whose bytes cannot be unpacked fails as one that cannot be read.
+  void Unreadable(const QString& why) {
+    LetReplyGo(true);
+    mBody.clear();
+    End();
+    Post([this, why] {
+      Fail(QNetworkReply::ProtocolFailure,
+           QStringLiteral("The reply cannot be read: ") + why + '.');
+    });
+  }
+
   void OnFinished() {
     if (mReply->bytesAvailable() > 0) OnReadyRead();
     if (!mReply) return;
     QNetworkReply* reply = mReply;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool answer = IsHttpAnswer(reply->error(), status);
+    if (answer && mDecoder && mDecoder->Finish() == ContentDecoder::Result::Damaged)
+      return Unreadable(mDecoder->Problem());
     const QUrl url = reply->url();
     const QByteArray contentType = reply->rawHeader("Content-Type");
     const QString message = SafeMessage(reply->errorString(), mUrl);
@@ -187,6 +219,9 @@ class QtTransfer : public QObject {
   QUrl mUrl;
   qint64 mLimit;
   ConnectionListener& mListener;
+  // Made at the first bytes of the reply, when its headers are known.
+  std::optional<ContentDecoder> mDecoder;
+  qint64 mTotal = -1;
   QByteArray mBody;
   bool mHeadersSent = false;
   bool mAborted = false;
@@ -290,6 +325,10 @@ std::unique_ptr<ConnectionTransfer> QtConnectionService::Start(const ConnectionR
                                                       : QNetworkRequest::ManualRedirectPolicy);
   networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                               QNetworkRequest::AlwaysNetwork);
+  // Asked for by name, Qt leaves a compressed reply as it came, and we
+  // unpack it counting every byte against the request's limit: Qt's own
+  // unpacking stalls on a bomb until the request times out.
+  networkRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
   for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
   if (!request.contentType.isEmpty())
     networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);

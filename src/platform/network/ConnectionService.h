@@ -8,7 +8,10 @@
 // Safe forms of every backend: only https addresses with a host are sent,
 // TLS certificates are always verified (errors are never ignored), a
 // redirect never leads from https to http, and credentials are neither
-// logged nor put into failure messages.
+// logged nor put into failure messages. A reply may come packed with gzip or
+// deflate only (the request says so), and is unpacked by us as it arrives,
+// counted against the request's limit; one that cannot be unpacked fails
+// with QNetworkReply::ProtocolFailure.
 //
 // Failure codes are those of QNetworkReply::NetworkError, and ours below.
 

@@ -1,5 +1,7 @@
 """A stand-in for the maker's web service over HTTPS: every GET is answered
 with the body of the reply file and its path is appended to the request log.
+Lines "Name: value" of the file REPLY_FILE.headers, while it exists, are
+sent as further headers (a Content-Encoding for a reply that is compressed).
 
 Usage: notice_server.py HOST PORT CERT KEY REPLY_FILE REQUEST_LOG READY_FILE
 """
@@ -19,6 +21,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(200)
         self.send_header("Content-Type", "text/xml; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
+        try:
+            with open(reply + ".headers", encoding="utf-8") as extra:
+                for line in extra:
+                    name, _, value = line.partition(":")
+                    if value:
+                        self.send_header(name.strip(), value.strip())
+        except FileNotFoundError:
+            pass
         self.end_headers()
         self.wfile.write(body)
 

@@ -214,7 +214,7 @@ TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing)
       {"empty", Reply(200, ""), "Report failed to be submitted!\n\n"},
       // Past the reply limit of a request that expects one line.
       {"ten megabytes", Reply(200, big),
-       "Report failed to be submitted!\n\nLumetra could not reach the support service: the "
+       "Report failed to be submitted!\n\nLumetra reached the support service, but the "
        "server's answer was far larger than expected. Try again later."},
   };
   const FolderItem report = Report("CrashReport_r.txt", "r");
