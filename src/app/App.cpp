@@ -18,6 +18,7 @@
 #include "display/FinderAutomationPermissionThread.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
+#include "platform/appearance/ReadableColour.h"
 #include "platform/instance/InstanceGuard.h"
 #include "platform/launcher/AppLauncher.h"
 #include "platform/statusbar/StatusBar.h"
@@ -84,7 +85,9 @@ static void RegisterResources() {
   Q_INIT_RESOURCE(controls);
 }
 
-App::App() : mMenuBar(std::make_unique<MenuBarMain>()) {
+App::App()
+    : mMenuBar(std::make_unique<MenuBarMain>()),
+      mReadablePlaceholders(ReadableColour::KeepPlaceholderReadable()) {
   static const bool registered = (RegisterResources(), true);
   (void)registered;
   if (!gCurrent) {

@@ -15,6 +15,7 @@
 
 class CrossToolbarTQR;
 class MenuBarMain;
+class QObject;
 class TesmerHotKeyTQR;
 
 class App : public MenuHandlerLevel {
@@ -116,6 +117,8 @@ class App : public MenuHandlerLevel {
   void ReadModesWhenIdle();
 
   std::unique_ptr<MenuBarMain> mMenuBar;
+  // Keeps the hint text of empty text boxes readable in the desktop's palette.
+  std::unique_ptr<QObject> mReadablePlaceholders;
   QHash<QString, std::function<bool()>> mMenuHandlers;
   bool mTerminating = false;
   int mExitStatus = 0;

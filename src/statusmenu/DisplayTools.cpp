@@ -11,6 +11,7 @@
 #include "base/RuntimeException.h"
 #include "base/TextCompare.h"
 #include "display/CoreEngine.h"
+#include "display/RefreshRateText.h"
 #include "foundation/UniversalExtension.h"
 #include "io/FolderItemExtension.h"
 #include "platform/launcher/AppLauncher.h"
@@ -29,10 +30,7 @@ void Log(const QString& text) { CoreBasicUI::DebugLogTQR(text); }
 // Plain decimal text with a point, at most two decimals.
 QString Decimal(double value) { return UniversalExtension::Double2StrTQR(value, false, -1); }
 
-QString RateText(double rate) {
-  return rate > 0 ? Decimal(rate) + QStringLiteral(" Hz")
-                  : QStringLiteral("Automatic refresh rate");
-}
+const QString kAutomaticRate = QStringLiteral("Automatic refresh rate");
 
 // Adds the lines of one display as they are read, so that a failure keeps
 // what came before it.
@@ -78,7 +76,7 @@ QString ModeReport(const CGDisplayRef& display, const CGDisplayModeRef& mode) {
   parts << mode->DisplayResolution();
   parts << QString::number(mode->WidthPixels) + kTimes + QString::number(mode->HeightPixels) +
                QStringLiteral(" pixels");
-  parts << RateText(mode->RefreshRate);
+  parts << RefreshRateText::Among(*mode, display->AvailableModes, kAutomaticRate);
   parts << (CGDisplayModeTQR::PixelEncoding2BitDepth(mode->New_PixelEncoding) > 0
                 ? mode->DisplayBitDepth()
                 : QStringLiteral("Color depth not reported"));

@@ -13,6 +13,7 @@
 #include "base/RuntimeException.h"
 #include "base/TextCompare.h"
 #include "display/CoreEngine.h"
+#include "display/RefreshRateText.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/HeapTrim.h"
 #include "foundation/ObjectMemo.h"
@@ -888,27 +889,40 @@ QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display,
   return result;
 }
 
+namespace {
+const QString kAutomaticRate = QStringLiteral("Automatic refresh rate");
+
+QString CaptionWithRate(const CGDisplayModeTQR& mode, const QString& rate) {
+  QStringList parts;
+  if (CGDisplayModeTQR::PixelEncoding2BitDepth(mode.New_PixelEncoding) > 0)
+    parts.append(mode.DisplayBitDepth());
+  parts.append(rate);
+  if (!mode.Safe) parts.append(QStringLiteral("Additional mode"));
+  return parts.join(QStringLiteral(" · "));
+}
+
+// The caption of a mode among its variants, its rate told apart from
+// another's of the same size that would read the same.
+QString ToldApartCaption(const CGDisplayModeRef& mode, const QList<CGDisplayModeRef>& modes) {
+  const QString rate = RefreshRateText::Among(*mode, modes, kAutomaticRate);
+  return rate == RefreshRateText::Plain(mode->RefreshRate, kAutomaticRate)
+             ? CaptionOf(mode)
+             : CaptionWithRate(*mode, rate);
+}
+}  // namespace
+
 QString ModeCaption(const CGDisplayModeRef& mode) {
   if (!mode) return QStringLiteral("Display mode");
-  QStringList parts;
-  if (CGDisplayModeTQR::PixelEncoding2BitDepth(mode->New_PixelEncoding) > 0)
-    parts.append(mode->DisplayBitDepth());
-  // "0.##" with a dot whatever the user's locale.
-  parts.append(mode->RefreshRate > 0
-                   ? UniversalExtension::Double2StrTQR(mode->RefreshRate, false, -1) +
-                         QStringLiteral(" Hz")
-                   : QStringLiteral("Automatic refresh rate"));
-  if (!mode->Safe) parts.append(QStringLiteral("Additional mode"));
-  return parts.join(QStringLiteral(" · "));
+  return CaptionWithRate(*mode, RefreshRateText::Plain(mode->RefreshRate, kAutomaticRate));
 }
 
 QString VariantCaption(const CGDisplayModeRef& mode, const QList<CGDisplayModeRef>& modes) {
   if (!mode) return QStringLiteral("Display mode");
-  QString caption = CaptionOf(mode);
+  QString caption = ToldApartCaption(mode, modes);
   int sameCaption = 0;
   int samePixels = 0;
   for (const CGDisplayModeRef& other : modes) {
-    if (!other || !TextEquals(CaptionOf(other), caption)) continue;
+    if (!other || !TextEquals(ToldApartCaption(other, modes), caption)) continue;
     ++sameCaption;
     if (other->WidthPixels == mode->WidthPixels && other->HeightPixels == mode->HeightPixels)
       ++samePixels;

@@ -1,14 +1,17 @@
 // The real dialogs, driven by the test the way a user would answer them.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "platform/dialogs/MessageDialogs.h"
 #include "platform/filepanels/FilePanels.h"
 #include "platform/messagebox/PlainMessageBox.h"
 #include "platform/sysinfo/SystemInfo.h"
@@ -106,6 +109,31 @@ TEST(QtBackendsTest, MessageBoxSplitsHeaderFromExplanationAsPlainText) {
     box->accept();
   });
   QtPlainMessageBox().Show("The file could not be saved.\n/tmp/<x>\n\n<i>why</i>");
+}
+
+// A question box reads its explanation (a server's reply, say) as plain
+// text, and one without Cancel, which only informs, ends on Escape as by its
+// action button.
+TEST(QtBackendsTest, QuestionBoxShowsItsExplanationAsPlainTextAndEscapeEndsIt) {
+  MessageDialogRequest request;
+  request.message = "Report failed to be submitted!";
+  request.explanation = "<h1>Internal error</h1>";
+  request.action = {true, "OK"};
+  request.alternate = {true, "Save Report…"};
+  AnswerNextDialog<QMessageBox>([](QMessageBox* box) {
+    auto labels = box->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+      return l->text().contains("&lt;h1&gt;Internal error&lt;/h1&gt;");
+    })) << "the explanation is escaped, never read as markup";
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(box, &escape);
+    // A box Escape left open ends by its other button, and the test fails.
+    QTimer::singleShot(0, box, [box] {
+      for (QAbstractButton* button : box->buttons())
+        if (box->isVisible() && button->text() == "Save Report…") button->click();
+    });
+  });
+  EXPECT_EQ(QtMessageDialogs().ShowMessageDialog(request), DialogButton::Action);
 }
 
 }  // namespace

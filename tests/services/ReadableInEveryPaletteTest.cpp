@@ -1,7 +1,8 @@
 // Every window and pane of the program, opened under a dark and under a light
 // desktop palette: each shown label, check box, radio button and text box
-// draws its text with at least 4.5:1 contrast to what lies behind it, and a
-// text box's background follows the palette (no white box in a dark window).
+// draws its text with at least 4.5:1 contrast to what lies behind it, so does
+// the hint an empty text box shows, and a text box's background follows the
+// palette (no white box in a dark window).
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -22,7 +23,9 @@
 
 namespace {
 
-// Breeze's colours, as a KDE desktop gives them.
+// Breeze's colours, as a KDE desktop gives them. Qt's reading of a KDE scheme
+// names no hint colour for empty boxes and leaves its own half-transparent
+// black.
 QPalette DesktopPalette(bool dark) {
   const QColor window = dark ? QColor(0x31, 0x36, 0x3B) : QColor(0xEF, 0xF0, 0xF1);
   const QColor text = dark ? QColor(0xEF, 0xF0, 0xF1) : QColor(0x23, 0x26, 0x29);
@@ -31,8 +34,7 @@ QPalette DesktopPalette(bool dark) {
                    dark ? Qt::white : Qt::black, base, window);
   palette.setColor(QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
   palette.setColor(QPalette::HighlightedText, text);
-  palette.setColor(QPalette::PlaceholderText,
-                   dark ? QColor(0xA1, 0xA9, 0xB1) : QColor(0x70, 0x77, 0x7D));
+  palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
   palette.setColor(QPalette::ToolTipBase, window);
   palette.setColor(QPalette::ToolTipText, text);
   return palette;
@@ -43,6 +45,13 @@ double Luminance(const QColor& colour) {
   double channels[3] = {colour.redF(), colour.greenF(), colour.blueF()};
   for (double& c : channels) c = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
   return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2];
+}
+// What a half-transparent colour shows over the background.
+QColor Over(const QColor& colour, const QColor& background) {
+  const double a = colour.alphaF();
+  return QColor::fromRgbF(float(colour.redF() * a + background.redF() * (1 - a)),
+                          float(colour.greenF() * a + background.greenF() * (1 - a)),
+                          float(colour.blueF() * a + background.blueF() * (1 - a)));
 }
 double ContrastRatio(const QColor& a, const QColor& b) {
   const double x = Luminance(a) + 0.05, y = Luminance(b) + 0.05;
@@ -86,7 +95,7 @@ class ReadableInEveryPaletteTest : public AppTestBed {
           continue;
         control->ensurePolished();
         const QPalette colours = control->palette();
-        QString text;
+        QString text, hint;
         QColor ink, paper;
         bool box = false;
         if (const auto* label = qobject_cast<const QLabel*>(control)) {
@@ -98,12 +107,15 @@ class ReadableInEveryPaletteTest : public AppTestBed {
           if (text.isEmpty()) continue;
         } else if (const auto* line = qobject_cast<const QLineEdit*>(control)) {
           text = line->text();
+          hint = line->placeholderText();
           box = true;
         } else if (const auto* area = qobject_cast<const QTextEdit*>(control)) {
           text = area->toPlainText();
+          hint = area->placeholderText();
           box = true;
         } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(control)) {
           text = plain->toPlainText();
+          hint = plain->placeholderText();
           box = true;
         } else {
           continue;
@@ -117,12 +129,18 @@ class ReadableInEveryPaletteTest : public AppTestBed {
             paper = control->autoFillBackground() ? colours.color(group, control->backgroundRole())
                                                   : BehindOf(control);
           }
-          const double ratio = ContrastRatio(ink, paper);
-          if (ratio < 4.5)
-            found << name + Named(control, text) +
-                         QStringLiteral(": %1 on %2 is %3:1")
-                             .arg(ink.name(), paper.name())
-                             .arg(ratio, 0, 'f', 2);
+          const auto check = [&](const QString& shown, const QColor& colour) {
+            const double ratio = ContrastRatio(colour, paper);
+            if (ratio < 4.5)
+              found << name + Named(control, shown) +
+                           QStringLiteral(": %1 on %2 is %3:1")
+                               .arg(colour.name(QColor::HexArgb), paper.name())
+                               .arg(ratio, 0, 'f', 2);
+          };
+          check(text, ink);
+          // An empty box shows its hint in the palette's placeholder colour.
+          if (box && text.isEmpty() && !hint.isEmpty())
+            check(hint, Over(colours.color(group, QPalette::PlaceholderText), paper));
         }
         // A text box is as dark as the desktop's boxes are.
         if (box && (Luminance(colours.color(QPalette::Active, QPalette::Base)) < 0.18) != dark)

@@ -69,6 +69,19 @@ TEST(StatusMenuCaptionsTest, VariantCaptionsAddPixelsThenModeNumbersOnlyWhenNeed
             "2880 × 1800 pixels · Millions (24 bit) · 60 Hz · Mode 13");
 }
 
+// A progressive and an interlaced mode at one rate, as a television's list
+// holds them: the interlaced one says so, and neither needs a mode number.
+TEST(StatusMenuCaptionsTest, AnInterlacedVariantSaysSo) {
+  const CGDisplayModeRef progressive = NewMode(1920, 1080, 60, true, 10);
+  const CGDisplayModeRef interlaced = NewMode(1920, 1080, 60, true, 11);
+  interlaced->Flag_Interlaced = true;
+  interlaced->IOFlags |= DisplayModeFlags::kInterlaced;
+  const QList<CGDisplayModeRef> group{progressive, interlaced};
+  EXPECT_EQ(StatusMenuItem::VariantCaption(progressive, group), "Millions (24 bit) · 60 Hz");
+  EXPECT_EQ(StatusMenuItem::VariantCaption(interlaced, group),
+            "Millions (24 bit) · 60 Hz, interlaced");
+}
+
 class UniqueResolutionModesTest : public StatusMenuTest {};
 
 TEST_F(UniqueResolutionModesTest, OneModePerVariantWithTheCurrentModeFirst) {

@@ -1,5 +1,7 @@
 #include "platform/appearance/ReadableColour.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,38 @@ double Luminance(const QColor& colour) {
   const QColor rgb = colour.toRgb();
   return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }
+
+// The colour a half-transparent one shows over the background.
+QColor Over(const QColor& colour, const QColor& background) {
+  if (colour.alpha() == 255) return colour;
+  const double a = colour.alphaF();
+  const auto mix = [a](double top, double below) { return float(top * a + below * (1 - a)); };
+  return QColor::fromRgbF(mix(colour.redF(), background.redF()),
+                          mix(colour.greenF(), background.greenF()),
+                          mix(colour.blueF(), background.blueF()));
+}
+
+class PlaceholderKeeper : public QObject {
+ public:
+  PlaceholderKeeper() {
+    if (!qApp) return;
+    qApp->installEventFilter(this);
+    Apply();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) Apply();
+    return false;
+  }
+
+ private:
+  static void Apply() {
+    const QPalette current = QApplication::palette();
+    const QPalette readable = ReadableColour::WithReadablePlaceholder(current);
+    // Setting the palette sends the change again, which then finds it readable.
+    if (readable != current) QApplication::setPalette(readable);
+  }
+};
 
 }  // namespace
 
@@ -38,4 +72,21 @@ QColor ReadableColour::On(const QColor& wanted, const QColor& background, double
     }
   }
   return best;
+}
+
+QPalette ReadableColour::WithReadablePlaceholder(const QPalette& palette) {
+  QPalette result = palette;
+  // Disabled boxes are outside the contrast rule and keep their dimmer hint.
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor base = palette.color(group, QPalette::Base);
+    const QColor shown = Over(palette.color(group, QPalette::PlaceholderText), base);
+    const QColor readable = On(shown, base);
+    if (readable != palette.color(group, QPalette::PlaceholderText))
+      result.setColor(group, QPalette::PlaceholderText, readable);
+  }
+  return result;
+}
+
+std::unique_ptr<QObject> ReadableColour::KeepPlaceholderReadable() {
+  return std::make_unique<PlaceholderKeeper>();
 }

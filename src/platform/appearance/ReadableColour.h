@@ -4,6 +4,10 @@
 // turn a fixed colour meant for a white window into one that cannot be read.
 
 #include <QColor>
+#include <QPalette>
+#include <memory>
+
+class QObject;
 
 namespace ReadableColour {
 
@@ -15,5 +19,14 @@ double Contrast(const QColor& a, const QColor& b);
 // the same hue made lighter (on a dark background) or darker (on a light one)
 // just enough to read.
 QColor On(const QColor& wanted, const QColor& background, double ratio = 4.5);
+
+// The palette with the hint text of empty text boxes made readable on the
+// boxes' background. A desktop scheme that names no such colour leaves Qt's
+// half-transparent black, which vanishes in a dark box.
+QPalette WithReadablePlaceholder(const QPalette& palette);
+
+// Gives the application's palette a readable placeholder colour now and each
+// time the desktop's palette changes, for as long as the returned keeper lives.
+std::unique_ptr<QObject> KeepPlaceholderReadable();
 
 }  // namespace ReadableColour

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "platform/ServiceSlot.h"
 
@@ -33,12 +34,17 @@ DialogButton QtMessageDialogs::ShowMessageDialog(const MessageDialogRequest& req
   box.setIcon(IconFor(request.icon));
   box.setTextFormat(Qt::PlainText);
   box.setText(request.message);
-  box.setInformativeText(request.explanation);
+  // The explanation label guesses its format, and explanations carry outside
+  // text (a server's reply): escaped, it never turns into markup.
+  if (!request.explanation.isEmpty())
+    box.setInformativeText(Qt::convertFromPlainText(request.explanation, Qt::WhiteSpaceNormal));
   QAbstractButton* action = AddButton(box, request.action, QMessageBox::AcceptRole);
   QAbstractButton* alternate = AddButton(box, request.alternate, QMessageBox::DestructiveRole);
   QAbstractButton* cancel = AddButton(box, request.cancel, QMessageBox::RejectRole);
   if (action) box.setDefaultButton(qobject_cast<QPushButton*>(action));
-  if (cancel) box.setEscapeButton(cancel);
+  // A box without Cancel, as one that only informs, closes on Escape as by
+  // its action button.
+  box.setEscapeButton(cancel ? cancel : action);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   if (clicked && clicked == action) return DialogButton::Action;

@@ -24,6 +24,7 @@
 #include "io/FolderItemExtension.h"
 #include "io/HTTPSocketTQR.h"
 #include "io/NetworkFailureText.h"
+#include "platform/dialogs/MessageDialogs.h"
 #include "platform/network/NetworkStatus.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/preferences/PlistXml.h"
@@ -551,7 +552,7 @@ void ccBugReporter::sktReport_ContentReceived(const QString&, int httpStatus,
     reply.remove(QChar(0));
     reply = reply.trimmed();
     if (reply.size() > kShownReplyLimit) reply = reply.left(kShownReplyLimit) + QChar(0x2026);
-    ShowMessage(kFailedHeader + QStringLiteral("\n\n") + reply);
+    ShowSendFailure(reply);
     return;
   }
   mSupportTicketLink = *link;
@@ -568,8 +569,16 @@ void ccBugReporter::sktReport_ContentReceived(const QString&, int httpStatus,
 void ccBugReporter::sktReport_Error(const RuntimeException& error) {
   panMain()->setCurrentIndex(0);
   CoreBasicUI::DebugLogTQR(QStringLiteral("Bug report: sending failed: ") + error.Message());
-  ShowMessage(kFailedHeader + QStringLiteral("\n\n") +
-              NetworkFailureText::InWords(QStringLiteral("the support service"), error));
+  ShowSendFailure(NetworkFailureText::InWords(QStringLiteral("the support service"), error));
+}
+
+void ccBugReporter::ShowSendFailure(const QString& description) {
+  // The report stays in the form, but a user who gives up on sending would
+  // lose it: the box offers to keep it in a file.
+  const int answer = CoreBasicUI::MsgDialogTQR(
+      MessageDialogIcon::kCaution, kFailedHeader, description, true, QStringLiteral("OK"), false,
+      QStringLiteral("Cancel"), true, QStringLiteral("Save Report…"));
+  if (answer == -1) SaveReport();
 }
 
 // ---- Other actions

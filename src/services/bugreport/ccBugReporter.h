@@ -153,6 +153,8 @@ class ccBugReporter : public ContainerTQR,
   void RepositionControls();
   void CloseWindowOrQuit(QPushButton* button);
   void SetPicture(const QString& name);
+  // The box that says the report was not sent, offering to save it.
+  void ShowSendFailure(const QString& description);
 
   EdgeLocks mLocks{QSize(600, 550)};
   QList<QWidget*> mPages;

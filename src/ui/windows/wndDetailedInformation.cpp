@@ -14,6 +14,7 @@
 #include "app/ExtensionGraphics.h"
 #include "base/DebugLog.h"
 #include "base/Dictionary.h"
+#include "display/RefreshRateText.h"
 #include "foundation/CorePreferences.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/DisplayTools.h"
@@ -477,6 +478,8 @@ void wndDetailedInformation::ListModes() {
   mModesListed = true;
   Muted muted(mAssigningValues);
   mModeList->RemoveAllRows();
+  // Two modes of one size whose rates read alike say what sets them apart.
+  const QList<CGDisplayModeRef> listed = mVisibleModes.values();
   // Each row is made whole in one pass: texts, tag and style; the sort
   // carries the styles with the rows.
   for (const QString& identity : std::as_const(mModeOrder)) {
@@ -484,7 +487,8 @@ void wndDetailedInformation::ListModes() {
     mModeList->AddRowWithColumnsTQR(
         {Text::ModeDisplayTitle(mode, ModeName(mode)),
          QString::number(mode->WidthPixels) + kTimes + QString::number(mode->HeightPixels),
-         ResolutionReport::RefreshRateDescription(mode), Text::AspectRatioDescription(mode),
+         RefreshRateText::Among(*mode, listed, QStringLiteral("Automatic")),
+         Text::AspectRatioDescription(mode),
          ResolutionReport::BooleanDescription(mode->IsRetina())});
     const int row = mModeList->LastAddedRowIndex();
     mModeList->SetRowTagAt(row, identity);

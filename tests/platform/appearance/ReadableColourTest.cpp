@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QPalette>
 
 #include "platform/appearance/ReadableColour.h"
 
@@ -32,6 +33,33 @@ TEST(ReadableColourTest, ANamedColourIsMovedOnlyAsFarAsItNeedsToRead) {
   }
   EXPECT_NEAR(ReadableColour::Contrast(Qt::black, Qt::white), 21.0, 0.01);
   EXPECT_NEAR(ReadableColour::Contrast(Qt::white, Qt::white), 1.0, 0.01);
+}
+
+TEST(ReadableColourTest, TheHintOfAnEmptyBoxReadsInItsBox) {
+  const QColor qtHint(0, 0, 0, 128);
+  const struct {
+    const char* what;
+    QColor hint, box;
+    bool kept;
+  } rows[] = {
+      {"Qt's hint in a Breeze Dark box", qtHint, QColor(0x23, 0x26, 0x29), false},
+      {"Qt's hint in a white box", qtHint, Qt::white, false},
+      {"Breeze Dark's own hint", QColor(0xA1, 0xA9, 0xB1), QColor(0x23, 0x26, 0x29), true},
+      {"a dark grey hint in a light box", QColor(0x60, 0x66, 0x6B), QColor(0xFC, 0xFC, 0xFC), true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    QPalette palette;
+    palette.setColor(QPalette::Base, row.box);
+    palette.setColor(QPalette::PlaceholderText, row.hint);
+    const QPalette readable = ReadableColour::WithReadablePlaceholder(palette);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      const QColor hint = readable.color(group, QPalette::PlaceholderText);
+      EXPECT_EQ(hint.alpha(), row.kept ? row.hint.alpha() : 255);
+      EXPECT_GE(ReadableColour::Contrast(hint, row.box), 4.5) << hint.name().toStdString();
+      EXPECT_EQ(hint == row.hint, row.kept) << hint.name().toStdString();
+    }
+  }
 }
 
 }  // namespace

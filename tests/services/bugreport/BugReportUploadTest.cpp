@@ -37,6 +37,7 @@ class BugReportUploadTest : public BugReportTest {
     const QString endpoint = server->Url("/postback/bugreporter.php");
     ccBugReporter::ReportEndpoint() = [endpoint] { return endpoint; };
     server->response = Reply(200, "success https://support.example/ticket/42");
+    ClearShown();
   }
   void TearDown() override {
     BugReportTest::TearDown();
@@ -56,10 +57,26 @@ class BugReportUploadTest : public BugReportTest {
   }
   // Sends and waits until the reply or failure has been handled.
   void SendAndWait(ccBugReporter* form) {
-    const qsizetype before = Box->Shown().size();
+    const qsizetype before = Failures().size();
     Send(form);
     ASSERT_TRUE(WaitUntil(
-        [&] { return form->panMain()->currentIndex() != 1 || Box->Shown().size() > before; }));
+        [&] { return form->panMain()->currentIndex() != 1 || Failures().size() > before; }));
+  }
+  // The boxes that said the report was not sent: header, empty line and
+  // description, as the user reads them.
+  static QStringList Failures() {
+    QStringList shown;
+    for (const MessageDialogRequest& box : Dialogs().dialogs)
+      if (box.message == "Report failed to be submitted!")
+        shown << box.message + "\n\n" + box.explanation;
+    return shown;
+  }
+  static RecordingMessageDialogs& Dialogs() {
+    return dynamic_cast<RecordingMessageDialogs&>(Platform::messageDialogs());
+  }
+  void ClearShown() {
+    Box->Clear();
+    Platform::SetMessageDialogs(std::make_unique<RecordingMessageDialogs>());
   }
   // The fields of the nth request, decoded, in the order of the body.
   Fields Received(qsizetype n = 0) const {
@@ -142,7 +159,7 @@ TEST_F(BugReportUploadTest, ACrashReportSendsEveryFieldAndMarksItsReportsOnSucce
 
   EXPECT_EQ(form->panMain()->currentIndex(), 2);
   EXPECT_EQ(form->SupportTicketLink(), "https://support.example/ticket/42");
-  EXPECT_TRUE(Box->Shown().isEmpty());
+  EXPECT_TRUE(Failures().isEmpty());
   EXPECT_EQ(Read(report.NativePath() + ".submitted"), report.Name().toUtf8());
   form->btnViewReport()->click();
   EXPECT_EQ(Launcher->calls, QStringList{"OpenURL https://support.example/ticket/42"});
@@ -222,7 +239,7 @@ TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing)
     SCOPED_TRACE(row.what);
     server->requests.clear();
     server->response = row.response;
-    Box->Clear();
+    ClearShown();
     GlobalMethods::ClearDebugLog();
     ccBugReporter* form = Open(1, "crash");
     form->SourceCrashReports->append(report);
@@ -240,7 +257,7 @@ TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing)
       QFile::remove(report.NativePath() + ".submitted");
     } else {
       EXPECT_EQ(form->panMain()->currentIndex(), 0);
-      EXPECT_EQ(Box->Shown(), QStringList{row.message});
+      EXPECT_EQ(Failures(), QStringList{row.message});
       EXPECT_EQ(form->txtName()->text(), "Ann Lee");
       EXPECT_FALSE(QFile::exists(report.NativePath() + ".submitted"));
     }
@@ -256,11 +273,11 @@ TEST_F(BugReportUploadTest, AStalledServerTimesOutAndASecondSendStartsAfresh) {
   ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
   ThreadSystemReport* first = form->xSystemProfilerThread();
   clock->Advance(60000);
-  ASSERT_EQ(Box->Shown().size(), 1);
-  EXPECT_TRUE(Box->Shown()[0].startsWith(
+  ASSERT_EQ(Failures().size(), 1);
+  EXPECT_TRUE(Failures()[0].startsWith(
       "Report failed to be submitted!\n\nLumetra could not reach the support service: the server "
       "did not answer in time."))
-      << Box->Shown()[0].toStdString();
+      << Failures()[0].toStdString();
   EXPECT_EQ(form->panMain()->currentIndex(), 0);
 
   server->mode = LocalHttpsServer::Mode::Answer;
@@ -285,7 +302,7 @@ TEST_F(BugReportUploadTest, ClosingMidUploadCutsTheRequestOffSilently) {
   EXPECT_FALSE(window);
   clock->Advance(120000);
   WaitUntil([] { return false; }, 200);
-  EXPECT_TRUE(Box->Shown().isEmpty());
+  EXPECT_TRUE(Failures().isEmpty());
   EXPECT_EQ(server->requests.size(), 1);
   EXPECT_FALSE(QFile::exists(report.NativePath() + ".submitted"));
 }
@@ -304,7 +321,53 @@ TEST_F(BugReportUploadTest, ClosingWhileTheProfileIsCollectedPostsNothing) {
   clock->Advance(1000);
   WaitUntil([] { return false; }, 200);
   EXPECT_TRUE(server->requests.isEmpty());
-  EXPECT_TRUE(Box->Shown().isEmpty());
+  EXPECT_TRUE(Failures().isEmpty());
+}
+
+// The box that says the report was not sent offers to save it; Save Report…
+// there writes what Save Report in the form writes, OK leaves it unsaved.
+TEST_F(BugReportUploadTest, TheFailureBoxOffersToSaveTheReport) {
+  server->response = Reply(503, "Service Unavailable");
+  const struct {
+    const char* what;
+    DialogButton answer;
+    std::optional<QString> saveTo;
+    bool saved;
+  } rows[] = {
+      {"Save Report… to a file", DialogButton::Alternate, QString("kept.txt"), true},
+      {"Save Report…, then the panel cancelled", DialogButton::Alternate, std::nullopt, false},
+      {"OK", DialogButton::Action, QString("kept.txt"), false},
+      {"closed otherwise", DialogButton::None, QString("kept.txt"), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ClearShown();
+    QFile::remove(Path("kept.txt"));
+    Dialogs().dialogAnswers = {row.answer};
+    Panels->lastSave.reset();
+    Panels->saveAnswer = row.saveTo ? std::optional<QString>(Path(*row.saveTo)) : std::nullopt;
+    ccBugReporter* form = Open(0);
+    FillIn(form);
+    SendAndWait(form);
+    ASSERT_EQ(Failures(), QStringList{"Report failed to be submitted!\n\nService Unavailable"});
+    const MessageDialogRequest& box = Dialogs().dialogs[0];
+    EXPECT_TRUE(box.action.visible);
+    EXPECT_EQ(box.action.caption, "OK");
+    EXPECT_FALSE(box.cancel.visible);
+    EXPECT_TRUE(box.alternate.visible);
+    EXPECT_EQ(box.alternate.caption, "Save Report…");
+    EXPECT_EQ(Panels->lastSave.has_value(), row.answer == DialogButton::Alternate);
+    EXPECT_EQ(QFile::exists(Path("kept.txt")), row.saved);
+    if (row.saved)
+      EXPECT_TRUE(QString::fromUtf8(Read(Path("kept.txt")))
+                      .startsWith("\uFEFFName: Ann Lee\nE-Mail: ann@example.org\n\n"
+                                  "Subject: Menu froze\n\nMessage:\nOpen the menu.\n\n"))
+          << Read(Path("kept.txt")).left(200).toStdString();
+    // The form still holds the report, to send again.
+    EXPECT_EQ(form->panMain()->currentIndex(), 0);
+    EXPECT_EQ(form->txtReproducing()->toPlainText(), "Open the menu.");
+    delete window;
+  }
 }
 
 TEST_F(BugReportUploadTest, ABlankAddressOrNoNetworkIsRefusedBeforeAnythingStarts) {

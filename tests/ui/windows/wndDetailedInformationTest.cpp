@@ -480,6 +480,34 @@ TEST_F(wndDetailedInformationTest, AHeadingSortsTheModesByWhatItsColumnMeans) {
   EXPECT_TRUE(list->CellBoldAt(current, 0));
 }
 
+// A television's modes of one size: progressive and interlaced at one rate,
+// 59.94, and two rates alike to two decimals. Every row reads differently.
+TEST_F(wndDetailedInformationTest, ModesOfOneSizeAtRatesThatReadAlikeAreToldApart) {
+  Machine(R"({"machine": "television", "displays": [
+    {"id": 1, "main": true, "vendor": 4268, "model": 16621, "serial": 9, "origin": [0, 0],
+     "screenName": "Television", "currentMode": 0, "modes": [
+      {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x7", "modeId": 1},
+      {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x47", "modeId": 2},
+      {"width": 1920, "height": 1080, "refreshRate": 59.94, "ioFlags": "0x7", "modeId": 3},
+      {"width": 1920, "height": 1080, "refreshRate": 59.9962, "ioFlags": "0x7", "modeId": 4},
+      {"width": 1280, "height": 720, "refreshRate": 60, "ioFlags": "0x7", "modeId": 5}]}]})");
+  BuildDisplayList();
+  wndDetailedInformation* window = Information(1);
+  SidebarListbox* list = window->lstResolutions();
+  QStringList rates = Column(list, 2);
+  rates.sort();
+  EXPECT_EQ(rates,
+            (QStringList{"59.94 Hz", "59.996 Hz", "60 Hz", "60 Hz, interlaced", "60.000 Hz"}));
+  QSet<QString> rows;
+  for (int row = 0; row < list->RowCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < list->ColumnCount(); ++column)
+      cells << list->CellTextAt(row, column);
+    rows.insert(cells.join(u'|'));
+  }
+  EXPECT_EQ(rows.size(), list->RowCount());
+}
+
 // The modes page reads as it would with its rows made at opening; the rows
 // come when the tab first shows, with the mode its labels named selected:
 // the current one, else the list's first in the order the user last chose,
