@@ -551,10 +551,13 @@ void WindowTQR::moveEvent(QMoveEvent* event) {
   mIsRestoring = false;
   // Framed at last, otherwise than it was placed for; or placed by the
   // window manager as it mapped a window nobody placed, which may run a tall
-  // window past the screen's bottom. Later moves are the user's own.
+  // window past the screen's bottom: its moves come before the window is
+  // first exposed, after a passing one into its frame. Later moves are the
+  // user's own.
   const bool framed = isWindow() && isVisible() && mHasBeenPlaced && windowHandle() &&
                       !windowHandle()->frameMargins().isNull();
-  if (framed && (!mManagerPlaceSeen || windowHandle()->frameMargins() != mPlacedWithFrame)) {
+  if (framed && (!windowHandle()->isExposed() || !mManagerPlaceSeen ||
+                 windowHandle()->frameMargins() != mPlacedWithFrame)) {
     mManagerPlaceSeen = true;
     Guarded("Placing", [this] { KeepOnScreen(); });
   }
