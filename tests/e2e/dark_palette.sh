@@ -50,9 +50,10 @@ xdotool mousemove --window "$E2E_ICON" 4 4 click 1
 e2e_menu_ready
 xdotool key --delay 120 Down Down Down Down Right Down Return
 e2e_wait_for "window_titled 'Contact Support'" 10 || e2e_fail "Contact Support did not open"
-# The hint in the empty Name field reads too.
+# The hints in the empty fields read too (the focused one's caret may hide
+# a letter of its hint).
 dark_window_reads contact-support.png "$(window_titled 'Contact Support')" "technical support" \
-  "your full name"
+  "name@example.com" "brief description of the problem"
 xdotool windowfocus --sync "$(window_titled 'Contact Support')" key ctrl+w
 
 # Help and Support > Release Notes… opens the version history.
