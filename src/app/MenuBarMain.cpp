@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -248,7 +249,11 @@ void PrepareSubmenus(const QList<MenuItemTQR*>& menus) {
 // title ends up different.
 class WindowMenuBar : public QMenuBar {
  public:
-  WindowMenuBar(const MenuBarMain& menus, QWidget* parent) : QMenuBar(parent), mMenus(menus) {}
+  WindowMenuBar(const MenuBarMain& menus, QWidget* parent) : QMenuBar(parent), mMenus(menus) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+      if (now == this && old && old != this && old->window() == window()) mControl = old;
+    });
+  }
 
   // The preparation ended: the titles that changed take their new state.
   void TitlesPrepared() {
@@ -266,6 +271,16 @@ class WindowMenuBar : public QMenuBar {
   }
 
  protected:
+  bool event(QEvent* event) override {
+    // A letter that opens a menu while the bar already has the keyboard (as
+    // Escape leaves it after closing a menu) makes Qt give the keyboard back
+    // to the bar itself once the bar is left: typing then goes nowhere and
+    // Edit's commands are off. The control that had it takes it first.
+    if (event->type() == QEvent::Shortcut && hasFocus() && mControl && mControl->isVisible())
+      mControl->setFocus(Qt::MenuBarFocusReason);
+    return QMenuBar::event(event);
+  }
+
   void actionEvent(QActionEvent* event) override {
     if (event->type() == QEvent::ActionChanged && mMenus.IsPreparing()) {
       // The state it had before the preparation's first change of it.
@@ -291,6 +306,8 @@ class WindowMenuBar : public QMenuBar {
   }
 
   const MenuBarMain& mMenus;
+  // The window's control that had the keyboard before the bar took it.
+  QPointer<QWidget> mControl;
   // What the bar last laid out, and what it showed of the titles that
   // changed during the preparation under way.
   QHash<QAction*, TitleState> mShown;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real program under a dark desktop colour scheme with a 14-point font:
 # the crash prompt, the crash report form, Contact Support and Version
-# History draw light text on their dark background, and
-# their boxes are dark too. Text drawn dark on the dark window would vanish
-# from the thresholded screenshot that OCR reads.
+# History draw light text on their dark background, their boxes are dark
+# too, and the hint of an empty box reads. Text drawn dark on the dark window
+# would vanish from the thresholded screenshot that OCR reads.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -50,7 +50,10 @@ xdotool mousemove --window "$E2E_ICON" 4 4 click 1
 e2e_menu_ready
 xdotool key --delay 120 Down Down Down Down Right Down Return
 e2e_wait_for "window_titled 'Contact Support'" 10 || e2e_fail "Contact Support did not open"
-dark_window_reads contact-support.png "$(window_titled 'Contact Support')" "technical support"
+# The hints in the empty fields read too (the focused one's caret may hide
+# a letter of its hint).
+dark_window_reads contact-support.png "$(window_titled 'Contact Support')" "technical support" \
+  "name@example.com" "brief description of the problem"
 xdotool windowfocus --sync "$(window_titled 'Contact Support')" key ctrl+w
 
 # Help and Support > Release Notes… opens the version history.

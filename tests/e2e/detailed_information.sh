@@ -5,6 +5,7 @@
 # opens its window, which names the monitor and its current mode; the
 # window's "Copy" puts the display report on the clipboard, with the output's
 # connector as the location, and "Show Details" shows the display's fields.
+# Two modes of one size and rate, one of them interlaced, read apart.
 #
 # Exits 77 (skipped) only when Xorg or its dummy driver cannot be run here.
 # With E2E_SHOTS set to a folder, the screenshots are kept there.
@@ -16,7 +17,15 @@ source "$here/lib/xorg.bash"
 
 program=${1:?usage: $0 path/to/lumetra}
 
-e2e_start_in_tray_with_monitor "$program"
+# The monitor also offers 1920x1080 at 60 Hz twice, as a television's EDID
+# does: progressive and interlaced (beside the pool's 59.96 Hz).
+e2e_begin
+e2e_start_xorg_with_monitor
+xrandr --newmode 1920x1080i 74.25 1920 2008 2052 2200 1080 1084 1094 1125 interlace +hsync +vsync
+xrandr --newmode 1920x1080p 148.5 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+xrandr --addmode DUMMY1 1920x1080i && xrandr --addmode DUMMY1 1920x1080p || e2e_fail "cannot add the modes"
+e2e_skip_welcome
+e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 app=$E2E_LAST_PID
 
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
@@ -102,6 +111,25 @@ e2e_wait_for 'e2e_window_text "$information" device-list-location.png | grep -q 
   e2e_fail "the device list does not show the connector: $(e2e_shot_text device-list-location.png --psm 11)"
 text=$(e2e_shot_text device-list-location.png --psm 11)
 grep -q "Hide Details" <<<"$text" || e2e_fail "the button was not renamed: $text"
+
+# On the modes tab again, its heading Resolution pressed twice puts the
+# largest first, where the three modes of 1920 x 1080 read apart.
+xdotool windowfocus --sync "$information" key ctrl+Tab
+e2e_wait_for 'window_named "DELL U2419H: Available Modes"' 5 || e2e_fail "the modes tab did not show"
+e2e_wait_painted "$information" || e2e_fail "the modes tab was never painted"
+e2e_window_shot "$information" modes.png
+read -r heading_x heading_y < <(
+  convert "$E2E_TMP/modes.png" -resize 200% "$E2E_TMP/large-modes.png"
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/large-modes.png" - --psm 11 tsv 2>/dev/null |
+    awk -F'\t' '$12 == "Resolution" { print int(($7 + $9 / 2) / 2), int(($8 + $10 / 2) / 2); exit }')
+[ -n "$heading_y" ] || e2e_fail "no Resolution heading reads: $(e2e_shot_text modes.png --psm 11)"
+xdotool mousemove --window "$information" "$heading_x" "$heading_y" click 1 click 1
+# The list keeps the current mode in view: the wheel scrolls it to its top,
+# then four rows down to those of 1920 x 1080, below larger ones.
+xdotool mousemove --window "$information" "$heading_x" $((heading_y + 100)) click --repeat 30 4 \
+  click --repeat 4 5
+e2e_wait_for 'e2e_window_text "$information" modes-largest.png | grep -q "60 Hz, interlaced"' 10 ||
+  e2e_fail "the interlaced mode does not say so: $(e2e_shot_text modes-largest.png --psm 11)"
 
 # The same choice again brings the same window forward.
 xdotool mousemove --window "$E2E_ICON" 5 5 click 1

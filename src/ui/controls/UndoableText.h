@@ -162,6 +162,13 @@ class Control : public Widget, public MenuHandlerLevel, public UndoResettable {
     FocusChanged();
   }
   void focusOutEvent(QFocusEvent* event) override {
+    // The menu bar takes the keyboard as Alt and a menu's letter open its
+    // menu: as for a popup, the selection stays for the menu's Cut and Copy.
+    if (event->reason() == Qt::MenuBarFocusReason) {
+      QFocusEvent toMenu(QEvent::FocusOut, Qt::PopupFocusReason);
+      Widget::focusOutEvent(&toMenu);
+      return;
+    }
     Widget::focusOutEvent(event);
     // A contextual menu opening keeps the selection for its commands.
     if (event->reason() == Qt::PopupFocusReason) return;

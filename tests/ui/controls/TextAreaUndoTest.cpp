@@ -1,11 +1,44 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
+
 #include "ui/controls/TextAreaUndo.h"
+#include "ui/controls/TextFieldUndo.h"
 #include "ui/controls/UndoableControlsTestSupport.h"
 
 namespace {
 
 class TextAreaUndoTest : public UndoableControlTest {};
+
+// Leaving a field drops its selection, except for a menu: a contextual menu,
+// or the menu bar taking the keyboard as Alt and a letter open Edit, whose
+// Cut and Copy then act on it.
+TEST_F(TextAreaUndoTest, TheSelectionStaysWhileAMenuHasTheKeyboard) {
+  const struct {
+    Qt::FocusReason reason;
+    bool kept;
+  } rows[] = {{Qt::MenuBarFocusReason, true},
+              {Qt::PopupFocusReason, true},
+              {Qt::TabFocusReason, false},
+              {Qt::MouseFocusReason, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason);
+    TextAreaUndo area;
+    area.Open();
+    area.insertPlainText(QStringLiteral("Ada Lovelace"));
+    area.selectAll();
+    TextFieldUndo field;
+    field.Open();
+    field.setText(QStringLiteral("Ada Lovelace"));
+    field.selectAll();
+    QFocusEvent out(QEvent::FocusOut, row.reason);
+    QApplication::sendEvent(&area, &out);
+    QApplication::sendEvent(&field, &out);
+    EXPECT_EQ(area.textCursor().selectedText(), row.kept ? "Ada Lovelace" : "");
+    EXPECT_EQ(field.selectedText(), row.kept ? "Ada Lovelace" : "");
+  }
+}
 
 TEST_F(TextAreaUndoTest, AMultiLineAreaUndoesThroughItsTextView) {
   TextAreaUndo area;
