@@ -31,9 +31,7 @@ Result Decode(Coding coding, qint64 limit, const QByteArray& reply, qsizetype st
   return result;
 }
 
-std::string Named(Result result) {
-  return std::to_string(int(result));
-}
+std::string Named(Result result) { return std::to_string(int(result)); }
 }  // namespace
 
 LUMETRA_FUZZ_TARGET(content_coding) {

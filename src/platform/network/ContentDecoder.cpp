@@ -32,7 +32,8 @@ struct ContentDecoder::Stream {
   }
 };
 
-std::optional<ContentDecoder::Coding> ContentDecoder::FromHeader(const QByteArray& contentEncoding) {
+std::optional<ContentDecoder::Coding> ContentDecoder::FromHeader(
+    const QByteArray& contentEncoding) {
   const QByteArray name = contentEncoding.trimmed().toLower();
   if (name.isEmpty() || name == "identity") return Coding::Identity;
   if (name == "gzip" || name == "x-gzip") return Coding::Gzip;
@@ -54,9 +55,9 @@ ContentDecoder::Result ContentDecoder::Damage(const QString& problem) {
 ContentDecoder::Result ContentDecoder::Add(QByteArrayView input, QByteArray& out) {
   if (mStopped) return *mStopped;
   if (mCoding == Coding::Identity) {
-    const qsizetype take =
-        mLimit > 0 ? qsizetype(std::min<qint64>(input.size(), mLimit + 1 - mDecoded))
-                   : input.size();
+    const qsizetype take = mLimit > 0
+                               ? qsizetype(std::min<qint64>(input.size(), mLimit + 1 - mDecoded))
+                               : input.size();
     out.append(input.first(take));
     mDecoded += take;
     if (mLimit > 0 && mDecoded > mLimit) mStopped = Result::TooLarge;

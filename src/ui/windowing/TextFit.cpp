@@ -45,7 +45,12 @@ QSize ButtonNeeds(const QAbstractButton* button) {
     text.rwidth() += button->iconSize().width() + 4;
     text.setHeight(std::max(text.height(), button->iconSize().height()));
   }
-  return text + around;
+  QSize needs = text + around;
+  // A push button keeps the room its style puts beside the caption, so the
+  // caption never runs into its bezel at a large font.
+  if (qobject_cast<const QPushButton*>(button))
+    needs.setWidth(std::max(needs.width(), button->sizeHint().width()));
+  return needs;
 }
 
 bool IsRich(const QLabel* label) {

@@ -1,9 +1,8 @@
 // Undoing a reply's content coding as its bytes come, with what it unpacks
 // to counted against a limit.
-#include "platform/network/ContentDecoder.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/network/ContentDecoder.h"
 #include "support/ContentCodings.h"
 
 namespace {
@@ -14,15 +13,16 @@ using Result = ContentDecoder::Result;
 // Text with enough variety that it compresses into more than one output piece.
 QByteArray Body() {
   QByteArray body;
-  for (int n = 0; n < 20000; ++n) body += "<item id=\"" + QByteArray::number(n * 7919 % 10007) + "\"/>";
+  for (int n = 0; n < 20000; ++n)
+    body += "<item id=\"" + QByteArray::number(n * 7919 % 10007) + "\"/>";
   return body;
 }
 
 // Feeds encoded to the decoder in steps of step bytes, then ends it.
-Result Decode(ContentDecoder& decoder, const QByteArray& encoded, qsizetype step,
-              QByteArray& out) {
+Result Decode(ContentDecoder& decoder, const QByteArray& encoded, qsizetype step, QByteArray& out) {
   for (qsizetype at = 0; at < encoded.size(); at += step) {
-    const Result result = decoder.Add(QByteArrayView(encoded).sliced(at, std::min(step, encoded.size() - at)), out);
+    const Result result =
+        decoder.Add(QByteArrayView(encoded).sliced(at, std::min(step, encoded.size() - at)), out);
     if (result != Result::Ok) return result;
   }
   return decoder.Finish();
@@ -33,13 +33,20 @@ TEST(ContentDecoderTest, TheHeaderNamesACodingWeReadOrNone) {
     QByteArray header;
     std::optional<Coding> coding;
   } rows[] = {
-      {"", Coding::Identity},        {"identity", Coding::Identity}, {" GZIP ", Coding::Gzip},
-      {"x-gzip", Coding::Gzip},      {"Deflate", Coding::Deflate},   {"br", std::nullopt},
-      {"zstd", std::nullopt},        {"compress", std::nullopt},
+      {"", Coding::Identity},
+      {"identity", Coding::Identity},
+      {" GZIP ", Coding::Gzip},
+      {"x-gzip", Coding::Gzip},
+      {"Deflate", Coding::Deflate},
+      {"br", std::nullopt},
+      {"zstd", std::nullopt},
+      {"compress", std::nullopt},
       // Two codings one over the other: not what we asked for.
-      {"gzip, gzip", std::nullopt},  {"deflate, gzip", std::nullopt},
+      {"gzip, gzip", std::nullopt},
+      {"deflate, gzip", std::nullopt},
   };
-  for (const auto& row : rows) EXPECT_EQ(ContentDecoder::FromHeader(row.header), row.coding) << row.header.constData();
+  for (const auto& row : rows)
+    EXPECT_EQ(ContentDecoder::FromHeader(row.header), row.coding) << row.header.constData();
 }
 
 // However the bytes are cut into arrivals, one at a time included (a stream's
@@ -53,7 +60,8 @@ TEST(ContentDecoderTest, EachCodingUnpacksToTheBodyHoweverItsBytesArrive) {
     QByteArray expected;
   } rows[] = {
       {"gzip", Coding::Gzip, ContentCodings::Compressed(body, "gzip"), body},
-      {"deflate in zlib's frame", Coding::Deflate, ContentCodings::Compressed(body, "deflate"), body},
+      {"deflate in zlib's frame", Coding::Deflate, ContentCodings::Compressed(body, "deflate"),
+       body},
       {"raw deflate data", Coding::Deflate, ContentCodings::Compressed(body, "raw"), body},
       {"two gzip members", Coding::Gzip,
        ContentCodings::Compressed(body, "gzip") + ContentCodings::Compressed("<end/>", "gzip"),
@@ -78,7 +86,8 @@ TEST(ContentDecoderTest, EachCodingUnpacksToTheBodyHoweverItsBytesArrive) {
 // byte, and nothing after.
 TEST(ContentDecoderTest, ABombStopsOneBytePastTheLimit) {
   constexpr qint64 kLimit = 1024 * 1024;
-  for (const auto& [name, coding] : {std::pair{"gzip", Coding::Gzip}, std::pair{"deflate", Coding::Deflate}}) {
+  for (const auto& [name, coding] :
+       {std::pair{"gzip", Coding::Gzip}, std::pair{"deflate", Coding::Deflate}}) {
     SCOPED_TRACE(name);
     const QByteArray bomb = ContentCodings::ZeroBomb(name, 1024);
     ASSERT_LT(bomb.size(), 2 * 1024 * 1024);

@@ -120,6 +120,8 @@ TEST_F(TextFitTest, AButtonGrowsIntoTheRoomBesideItBeforeItsNeighbourMoves) {
   EXPECT_EQ(left->geometry(), QRect(96, 40, 40 + wider, 30));
   EXPECT_EQ(right->geometry(), QRect(412, 40, 150, 30));
   EXPECT_EQ(form.width(), 600);
+  // As wide as Qt would lay it out: the caption keeps its margins.
+  EXPECT_GE(left->width(), left->sizeHint().width());
 }
 
 // A caption and its value, right-aligned with room to spare on its left.
