@@ -17,7 +17,7 @@ window_titled() { e2e_window_titled "$@"; }
 # Screenshot $1 of the window $2 (kept in E2E_SHOTS when set) and its text.
 screen() {
   e2e_screen_shot "$2" "$1"
-  tesseract "$E2E_TMP/$1" - 2>/dev/null | tr -s ' '
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/$1" - 2>/dev/null | tr -s ' '
 }
 
 # A run killed with SIGKILL, then the next start, which offers the crash

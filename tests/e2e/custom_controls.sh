@@ -61,7 +61,7 @@ shot 560x330 controls.png
 [ "$(intensity controls.png 100x17+150+93 maxima | cut -d. -f1)" -gt 200 ] ||
   e2e_fail "no caption on the dark textured button"
 convert "$E2E_TMP/controls.png" -resize 200% "$E2E_TMP/controls-large.png"
-text=$(tesseract "$E2E_TMP/controls-large.png" - 2>/dev/null | tr -s ' ')
+text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/controls-large.png" - 2>/dev/null | tr -s ' ')
 for label in "Single-event check box" Utility "Popup look" "HTML viewer" "Native resolution"; do
   grep -q "$label" <<<"$text" || e2e_fail "\"$label\" is not shown: $text"
 done
@@ -73,7 +73,7 @@ shot 600x420 popup.png
 # The list over the popup, in grey and enlarged, so the highlighted row reads.
 convert "$E2E_TMP/popup.png" -crop 250x110+290+185 +repage -colorspace Gray -resize 300% \
   -level 20%,80% "$E2E_TMP/popup-large.png"
-text=$(tesseract "$E2E_TMP/popup-large.png" - 2>/dev/null | tr -s ' ')
+text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/popup-large.png" - 2>/dev/null | tr -s ' ')
 for label in "Native resolution" "2560 x 1440 at 60 Hz" "Half size" "1280 x 720, scaled" "Plain row"; do
   grep -q "$label" <<<"$text" || e2e_fail "the open popup lacks \"$label\": $text"
 done

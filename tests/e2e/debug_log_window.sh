@@ -38,7 +38,7 @@ xdotool mousemove --window "$window" 95 10 click 1
 e2e_popup_ready lumetra "the View menu did not open"
 import -window root "$E2E_TMP/view-menu.png"
 e2e_keep_shot view-menu.png
-place=$(tesseract "$E2E_TMP/view-menu.png" - tsv 2>/dev/null |
+place=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/view-menu.png" - tsv 2>/dev/null |
   awk -F'\t' '$12 == "Hide" { print int($7 + $9 / 2), int($8 + $10 / 2); exit }')
 [ -n "$place" ] || e2e_fail "no Hide Toolbar in the View menu: $(e2e_shot_text view-menu.png)"
 xdotool mousemove ${place% *} ${place#* } click 1

@@ -12,7 +12,7 @@ e2e_start_desktop '<key>ShowDebugMenu</key>' '<true/>'
 titled() { xdotool search --onlyvisible --name "^$1\$"; }
 # The centre of the word $2 in the screenshot $E2E_TMP/$1, as "x y".
 word_centre() {
-  tesseract "$E2E_TMP/$1" - tsv 2>/dev/null |
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/$1" - tsv 2>/dev/null |
     awk -F'\t' -v w="$2" '$12 == w { print int($7 + $9 / 2), int($8 + $10 / 2); exit }'
 }
 

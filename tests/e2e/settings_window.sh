@@ -21,7 +21,7 @@ e2e_wait_for welcome_shown 10 || e2e_fail "no welcome window at the first start"
 welcome=$(welcome_shown | head -1)
 e2e_wait_painted "$welcome" || e2e_fail "the welcome window was never painted"
 e2e_window_shot "$welcome" welcome.png
-text=$(tesseract "$E2E_TMP/welcome.png" - 2>/dev/null | tr -s ' \n' ' ')
+text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/welcome.png" - 2>/dev/null | tr -s ' \n' ' ')
 grep -q 'Welcome to Lumetra' <<<"$text" || e2e_fail "the welcome window reads: $text"
 grep -q 'Shift' <<<"$text" || e2e_fail "the welcome window names no hot key: $text"
 grep -q 'system tray' <<<"$text" || e2e_fail "the welcome window does not name the tray: $text"
@@ -33,7 +33,7 @@ e2e_wait_for settings_shown 10 || e2e_fail "Ctrl+, opened no settings window"
 settings=$(settings_shown | head -1)
 e2e_wait_painted "$settings" || e2e_fail "the settings window was never painted"
 e2e_window_shot "$settings" settings.png
-text=$(tesseract "$E2E_TMP/settings.png" - 2>/dev/null | tr -s ' \n' ' ')
+text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/settings.png" - 2>/dev/null | tr -s ' \n' ' ')
 # The desktop-icon option is disabled: its grey caption is beyond OCR, its line is not.
 for words in 'Open Lumetra at login' 'Include unsafe display modes' \
   'Desktop icon positions cannot be kept on this desktop'; do
@@ -56,7 +56,7 @@ e2e_wait_painted "$settings" || e2e_fail "the Updates pane was never painted"
 eval "$(xdotool getwindowgeometry --shell "$settings")"
 [ "$HEIGHT" -gt "$general_height" ] || e2e_fail "the Updates pane did not grow the window ($HEIGHT)"
 e2e_window_shot "$settings" settings-updates.png
-text=$(tesseract "$E2E_TMP/settings-updates.png" - 2>/dev/null | tr -s ' \n' ' ')
+text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/settings-updates.png" - 2>/dev/null | tr -s ' \n' ' ')
 # A build without a service says so; one with a service offers the check.
 grep -qE 'Check for updates on launch|has no update service' <<<"$text" || e2e_fail "the Updates pane reads: $text"
 xdotool windowfocus --sync "$settings" key ctrl+w

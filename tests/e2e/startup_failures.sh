@@ -101,7 +101,7 @@ for name in "${runs[@]}"; do
   if [ "$name" = no-tray-Return ]; then
     # It says what is missing and what to do, not to restart.
     e2e_window_shot "$box" no-tray.png
-    text=$(tesseract "$E2E_TMP/no-tray.png" - 2>/dev/null | tr -s ' \n' ' ')
+    text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/no-tray.png" - 2>/dev/null | tr -s ' \n' ' ')
     for words in 'No system tray was found' 'lives in the system tray' 'KDE Plasma'; do
       grep -qF "$words" <<<"$text" || e2e_fail "the no-tray box lacks \"$words\": $text"
     done

@@ -29,7 +29,7 @@ strip_reads() {
   import -window "$settings" "$E2E_TMP/settings.png"
   convert "$E2E_TMP/settings.png" -crop "${WIDTH}x90+0+20" +repage -resize 300% \
     "$E2E_TMP/toolbar.png"
-  tesseract "$E2E_TMP/toolbar.png" "$E2E_TMP/toolbar" tsv 2>/dev/null
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/toolbar.png" "$E2E_TMP/toolbar" tsv 2>/dev/null
   cut -f12 "$E2E_TMP/toolbar.tsv" | grep -qx General
 }
 e2e_wait_for strip_reads 20 ||
@@ -51,7 +51,7 @@ xdotool key ctrl+bar
 strip_hidden() {
   import -window "$settings" "$E2E_TMP/hidden.png"
   convert "$E2E_TMP/hidden.png" -crop "${WIDTH}x90+0+20" +repage -resize 300% "$E2E_TMP/hidden-strip.png"
-  ! tesseract "$E2E_TMP/hidden-strip.png" - 2>/dev/null | grep -q Updates
+  ! OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/hidden-strip.png" - 2>/dev/null | grep -q Updates
 }
 e2e_wait_for strip_hidden 10 || e2e_fail "Control-| left the toolbar shown"
 e2e_log "PASS"

@@ -46,7 +46,7 @@ e2e_keep_shot window-menu.png
 eval "$(xdotool getwindowgeometry --shell "$support")"
 import_crop="$E2E_TMP/window-menu-crop.png"
 convert "$E2E_TMP/window-menu.png" -crop "260x150+$((X + 110))+$((Y + 18))" -resize 300% "$import_crop"
-text=$(tesseract "$import_crop" - 2>/dev/null)
+text=$(OMP_THREAD_LIMIT=1 tesseract "$import_crop" - 2>/dev/null)
 order=$(grep -oE 'Contact Support|Welcome to Lumetra' <<<"$text")
 [ "$(head -1 <<<"$order")" = "Contact Support" ] || e2e_fail "the front window is not listed first: $text"
 [ "$(sed -n 2p <<<"$order")" = "Welcome to Lumetra" ] || e2e_fail "the welcome window is not listed second: $text"

@@ -106,7 +106,9 @@ const QList<Window>& All() {
                            display->AvailableModes.last());
          window->PrepareWindow();
          window->DiscardWithoutReverting();
-         return Shown(window);
+         // Its own show, as the opener's: it then goes when it closes.
+         window->Show(QString(), true);
+         return window;
        },
        false, true},
       {"About",

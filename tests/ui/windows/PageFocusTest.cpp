@@ -94,7 +94,10 @@ TEST_F(PageFocusTest, APageBroughtToTheFrontTakesTheKeyboardAtItsFirstControl) {
         }
         EXPECT_TRUE(paged.front(window)->isAncestorOf(focused))
             << focused->metaObject()->className() << " " << focused->objectName().toStdString();
-        EXPECT_TRUE(focused->isVisible() && focused->isEnabled());
+        // A control that Tab reaches, not the page itself.
+        EXPECT_TRUE(focused->isVisible() && focused->isEnabled() &&
+                    (focused->focusPolicy() & Qt::TabFocus))
+            << focused->metaObject()->className() << " " << focused->objectName().toStdString();
       }
     }
   }
