@@ -1,6 +1,7 @@
 #include "platform/display/RandRDisplayModel.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <cmath>
 #include <functional>
 
@@ -40,9 +41,44 @@ struct Pending {
   QString key;
 };
 
+bool SameValues(const DisplayModeData& a, const DisplayModeData& b) {
+  return a.width == b.width && a.height == b.height && a.pixelWidth == b.pixelWidth &&
+         a.pixelHeight == b.pixelHeight && a.refreshRate == b.refreshRate &&
+         a.ioFlags == b.ioFlags && a.ioDisplayModeID == b.ioDisplayModeID &&
+         a.usableForDesktopGUI == b.usableForDesktopGUI && a.pixelEncoding == b.pixelEncoding;
+}
+
+// The modes of the output's earlier read, by XID, looked up only where a
+// list's order has changed.
+class EarlierModes {
+ public:
+  explicit EarlierModes(const RandRDisplay* display) : mDisplay(display) {}
+  // The earlier mode at place `m` or of that XID, if its values are `data`.
+  RandRModeRef Same(int m, quint32 xid, const DisplayModeData& data) {
+    if (!mDisplay) return nullptr;
+    const QList<RandRModeRef>& modes = mDisplay->modes;
+    const RandRModeRef* found = nullptr;
+    if (m >= 0 && m < modes.size() && modes[m]->Xid() == xid) {
+      found = &modes[m];
+    } else if (mDisplay->current && mDisplay->current->Xid() == xid) {
+      found = &mDisplay->current;
+    } else {
+      if (mByXid.isEmpty())
+        for (qsizetype k = 0; k < modes.size(); ++k) mByXid.insert(modes[k]->Xid(), k);
+      const auto k = mByXid.constFind(xid);
+      if (k != mByXid.cend()) found = &modes[*k];
+    }
+    return found && SameValues((*found)->Data(), data) ? *found : nullptr;
+  }
+
+ private:
+  const RandRDisplay* mDisplay;
+  QHash<quint32, qsizetype> mByXid;
+};
+
 RandRModeRef MakeMode(const RandR::Mode& mode, quint32 output, double scaleX, double scaleY,
                       const QString& encoding, bool preferred,
-                      const std::optional<Edid::Info>& edid) {
+                      const std::optional<Edid::Info>& edid, EarlierModes& earlier, int place) {
   DisplayModeData data;
   data.pixelWidth = mode.width;
   data.pixelHeight = mode.height;
@@ -57,11 +93,13 @@ RandRModeRef MakeMode(const RandR::Mode& mode, quint32 output, double scaleX, do
   data.ioDisplayModeID = qint32(mode.id);
   data.usableForDesktopGUI = true;
   data.pixelEncoding = encoding;
+  if (RandRModeRef same = earlier.Same(place, mode.id, data)) return same;
   return std::make_shared<RandRMode>(std::move(data), mode.id, output);
 }
 
-Pending ReadOutput(const RandR::ScreenState& s, int index) {
+Pending ReadOutput(const RandR::ScreenState& s, int index, const RandRDisplayModel* previous) {
   const RandR::Output& o = s.outputs[index];
+  EarlierModes earlier(previous ? previous->Find(o.id) : nullptr);
   Pending p;
   RandRDisplay& d = p.display;
   d.id = o.id;
@@ -110,14 +148,15 @@ Pending ReadOutput(const RandR::ScreenState& s, int index) {
   for (int m = 0; m < o.modes.size(); ++m) {
     const RandR::Mode* mode = s.FindMode(o.modes[m]);
     if (!mode) continue;
-    RandRModeRef handle = MakeMode(*mode, o.id, sx, sy, encoding, preferred(m, *mode), p.edid);
+    RandRModeRef handle =
+        MakeMode(*mode, o.id, sx, sy, encoding, preferred(m, *mode), p.edid, earlier, m);
     if (d.active && mode->id == crtc->mode) d.current = handle;
     d.modes.append(std::move(handle));
   }
   // A CRTC may run a mode the output does not list.
   if (d.active && !d.current)
     if (const RandR::Mode* mode = s.FindMode(crtc->mode))
-      d.current = MakeMode(*mode, o.id, sx, sy, encoding, false, p.edid);
+      d.current = MakeMode(*mode, o.id, sx, sy, encoding, false, p.edid, earlier, -1);
   return p;
 }
 
@@ -145,10 +184,11 @@ quint32 RandRModeFlags(bool preferred, bool interlaced, bool usableEdid, bool ad
   return flags;
 }
 
-RandRDisplayModel RandRDisplayModel::Build(const RandR::ScreenState& s) {
+RandRDisplayModel RandRDisplayModel::Build(const RandR::ScreenState& s,
+                                           const RandRDisplayModel* previous) {
   QList<Pending> pending;
   for (int i = 0; i < s.outputs.size(); ++i)
-    if (s.outputs[i].connected) pending.append(ReadOutput(s, i));
+    if (s.outputs[i].connected) pending.append(ReadOutput(s, i, previous));
 
   // Twins, two units of one model that report the same identity, are told
   // apart by the hash of their whole EDID, and where that is the same too by

@@ -61,7 +61,11 @@ struct RandRDisplayModel {
   int screenWidth = 0;
   int screenHeight = 0;
 
-  static RandRDisplayModel Build(const RandR::ScreenState& state);
+  // A mode that `previous` already holds with the same values is taken over
+  // from it rather than made again: whoever still holds the earlier read's
+  // modes (the display list, the last model told to listeners) shares them.
+  static RandRDisplayModel Build(const RandR::ScreenState& state,
+                                 const RandRDisplayModel* previous = nullptr);
   const RandRDisplay* Find(DisplayID id) const;
   std::optional<DisplayID> Main() const;
 };
