@@ -41,20 +41,11 @@ struct Pending {
   QString key;
 };
 
-bool SameValues(const DisplayModeData& a, const DisplayModeData& b) {
-  return a.width == b.width && a.height == b.height && a.pixelWidth == b.pixelWidth &&
-         a.pixelHeight == b.pixelHeight && a.refreshRate == b.refreshRate &&
-         a.ioFlags == b.ioFlags && a.ioDisplayModeID == b.ioDisplayModeID &&
-         a.usableForDesktopGUI == b.usableForDesktopGUI && a.pixelEncoding == b.pixelEncoding;
-}
-
-// The modes of the output's earlier read, by XID, looked up only where a
-// list's order has changed.
 class EarlierModes {
  public:
   explicit EarlierModes(const RandRDisplay* display) : mDisplay(display) {}
-  // The earlier mode at place `m` or of that XID, if its values are `data`.
-  RandRModeRef Same(int m, quint32 xid, const DisplayModeData& data) {
+  // The earlier mode at place `m` or of that XID, if its values are these.
+  RandRModeRef Same(int m, quint32 xid, const RandRMode::Values& values) {
     if (!mDisplay) return nullptr;
     const QList<RandRModeRef>& modes = mDisplay->modes;
     const RandRModeRef* found = nullptr;
@@ -68,7 +59,7 @@ class EarlierModes {
       const auto k = mByXid.constFind(xid);
       if (k != mByXid.cend()) found = &modes[*k];
     }
-    return found && SameValues((*found)->Data(), data) ? *found : nullptr;
+    return found && (*found)->Read() == values ? *found : nullptr;
   }
 
  private:
@@ -77,24 +68,22 @@ class EarlierModes {
 };
 
 RandRModeRef MakeMode(const RandR::Mode& mode, quint32 output, double scaleX, double scaleY,
-                      const QString& encoding, bool preferred,
-                      const std::optional<Edid::Info>& edid, EarlierModes& earlier, int place) {
-  DisplayModeData data;
-  data.pixelWidth = mode.width;
-  data.pixelHeight = mode.height;
+                      int depth, bool preferred, const std::optional<Edid::Info>& edid,
+                      EarlierModes& earlier, int place) {
+  RandRMode::Values values;
+  values.pixelWidth = mode.width;
+  values.pixelHeight = mode.height;
   // A scaling transform stays on the CRTC across mode changes, so the
   // desktop of every mode of the output is scaled alike.
-  data.width = std::lround(mode.width * scaleX);
-  data.height = std::lround(mode.height * scaleY);
-  data.refreshRate = mode.refreshHz;
-  data.ioFlags = RandRModeFlags(
+  values.width = std::lround(mode.width * scaleX);
+  values.height = std::lround(mode.height * scaleY);
+  values.refreshRate = mode.refreshHz;
+  values.ioFlags = RandRModeFlags(
       preferred, mode.interlaced, edid.has_value(),
       edid && Edid::Advertises(*edid, mode.width, mode.height, mode.refreshHz, mode.interlaced));
-  data.ioDisplayModeID = qint32(mode.id);
-  data.usableForDesktopGUI = true;
-  data.pixelEncoding = encoding;
-  if (RandRModeRef same = earlier.Same(place, mode.id, data)) return same;
-  return std::make_shared<RandRMode>(std::move(data), mode.id, output);
+  values.depth = quint8(depth > 0 && depth <= 32 ? depth : 0);
+  if (RandRModeRef same = earlier.Same(place, mode.id, values)) return same;
+  return std::make_shared<RandRMode>(values, mode.id, output);
 }
 
 Pending ReadOutput(const RandR::ScreenState& s, int index, const RandRDisplayModel* previous) {
@@ -134,7 +123,6 @@ Pending ReadOutput(const RandR::ScreenState& s, int index, const RandRDisplayMod
   d.heightMm = o.mmHeight ? o.mmHeight : (p.edid ? p.edid->heightMm : 0);
   p.key = p.edid ? Edid::PrefsKey(*p.edid) : QStringLiteral("RandR:") + o.name;
 
-  const QString encoding = PixelEncoding(s.depth);
   const double sx = d.active ? crtc->scaleX : 1, sy = d.active ? crtc->scaleY : 1;
   // The server's preferred modes; where it names none (a driver that does not
   // read the EDID), the monitor's own first detailed timing.
@@ -149,14 +137,14 @@ Pending ReadOutput(const RandR::ScreenState& s, int index, const RandRDisplayMod
     const RandR::Mode* mode = s.FindMode(o.modes[m]);
     if (!mode) continue;
     RandRModeRef handle =
-        MakeMode(*mode, o.id, sx, sy, encoding, preferred(m, *mode), p.edid, earlier, m);
+        MakeMode(*mode, o.id, sx, sy, s.depth, preferred(m, *mode), p.edid, earlier, m);
     if (d.active && mode->id == crtc->mode) d.current = handle;
     d.modes.append(std::move(handle));
   }
   // A CRTC may run a mode the output does not list.
   if (d.active && !d.current)
     if (const RandR::Mode* mode = s.FindMode(crtc->mode))
-      d.current = MakeMode(*mode, o.id, sx, sy, encoding, false, p.edid, earlier, -1);
+      d.current = MakeMode(*mode, o.id, sx, sy, s.depth, false, p.edid, earlier, -1);
   return p;
 }
 
@@ -175,6 +163,8 @@ QString EdidHash(const QByteArray& blob) {
 }
 
 }  // namespace
+
+QString RandRMode::PixelEncoding() const { return ::PixelEncoding(mValues.depth); }
 
 quint32 RandRModeFlags(bool preferred, bool interlaced, bool usableEdid, bool advertised) {
   quint32 flags = DisplayModeFlags::kValid;

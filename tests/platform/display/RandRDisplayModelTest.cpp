@@ -322,6 +322,33 @@ TEST(RandRDisplayModelTest, UnusableEdidLeavesNoInformationButSafeModes) {
   EXPECT_EQ(FlagsOf(d, 0x52), Flags::kValid | Flags::kSafe);
 }
 
+TEST(RandRDisplayModelTest, EveryModeHasTheScreenDepthsPixelEncoding) {
+  const struct {
+    int depth;
+    QString encoding;
+  } rows[] = {{24, "--------RRRRRRRRGGGGGGGGBBBBBBBB"},
+              {32, "--------RRRRRRRRGGGGGGGGBBBBBBBB"},
+              {30, "--RRRRRRRRRRGGGGGGGGGGBBBBBBBBBB"},
+              {16, "-RRRRRGGGGGBBBBB"},
+              {8, "PPPPPPPP"},
+              {12, ""},
+              {280, ""}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.depth);
+    Machine m;
+    m.s.depth = row.depth;
+    m.AddOutput(0x60, "DP-1", 0x40);
+    m.Drive(0x40, {0x60}, 0x51, 0, 0);
+    const RandRDisplayModel model = m.Build();
+    const RandRDisplay& d = *model.Find(0x60);
+    ASSERT_EQ(d.modes.size(), 4);
+    for (const RandRModeRef& mode : d.modes) EXPECT_EQ(mode->PixelEncoding(), row.encoding);
+    EXPECT_EQ(d.current->PixelEncoding(), row.encoding);
+    EXPECT_EQ(d.current->PixelWidth(), 1280);
+    EXPECT_EQ(d.current->IODisplayModeID(), 0x51);
+  }
+}
+
 // A later read takes over the earlier read's mode objects whose values have
 // not changed, and makes new ones, with the new values, for every other.
 TEST(RandRDisplayModelTest, ALaterReadKeepsOnlyTheModesWhoseValuesStayed) {
