@@ -2,9 +2,9 @@
 // process start to its icon painted in the tray, and from a button press on
 // the icon to its menu painted (the whole window drawn, as the X server's
 // damage reports tell, not only mapped); then the program's memory once idle
-// after the openings, from /proc/PID/smaps_rollup: what only it holds (its
-// private dirty and anonymous pages, each counted once), its proportional
-// share (Pss) and its resident size (Rss). Prints the medians.
+// after the openings, from /proc/PID/smaps_rollup: its private memory
+// (Private_Dirty + Anonymous, with the two parts beside it), its
+// proportional share (Pss) and its resident size (Rss). Prints the medians.
 // Usage: lumetra_tray_clock [--smaps <file>] <window class> <openings> <program> [arguments…]
 // With no openings, only the start is timed. --smaps copies the idle program's
 // /proc/PID/smaps to the file, for a breakdown of where the memory goes.
@@ -304,8 +304,6 @@ int main(int argc, char** argv) {
   }
   // Past the program's own clean-up a second after its last work.
   if (openings > 0) watcher.Pump(1500);
-  // Anonymous pages are private and dirty once written, file pages a
-  // process wrote are anonymous: the two fields mostly count the same pages.
   std::map<std::string, long> memory = MemoryKib(pid);
   if (smaps) {
     std::ifstream from("/proc/" + std::to_string(pid) + "/smaps");
@@ -316,10 +314,12 @@ int main(int argc, char** argv) {
   std::printf(
       "start_to_icon_ms %.1f\nstart_to_icon_mapped_ms %.1f\ncpu_to_icon_ms %.1f\nopenings %zu\n"
       "click_to_menu_median_ms %.2f\nclick_to_menu_first_ms %.2f\nclick_to_map_median_ms %.2f\n"
-      "idle_private_kib %ld\nidle_pss_kib %ld\nidle_rss_kib %ld\n",
+      "idle_private_kib %ld\nidle_private_dirty_kib %ld\nidle_anonymous_kib %ld\n"
+      "idle_pss_kib %ld\nidle_rss_kib %ld\n",
       iconMs, Ms(iconMapped - start), cpuAtIcon, painted.size(), Median(painted),
       painted.empty() ? 0.0 : painted.front(), Median(mapped),
-      std::max(memory["Private_Dirty"], memory["Anonymous"]), memory["Pss"], memory["Rss"]);
+      memory["Private_Dirty"] + memory["Anonymous"], memory["Private_Dirty"], memory["Anonymous"],
+      memory["Pss"], memory["Rss"]);
   xcb_disconnect(c);
   return painted.size() == size_t(openings) ? 0 : 1;
 }

@@ -6,16 +6,17 @@
 # simulated machine of that shape under Xvfb. A tray host runs on each
 # server. The two programs run in turns, round by round (ABAB…), so that a
 # busy machine slows both alike; each run is a cold start, clicks on the
-# icon and the idle memory after them: private (the private dirty and
-# anonymous pages of smaps_rollup), Pss and Rss. The clock stops when the icon and the menu are
+# icon and the idle memory after them: private (Private_Dirty + Anonymous of
+# smaps_rollup, each part beside it), Pss and Rss. The clock stops when the icon and the menu are
 # painted, not only mapped. Prints the medians over the rounds and the
 # ratios.
 # Usage: bench/tray/run.sh [--breakdown] [--no-web-notices] [--only randr|simulated]
-# <build folder> [rounds (at least 20)] [openings per run].
+# [--cpus LIST] <build folder> [rounds (at least 20)] [openings per run].
 # --breakdown prints where the idle memory goes, mapping by mapping beside
 # the minimal tray's (the last round's); --no-web-notices sets
 # "WebNoticesCheckDisabled" so start-up skips the web-notice check (the
-# update check still runs); --only runs one of the two machines. The RandR
+# update check still runs); --only runs one of the two machines; --cpus runs
+# both programs on those processors only (taskset's list). The RandR
 # runs need root and the dummy driver (xserver-xorg-video-dummy).
 source "$(dirname "$0")/../../tests/e2e/lib/x11.bash"
 source "$(dirname "$0")/../../tests/e2e/lib/xorg.bash"
@@ -23,11 +24,13 @@ source "$(dirname "$0")/randr.bash"
 breakdown=
 preferences=()
 machines=(randr simulated)
+pin=()
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --breakdown) breakdown=1 ;;
     --no-web-notices) preferences+=('<key>WebNoticesCheckDisabled</key>' '<true/>') ;;
     --only) machines=("$2"); shift ;;
+    --cpus) pin=(taskset -c "$2"); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -57,17 +60,17 @@ run_shape() {
   base_program=("$build/bench/lumetra_minimal_tray" "$displays")
   rm -f "$E2E_TMP"/ours.*.out "$E2E_TMP"/base.*.out
   for round in $(seq "$rounds"); do
-    "$clock" --smaps "$E2E_TMP/ours.smaps" lumetra "$openings" "${ours_program[@]}" \
+    "${pin[@]}" "$clock" --smaps "$E2E_TMP/ours.smaps" lumetra "$openings" "${ours_program[@]}" \
       >"$E2E_TMP/ours.$round.out" || echo "round $round: lumetra failed" >&2
-    "$clock" --smaps "$E2E_TMP/base.smaps" lumetra_minimal_tray "$openings" "${base_program[@]}" \
+    "${pin[@]}" "$clock" --smaps "$E2E_TMP/base.smaps" lumetra_minimal_tray "$openings" "${base_program[@]}" \
       >"$E2E_TMP/base.$round.out" || echo "round $round: the minimal tray failed" >&2
   done
   echo "== $machine: $displays displays × $modes modes, medians of $rounds rounds (ABAB…)," \
     "$openings openings each; load $(cut -d' ' -f1-3 /proc/loadavg)"
   printf '  %-28s %10s %13s %7s\n' figure lumetra "minimal tray" ratio
   for figure in start_to_icon_ms start_to_icon_mapped_ms cpu_to_icon_ms click_to_menu_median_ms \
-    click_to_menu_first_ms click_to_map_median_ms idle_private_kib idle_pss_kib \
-    idle_rss_kib; do
+    click_to_menu_first_ms click_to_map_median_ms idle_private_kib idle_private_dirty_kib \
+    idle_anonymous_kib idle_pss_kib idle_rss_kib; do
     a=$(over_rounds ours "$figure")
     b=$(over_rounds base "$figure")
     awk -v f="$figure" -v a="$a" -v b="$b" \

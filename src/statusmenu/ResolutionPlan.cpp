@@ -69,6 +69,8 @@ struct Planned {
   // The check scope in which the modes were last compared; 0 for none.
   quint64 checkedIn = 0;
   std::optional<ResolutionPlan> plans[2];
+  // The variants each plan lists, kept when the plans are let go.
+  std::optional<qsizetype> variantCounts[2];
   // Every mode with a signature as its folded signature's hash and its
   // index, in that order: a key per mode, not a text.
   std::optional<std::vector<std::pair<quint64, qint64>>> bySignature;
@@ -174,8 +176,10 @@ Planned& PlannedFor(const CGDisplayRef& display) {
       planned->modes.push_back(mode.get());
       planned->fields.push_back(mode ? FieldsOf(*mode) : ModeFields{});
     }
-    planned->plans[0].reset();
-    planned->plans[1].reset();
+    for (int unsafe : {0, 1}) {
+      planned->plans[unsafe].reset();
+      planned->variantCounts[unsafe].reset();
+    }
     planned->bySignature.reset();
     planned->favorites.reset();
   }
@@ -188,10 +192,33 @@ PlanCheckScope::PlanCheckScope() {
 }
 PlanCheckScope::~PlanCheckScope() { --sCheckScopes; }
 
-const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe) {
-  std::optional<ResolutionPlan>& plan = PlannedFor(display).plans[showUnsafe ? 1 : 0];
-  if (!plan) plan = MakePlan(display, showUnsafe);
+namespace {
+const ResolutionPlan& PlanIn(Planned& planned, const CGDisplayRef& display, bool showUnsafe) {
+  std::optional<ResolutionPlan>& plan = planned.plans[showUnsafe ? 1 : 0];
+  if (!plan) {
+    plan = MakePlan(display, showUnsafe);
+    qsizetype count = 0;
+    for (const PlannedGroup& group : plan->groups) count += group.variants.size();
+    planned.variantCounts[showUnsafe ? 1 : 0] = count;
+  }
   return *plan;
+}
+}  // namespace
+
+const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe) {
+  return PlanIn(PlannedFor(display), display, showUnsafe);
+}
+
+qsizetype PlannedVariantCount(const CGDisplayRef& display, bool showUnsafe) {
+  Planned& planned = PlannedFor(display);
+  const std::optional<qsizetype>& count = planned.variantCounts[showUnsafe ? 1 : 0];
+  if (!count) PlanIn(planned, display, showUnsafe);
+  return *count;
+}
+
+void ReleasePlans() {
+  for (Planned& planned : sPlanned)
+    for (std::optional<ResolutionPlan>& plan : planned.plans) plan.reset();
 }
 
 namespace {

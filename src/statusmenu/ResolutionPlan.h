@@ -1,8 +1,9 @@
 #pragma once
 // The resolution groups of a display's modes in menu order, and the variants
 // and titles each shows when the current mode is not among them. Made once
-// per mode list and kept across builds: the menu is rebuilt at every opening
-// while the modes rarely change in between. Main thread only.
+// per mode list and kept while the menu is open, for the display submenus
+// made late; between openings only how many variants each lists is kept,
+// which every build reserves tags for. Main thread only.
 
 #include <QHash>
 #include <QList>
@@ -57,8 +58,15 @@ class PlanCheckScope {
 };
 
 // The display's groups with or without its unsafe modes, remade when its
-// mode list or a field of any mode the groups read has changed.
+// mode list or a field of any mode the groups read has changed, or after
+// ReleasePlans.
 const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe);
+// How many variants the display's plan lists in all: what a build reserves
+// tags for. Kept, with the check of the modes, when the plans are let go.
+qsizetype PlannedVariantCount(const CGDisplayRef& display, bool showUnsafe);
+// Lets every display's groups go while no menu needs them: a submenu that is
+// shown makes its display's again.
+void ReleasePlans();
 // The indices (ascending) of the display's modes whose signature with the
 // case folded is `folded`, as the favourites are stored: the few favourites
 // are found without reading every mode. What finds them is kept and remade

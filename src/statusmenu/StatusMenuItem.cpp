@@ -526,10 +526,7 @@ class DisplayMenu : public NativeMenu {
     sSpecificResMenuTags.append(TagEntry(uid, DisplayAction::kDetailedInformation));
     sSpecificResMenuTags.append(TagEntry(uid, DisplayAction::kCopyDisplayInformation));
     // The group holding the current mode shows as many variants as planned.
-    qsizetype modes = 0;
-    for (const PlannedGroup& group : PlanOf(mDisplay, mShowUnsafe).groups)
-      modes += group.variants.size();
-    AppendModeActionEntries(mDisplay, toggle, modes);
+    AppendModeActionEntries(mDisplay, toggle, PlannedVariantCount(mDisplay, mShowUnsafe));
   }
 
   void Fill() {
@@ -758,10 +755,11 @@ void ReleaseRetiredMenus() {
 
 void MenuClosed() {
   ReleaseRetiredMenus();
-  // The texts of every mode are read when a display's plans are made; the
-  // plans keep what the next openings show, so the texts need not idle
-  // with them.
+  // The texts of every mode and the displays' groups are made again when a
+  // display's submenu is next shown; the next openings only count the
+  // variants, which stay known.
   textMemo.Clear();
+  ReleasePlans();
   HeapTrim::RequestSoon();
 }
 

@@ -1,4 +1,5 @@
 #include "platform/launcher/AppLauncher.h"
+#include "statusmenu/ResolutionPlan.h"
 #include "statusmenu/StatusMenuTestSupport.h"
 
 namespace {
@@ -608,4 +609,36 @@ TEST_F(StatusMenuBuilderTest, ModesChangedBetweenOpeningsShowInTheNextMenu) {
   EXPECT_TRUE(
       Find(StatusMenuItem::mCurrentMenu,
            {display, "Favorite Resolutions", "1680 × 1050 · Millions (24 bit) · 50 Hz · 16:10"}));
+}
+
+// The groups are let go while the menu is closed: the next opening reserves
+// the tags its display submenus take, which are made from groups worked out
+// anew, also after the modes changed in between.
+TEST_F(StatusMenuBuilderTest, SubmenusOfALaterOpeningMatchTheirTagsAfterTheModesChanged) {
+  Machine(kOffice);
+  CreateStatusItem();
+  clock->Advance(1);
+  statusBar->Click();
+  clock->Advance(1);
+  ASSERT_EQ(statusBar->shownMenus.size(), 1);
+  const QStringList first = Outline(StatusMenuItem::mCurrentMenu);
+  const QStringList firstTags = StatusMenuItem::sSpecificResMenuTags;
+  statusBar->Click();
+  clock->Advance(1);
+  EXPECT_EQ(Outline(StatusMenuItem::mCurrentMenu), first);
+  EXPECT_EQ(StatusMenuItem::sSpecificResMenuTags, firstTags);
+
+  // 1920 × 1080 at 60 Hz becomes a twin of the current 50 Hz mode: one
+  // variant fewer.
+  Mode(0)->RefreshRate = 50;
+  statusBar->Click();
+  clock->Advance(1);
+  const QStringList changed = Outline(StatusMenuItem::mCurrentMenu);
+  const QStringList changedTags = StatusMenuItem::sSpecificResMenuTags;
+  EXPECT_NE(changed, first);
+  StatusMenuItem::ResetPlans();
+  ASSERT_TRUE(StatusMenuItem::CreateCocoaVersion());
+  EXPECT_EQ(changed, Outline(StatusMenuItem::mCurrentMenu));
+  EXPECT_EQ(changedTags, StatusMenuItem::sSpecificResMenuTags);
+  EXPECT_EQ(changedTags.size(), firstTags.size() - 3);
 }

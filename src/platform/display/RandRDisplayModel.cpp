@@ -1,6 +1,7 @@
 #include "platform/display/RandRDisplayModel.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <cmath>
 #include <functional>
 
@@ -40,28 +41,54 @@ struct Pending {
   QString key;
 };
 
+class EarlierModes {
+ public:
+  explicit EarlierModes(const RandRDisplay* display) : mDisplay(display) {}
+  // The earlier mode at place `m` or of that XID, if its values are these.
+  RandRModeRef Same(int m, quint32 xid, const RandRMode::Values& values) {
+    if (!mDisplay) return nullptr;
+    const QList<RandRModeRef>& modes = mDisplay->modes;
+    const RandRModeRef* found = nullptr;
+    if (m >= 0 && m < modes.size() && modes[m]->Xid() == xid) {
+      found = &modes[m];
+    } else if (mDisplay->current && mDisplay->current->Xid() == xid) {
+      found = &mDisplay->current;
+    } else {
+      if (mByXid.isEmpty())
+        for (qsizetype k = 0; k < modes.size(); ++k) mByXid.insert(modes[k]->Xid(), k);
+      const auto k = mByXid.constFind(xid);
+      if (k != mByXid.cend()) found = &modes[*k];
+    }
+    return found && (*found)->Read() == values ? *found : nullptr;
+  }
+
+ private:
+  const RandRDisplay* mDisplay;
+  QHash<quint32, qsizetype> mByXid;
+};
+
 RandRModeRef MakeMode(const RandR::Mode& mode, quint32 output, double scaleX, double scaleY,
-                      const QString& encoding, bool preferred,
-                      const std::optional<Edid::Info>& edid) {
-  DisplayModeData data;
-  data.pixelWidth = mode.width;
-  data.pixelHeight = mode.height;
+                      int depth, bool preferred, const std::optional<Edid::Info>& edid,
+                      EarlierModes& earlier, int place) {
+  RandRMode::Values values;
+  values.pixelWidth = mode.width;
+  values.pixelHeight = mode.height;
   // A scaling transform stays on the CRTC across mode changes, so the
   // desktop of every mode of the output is scaled alike.
-  data.width = std::lround(mode.width * scaleX);
-  data.height = std::lround(mode.height * scaleY);
-  data.refreshRate = mode.refreshHz;
-  data.ioFlags = RandRModeFlags(
+  values.width = std::lround(mode.width * scaleX);
+  values.height = std::lround(mode.height * scaleY);
+  values.refreshRate = mode.refreshHz;
+  values.ioFlags = RandRModeFlags(
       preferred, mode.interlaced, edid.has_value(),
       edid && Edid::Advertises(*edid, mode.width, mode.height, mode.refreshHz, mode.interlaced));
-  data.ioDisplayModeID = qint32(mode.id);
-  data.usableForDesktopGUI = true;
-  data.pixelEncoding = encoding;
-  return std::make_shared<RandRMode>(std::move(data), mode.id, output);
+  values.depth = quint8(depth > 0 && depth <= 32 ? depth : 0);
+  if (RandRModeRef same = earlier.Same(place, mode.id, values)) return same;
+  return std::make_shared<RandRMode>(values, mode.id, output);
 }
 
-Pending ReadOutput(const RandR::ScreenState& s, int index) {
+Pending ReadOutput(const RandR::ScreenState& s, int index, const RandRDisplayModel* previous) {
   const RandR::Output& o = s.outputs[index];
+  EarlierModes earlier(previous ? previous->Find(o.id) : nullptr);
   Pending p;
   RandRDisplay& d = p.display;
   d.id = o.id;
@@ -96,7 +123,6 @@ Pending ReadOutput(const RandR::ScreenState& s, int index) {
   d.heightMm = o.mmHeight ? o.mmHeight : (p.edid ? p.edid->heightMm : 0);
   p.key = p.edid ? Edid::PrefsKey(*p.edid) : QStringLiteral("RandR:") + o.name;
 
-  const QString encoding = PixelEncoding(s.depth);
   const double sx = d.active ? crtc->scaleX : 1, sy = d.active ? crtc->scaleY : 1;
   // The server's preferred modes; where it names none (a driver that does not
   // read the EDID), the monitor's own first detailed timing.
@@ -110,14 +136,15 @@ Pending ReadOutput(const RandR::ScreenState& s, int index) {
   for (int m = 0; m < o.modes.size(); ++m) {
     const RandR::Mode* mode = s.FindMode(o.modes[m]);
     if (!mode) continue;
-    RandRModeRef handle = MakeMode(*mode, o.id, sx, sy, encoding, preferred(m, *mode), p.edid);
+    RandRModeRef handle =
+        MakeMode(*mode, o.id, sx, sy, s.depth, preferred(m, *mode), p.edid, earlier, m);
     if (d.active && mode->id == crtc->mode) d.current = handle;
     d.modes.append(std::move(handle));
   }
   // A CRTC may run a mode the output does not list.
   if (d.active && !d.current)
     if (const RandR::Mode* mode = s.FindMode(crtc->mode))
-      d.current = MakeMode(*mode, o.id, sx, sy, encoding, false, p.edid);
+      d.current = MakeMode(*mode, o.id, sx, sy, s.depth, false, p.edid, earlier, -1);
   return p;
 }
 
@@ -137,6 +164,8 @@ QString EdidHash(const QByteArray& blob) {
 
 }  // namespace
 
+QString RandRMode::PixelEncoding() const { return ::PixelEncoding(mValues.depth); }
+
 quint32 RandRModeFlags(bool preferred, bool interlaced, bool usableEdid, bool advertised) {
   quint32 flags = DisplayModeFlags::kValid;
   if (!usableEdid || advertised) flags |= DisplayModeFlags::kSafe;
@@ -145,10 +174,11 @@ quint32 RandRModeFlags(bool preferred, bool interlaced, bool usableEdid, bool ad
   return flags;
 }
 
-RandRDisplayModel RandRDisplayModel::Build(const RandR::ScreenState& s) {
+RandRDisplayModel RandRDisplayModel::Build(const RandR::ScreenState& s,
+                                           const RandRDisplayModel* previous) {
   QList<Pending> pending;
   for (int i = 0; i < s.outputs.size(); ++i)
-    if (s.outputs[i].connected) pending.append(ReadOutput(s, i));
+    if (s.outputs[i].connected) pending.append(ReadOutput(s, i, previous));
 
   // Twins, two units of one model that report the same identity, are told
   // apart by the hash of their whole EDID, and where that is the same too by

@@ -14,15 +14,40 @@
 #include "platform/display/DisplayServices.h"
 #include "platform/display/RandRConnection.h"
 
-// A mode of one output; keeps the RandR mode XID to apply it by.
-class RandRMode : public PlainDisplayMode {
+// A mode of one output in the values RandR gives: a display has hundreds,
+// each kept while the display list lives. Keeps the RandR mode XID to apply
+// it by.
+class RandRMode : public DisplayModeHandle {
  public:
-  RandRMode(DisplayModeData data, quint32 xid, quint32 output)
-      : PlainDisplayMode(std::move(data)), mXid(xid), mOutput(output) {}
+  struct Values {
+    qint64 width = 0;  // points
+    qint64 height = 0;
+    qint32 pixelWidth = 0;
+    qint32 pixelHeight = 0;
+    double refreshRate = 0;
+    quint32 ioFlags = 0;
+    quint8 depth = 0;  // the screen's, which gives the pixel encoding
+    bool operator==(const Values&) const = default;
+  };
+  RandRMode(const Values& values, quint32 xid, quint32 output)
+      : mValues(values), mXid(xid), mOutput(output) {}
+  const Values& Read() const { return mValues; }
   quint32 Xid() const { return mXid; }
   quint32 Output() const { return mOutput; }
 
+  qint64 Width() const override { return mValues.width; }
+  qint64 Height() const override { return mValues.height; }
+  qint64 PixelWidth() const override { return mValues.pixelWidth; }
+  qint64 PixelHeight() const override { return mValues.pixelHeight; }
+  double RefreshRate() const override { return mValues.refreshRate; }
+  quint32 IOFlags() const override { return mValues.ioFlags; }
+  qint32 IODisplayModeID() const override { return qint32(mXid); }
+  bool IsUsableForDesktopGUI() const override { return true; }
+  // Empty for a depth without one.
+  QString PixelEncoding() const override;
+
  private:
+  Values mValues;
   quint32 mXid;
   quint32 mOutput;
 };
@@ -61,7 +86,11 @@ struct RandRDisplayModel {
   int screenWidth = 0;
   int screenHeight = 0;
 
-  static RandRDisplayModel Build(const RandR::ScreenState& state);
+  // A mode that `previous` already holds with the same values is taken over
+  // from it rather than made again: whoever still holds the earlier read's
+  // modes (the display list, the last model told to listeners) shares them.
+  static RandRDisplayModel Build(const RandR::ScreenState& state,
+                                 const RandRDisplayModel* previous = nullptr);
   const RandRDisplay* Find(DisplayID id) const;
   std::optional<DisplayID> Main() const;
 };

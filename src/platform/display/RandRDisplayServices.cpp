@@ -270,7 +270,7 @@ bool RandRDisplayServices::Reload() {
     LoseConnection();
     return false;
   }
-  mModel = RandRDisplayModel::Build(mState);
+  mModel = RandRDisplayModel::Build(mState, &mModel);
   mStale = false;
   mUnlisted = true;
   return true;

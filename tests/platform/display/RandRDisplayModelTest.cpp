@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/display/RandRDisplayModel.h"
 #include "support/EdidBuilder.h"
 
@@ -317,6 +320,108 @@ TEST(RandRDisplayModelTest, UnusableEdidLeavesNoInformationButSafeModes) {
   EXPECT_EQ(d.stableIdentity, "RandR:DP-1");
   EXPECT_EQ(d.serial, 0);
   EXPECT_EQ(FlagsOf(d, 0x52), Flags::kValid | Flags::kSafe);
+}
+
+TEST(RandRDisplayModelTest, EveryModeHasTheScreenDepthsPixelEncoding) {
+  const struct {
+    int depth;
+    QString encoding;
+  } rows[] = {{24, "--------RRRRRRRRGGGGGGGGBBBBBBBB"},
+              {32, "--------RRRRRRRRGGGGGGGGBBBBBBBB"},
+              {30, "--RRRRRRRRRRGGGGGGGGGGBBBBBBBBBB"},
+              {16, "-RRRRRGGGGGBBBBB"},
+              {8, "PPPPPPPP"},
+              {12, ""},
+              {280, ""}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.depth);
+    Machine m;
+    m.s.depth = row.depth;
+    m.AddOutput(0x60, "DP-1", 0x40);
+    m.Drive(0x40, {0x60}, 0x51, 0, 0);
+    const RandRDisplayModel model = m.Build();
+    const RandRDisplay& d = *model.Find(0x60);
+    ASSERT_EQ(d.modes.size(), 4);
+    for (const RandRModeRef& mode : d.modes) EXPECT_EQ(mode->PixelEncoding(), row.encoding);
+    EXPECT_EQ(d.current->PixelEncoding(), row.encoding);
+    EXPECT_EQ(d.current->PixelWidth(), 1280);
+    EXPECT_EQ(d.current->IODisplayModeID(), 0x51);
+  }
+}
+
+// A later read takes over the earlier read's mode objects whose values have
+// not changed, and makes new ones, with the new values, for every other.
+TEST(RandRDisplayModelTest, ALaterReadKeepsOnlyTheModesWhoseValuesStayed) {
+  struct Row {
+    const char* change;
+    std::function<void(Machine&)> apply;
+    // Of the modes 0x50 … 0x53 and the current one: which are new objects.
+    QList<quint32> renewed;
+    bool currentRenewed;
+  } rows[] = {
+      {"nothing", [](Machine&) {}, {}, false},
+      {"the modes listed in another order",
+       [](Machine& m) {
+         m.s.outputs[0].modes = {0x50, 0x53, 0x52, 0x51};
+       },
+       {},
+       false},
+      {"another mode preferred",
+       [](Machine& m) {
+         m.s.outputs[0].modes = {0x51, 0x50, 0x52, 0x53};
+       },
+       {0x50, 0x51},
+       true},
+      {"a rate changed under the same XID",
+       [](Machine& m) {
+         RandR::ModeTable modes;
+         for (RandR::Mode mode : m.s.modes) {
+           if (mode.id == 0x52) mode.refreshHz = 50;
+           modes.Add(mode);
+         }
+         m.s.modes = modes;
+       },
+       {0x52},
+       false},
+      {"the output scaled",
+       [](Machine& m) { m.s.crtcs[0].scaleX = 0.5; },
+       {0x50, 0x51, 0x52, 0x53},
+       true},
+      {"the current mode no longer listed",
+       [](Machine& m) {
+         m.s.outputs[0].modes = {0x51, 0x52, 0x53};
+       },
+       {0x51},
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    Machine m;
+    m.AddOutput(0x60, "DP-1", 0x40);
+    m.Drive(0x40, {0x60}, 0x50, 0, 0);
+    const RandRDisplayModel before = m.Build();
+    row.apply(m);
+    const RandRDisplayModel after = RandRDisplayModel::Build(m.s, &before);
+    const RandRDisplayModel fresh = m.Build();
+    const RandRDisplay& was = *before.Find(0x60);
+    const RandRDisplay& is = *after.Find(0x60);
+    const RandRDisplay& made = *fresh.Find(0x60);
+    ASSERT_EQ(is.modes.size(), made.modes.size());
+    for (qsizetype k = 0; k < is.modes.size(); ++k) {
+      const RandRModeRef& mode = is.modes[k];
+      EXPECT_EQ(mode->Xid(), made.modes[k]->Xid());
+      EXPECT_EQ(mode->Width(), made.modes[k]->Width());
+      EXPECT_EQ(mode->RefreshRate(), made.modes[k]->RefreshRate());
+      EXPECT_EQ(mode->IOFlags(), made.modes[k]->IOFlags());
+      const bool kept = std::any_of(was.modes.begin(), was.modes.end(),
+                                    [&](const RandRModeRef& old) { return old == mode; });
+      EXPECT_EQ(kept, !row.renewed.contains(mode->Xid())) << mode->Xid();
+    }
+    ASSERT_TRUE(is.current);
+    EXPECT_EQ(is.current->Width(), made.current->Width());
+    EXPECT_EQ(is.current->IOFlags(), made.current->IOFlags());
+    EXPECT_EQ(is.current != was.current, row.currentRenewed);
+  }
 }
 
 TEST(RandRChangesTest, OneNoticePerChangedDisplay) {
