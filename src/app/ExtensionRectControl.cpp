@@ -23,9 +23,11 @@ QString ShortClassName(const QMetaObject* meta) {
 
 int GetBestHeightTQR(const QLabel* label) {
   RequireObject(label);
-  const double width = double(label->width());
-  const QFontMetricsF metrics(label->font());
-  const QString text = label->text();
+  return BestTextHeight(label->font(), label->text(), double(label->width()));
+}
+
+int BestTextHeight(const QFont& font, const QString& text, double width) {
+  const QFontMetricsF metrics(font);
   // On one line when it fits, equal width included; wrapped at the width otherwise.
   double height = metrics.height();
   if (metrics.horizontalAdvance(text) > width) {

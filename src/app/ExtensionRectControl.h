@@ -2,6 +2,7 @@
 // Measuring and naming controls: the height a label's text needs, a control's
 // dotted path for messages, and a class test by name.
 
+#include <QFont>
 #include <QString>
 
 class QLabel;
@@ -9,8 +10,10 @@ class QWidget;
 
 namespace ExtensionRectControl {
 // The height in points the label's text needs at the label's width, in the
-// label's font, the fraction dropped. Throws NilObjectException for no label.
+// label's font, rounded up. Throws NilObjectException for no label.
 int GetBestHeightTQR(const QLabel* label);
+// The same for a text in a font at a width, without a label to hold it.
+int BestTextHeight(const QFont& font, const QString& text, double width);
 // The window's class name, the enclosing controls from the outside in and the
 // control's own name, joined with ".". Throws NilObjectException for no control.
 QString PathToControlTQR(const QWidget* control);

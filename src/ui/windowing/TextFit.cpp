@@ -74,10 +74,9 @@ QSize LabelNeeds(const QLabel* label) {
   const QSize around = label->size() - label->contentsRect().size();
   int width = label->width();
   if (!label->wordWrap()) width = std::max(width, OneLineWidth(label));
-  QLabel probe(label->text());
-  probe.setFont(label->font());
-  probe.resize(width - around.width(), 1);
-  return {width, ExtensionRectControl::GetBestHeightTQR(&probe) + around.height()};
+  const int text = ExtensionRectControl::BestTextHeight(label->font(), label->text(),
+                                                        double(width - around.width()));
+  return {width, text + around.height()};
 }
 
 bool IsRightAligned(const QWidget* control) {
