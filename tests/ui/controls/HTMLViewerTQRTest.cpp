@@ -94,16 +94,19 @@ TEST_F(HTMLViewerTQRTest, NoRemoteOrScriptedContentIsFetchedOrFollowed) {
   Platform::SetAppLauncher(std::make_unique<SimulatedAppLauncher>());
 }
 
-// A PNG of one red pixel as a data: address.
-QString RedPixel() {
-  QImage image(1, 1, QImage::Format_RGB32);
-  image.fill(Qt::red);
+// A PNG of one colour as a data: address; grey pictures stay small however
+// many pixels they have.
+QString Picture(QSize size, QColor colour, QImage::Format format = QImage::Format_Grayscale8) {
+  QImage image(size, format);
+  image.fill(colour);
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return "data:image/png;base64," + QString::fromLatin1(png.toBase64());
 }
+
+QString RedPixel() { return Picture({1, 1}, Qt::red, QImage::Format_RGB32); }
 
 TEST_F(HTMLViewerTQRTest, PicturesComeOnlyFromThePageOrTheProgramAndEachRefusalIsLoggedOnce) {
   Write(Path("tmp/near.png"), QByteArray("not really"));
@@ -334,17 +337,6 @@ TEST_F(HTMLViewerTQRTest, PicturesNamingFilesAreNeverOpened) {
   }
   done = true;
   unblock.join();
-}
-
-// A PNG of `size` pixels of one colour as a data: address.
-QString Picture(QSize size, QColor colour) {
-  QImage image(size, QImage::Format_Grayscale8);
-  image.fill(colour);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return "data:image/png;base64," + QString::fromLatin1(png.toBase64());
 }
 
 TEST_F(HTMLViewerTQRTest, PicturesAreDecodedOnceAndOnlyUpToTheirPixelBounds) {
