@@ -1,10 +1,13 @@
 #include "app/ExtensionRectControl.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLabel>
 #include <QMetaObject>
 #include <QStringList>
 #include <cmath>
+#include <functional>
 
 #include "base/RuntimeException.h"
 #include "base/TextCompare.h"
@@ -19,7 +22,44 @@ void RequireObject(const void* object) {
 QString ShortClassName(const QMetaObject* meta) {
   return QString::fromLatin1(meta->className()).section(QLatin1String("::"), -1);
 }
+
+enum class Measure { kBestHeight, kOneLineWidth, kCaptionSize };
+
+struct MeasureKey {
+  Measure measure;
+  QFont font;
+  QString text;
+  double width;  // for the best height
+  bool operator==(const MeasureKey&) const = default;
+};
+
+size_t qHash(const MeasureKey& key, size_t seed = 0) {
+  return qHashMulti(seed, int(key.measure), key.font, key.text, key.width);
+}
+
+struct KeptMeasures {
+  int depth = 0;
+  QHash<MeasureKey, QSizeF> measures;
+};
+
+// Measured on the thread that owns the controls.
+thread_local KeptMeasures tKept;
+
+QSizeF Kept(MeasureKey key, const std::function<QSizeF()>& measure) {
+  if (tKept.depth == 0) return measure();
+  if (const auto found = tKept.measures.constFind(key); found != tKept.measures.cend())
+    return found.value();
+  const QSizeF value = measure();
+  tKept.measures.insert(std::move(key), value);
+  return value;
+}
 }  // namespace
+
+MeasuresKept::MeasuresKept() { ++tKept.depth; }
+
+MeasuresKept::~MeasuresKept() {
+  if (--tKept.depth == 0) tKept.measures.clear();
+}
 
 int GetBestHeightTQR(const QLabel* label) {
   RequireObject(label);
@@ -27,15 +67,32 @@ int GetBestHeightTQR(const QLabel* label) {
 }
 
 int BestTextHeight(const QFont& font, const QString& text, double width) {
-  const QFontMetricsF metrics(font);
-  // On one line when it fits, equal width included; wrapped at the width otherwise.
-  double height = metrics.height();
-  if (metrics.horizontalAdvance(text) > width) {
-    const QRectF limit(0, 0, width, 999999.0);
-    height = metrics.boundingRect(limit, Qt::TextWordWrap, text).height();
-  }
-  // Up: a label as high as 16.9 rounded down would cut its text's lowest row.
-  return int(std::ceil(height));
+  return int(Kept({Measure::kBestHeight, font, text, width}, [&] {
+               const QFontMetricsF metrics(font);
+               // On one line when it fits, equal width included; wrapped at the width otherwise.
+               double height = metrics.height();
+               if (metrics.horizontalAdvance(text) > width) {
+                 const QRectF limit(0, 0, width, 999999.0);
+                 height = metrics.boundingRect(limit, Qt::TextWordWrap, text).height();
+               }
+               // Up: a label as high as 16.9 rounded down would cut its text's lowest row.
+               return QSizeF(0, std::ceil(height));
+             }).height());
+}
+
+double OneLineTextWidth(const QFont& font, const QString& text) {
+  return Kept({Measure::kOneLineWidth, font, text, 0},
+              [&] {
+                return QSizeF(
+                    QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e6, 1e6), 0, text).width(), 0);
+              })
+      .width();
+}
+
+QSize CaptionSize(const QFont& font, const QString& text) {
+  return Kept({Measure::kCaptionSize, font, text, 0},
+              [&] { return QSizeF(QFontMetrics(font).size(Qt::TextShowMnemonic, text)); })
+      .toSize();
 }
 
 QString PathToControlTQR(const QWidget* control) {

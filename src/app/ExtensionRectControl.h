@@ -3,6 +3,7 @@
 // dotted path for messages, and a class test by name.
 
 #include <QFont>
+#include <QSize>
 #include <QString>
 
 class QLabel;
@@ -14,6 +15,22 @@ namespace ExtensionRectControl {
 int GetBestHeightTQR(const QLabel* label);
 // The same for a text in a font at a width, without a label to hold it.
 int BestTextHeight(const QFont& font, const QString& text, double width);
+// How wide the text is on one line in the font.
+double OneLineTextWidth(const QFont& font, const QString& text);
+// The size of a button's caption on one line, its mnemonic marks not shown.
+QSize CaptionSize(const QFont& font, const QString& text);
+
+// While one lives, the measures above are kept: the same text in the same
+// font (at the same width) is shaped once. A window's opening fits its labels
+// to their text and then checks their heights, measuring each label several
+// times. Nested ones share the outermost's measures, dropped as it ends.
+class MeasuresKept {
+ public:
+  MeasuresKept();
+  ~MeasuresKept();
+  MeasuresKept(const MeasuresKept&) = delete;
+  MeasuresKept& operator=(const MeasuresKept&) = delete;
+};
 // The window's class name, the enclosing controls from the outside in and the
 // control's own name, joined with ".". Throws NilObjectException for no control.
 QString PathToControlTQR(const QWidget* control);

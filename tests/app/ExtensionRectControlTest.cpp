@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "app/ExtensionRectControl.h"
@@ -84,6 +85,56 @@ TEST(ExtensionRectControlTest, BestHeightWrapsOnlyTextWiderThanTheLabel) {
   label.setFont(exact);
   label.resize(int(width), 5);
   EXPECT_EQ(GetBestHeightTQR(&label), int(std::ceil(QFontMetricsF(exact).height())));
+}
+
+// Kept measures answer a text, font or width they were not taken for with
+// its own measure, not with one taken before the change.
+TEST(ExtensionRectControlTest, KeptMeasuresFollowAChangedTextFontOrWidth) {
+  struct Sample {
+    QFont font;
+    QString text;
+    double width;
+  };
+  struct Change {
+    const char* name;
+    std::function<void(Sample&)> apply;
+  };
+  const Change changes[] = {
+      {"a longer text", [](Sample& s) { s.text += " and a good deal more to say"; }},
+      {"a larger font", [](Sample& s) { s.font.setPixelSize(s.font.pixelSize() + 7); }},
+      {"a bold font", [](Sample& s) { s.font.setBold(true); }},
+      {"a narrower width", [](Sample& s) { s.width = 40; }},
+  };
+  struct Measured {
+    const char* name;
+    std::function<QSizeF(const Sample&)> measure;
+  };
+  const Measured measures[] = {
+      {"best height",
+       [](const Sample& s) { return QSizeF(0, BestTextHeight(s.font, s.text, s.width)); }},
+      {"one-line width",
+       [](const Sample& s) { return QSizeF(OneLineTextWidth(s.font, s.text), 0); }},
+      {"caption size", [](const Sample& s) { return QSizeF(CaptionSize(s.font, s.text)); }},
+  };
+  QFont font;
+  font.setPixelSize(13);
+  const QString text = QStringLiteral("Wrapped &when narrow");
+  // Just wide enough: a wider text or font wraps.
+  const Sample before{font, text, QFontMetricsF(font).horizontalAdvance(text)};
+  for (const Change& change : changes) {
+    Sample after = before;
+    change.apply(after);
+    // Each change moves the best height, so a stale answer shows.
+    ASSERT_NE(BestTextHeight(after.font, after.text, after.width),
+              BestTextHeight(before.font, before.text, before.width))
+        << change.name;
+    for (const Measured& measured : measures) {
+      const QSizeF fresh = measured.measure(after);
+      const MeasuresKept kept;
+      measured.measure(before);
+      EXPECT_EQ(measured.measure(after), fresh) << change.name << ", " << measured.name;
+    }
+  }
 }
 
 TEST(ExtensionRectControlTest, PathNamesTheWindowClassAndTheEnclosingControls) {

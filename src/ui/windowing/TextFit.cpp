@@ -40,7 +40,7 @@ QSize ButtonNeeds(const QAbstractButton* button) {
   // The room the style keeps around the caption at the button's size.
   const QRect contents = button->style()->subElementRect(ContentsOf(button), &option, button);
   const QSize around = button->size() - contents.size();
-  QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+  QSize text = ExtensionRectControl::CaptionSize(button->font(), button->text());
   if (!button->icon().isNull()) {
     text.rwidth() += button->iconSize().width() + 4;
     text.setHeight(std::max(text.height(), button->iconSize().height()));
@@ -60,8 +60,7 @@ bool IsRich(const QLabel* label) {
 
 // How wide a plain label must be for its text on one line.
 int OneLineWidth(const QLabel* label) {
-  const QFontMetricsF metrics(label->font());
-  const double advance = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, label->text()).width();
+  const double advance = ExtensionRectControl::OneLineTextWidth(label->font(), label->text());
   return int(std::ceil(advance)) + label->width() - label->contentsRect().width();
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "app/App.h"
 #include "app/CoreBasicUI.h"
@@ -499,6 +500,10 @@ void WindowTQR::showEvent(QShowEvent* event) {
 }
 
 void WindowTQR::setVisible(bool visible) {
+  // The first show fits the controls to their text, checks their heights
+  // and fits again: each text is measured once.
+  std::optional<ExtensionRectControl::MeasuresKept> measures;
+  if (visible && !mHasOpened && !isVisible()) measures.emplace();
   // Before any show event: the panes check their controls as they open.
   if (visible && !mHasOpened && !isVisible() && FitsTextWhenShown)
     Guarded("Fitting", [this] {
@@ -649,10 +654,11 @@ bool WindowTQR::HeightCheckPassesTQR(const QWidget* control, int height, int* ex
   if (bevel && IsSmallSystemFont(bevel) && !bevel->text().isEmpty()) {
     wanted = 20;
   } else if (label) {
-    wanted = ExtensionRectControl::GetBestHeightTQR(label);
-    // The system fonts at their default size lay out in whole lines.
+    // The system fonts at their default size lay out in whole lines; such a
+    // label passes without its text being measured.
     if (!label->testAttribute(Qt::WA_SetFont) && height % 17 == 0) return true;
     if (IsSmallSystemFont(label) && height % 14 == 0) return true;
+    wanted = ExtensionRectControl::GetBestHeightTQR(label);
   }
   if (expected) *expected = wanted;
   return height == wanted;

@@ -13,6 +13,7 @@
 
 #include "app/App.h"
 #include "app/CoreBasicUI.h"
+#include "app/ExtensionRectControl.h"
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "display/CoreEngine.h"
@@ -261,6 +262,8 @@ void wndPreferences::ShowShared() {
     open->Show(QString(), false);
     return;
   }
+  // Building, fitting and opening measure the same texts again and again.
+  const ExtensionRectControl::MeasuresKept measures;
   QWidget* front = QApplication::activeWindow();
   auto* window = new wndPreferences();
   const WindowPrefs saved = CoreBasicUI::GetPrefsWindowValue(kWindowKey);
