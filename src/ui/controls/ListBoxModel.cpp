@@ -94,6 +94,21 @@ void ListBoxModel::AddRowsAtBase(int row, const QStringList& texts) {
   NotifyLayout();
 }
 
+void ListBoxModel::AppendRowsBase(std::vector<Row> rows) {
+  if (rows.empty()) return;
+  int at = RowCount();
+  if (mExpandingRow >= 0) {
+    at = mChildInsertAt;
+    for (Row& row : rows) row.indent = mRows[mExpandingRow].indent + 1;
+    mChildInsertAt += int(rows.size());
+  }
+  for (const Row& row : rows) mSelectedCount += row.selected;
+  mRows.insert(mRows.begin() + at, std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  mLastAddedRow = at + int(rows.size()) - 1;
+  NotifyLayout();
+}
+
 void ListBoxModel::RemoveRowsFromBase(int row) {
   if (row == RowCount()) return;
   CheckRow(row);

@@ -261,6 +261,10 @@ class ListBoxModel {
   virtual void SortStarting(int) {}
   virtual void SortFinished() {}
 
+  // Rows made whole by a subclass, added at the end (or below the row that
+  // is expanding) as one change.
+  void AppendRowsBase(std::vector<Row> rows);
+
   void CheckRow(int row) const;
   void CheckColumn(int column) const;  // a cell slot
   void CheckShownColumn(int column) const;

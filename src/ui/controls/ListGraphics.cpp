@@ -126,7 +126,10 @@ void PainterListGraphics::DrawLine(double x1, double y1, double x2, double y2) {
 }
 
 double PainterListGraphics::TextWidth(const QString& text) {
-  return QFontMetricsF(CurrentFont(), mPainter.device()).horizontalAdvance(text);
+  mMeasuredWidth = QFontMetricsF(CurrentFont(), mPainter.device()).horizontalAdvance(text);
+  mMeasuredText = text;
+  mMeasuredFont = mFont;
+  return mMeasuredWidth;
 }
 
 double PainterListGraphics::TextHeight() {
@@ -150,8 +153,12 @@ void PainterListGraphics::DrawText(const QString& text, double x, double y, doub
   Begin(true, false);
   const QFont& font = CurrentFont();
   mPainter.setFont(font);
+  // The text just measured needs no second measure when it fits; a text of
+  // several variants (U+009C) is left to the metrics to choose from.
+  const bool fits = mMeasuredWidth >= 0 && mMeasuredWidth <= maxWidth && text == mMeasuredText &&
+                    SameFont(mMeasuredFont, mFont) && !text.contains(QChar(0x9C));
   QString shown = text;
-  if (condense && maxWidth > 0)
+  if (condense && maxWidth > 0 && !fits)
     shown = QFontMetricsF(font, mPainter.device()).elidedText(text, Qt::ElideRight, maxWidth);
   mPainter.drawText(QPointF(mCell.x() + x, mCell.y() + y), shown);
 }

@@ -125,4 +125,9 @@ class PainterListGraphics : public ListGraphics {
   QFont mQtFont;
   ListFontState mQtFontOf;
   bool mHasQtFont = false;
+  // The text measured last, its font and width: drawn next, it is cut only
+  // when it is wider than its room.
+  QString mMeasuredText;
+  ListFontState mMeasuredFont;
+  double mMeasuredWidth = -1;
 };

@@ -287,6 +287,25 @@ void SidebarListbox::AddRowWithColumnsTQR(const QStringList& texts) {
   for (int column = 1; column <= last; ++column) SetCellTextAt(row, column, texts[column]);
 }
 
+void SidebarListbox::AddRowsWithColumnsTQR(const QList<SidebarListboxRow>& rows) {
+  std::vector<Row> made;
+  made.reserve(size_t(rows.size()));
+  for (const SidebarListboxRow& row : rows) {
+    if (row.texts.isEmpty()) continue;
+    const int texts = std::min<int>(int(row.texts.size()) - 1, kLastTextColumn) + 1;
+    Row& added = made.emplace_back();
+    added.cells.resize(size_t(std::max(texts, ColumnCount())));
+    for (int column = 0; column < texts; ++column) added.cells[column].text = row.texts[column];
+    for (int column = 0; column < ColumnCount(); ++column) {
+      added.cells[column].bold = row.bold;
+      added.cells[column].alignment = static_cast<qint8>(row.alignment);
+    }
+    added.tag = std::make_shared<SidebarListboxData>(nullptr, 0, row.tag);
+  }
+  AppendRowsBase(std::move(made));
+  UpdateScrollbar();
+}
+
 void SidebarListbox::AddRowWithCellTagsTQR(const QString& text, const QVariantList& cellTags) {
   AddRow({text});
   const int row = LastAddedRowIndex();

@@ -40,6 +40,14 @@ struct SidebarListboxCellData {
   bool HasCheckbox = false;
 };
 
+// A row to add with its cell texts, its tag and the style of its shown cells.
+struct SidebarListboxRow {
+  QStringList texts;
+  QVariant tag;
+  bool bold = false;
+  int alignment = 0;
+};
+
 // Text the list puts on a row drag.
 struct SidebarListboxDragItem {
   QString Text;
@@ -169,6 +177,10 @@ class SidebarListbox : public ListBoxModel {
   void AddExpandableRowAt(int row, const QString& text, bool header, const QVariant& rowTag,
                           PictureTQRRef picture, int indent);
   void AddRowWithColumnsTQR(const QStringList& texts);
+  // Each row as AddRowWithColumnsTQR, then its tag, and its shown cells'
+  // boldness and alignment set, all as one change: hundreds of rows lay the
+  // view out and redraw it once instead of once a cell.
+  void AddRowsWithColumnsTQR(const QList<SidebarListboxRow>& rows);
   void AddRowWithCellTagsTQR(const QString& text, const QVariantList& cellTags);
   void AddRowWithRowTagAndCellTagsTQR(const QString& text, const QVariant& rowTag,
                                       const QVariantList& cellTags);

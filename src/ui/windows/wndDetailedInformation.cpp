@@ -9,6 +9,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
+#include <tuple>
+#include <vector>
 
 #include "app/CoreBasicUI.h"
 #include "app/ExtensionGraphics.h"
@@ -478,33 +481,51 @@ void wndDetailedInformation::ListModes() {
   mModesListed = true;
   Muted muted(mAssigningValues);
   mModeList->RemoveAllRows();
-  // Two modes of one size whose rates read alike say what sets them apart.
-  const QList<CGDisplayModeRef> listed = mVisibleModes.values();
-  // Each row is made whole in one pass: texts, tag and style; the sort
-  // carries the styles with the rows.
-  for (const QString& identity : std::as_const(mModeOrder)) {
-    const CGDisplayModeRef& mode = mVisibleModes.constFind(identity).value();
-    mModeList->AddRowWithColumnsTQR(
-        {Text::ModeDisplayTitle(mode, ModeName(mode)),
-         QString::number(mode->WidthPixels) + kTimes + QString::number(mode->HeightPixels),
-         RefreshRateText::Among(*mode, listed, QStringLiteral("Automatic")),
-         Text::AspectRatioDescription(mode),
-         ResolutionReport::BooleanDescription(mode->IsRetina())});
-    const int row = mModeList->LastAddedRowIndex();
-    mModeList->SetRowTagAt(row, identity);
-    const bool isCurrent = !mCurrentModeSignature.isEmpty() &&
-                           identity.compare(mCurrentModeSignature, Qt::CaseInsensitive) == 0;
-    for (int column = 0; column < mModeList->ColumnCount(); ++column) {
-      mModeList->SetCellBoldAt(row, column, isCurrent);
-      mModeList->SetCellAlignmentAt(row, column, ListBoxModel::AlignLeft);
-    }
+  // Two modes of one size whose rates read alike say what sets them apart:
+  // each mode is read against the modes of its own size only.
+  std::map<std::tuple<qint64, qint64, qint64, qint64>, QList<CGDisplayModeRef>> bySize;
+  for (const CGDisplayModeRef& mode : std::as_const(mVisibleModes))
+    bySize[{mode->Width, mode->Height, mode->WidthPixels, mode->HeightPixels}].append(mode);
+  // The rows go in in the list's order, compared by their modes, so that
+  // the list has nothing left to sort.
+  struct Listed {
+    const QString* identity;
+    const CGDisplayModeRef* mode;
+  };
+  std::vector<Listed> order;
+  order.reserve(size_t(mModeOrder.size()));
+  for (const QString& identity : std::as_const(mModeOrder))
+    order.push_back({&identity, &mVisibleModes.constFind(identity).value()});
+  const int column = mModeList->SortColumnBase();
+  if (column >= 0 && column < mModeList->ColumnCount()) {
+    const bool ascending = mModeList->SortAscending();
+    std::stable_sort(order.begin(), order.end(), [&](const Listed& a, const Listed& b) {
+      const int result = CompareModes(**a.mode, **b.mode, column);
+      return ascending ? result < 0 : result > 0;
+    });
   }
-  mModeList->Sort();
-  for (int row = 0; row < mModeList->RowCount(); ++row)
-    if (mModeList->RowTagAt(row).toString() == mChosenModeSignature) {
-      mModeList->SetSelectedRowIndex(row);
-      break;
-    }
+  // Each row is made whole: texts, tag and style.
+  QList<SidebarListboxRow> rows;
+  rows.reserve(qsizetype(order.size()));
+  int chosen = -1;
+  for (const Listed& listed : order) {
+    const CGDisplayModeRef& mode = *listed.mode;
+    const QString& identity = *listed.identity;
+    const QList<CGDisplayModeRef>& sameSize =
+        bySize[{mode->Width, mode->Height, mode->WidthPixels, mode->HeightPixels}];
+    if (chosen < 0 && identity == mChosenModeSignature) chosen = int(rows.size());
+    rows.append({{Text::ModeDisplayTitle(mode, ModeName(mode)),
+                  QString::number(mode->WidthPixels) + kTimes + QString::number(mode->HeightPixels),
+                  RefreshRateText::Among(*mode, sameSize, QStringLiteral("Automatic")),
+                  Text::AspectRatioDescription(mode),
+                  ResolutionReport::BooleanDescription(mode->IsRetina())},
+                 identity,
+                 !mCurrentModeSignature.isEmpty() &&
+                     identity.compare(mCurrentModeSignature, Qt::CaseInsensitive) == 0,
+                 ListBoxModel::AlignLeft});
+  }
+  mModeList->AddRowsWithColumnsTQR(rows);
+  if (chosen >= 0) mModeList->SetSelectedRowIndex(chosen);
 }
 
 SidebarListbox* wndDetailedInformation::lstResolutions() {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <functional>
 
 #include "platform/colors/SystemColors.h"
 #include "support/RecordingListGraphics.h"
@@ -533,6 +534,50 @@ TEST_F(ListPainting, CheckBoxesAreDrawnForTheLightAndTheSlateStyles) {
   const QRgb flat = list.GetCheckboxImage(false)->Pic->pixel(7, 7);
   list.SetBackgroundStyle(4);
   EXPECT_NE(list.GetCheckboxImage(false)->Pic->pixel(7, 7), flat);
+}
+
+// A text drawn in its room is cut as it is without a measure before it,
+// whatever was measured last: the same text, another text, or the same text
+// in the font it had before it turned bold.
+TEST(PainterListGraphicsTest, ATextIsCutAsItIsWhateverWasMeasuredBefore) {
+  const QString text = QStringLiteral("Refresh rate of the wide mode");
+  const auto draw = [&](const std::function<void(ListGraphics&)>& before, double room) {
+    QImage image(300, 22, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PainterListGraphics g(painter, QRectF(0, 0, 300, 22));
+    if (before) before(g);
+    g.DrawText(text, 0, 15, room, true);
+    return image;
+  };
+  QImage probe(1, 1, QImage::Format_ARGB32);
+  QPainter probing(&probe);
+  PainterListGraphics measure(probing, QRectF(0, 0, 1, 1));
+  const double plain = measure.TextWidth(text);
+  measure.SetBold(true);
+  ASSERT_GT(measure.TextWidth(text), plain);
+  const struct Case {
+    const char* name;
+    std::function<void(ListGraphics&)> before;
+    double room;
+  } cases[] = {
+      {"the same text, fitting", [&](ListGraphics& g) { g.TextWidth(text); }, plain},
+      {"the same text, too wide", [&](ListGraphics& g) { g.TextWidth(text); }, plain - 20},
+      {"a shorter text", [&](ListGraphics& g) { g.TextWidth(text.left(10)); }, plain - 20},
+      {"before it turned bold",
+       [&](ListGraphics& g) {
+         g.TextWidth(text);
+         g.SetBold(true);
+       },
+       plain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage measuredFirst = draw(c.before, c.room);
+    const bool bold = QString(c.name).contains("bold");
+    const QImage unmeasured = draw([bold](ListGraphics& g) { g.SetBold(bold); }, c.room);
+    EXPECT_TRUE(measuredFirst == unmeasured);
+  }
 }
 
 }  // namespace

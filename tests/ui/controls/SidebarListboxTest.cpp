@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <functional>
 
 #include "base/RuntimeException.h"
 #include "base/Scheduler.h"
@@ -70,6 +71,69 @@ TEST(SidebarListboxTest, AddRowWithColumnsUsesAtMost65Texts) {
     f.list.AddRowWithColumnsTQR(texts);
     ASSERT_EQ(f.list.RowCount(), c.rows) << c.texts;
     if (c.rows) EXPECT_EQ(f.list.CellTextAt(0, 64), c.lastText);
+  }
+}
+
+// Rows added as one change are the rows added one at a time with their tag
+// and cell styles set after: at the end, and as the children of a row that
+// is expanding, which go below it one level deeper.
+TEST(SidebarListboxTest, RowsAddedAsOneChangeAreTheRowsAddedOneByOne) {
+  const QList<SidebarListboxRow> added = {
+      {{"plain"}, {}, false, ListBoxModel::AlignDefault},
+      {{"bold", "b1", "b2"}, "tagged", true, ListBoxModel::AlignLeft},
+      {{}, "skipped", true, ListBoxModel::AlignRight},
+      {{"right", "r1"}, 7, false, ListBoxModel::AlignRight},
+  };
+  const auto oneByOne = [&added](SidebarListbox& list) {
+    for (const SidebarListboxRow& row : added) {
+      if (row.texts.isEmpty()) continue;
+      list.AddRowWithColumnsTQR(row.texts);
+      const int at = list.LastAddedRowIndex();
+      list.SetRowTagAt(at, row.tag);
+      for (int column = 0; column < list.ColumnCount(); ++column) {
+        list.SetCellBoldAt(at, column, row.bold);
+        list.SetCellAlignmentAt(at, column, row.alignment);
+      }
+    }
+  };
+  const auto asOne = [&added](SidebarListbox& list) { list.AddRowsWithColumnsTQR(added); };
+  // Every row's texts, styles, tag, level and the last row added.
+  const auto rows = [](SidebarListbox& list) {
+    QStringList lines;
+    for (int row = 0; row < list.RowCount(); ++row) {
+      QStringList cells;
+      for (int column = 0; column < 4; ++column)
+        cells << QString("%1/%2/%3")
+                     .arg(list.CellTextAt(row, column))
+                     .arg(list.CellBoldAt(row, column))
+                     .arg(list.CellAlignmentAt(row, column));
+      lines << cells.join(',') + QString(" tag=%1 indent=%2 type=%3")
+                                     .arg(list.RowTagAt(row).toString())
+                                     .arg(list.RowIndentAt(row))
+                                     .arg(list.RowTypeForIndex(row));
+    }
+    return lines << QString("last=%1").arg(list.LastAddedRowIndex());
+  };
+  for (const bool expanding : {false, true}) {
+    SCOPED_TRACE(expanding ? "children of an expanding row" : "at the end");
+    QStringList results[2];
+    int made = 0;
+    for (const auto& add : {std::function<void(SidebarListbox&)>(oneByOne),
+                            std::function<void(SidebarListbox&)>(asOne)}) {
+      Fixture f(2);
+      f.list.SetColumnCount(3);
+      if (expanding) {
+        f.list.AddExpandableRow("parent");
+        f.list.AddRowWithColumnsTQR({"after"});
+        f.list.Events.RowExpanded = [&](int) { add(f.list); };
+        f.list.SetRowExpandedAt(2, true);
+      } else {
+        add(f.list);
+      }
+      results[made++] = rows(f.list);
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[0].size(), (expanding ? 4 : 2) + 3 + 1);
   }
 }
 

@@ -464,10 +464,17 @@ TEST_F(wndDetailedInformationTest, AHeadingSortsTheModesByWhatItsColumnMeans) {
       {3, {"1080 × 1920", "1280 × 800", "1440 × 900", "1920 × 1200", "1920 × 1080", "2560 × 1080"}},
       {4, {"1080 × 1920", "1280 × 800", "1920 × 1080", "1920 × 1200", "2560 × 1080", "1440 × 900"}},
   };
+  // Read again, the display's modes are listed in the order shown.
+  const auto listedAfresh = [this, window] {
+    Machine(kSortingDisplay);
+    BuildDisplayList();
+    return Column(window->lstResolutions(), 0);
+  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.column);
     list->PressHeaderBase(row.column);
     EXPECT_EQ(Column(list, 0), row.order);
+    EXPECT_EQ(listedAfresh(), row.order);
   }
   // Pressed again: the whole order turns round, ties included.
   list->PressHeaderBase(0);
@@ -475,6 +482,7 @@ TEST_F(wndDetailedInformationTest, AHeadingSortsTheModesByWhatItsColumnMeans) {
   QStringList reversed = rows[0].order;
   std::reverse(reversed.begin(), reversed.end());
   EXPECT_EQ(Column(list, 0), reversed);
+  EXPECT_EQ(listedAfresh(), reversed);
   // The current mode's row stays bold where it moved.
   const int current = int(Column(list, 0).indexOf("1920 × 1080"));
   EXPECT_TRUE(list->CellBoldAt(current, 0));
