@@ -1,6 +1,8 @@
 #include "display/CGDisplayModeTQR.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
@@ -52,13 +54,28 @@ void CGDisplayModeTQR::LoadFlags() {
 }
 
 QString CGDisplayModeTQR::DisplayResolution() const {
-  QStringList remarks;
-  if (IsRetina()) remarks.append(QStringLiteral("HiDPI"));
-  if (Flag_Stretched) remarks.append(QStringLiteral("Stretched"));
-  QString caption = QString::number(Width) + QStringLiteral(" \u00D7 ") + QString::number(Height);
-  if (!remarks.isEmpty())
-    caption += QStringLiteral(" (") + remarks.join(QStringLiteral("; ")) + ')';
-  return caption;
+  // Written into one buffer: the menu groups every mode by this text.
+  char16_t text[80];
+  char16_t* end = text;
+  const auto put = [&end](const auto& part) {
+    for (const auto c : part) *end++ = char16_t(c);
+  };
+  const auto number = [&put](qint64 value) {
+    char digits[24];
+    put(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
+  };
+  number(Width);
+  put(std::u16string_view(u" \u00D7 "));
+  number(Height);
+  const bool retina = IsRetina();
+  if (retina || Flag_Stretched) {
+    put(std::string_view(" ("));
+    if (retina) put(std::string_view("HiDPI"));
+    if (retina && Flag_Stretched) put(std::string_view("; "));
+    if (Flag_Stretched) put(std::string_view("Stretched"));
+    put(std::string_view(")"));
+  }
+  return QString(reinterpret_cast<const QChar*>(text), end - text);
 }
 
 QString CGDisplayModeTQR::DisplayBitDepth() const {

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "BuildInfo.h"
 #include "base/DebugLog.h"
@@ -165,8 +166,12 @@ bool SameModeSignature(const CGDisplayModeTQR& a, const CGDisplayModeTQR& b) {
   if (a.New_PixelEncoding != b.New_PixelEncoding &&
       a.New_PixelEncoding.toUtf8() != b.New_PixelEncoding.toUtf8())
     return false;
-  return std::bit_cast<quint64>(a.RefreshRate) == std::bit_cast<quint64>(b.RefreshRate) ||
-         RateText(a.RefreshRate) == RateText(b.RefreshRate);
+  if (std::bit_cast<quint64>(a.RefreshRate) == std::bit_cast<quint64>(b.RefreshRate)) return true;
+  // Rates that round to one text lie within a thousandth of each other:
+  // the variants of one size nearly always differ by far more, and are told
+  // apart without writing their texts.
+  if (std::fabs(a.RefreshRate - b.RefreshRate) > 0.002) return false;
+  return RateText(a.RefreshRate) == RateText(b.RefreshRate);
 }
 
 quint64 SignatureHash(const QString& folded) { return quint64(qHash(folded, size_t(0))); }

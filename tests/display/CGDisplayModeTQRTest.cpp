@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "display/CGDisplayModeTQR.h"
@@ -127,6 +129,12 @@ TEST(CGDisplayModeTQR, CaptionsAndRetina) {
       {1280, 800, 2560, 1600, 0x803, true, "1280 × 800 (HiDPI; Stretched)"},
       {2880, 1800, 1440, 900, 0x3, false, "2880 × 1800"},
       {12800, 10240, 12800, 10240, 0x3, false, "12800 × 10240"},
+      // The longest numbers with both remarks.
+      {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min(), 1, 1, 0x803, false,
+       "-9223372036854775808 × -9223372036854775808 (Stretched)"},
+      {std::numeric_limits<qint64>::max() - 1, std::numeric_limits<qint64>::max() - 1,
+       std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max(), 0x803, true,
+       "9223372036854775806 × 9223372036854775806 (HiDPI; Stretched)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
