@@ -41,9 +41,8 @@ ModeFields FieldsOf(const CGDisplayModeTQR& m) {
 // Read in place, without copying the mode's encoding; the encoding is
 // nearly always the very text compared with, shared, so its characters are
 // read only when it is not.
-bool SameEncoding(const QString& kept, const QString& e) {
-  if (kept.size() != e.size()) return false;
-  return kept.constData() == e.constData() || kept == e;
+inline bool SameEncoding(const QString& kept, const QString& e) {
+  return (kept.constData() == e.constData() && kept.size() == e.size()) || kept == e;
 }
 bool StillThe(const ModeFields& f, const CGDisplayModeTQR& m) {
   if (f.width != m.Width || f.height != m.Height || f.widthPixels != m.WidthPixels ||
@@ -55,7 +54,7 @@ bool StillThe(const ModeFields& f, const CGDisplayModeTQR& m) {
 }
 
 // The modes a plan was made from and, exactly, the fields each had then, in
-// a quarter of the room of a copy of the fields: a display lists hundreds of
+// a third of the room of a copy of the fields: a display lists hundreds of
 // modes and the plans are checked against them for as long as it lives.
 // Sizes and ids nearly always fit narrow numbers and a display's modes share
 // one or two encodings, listed once; a mode whose fields do not fit keeps
@@ -75,7 +74,7 @@ class ModesSeen {
       mModes.push_back(mode.get());
       mNarrow.emplace_back();
       mMarks.push_back(mode ? Mark(*mode, mNarrow.back()) : 0);
-      if (mMarks.back() == kWide) mWide.emplace_back(mModes.size() - 1, FieldsOf(*mode));
+      if (mMarks.back() == kWide) mWide.push_back(FieldsOf(*mode));
     }
   }
 
@@ -87,17 +86,21 @@ class ModesSeen {
       if (mode != mModes[k]) return false;
       if (!mode) continue;
       if (mMarks[k] == kWide) {
-        if (!StillThe((wide++)->second, *mode)) return false;
+        if (!StillThe(*wide++, *mode)) return false;
         continue;
       }
+      // Every field at once: a value that does not fit its narrow number
+      // differs in the bits above it.
       const Narrow& n = mNarrow[k];
       const quint8 mark = mMarks[k];
-      if (n.width != mode->Width || n.height != mode->Height ||
-          n.widthPixels != mode->WidthPixels || n.heightPixels != mode->HeightPixels ||
-          n.ioFlags != mode->IOFlags || n.modeId != mode->IODisplayModeID ||
-          n.rateBits != std::bit_cast<quint64>(mode->RefreshRate) ||
-          bool(mark & kSafe) != mode->Safe || bool(mark & kStretched) != mode->Flag_Stretched ||
-          !SameEncoding(mEncodings[mark >> kEncodingShift], mode->New_PixelEncoding))
+      const quint64 flags = (mode->Safe ? kSafe : 0) | (mode->Flag_Stretched ? kStretched : 0);
+      const quint64 differs =
+          (quint64(mode->Width) ^ n.width) | (quint64(mode->Height) ^ n.height) |
+          (quint64(mode->WidthPixels) ^ n.widthPixels) |
+          (quint64(mode->HeightPixels) ^ n.heightPixels) |
+          (quint64(mode->IODisplayModeID) ^ n.modeId) | (mode->IOFlags ^ n.ioFlags) |
+          (std::bit_cast<quint64>(mode->RefreshRate) ^ n.rateBits) | (flags ^ (mark & kFlags));
+      if (differs || !SameEncoding(mEncodings[mark >> kEncodingShift], mode->New_PixelEncoding))
         return false;
     }
     return true;
@@ -110,7 +113,7 @@ class ModesSeen {
     quint32 ioFlags = 0, modeId = 0;
   };
   // A mark: the two flags, then the encoding's place in the list.
-  static constexpr quint8 kSafe = 1, kStretched = 2, kEncodingShift = 2, kWide = 0xFF;
+  static constexpr quint8 kSafe = 1, kStretched = 2, kFlags = 3, kEncodingShift = 2, kWide = 0xFF;
   static constexpr qsizetype kMostEncodings = (kWide >> kEncodingShift) - 1;
 
   quint8 Mark(const CGDisplayModeTQR& m, Narrow& n) {
@@ -144,8 +147,8 @@ class ModesSeen {
   std::vector<Narrow> mNarrow;
   std::vector<quint8> mMarks;
   QList<QString> mEncodings;
-  // By place, ascending.
-  std::vector<std::pair<size_t, ModeFields>> mWide;
+  // Those of the modes marked wide, in list order.
+  std::vector<ModeFields> mWide;
 };
 
 // The favourites listed for a lookup, a current mode and "ShowUnsafe".
