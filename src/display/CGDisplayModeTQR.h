@@ -25,30 +25,30 @@ class CGDisplayModeTQR {
   DisplayModeRef xSourceResolutionCFRef;
   qint64 WidthPixels = 0;
   qint64 HeightPixels = 0;
-  // The flags last, packed behind the mode flags word: a display has
+  // The flags last, one bit each behind the mode flags word: a display has
   // hundreds of modes, each kept for the life of the display list.
   quint32 IOFlags = 0;
-  bool UsableForDesktopGUI = false;
-  bool Flag_Safety = false;
-  bool Flag_AlwaysShow = false;
-  bool Flag_NeverShow = false;
-  bool Flag_RequiresPan = false;
-  bool Flag_Interlaced = false;
-  bool Flag_Simulscan = false;
-  bool Flag_BuiltIn = false;
-  bool Flag_NotPresent = false;
-  bool Flag_Stretched = false;
-  bool Flag_NotGraphicsQuality = false;
-  bool Flag_ValidateAgainstDisplay = false;
-  bool Flag_Television = false;
-  bool Flag_AllowMirroring = false;
-  bool Flag_AcceleratorBacked = false;
-  bool Flag_AirPlayCapable = false;
-  bool Flag_Native = false;
-  bool Flag_Valid = false;
-  bool Safe = false;
-  bool Flag_Default = false;
-  bool Flag_HiResolutionCapable = false;
+  bool UsableForDesktopGUI : 1 = false;
+  bool Flag_Safety : 1 = false;
+  bool Flag_AlwaysShow : 1 = false;
+  bool Flag_NeverShow : 1 = false;
+  bool Flag_RequiresPan : 1 = false;
+  bool Flag_Interlaced : 1 = false;
+  bool Flag_Simulscan : 1 = false;
+  bool Flag_BuiltIn : 1 = false;
+  bool Flag_NotPresent : 1 = false;
+  bool Flag_Stretched : 1 = false;
+  bool Flag_NotGraphicsQuality : 1 = false;
+  bool Flag_ValidateAgainstDisplay : 1 = false;
+  bool Flag_Television : 1 = false;
+  bool Flag_AllowMirroring : 1 = false;
+  bool Flag_AcceleratorBacked : 1 = false;
+  bool Flag_AirPlayCapable : 1 = false;
+  bool Flag_Native : 1 = false;
+  bool Flag_Valid : 1 = false;
+  bool Safe : 1 = false;
+  bool Flag_Default : 1 = false;
+  bool Flag_HiResolutionCapable : 1 = false;
 
   // The colour-depth words, e.g. "Millions (32 bit)".
   QString DisplayBitDepth() const;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -40,16 +41,115 @@ ModeFields FieldsOf(const CGDisplayModeTQR& m) {
 // Read in place, without copying the mode's encoding; the encoding is
 // nearly always the very text compared with, shared, so its characters are
 // read only when it is not.
+inline bool SameEncoding(const QString& kept, const QString& e) {
+  return (kept.constData() == e.constData() && kept.size() == e.size()) || kept == e;
+}
 bool StillThe(const ModeFields& f, const CGDisplayModeTQR& m) {
   if (f.width != m.Width || f.height != m.Height || f.widthPixels != m.WidthPixels ||
       f.heightPixels != m.HeightPixels || f.ioFlags != m.IOFlags || f.modeId != m.IODisplayModeID ||
       f.rateBits != std::bit_cast<quint64>(m.RefreshRate) || f.safe != m.Safe ||
       f.stretched != m.Flag_Stretched)
     return false;
-  const QString& e = m.New_PixelEncoding;
-  if (f.encoding.size() != e.size()) return false;
-  return f.encoding.constData() == e.constData() || f.encoding == e;
+  return SameEncoding(f.encoding, m.New_PixelEncoding);
 }
+
+// The modes a plan was made from and, exactly, the fields each had then, in
+// a third of the room of a copy of the fields: a display lists hundreds of
+// modes and the plans are checked against them for as long as it lives.
+// Sizes and ids nearly always fit narrow numbers and a display's modes share
+// one or two encodings, listed once; a mode whose fields do not fit keeps
+// all of them aside.
+class ModesSeen {
+ public:
+  void Assign(const QList<CGDisplayModeRef>& modes) {
+    mModes.clear();
+    mNarrow.clear();
+    mMarks.clear();
+    mEncodings.clear();
+    mWide.clear();
+    mModes.reserve(size_t(modes.size()));
+    mNarrow.reserve(size_t(modes.size()));
+    mMarks.reserve(size_t(modes.size()));
+    for (const CGDisplayModeRef& mode : modes) {
+      mModes.push_back(mode.get());
+      mNarrow.emplace_back();
+      mMarks.push_back(mode ? Mark(*mode, mNarrow.back()) : 0);
+      if (mMarks.back() == kWide) mWide.push_back(FieldsOf(*mode));
+    }
+  }
+
+  bool StillHold(const QList<CGDisplayModeRef>& modes) const {
+    if (mModes.size() != size_t(modes.size())) return false;
+    auto wide = mWide.begin();
+    for (size_t k = 0; k < mModes.size(); ++k) {
+      const CGDisplayModeTQR* mode = modes[qsizetype(k)].get();
+      if (mode != mModes[k]) return false;
+      if (!mode) continue;
+      if (mMarks[k] == kWide) {
+        if (!StillThe(*wide++, *mode)) return false;
+        continue;
+      }
+      // Every field at once: a value that does not fit its narrow number
+      // differs in the bits above it.
+      const Narrow& n = mNarrow[k];
+      const quint8 mark = mMarks[k];
+      const quint64 flags = (mode->Safe ? kSafe : 0) | (mode->Flag_Stretched ? kStretched : 0);
+      const quint64 differs =
+          (quint64(mode->Width) ^ n.width) | (quint64(mode->Height) ^ n.height) |
+          (quint64(mode->WidthPixels) ^ n.widthPixels) |
+          (quint64(mode->HeightPixels) ^ n.heightPixels) |
+          (quint64(mode->IODisplayModeID) ^ n.modeId) | (mode->IOFlags ^ n.ioFlags) |
+          (std::bit_cast<quint64>(mode->RefreshRate) ^ n.rateBits) | (flags ^ (mark & kFlags));
+      if (differs || !SameEncoding(mEncodings[mark >> kEncodingShift], mode->New_PixelEncoding))
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Narrow {
+    quint64 rateBits = 0;
+    quint16 width = 0, height = 0, widthPixels = 0, heightPixels = 0;
+    quint32 ioFlags = 0, modeId = 0;
+  };
+  // A mark: the two flags, then the encoding's place in the list.
+  static constexpr quint8 kSafe = 1, kStretched = 2, kFlags = 3, kEncodingShift = 2, kWide = 0xFF;
+  static constexpr qsizetype kMostEncodings = (kWide >> kEncodingShift) - 1;
+
+  quint8 Mark(const CGDisplayModeTQR& m, Narrow& n) {
+    const auto fits = [](auto value, auto narrow) {
+      return value >= 0 && std::make_unsigned_t<decltype(value)>(value) <=
+                               std::numeric_limits<decltype(narrow)>::max();
+    };
+    if (!fits(m.Width, n.width) || !fits(m.Height, n.height) ||
+        !fits(m.WidthPixels, n.widthPixels) || !fits(m.HeightPixels, n.heightPixels) ||
+        !fits(m.IODisplayModeID, n.modeId))
+      return kWide;
+    qsizetype encoding = 0;
+    while (encoding < mEncodings.size() && !SameEncoding(mEncodings[encoding], m.New_PixelEncoding))
+      ++encoding;
+    if (encoding == mEncodings.size()) {
+      if (encoding == kMostEncodings) return kWide;
+      mEncodings.append(m.New_PixelEncoding);
+    }
+    n = {std::bit_cast<quint64>(m.RefreshRate),
+         quint16(m.Width),
+         quint16(m.Height),
+         quint16(m.WidthPixels),
+         quint16(m.HeightPixels),
+         m.IOFlags,
+         quint32(m.IODisplayModeID)};
+    return quint8((m.Safe ? kSafe : 0) | (m.Flag_Stretched ? kStretched : 0) |
+                  (encoding << kEncodingShift));
+  }
+
+  std::vector<const CGDisplayModeTQR*> mModes;
+  std::vector<Narrow> mNarrow;
+  std::vector<quint8> mMarks;
+  QList<QString> mEncodings;
+  // Those of the modes marked wide, in list order.
+  std::vector<ModeFields> mWide;
+};
 
 // The favourites listed for a lookup, a current mode and "ShowUnsafe".
 struct ListedFavorites {
@@ -64,8 +164,7 @@ struct Planned {
   // The modes the plan was made from. Not held: holding the list would make
   // every write to the display's list copy it. The plan's variants hold
   // theirs, so no address it hands out can be reused by another mode.
-  std::vector<const CGDisplayModeTQR*> modes;
-  std::vector<ModeFields> fields;
+  ModesSeen modes;
   // The check scope in which the modes were last compared; 0 for none.
   quint64 checkedIn = 0;
   std::optional<ResolutionPlan> plans[2];
@@ -81,16 +180,6 @@ std::vector<Planned> sPlanned;
 // The open check scopes, and the number of the outermost one.
 int sCheckScopes = 0;
 quint64 sCheckScope = 0;
-
-bool StillHolds(const Planned& planned, const QList<CGDisplayModeRef>& modes) {
-  if (planned.modes.size() != size_t(modes.size())) return false;
-  for (size_t k = 0; k < planned.modes.size(); ++k) {
-    const CGDisplayModeTQR* mode = modes[qsizetype(k)].get();
-    if (mode != planned.modes[k]) return false;
-    if (mode && !StillThe(planned.fields[k], *mode)) return false;
-  }
-  return true;
-}
 
 // At least ten digits, zeros in front, as the group sort key wants them.
 QString Padded(qint64 number) {
@@ -169,13 +258,8 @@ Planned& PlannedFor(const CGDisplayRef& display) {
   }
   if (sCheckScopes > 0 && planned->checkedIn == sCheckScope) return *planned;
   planned->checkedIn = sCheckScopes > 0 ? sCheckScope : 0;
-  if (!StillHolds(*planned, modes)) {
-    planned->modes.clear();
-    planned->fields.clear();
-    for (const CGDisplayModeRef& mode : modes) {
-      planned->modes.push_back(mode.get());
-      planned->fields.push_back(mode ? FieldsOf(*mode) : ModeFields{});
-    }
+  if (!planned->modes.StillHold(modes)) {
+    planned->modes.Assign(modes);
     for (int unsafe : {0, 1}) {
       planned->plans[unsafe].reset();
       planned->variantCounts[unsafe].reset();

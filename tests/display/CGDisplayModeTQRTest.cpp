@@ -74,27 +74,26 @@ TEST(CGDisplayModeTQR, FlagsDecodeFromIOFlags) {
        {"AllowMirroring", "AcceleratorBacked", "AirPlayCapable", "Native", "HiResolutionCapable"}},
       {0xFFFFFFFF, TrueFlags([] {
          CGDisplayModeTQR all;
-         for (bool* flag : {&all.Flag_Safety,
-                            &all.Flag_AlwaysShow,
-                            &all.Flag_NeverShow,
-                            &all.Flag_RequiresPan,
-                            &all.Flag_Interlaced,
-                            &all.Flag_Simulscan,
-                            &all.Flag_BuiltIn,
-                            &all.Flag_NotPresent,
-                            &all.Flag_Stretched,
-                            &all.Flag_NotGraphicsQuality,
-                            &all.Flag_ValidateAgainstDisplay,
-                            &all.Flag_Television,
-                            &all.Flag_AllowMirroring,
-                            &all.Flag_AcceleratorBacked,
-                            &all.Flag_AirPlayCapable,
-                            &all.Flag_Native,
-                            &all.Flag_Valid,
-                            &all.Safe,
-                            &all.Flag_Default,
-                            &all.Flag_HiResolutionCapable})
-           *flag = true;
+         all.Flag_Safety = true;
+         all.Flag_AlwaysShow = true;
+         all.Flag_NeverShow = true;
+         all.Flag_RequiresPan = true;
+         all.Flag_Interlaced = true;
+         all.Flag_Simulscan = true;
+         all.Flag_BuiltIn = true;
+         all.Flag_NotPresent = true;
+         all.Flag_Stretched = true;
+         all.Flag_NotGraphicsQuality = true;
+         all.Flag_ValidateAgainstDisplay = true;
+         all.Flag_Television = true;
+         all.Flag_AllowMirroring = true;
+         all.Flag_AcceleratorBacked = true;
+         all.Flag_AirPlayCapable = true;
+         all.Flag_Native = true;
+         all.Flag_Valid = true;
+         all.Safe = true;
+         all.Flag_Default = true;
+         all.Flag_HiResolutionCapable = true;
          return all;
        }())},
   };

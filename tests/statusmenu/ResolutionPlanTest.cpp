@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "statusmenu/ResolutionPlan.h"
 #include "statusmenu/StatusMenuTestSupport.h"
 
@@ -46,6 +48,64 @@ TEST_F(ResolutionPlanTest, ModesAreFoundByTheirFoldedSignature) {
   EXPECT_EQ(ModesBySignature(display, FoldedModeSignature(a)), (QList<qint64>{1, 3, 4}));
   EXPECT_TRUE(
       ModesBySignature(display, FoldedModeSignature(Mode(1920, 1080, 50, "--RGB", 3))).isEmpty());
+}
+
+// A field changed in place is seen at the next question whatever its value,
+// also where it does not fit the numbers the plans keep most modes' fields
+// in, or the mode's encoding is one of very many on the display.
+TEST_F(ResolutionPlanTest, AFieldChangedInPlaceIsSeenWhateverItsValue) {
+  using StatusMenuItem::PlanOf;
+  const struct {
+    const char* what;
+    qint64 width;
+    // Modes before the changed one, each with an encoding of its own.
+    int others;
+    std::function<void(CGDisplayModeTQR&)> change;
+  } cases[] = {
+      {"the rate", 1920, 0, [](CGDisplayModeTQR& m) { m.RefreshRate = 75; }},
+      {"the flags", 1920, 0, [](CGDisplayModeTQR& m) { m.IOFlags = 0x7; }},
+      {"the encoding, to another text of its length", 1920, 0,
+       [](CGDisplayModeTQR& m) { m.New_PixelEncoding = "--BGR"; }},
+      {"no longer safe", 1920, 0, [](CGDisplayModeTQR& m) { m.Safe = false; }},
+      {"stretched", 1920, 0, [](CGDisplayModeTQR& m) { m.Flag_Stretched = true; }},
+      {"the width, to one past 16 bits", 1920, 0, [](CGDisplayModeTQR& m) { m.Width = 70000; }},
+      {"the pixel height of a mode wider than 16 bits", 70000, 0,
+       [](CGDisplayModeTQR& m) { m.HeightPixels = 2160; }},
+      {"the rate of a mode wider than 16 bits", 70000, 0,
+       [](CGDisplayModeTQR& m) { m.RefreshRate = 75; }},
+      {"the encoding of a mode on a display of a hundred encodings", 1920, 100,
+       [](CGDisplayModeTQR& m) { m.New_PixelEncoding = "--BGR"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StatusMenuItem::ResetPlans();
+    auto display = std::make_shared<CGDisplayTQR>();
+    QList<CGDisplayModeRef> modes;
+    for (int k = 0; k < c.others; ++k)
+      modes.append(Mode(1280, 720, 60, QString::number(k).rightJustified(5, '-'), k + 10));
+    const CGDisplayModeRef changed = Mode(c.width, 1080, 60, "--RGB", 1);
+    modes.append(changed);
+    display->AvailableModes = modes;
+    // The groups with their members, and where the changed mode is found by
+    // its signature.
+    auto outline = [&] {
+      QStringList lines;
+      for (const StatusMenuItem::PlannedGroup& group : PlanOf(display, false).groups) {
+        QStringList members;
+        for (qint64 k : group.members) members.append(QString::number(k));
+        lines.append(group.text + ": " + members.join(' '));
+      }
+      for (qint64 k : StatusMenuItem::ModesBySignature(
+               display, DisplayFavorites::FoldedModeSignature(changed)))
+        lines.append("signature: " + QString::number(k));
+      return lines;
+    };
+    outline();
+    c.change(*changed);
+    const QStringList kept = outline();
+    StatusMenuItem::ResetPlans();
+    EXPECT_EQ(kept, outline());
+  }
 }
 
 }  // namespace

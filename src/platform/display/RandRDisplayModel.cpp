@@ -44,6 +44,11 @@ struct Pending {
 class EarlierModes {
  public:
   explicit EarlierModes(const RandRDisplay* display) : mDisplay(display) {}
+  // The earlier list itself when `modes` are its modes in its order: the
+  // models of two reads then hold one list between them, not one each.
+  void ShareList(QList<RandRModeRef>& modes) const {
+    if (mDisplay && modes == mDisplay->modes) modes = mDisplay->modes;
+  }
   // The earlier mode at place `m` or of that XID, if its values are these.
   RandRModeRef Same(int m, quint32 xid, const RandRMode::Values& values) {
     if (!mDisplay) return nullptr;
@@ -133,6 +138,7 @@ Pending ReadOutput(const RandR::ScreenState& s, int index, const RandRDisplayMod
     return t.width == mode.width && t.height == mode.height && t.interlaced == mode.interlaced &&
            Edid::SameRate(t.refreshHz, mode.refreshHz);
   };
+  d.modes.reserve(o.modes.size());
   for (int m = 0; m < o.modes.size(); ++m) {
     const RandR::Mode* mode = s.FindMode(o.modes[m]);
     if (!mode) continue;
@@ -141,6 +147,7 @@ Pending ReadOutput(const RandR::ScreenState& s, int index, const RandRDisplayMod
     if (d.active && mode->id == crtc->mode) d.current = handle;
     d.modes.append(std::move(handle));
   }
+  earlier.ShareList(d.modes);
   // A CRTC may run a mode the output does not list.
   if (d.active && !d.current)
     if (const RandR::Mode* mode = s.FindMode(crtc->mode))

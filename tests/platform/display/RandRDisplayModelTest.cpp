@@ -351,6 +351,7 @@ TEST(RandRDisplayModelTest, EveryModeHasTheScreenDepthsPixelEncoding) {
 
 // A later read takes over the earlier read's mode objects whose values have
 // not changed, and makes new ones, with the new values, for every other.
+// Where every mode stays in its place, it takes over the list as well.
 TEST(RandRDisplayModelTest, ALaterReadKeepsOnlyTheModesWhoseValuesStayed) {
   struct Row {
     const char* change;
@@ -358,8 +359,9 @@ TEST(RandRDisplayModelTest, ALaterReadKeepsOnlyTheModesWhoseValuesStayed) {
     // Of the modes 0x50 … 0x53 and the current one: which are new objects.
     QList<quint32> renewed;
     bool currentRenewed;
+    bool listKept = false;
   } rows[] = {
-      {"nothing", [](Machine&) {}, {}, false},
+      {"nothing", [](Machine&) {}, {}, false, true},
       {"the modes listed in another order",
        [](Machine& m) {
          m.s.outputs[0].modes = {0x50, 0x53, 0x52, 0x51};
@@ -421,6 +423,7 @@ TEST(RandRDisplayModelTest, ALaterReadKeepsOnlyTheModesWhoseValuesStayed) {
     EXPECT_EQ(is.current->Width(), made.current->Width());
     EXPECT_EQ(is.current->IOFlags(), made.current->IOFlags());
     EXPECT_EQ(is.current != was.current, row.currentRenewed);
+    EXPECT_EQ(is.modes.constData() == was.modes.constData(), row.listKept);
   }
 }
 
