@@ -40,9 +40,14 @@ click_word() {
   [ -n "$place" ] || e2e_fail "$font on $screen: no \"$3\" in the window's top $2 pixels"
   xdotool mousemove --window "$1" ${place% *} ${place#* } click 1
 }
-# The free area of the screen: what the tray host's strut leaves.
-read -r area_x area_y area_width area_height < <(
-  xprop -root _NET_WORKAREA | sed 's/.*= //; s/,/ /g' | awk '{ print $1, $2, $3, $4 }')
+# The free area of the screen: what the tray host's strut leaves, once the
+# window manager has published it.
+free_area() {
+  read -r area_x area_y area_width area_height < <(
+    xprop -root _NET_WORKAREA | sed -n 's/.*= //p' | sed 's/,/ /g' | awk '{ print $1, $2, $3, $4 }')
+  [ -n "${area_height:-}" ]
+}
+e2e_wait_for free_area 10 || e2e_fail "the window manager gave no free area beside the tray"
 # Whether the window $1 lies with its frame inside the free area.
 inside() {
   local top bottom X Y WIDTH HEIGHT SCREEN WINDOW
