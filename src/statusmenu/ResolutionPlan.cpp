@@ -1,6 +1,5 @@
 #include "statusmenu/ResolutionPlan.h"
 
-#include <QHash>
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -191,33 +190,66 @@ QString Padded(qint64 number) {
   return QString::fromLatin1(first, end - first);
 }
 
-ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
-  QHash<QString, qsizetype> positions;
-  QList<PlannedGroup> found;
-  QList<std::pair<qint64, qint64>> sizes;
+// A listed mode by the fields its resolution text is made of: modes are
+// grouped by these numbers, and each group's text is made once.
+struct Listed {
+  qint64 width, height;
+  // Plain, HiDPI, HiDPI and stretched, stretched: the order of their texts.
+  int kind;
+  qint64 index;
+  auto operator<=>(const Listed&) const = default;
+  bool SameGroup(const Listed& other) const {
+    return width == other.width && height == other.height && kind == other.kind;
+  }
+};
+
+// The modes the menu lists, a group's members next to each other in list order.
+std::vector<Listed> ListedModes(const CGDisplayRef& display, bool showUnsafe) {
+  std::vector<Listed> listed;
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  listed.reserve(size_t(modes.size()));
   for (qsizetype k = 0; k < modes.size(); ++k) {
     const CGDisplayModeRef& mode = modes[k];
     if (!mode || mode->Width < 1 || mode->Height < 1) continue;
     if (!mode->Safe && !showUnsafe) continue;
-    const QString resolution = mode->DisplayResolution();
-    const auto known = positions.constFind(resolution);
-    if (known != positions.cend()) {
-      found[*known].members.append(k);
-      continue;
-    }
-    positions.insert(resolution, found.size());
-    sizes.append({mode->Width, mode->Height});
-    PlannedGroup group;
-    group.text = resolution;
-    group.members = {k};
-    found.append(std::move(group));
+    const bool stretched = mode->Flag_Stretched;
+    const int kind = mode->IsRetina() ? (stretched ? 2 : 1) : (stretched ? 3 : 0);
+    listed.push_back({mode->Width, mode->Height, kind, k});
   }
-  QList<qsizetype> order(found.size());
+  std::sort(listed.begin(), listed.end());
+  return listed;
+}
+
+// Calls `group` with each group's first and past-the-last listed mode.
+template <typename Group>
+void ForEachGroup(const std::vector<Listed>& listed, Group group) {
+  for (auto first = listed.begin(); first != listed.end();) {
+    const auto last = std::find_if(first + 1, listed.end(),
+                                   [&](const Listed& l) { return !first->SameGroup(l); });
+    group(first, last);
+    first = last;
+  }
+}
+
+ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
+  const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  const std::vector<Listed> listed = ListedModes(display, showUnsafe);
+  std::vector<PlannedGroup> found;
+  std::vector<std::pair<qint64, qint64>> sizes;
+  ForEachGroup(listed, [&](auto first, auto last) {
+    PlannedGroup group;
+    group.text = modes[first->index]->DisplayResolution();
+    group.members.reserve(last - first);
+    for (auto member = first; member != last; ++member) group.members.append(member->index);
+    found.push_back(std::move(group));
+    sizes.emplace_back(first->width, first->height);
+  });
+  std::vector<size_t> order(found.size());
   std::iota(order.begin(), order.end(), 0);
   // In the order of their keys: width and height padded to ten digits, then
-  // the text. Sizes of up to ten digits compare as numbers the same.
-  std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+  // the text. Sizes of up to ten digits compare as numbers the same. No two
+  // groups share a key, so the groups come out in one order however found.
+  const auto before = [&](size_t a, size_t b) {
     const auto [wa, ha] = sizes[a];
     const auto [wb, hb] = sizes[b];
     if (std::max({wa, ha, wb, hb}) > 9999999999)
@@ -226,11 +258,14 @@ ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
     if (wa != wb) return wa < wb;
     if (ha != hb) return ha < hb;
     return TextCompare(found[a].text, found[b].text) < 0;
-  });
+  };
+  // Found by size already, nearly always in that order.
+  if (!std::is_sorted(order.begin(), order.end(), before))
+    std::sort(order.begin(), order.end(), before);
 
   ResolutionPlan plan;
-  plan.groups.reserve(found.size());
-  for (qsizetype index : order) {
+  plan.groups.reserve(qsizetype(found.size()));
+  for (size_t index : order) {
     PlannedGroup group = std::move(found[index]);
     group.variants = UniqueResolutionModes(display, group.members, nullptr);
     if (!group.variants.isEmpty())
@@ -241,6 +276,26 @@ ResolutionPlan MakePlan(const CGDisplayRef& display, bool showUnsafe) {
     plan.groups.append(std::move(group));
   }
   return plan;
+}
+
+// How many variants MakePlan would list, without making its groups: every
+// opening reserves tags for them, few open a display's submenu.
+qsizetype VariantCount(const CGDisplayRef& display, bool showUnsafe) {
+  const QList<CGDisplayModeRef>& modes = display->AvailableModes;
+  std::vector<const CGDisplayModeTQR*> variants;
+  qsizetype count = 0;
+  ForEachGroup(ListedModes(display, showUnsafe), [&](auto first, auto last) {
+    variants.clear();
+    for (auto member = first; member != last; ++member) {
+      const CGDisplayModeTQR* mode = modes[member->index].get();
+      if (std::none_of(variants.begin(), variants.end(), [&](const CGDisplayModeTQR* seen) {
+            return SameResolutionVariant(*seen, *mode);
+          }))
+        variants.push_back(mode);
+    }
+    count += qsizetype(variants.size());
+  });
+  return count;
 }
 
 }  // namespace
@@ -295,8 +350,8 @@ const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe) {
 
 qsizetype PlannedVariantCount(const CGDisplayRef& display, bool showUnsafe) {
   Planned& planned = PlannedFor(display);
-  const std::optional<qsizetype>& count = planned.variantCounts[showUnsafe ? 1 : 0];
-  if (!count) PlanIn(planned, display, showUnsafe);
+  std::optional<qsizetype>& count = planned.variantCounts[showUnsafe ? 1 : 0];
+  if (!count) count = VariantCount(display, showUnsafe);
   return *count;
 }
 

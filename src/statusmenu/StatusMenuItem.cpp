@@ -850,28 +850,29 @@ QString SymbolForEntry(const QString& entry) {
 }
 }  // namespace
 
+bool SameResolutionVariant(const CGDisplayModeTQR& a, const CGDisplayModeTQR& b) {
+  // Variants are told apart as their signatures are, without making them:
+  // the menu would otherwise keep one for every mode. The signature holds
+  // the pixel encoding already; modes without one are told apart by it alone.
+  if (!DisplayFavorites::SameModeSignature(a, b)) return false;
+  return (a.Width >= 1 && a.Height >= 1) || a.New_PixelEncoding == b.New_PixelEncoding;
+}
+
 QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display,
                                               const QList<qint64>& indices,
                                               const CGDisplayModeRef& current) {
   QList<CGDisplayModeRef> result;
   if (!display) return result;
   const QList<CGDisplayModeRef>& modes = display->AvailableModes;
-  // Variants are told apart as their signatures are, without making them:
-  // the menu would otherwise keep one for every mode. The signature holds
-  // the pixel encoding already; modes without one are told apart by it alone.
-  const auto sameVariant = [](const CGDisplayModeTQR& a, const CGDisplayModeTQR& b) {
-    if (!DisplayFavorites::SameModeSignature(a, b)) return false;
-    return (a.Width >= 1 && a.Height >= 1) || a.New_PixelEncoding == b.New_PixelEncoding;
-  };
   for (qint64 index : indices) {
     if (index < 0 || index >= modes.size()) continue;
     const CGDisplayModeRef& mode = modes[index];
     if (!mode) continue;
     // A group holds the few variants of one resolution: a list is searched
     // faster than a hash is made.
-    const auto known =
-        std::find_if(result.begin(), result.end(),
-                     [&](const CGDisplayModeRef& seen) { return sameVariant(*seen, *mode); });
+    const auto known = std::find_if(
+        result.begin(), result.end(),
+        [&](const CGDisplayModeRef& seen) { return SameResolutionVariant(*seen, *mode); });
     if (known == result.end())
       result.append(mode);
     else if (current && current->EqualTo(mode))

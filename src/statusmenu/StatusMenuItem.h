@@ -68,6 +68,9 @@ void AppendDisplayTQR(const NativeMenuRef& menu, const CGDisplayRef& display, qi
 QString SymbolForTag(qint64 tag);
 
 // Resolution entries and their captions.
+// Whether two modes of one resolution are the same variant: only one of them
+// is listed.
+bool SameResolutionVariant(const CGDisplayModeTQR& a, const CGDisplayModeTQR& b);
 // The distinct variants among the modes at `indices`, the current mode first.
 QList<CGDisplayModeRef> UniqueResolutionModes(const CGDisplayRef& display,
                                               const QList<qint64>& indices,

@@ -108,4 +108,82 @@ TEST_F(ResolutionPlanTest, AFieldChangedInPlaceIsSeenWhateverItsValue) {
   }
 }
 
+// Groups come in size order whatever the list's order, each with its members
+// in list order; the count every opening reserves tags for matches the plan.
+TEST_F(ResolutionPlanTest, GroupsFollowTheirSizesAndKeepTheListOrder) {
+  const auto scaled = [](qint64 width, qint64 height, qint64 id, bool stretched) {
+    CGDisplayModeRef mode = Mode(width, height, 60, "--RGB", id);
+    mode->WidthPixels = 2 * width;
+    mode->HeightPixels = 2 * height;
+    mode->Flag_Stretched = stretched;
+    return mode;
+  };
+  const auto stretched = [](qint64 width, qint64 height, qint64 id) {
+    CGDisplayModeRef mode = Mode(width, height, 60, "--RGB", id);
+    mode->Flag_Stretched = true;
+    return mode;
+  };
+  const auto unsafe = [](qint64 width, qint64 height, qint64 id) {
+    CGDisplayModeRef mode = Mode(width, height, 60, "--RGB", id);
+    mode->Safe = false;
+    return mode;
+  };
+  struct Group {
+    QString text;
+    QList<qint64> members;
+    qsizetype variants;
+  };
+  const QList<CGDisplayModeRef> mixed = {Mode(1920, 1080, 60, "--RGB", 1),
+                                         stretched(1280, 720, 2),
+                                         Mode(1920, 1080, 50, "--RGB", 3),
+                                         scaled(1280, 720, 4, true),
+                                         unsafe(800, 600, 5),
+                                         scaled(1280, 720, 6, false),
+                                         Mode(1280, 720, 60, "--RGB", 7),
+                                         Mode(1920, 1080, 60, "--RGB", 8),
+                                         nullptr,
+                                         Mode(1280, 0, 60, "--RGB", 9),
+                                         Mode(1280, 720, 50, "--RGB", 10)};
+  const QList<Group> mixedGroups = {{"1280 × 720", {6, 10}, 2},
+                                    {"1280 × 720 (HiDPI)", {5}, 1},
+                                    {"1280 × 720 (HiDPI; Stretched)", {3}, 1},
+                                    {"1280 × 720 (Stretched)", {1}, 1},
+                                    {"1920 × 1080", {0, 2, 7}, 2}};
+  QList<Group> withUnsafe = mixedGroups;
+  withUnsafe.prepend({"800 × 600", {4}, 1});
+  // Past ten digits the sizes are ordered as their padded texts are.
+  const QList<CGDisplayModeRef> huge = {Mode(1000000000, 99999999999, 60, "--RGB", 1),
+                                        Mode(10000000000, 5, 60, "--RGB", 2)};
+
+  const struct {
+    const char* what;
+    QList<CGDisplayModeRef> modes;
+    bool showUnsafe;
+    QList<Group> groups;
+  } cases[] = {
+      {"interleaved sizes", mixed, false, mixedGroups},
+      {"with unsafe modes", mixed, true, withUnsafe},
+      {"sizes past ten digits",
+       huge,
+       false,
+       {{"10000000000 × 5", {1}, 1}, {"1000000000 × 99999999999", {0}, 1}}},
+      {"no modes", {}, false, {}},
+  };
+  for (const auto& c : cases) {
+    StatusMenuItem::ResetPlans();
+    auto display = std::make_shared<CGDisplayTQR>();
+    display->AvailableModes = c.modes;
+    qsizetype variants = 0;
+    for (const Group& group : c.groups) variants += group.variants;
+    EXPECT_EQ(StatusMenuItem::PlannedVariantCount(display, c.showUnsafe), variants) << c.what;
+    const StatusMenuItem::ResolutionPlan& plan = StatusMenuItem::PlanOf(display, c.showUnsafe);
+    ASSERT_EQ(plan.groups.size(), c.groups.size()) << c.what;
+    for (qsizetype g = 0; g < plan.groups.size(); ++g) {
+      EXPECT_EQ(plan.groups[g].text, c.groups[g].text) << c.what;
+      EXPECT_EQ(plan.groups[g].members, c.groups[g].members) << c.what << " " << g;
+      EXPECT_EQ(plan.groups[g].variants.size(), c.groups[g].variants) << c.what << " " << g;
+    }
+  }
+}
+
 }  // namespace
