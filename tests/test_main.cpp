@@ -8,6 +8,14 @@
 #include "app/StartupHooks.h"
 #include "foundation/ServiceUrl.h"
 
+namespace {
+// Some tests run without the program's wiring or replace parts of it; the
+// next test starts wired as the real program again, whatever ran before it.
+class RewireAfterEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { Startup::InstallHooks(); }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
@@ -17,6 +25,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The test program is wired as the real one is.
   Startup::InstallHooks();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new RewireAfterEachTest);
   // As the tests' local service is reached; tests of a build without one
   // clear it.
   ServiceUrl::SetBase(QStringLiteral("https://service.tesmer.invalid"));

@@ -27,6 +27,7 @@
 #include "platform/hotkey/HotKeyService.h"
 #include "platform/launcher/AppLauncher.h"
 #include "platform/launcher/InstalledApplications.h"
+#include "platform/network/ConnectionService.h"
 #include "platform/statusbar/StatusBar.h"
 #include "services/BugReporter.h"
 #include "services/WebNotices.h"
@@ -132,6 +133,8 @@ class AppTestBed : public PreferencesFixture {
     displays = Put(SimulatedDisplayServices::FromFixtureFile(QStringLiteral(LUMETRA_TEST_DATA_DIR) +
                                                              "/displays/laptop-hidpi.json"),
                    Platform::SetDisplayServices);
+    // Requests an earlier run sent are not this run's.
+    Put(std::make_unique<SimulatedConnectionService>(), Platform::SetConnectionService);
     tools = Put(std::make_unique<SimulatedAppLauncher>(), Platform::SetAppLauncher);
     hotKeys = Put(std::make_unique<SimulatedHotKeyService>(), Platform::SetHotKeys);
     launcher =
