@@ -85,25 +85,24 @@ static void RegisterResources() {
   Q_INIT_RESOURCE(controls);
 }
 
-App::App()
-    : mMenuBar(std::make_unique<MenuBarMain>()),
-      mReadablePlaceholders(ReadableColour::KeepPlaceholderReadable()) {
+App::App() : mReadablePlaceholders(ReadableColour::KeepPlaceholderReadable()) {
   static const bool registered = (RegisterResources(), true);
   (void)registered;
   if (!gCurrent) {
     gCurrent = this;
-    SetApplicationMenuBar(mMenuBar.get());
+    // A tray program may never show a window: the bar waits until one needs it.
+    SetApplicationMenuBarBuilder([this]() -> MenuBarMain& { return MenuBar(); });
   }
-  mMenuBar->SetApplicationLevel(this);
   _ApplicationAddMenuHandlers();
 }
 
-App::App(Fallback) {}
+App::App(Fallback) : mHasMenuBar(false) {}
 
 App::~App() {
   Scheduler::CancelCallsFor(this);
   if (gCurrent != this) return;
   gCurrent = nullptr;
+  SetApplicationMenuBarBuilder({});
   SetApplicationMenuBar(nullptr);
 }
 
@@ -114,7 +113,12 @@ App& App::Current() {
 }
 
 MenuBarMain& App::MenuBar() {
-  if (!mMenuBar) throw NilObjectException(QStringLiteral("The application has no menu bar."));
+  if (mMenuBar) return *mMenuBar;
+  if (!mHasMenuBar) throw NilObjectException(QStringLiteral("The application has no menu bar."));
+  mMenuBar = std::make_unique<MenuBarMain>();
+  mMenuBar->SetApplicationLevel(this);
+  // The application's bar takes the changes start-up made before it.
+  if (gCurrent == this) SetApplicationMenuBar(mMenuBar.get());
   return *mMenuBar;
 }
 

@@ -38,7 +38,9 @@ class App : public MenuHandlerLevel {
   // registration.
   std::unique_ptr<TesmerHotKeyTQR> xHotKey;
 
-  // Raises NilObjectException for the stand-in of Current().
+  // Built when first asked for: by the first window that shows the menus, or
+  // the first code that needs an item. Raises NilObjectException for the
+  // stand-in of Current().
   MenuBarMain& MenuBar();
 
   QString BundleIdentifier() const;
@@ -117,6 +119,8 @@ class App : public MenuHandlerLevel {
   void ReadModesWhenIdle();
 
   std::unique_ptr<MenuBarMain> mMenuBar;
+  // The stand-in of Current() has no menu bar.
+  bool mHasMenuBar = true;
   // Keeps the hint text of empty text boxes readable in the desktop's palette.
   std::unique_ptr<QObject> mReadablePlaceholders;
   QHash<QString, std::function<bool()>> mMenuHandlers;

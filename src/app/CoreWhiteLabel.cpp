@@ -3,10 +3,12 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "BuildInfo.h"
 #include "app/BusinessNSStatusMenuItemTQR.h"
 #include "app/CoreBasicUI.h"
+#include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
 #include "base/TextCompare.h"
 #include "foundation/ServiceUrl.h"
@@ -79,13 +81,16 @@ void CreateBusinessMenu() {
     return TextCompare(a.app.name, b.app.name) < 0;
   });
 
-  MenuItemTQR& submenu = RequiredMenuItem<MenuItemTQR>(HelpTesmer());
-  if (found.isEmpty()) {
-    submenu.SetVisible(false);
-    if (MenuItemTQR* divider = HelpTesmerDivider()) divider->SetVisible(false);
-    return;
-  }
-  for (const Found& f : found) submenu.Append(NewEntry(f.domain, f.app));
+  // The applications are those installed now, listed once the bar is built.
+  ChangeApplicationMenuBar([found = std::move(found)] {
+    MenuItemTQR& submenu = RequiredMenuItem<MenuItemTQR>(HelpTesmer());
+    if (found.isEmpty()) {
+      submenu.SetVisible(false);
+      if (MenuItemTQR* divider = HelpTesmerDivider()) divider->SetVisible(false);
+      return;
+    }
+    for (const Found& f : found) submenu.Append(NewEntry(f.domain, f.app));
+  });
 }
 
 void ShowOnlineHelp() {

@@ -14,7 +14,8 @@ void EnableHelpMenus();
 void StartupExtras();
 // Fills the Help menu's "Tesmer Apps" submenu, once per run, with the
 // maker's other applications that are installed, by their display names; hides
-// the submenu and its divider when there is none.
+// the submenu and its divider when there is none. The applications are looked
+// up now; the menu bar shows them once it is built.
 void CreateBusinessMenu();
 // Shows the open version-history window again, or opens one on the version
 // history shipped with the program; tells the user when it is missing.

@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/MenuHandlerLevel.h"
 #include "base/RuntimeException.h"
@@ -161,6 +162,9 @@ MenuHandlerLevel* FrontWindowLevel() {
 }
 
 MenuBarMain* gApplicationBar = nullptr;
+std::function<MenuBarMain&()> gBuildApplicationBar;
+// Changes made to the application's bar before it was built, oldest first.
+QList<std::function<void()>> gWaitingChanges;
 
 void SetEnabled(MenuItemTQR* item, bool on) {
   if (item && item->isEnabled() != on) item->setEnabled(on);
@@ -484,11 +488,26 @@ bool MenuBarMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MenuBarMain& ApplicationMenuBar() {
-  if (!gApplicationBar)
-    throw NilObjectException(QStringLiteral("The application has no menu bar."));
-  return *gApplicationBar;
+  if (gApplicationBar) return *gApplicationBar;
+  if (gBuildApplicationBar) return gBuildApplicationBar();
+  throw NilObjectException(QStringLiteral("The application has no menu bar."));
 }
 
 bool HasApplicationMenuBar() { return gApplicationBar != nullptr; }
 
-void SetApplicationMenuBar(MenuBarMain* bar) { gApplicationBar = bar; }
+void SetApplicationMenuBar(MenuBarMain* bar) {
+  gApplicationBar = bar;
+  if (!bar) return;
+  // A change may find items by name: the bar is in place first.
+  for (const std::function<void()>& change : std::exchange(gWaitingChanges, {})) change();
+}
+
+void SetApplicationMenuBarBuilder(std::function<MenuBarMain&()> build) {
+  gBuildApplicationBar = std::move(build);
+  if (!gBuildApplicationBar) gWaitingChanges.clear();
+}
+
+void ChangeApplicationMenuBar(std::function<void()> change) {
+  if (gApplicationBar || !gBuildApplicationBar) return change();
+  gWaitingChanges.append(std::move(change));
+}

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "app/DesktopMenuItemTQR.h"
 
@@ -79,10 +80,20 @@ class MenuBarMain : public QObject {
   bool mPreparing = false;
 };
 
-// The application object's menu bar. Raises NilObjectException when there is
-// no application object or it has no menu bar.
+// The application object's menu bar, built when first asked for. Raises
+// NilObjectException when there is no application object or it has no menu
+// bar.
 MenuBarMain& ApplicationMenuBar();
-// Set by the application object while it exists; null clears it.
-// Whether start-up has made the application's menu bar.
+// Whether the application's menu bar has been built.
 bool HasApplicationMenuBar();
+// Set by the application object once it has built its bar; null clears it.
+// A bar set takes the changes made before it, in the order they were made.
 void SetApplicationMenuBar(MenuBarMain* bar);
+// How the application object builds its bar when first asked for, while it
+// exists; empty clears it, and the changes still waiting for the bar.
+void SetApplicationMenuBarBuilder(std::function<MenuBarMain&()> build);
+// Makes a change to the application's menu bar: at once where the bar is
+// built or none can be, else when it is built, after the changes made before
+// it. A tray program shows no window at start: start-up's changes wait for
+// the first window that shows the menus.
+void ChangeApplicationMenuBar(std::function<void()> change);

@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "app/CoreBasicUI.h"
 #include "app/CoreWhiteLabel.h"
+#include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalMethods.h"
@@ -136,8 +137,10 @@ bool LoadEssentials(std::shared_ptr<StartupOptionsTQR> options) {
 bool StandardInitialize() {
   // The product's name goes into the Help items before any message can show
   // them.
-  ReplaceProductLabel(HelpAbout());
-  ReplaceProductLabel(HelpHelp());
+  ChangeApplicationMenuBar([] {
+    ReplaceProductLabel(HelpAbout());
+    ReplaceProductLabel(HelpHelp());
+  });
   CorePreferences::Load();
   CoreBasicUI::DebugLogTQR(QStringLiteral("Debugging Enabled: ") +
                            UniversalExtension::ToEnglishTQR(GlobalMethods::DebuggingEnabledTQR()));
@@ -155,8 +158,10 @@ bool StandardInitialize() {
   CoreWhiteLabel::xWebNoticeChecker = std::make_shared<WebNotices>();
 
   if (xStartupOptions && !xStartupOptions->HasOnlineHelp) {
-    RemoveFromHelpMenu(HelpHelp());
-    RemoveFromHelpMenu(HelpDividerSection4());
+    ChangeApplicationMenuBar([] {
+      RemoveFromHelpMenu(HelpHelp());
+      RemoveFromHelpMenu(HelpDividerSection4());
+    });
   }
 
   const FolderItem executable(Platform::applicationBundle().ExecutablePath());
@@ -191,7 +196,7 @@ void StandardInitialize_ConfigureSU() {
     CoreBasicUI::xUpdateChecker = std::make_shared<LegacyUpdateEngine>();
     return;
   }
-  RemoveFromHelpMenu(HelpCheckforUpdates());
+  ChangeApplicationMenuBar([] { RemoveFromHelpMenu(HelpCheckforUpdates()); });
 }
 
 void Finalize() {

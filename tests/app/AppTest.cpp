@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "app/App.h"
 #include "app/AppTestBed.h"
 #include "app/CoreBasicUI.h"
+#include "app/CoreWhiteLabel.h"
 #include "app/LumetraApplication.h"
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
@@ -38,6 +40,7 @@
 #include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/WindowList.h"
+#include "ui/windowing/WindowTQR.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/settings/ccDebugSettings.h"
 #include "ui/windows/wndDetailedInformation.h"
@@ -538,6 +541,30 @@ TEST_F(AppTest, WithNoWindowOpenTheMenuBarOffersTheApplicationsItemsOnly) {
                           "EditPaste", "EditUndo", "EditSelectAll", "ViewToolbarView"})
     EXPECT_FALSE(app->MenuBar().FindItem(off)->Enabled()) << off;
   EXPECT_EQ(EditPreferences()->Text(), "Settings\u2026");
+}
+
+// A start-up that opens no window leaves the menu bar unbuilt; the first
+// window that shows it builds it as start-up left it.
+TEST_F(AppTest, AStartUpWithoutAWindowLeavesTheMenuBarToTheFirstWindowThatShowsIt) {
+  Seed("ShowFirstLaunchv2", PlistValue::NewBoolean(true));
+  app->Opening();
+  ASSERT_EQ(OpenWindows<QWidget>(), 0);
+  EXPECT_FALSE(HasApplicationMenuBar());
+
+  CoreWhiteLabel::ShowPreferencesWindow();
+  ASSERT_TRUE(HasApplicationMenuBar());
+  auto* window = Windowing::FirstOpenWindow<wndPreferences>();
+  ASSERT_NE(window, nullptr);
+  const auto* bar = window->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QMenu* help = bar->actions().last()->menu();
+  ASSERT_NE(help, nullptr);
+  QStringList shown;
+  for (const QAction* item : help->actions())
+    if (item->isVisible()) shown << item->text();
+  EXPECT_EQ(shown,
+            QStringList({"Lumetra 6 Help", "Contact Support...", "Debug Log", "", "Version History",
+                         "", "About Lumetra 6", "", "Check for Updates", ""}));
 }
 
 TEST_F(AppTest, EveryItemButTheMenuTitlesAndSeparatorsGetsASymbol) {

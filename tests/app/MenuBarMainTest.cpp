@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <functional>
+#include <optional>
 
 #include "app/MenuBarMain.h"
 #include "app/MenuHandlerLevel.h"
@@ -468,6 +469,46 @@ TEST_F(MenuBarMainTest, AnAccessorFailsWithoutMenuBarOrOnAnItemOfAnotherClass) {
   impostor->SetName("HelpAbout");
   bar.FindItem("HelpMenu")->Append(impostor);
   EXPECT_THROW(HelpAbout(), TypeMismatchException);
+}
+
+// The application's bar as the application object builds it: when first
+// asked for.
+class ApplicationMenuBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetApplicationMenuBarBuilder([this]() -> MenuBarMain& {
+      built.emplace();
+      SetApplicationMenuBar(&*built);
+      return *built;
+    });
+  }
+  void TearDown() override {
+    SetApplicationMenuBarBuilder({});
+    SetApplicationMenuBar(nullptr);
+  }
+  std::optional<MenuBarMain> built;
+};
+
+TEST_F(ApplicationMenuBarTest, ChangesMadeBeforeTheBarIsBuiltReachItInTheirOrder) {
+  ChangeApplicationMenuBar([] { HelpAbout()->SetText("About"); });
+  ChangeApplicationMenuBar([] { HelpAbout()->SetText(HelpAbout()->Text() + " Lumetra"); });
+  ChangeApplicationMenuBar([] { HelpMenu()->SubMenu()->removeAction(HelpCheckforUpdates()); });
+  EXPECT_FALSE(built);
+
+  EXPECT_EQ(HelpAbout()->Text(), "About Lumetra");
+  EXPECT_EQ(HelpCheckforUpdates(), nullptr);
+  // Once built, a change is made at once.
+  ChangeApplicationMenuBar([] { HelpAbout()->SetText("About"); });
+  EXPECT_EQ(built->FindItem("HelpAbout")->Text(), "About");
+}
+
+// An application that ends before its bar was built leaves nothing for the
+// next one's bar.
+TEST_F(ApplicationMenuBarTest, ChangesStillWaitingGoWithTheApplication) {
+  ChangeApplicationMenuBar([] { HelpAbout()->SetText("Stale"); });
+  SetApplicationMenuBarBuilder({});
+  SetUp();
+  EXPECT_EQ(HelpAbout()->Text(), "About ^0");
 }
 
 }  // namespace

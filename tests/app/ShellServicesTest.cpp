@@ -147,6 +147,74 @@ TEST_F(ShellServicesTest, OptionsThatSwitchServicesOffTakeTheirHelpItemsAway) {
   EXPECT_FALSE(FileClose()->icon().isNull());
 }
 
+// The Help menu as shown: each item that is there and visible, a submenu
+// with its entries.
+QStringList HelpMenuShown() {
+  QStringList shown;
+  for (MenuItemTQR* item : RequiredMenuItem(HelpMenu()).Children()) {
+    if (!item->Visible()) continue;
+    QStringList entries;
+    for (MenuItemTQR* entry : item->Children()) entries << entry->text();
+    shown << (entries.isEmpty() ? item->Text() : item->Text() + ": " + entries.join(", "));
+  }
+  return shown;
+}
+
+// A tray program builds its menu bar only for a window that shows it: what
+// start-up did to the bar before then is what the bar shows once built, as
+// when the bar was there first.
+TEST_F(ShellServicesTest, StartUpsChangesToTheHelpMenuHoldWhetherOrNotTheBarIsBuiltYet) {
+  struct Case {
+    const char* name;
+    bool onlineHelp, updates, otherApplication;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"everything",
+       true,
+       true,
+       false,
+       {"Lumetra 6 Help", "Contact Support...", "Debug Log", "-", "Version History", "-",
+        "About Lumetra 6", "-", "Check for Updates", "-"}},
+      {"no online help",
+       false,
+       true,
+       false,
+       {"Contact Support...", "Debug Log", "-", "Version History", "-", "About Lumetra 6", "-",
+        "Check for Updates"}},
+      {"no update checks",
+       true,
+       false,
+       false,
+       {"Lumetra 6 Help", "Contact Support...", "Debug Log", "-", "Version History", "-",
+        "About Lumetra 6", "-", "-"}},
+      {"another of the maker's applications",
+       true,
+       true,
+       true,
+       {"Lumetra 6 Help", "Contact Support...", "Debug Log", "-", "Version History", "-",
+        "About Lumetra 6", "-", "Tesmer Apps: zeta-tool", "-", "Check for Updates", "-"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool barFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (barFirst ? ", bar built first" : ", bar built after"));
+      Relaunch();
+      if (c.otherApplication) {
+        Seed("LastVersion", PlistValue::NewString("1.0"), "com.tesmer.zeta");
+        launcher->installed << InstalledApplication{
+            "com.tesmer.zeta", "/opt/zeta/zeta-tool", {}, "Zeta", {}, {}, {}};
+      }
+      if (barFirst) app->MenuBar();
+      StartupOptionsTQR options;
+      options.HasOnlineHelp = c.onlineHelp;
+      options.UpdateCheckingAllowed = c.updates;
+      ASSERT_TRUE(StartShared(options));
+      EXPECT_EQ(HasApplicationMenuBar(), barFirst);
+      EXPECT_EQ(HelpMenuShown(), c.shown);
+    }
+  }
+}
+
 TEST_F(ShellServicesTest, AMissingVersionHistoryIsReportedEvenWhileItsWindowIsOpen) {
   CoreWhiteLabel::ShowReleaseNotes();
   const QString missing =

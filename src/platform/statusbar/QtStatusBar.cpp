@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <iterator>
 
 #include "platform/statusbar/QtMenuRenderer.h"
 
@@ -17,6 +18,20 @@ constexpr int kEmbedPollMs = 100;
 // How often and how long the icon is looked for before waiting work runs.
 constexpr int kShownPollMs = 20;
 constexpr int kShownLimitMs = 5000;
+// The sizes of the icon's pictures, ascending, for a tray that picks its own.
+constexpr int kIconPixels[] = {16, 22, 24, 32, 48, 64};
+
+// Qt's window of the icon in an embedding tray; a tray of the desktop's own,
+// over D-Bus, has none.
+bool IsIconWindow(const QObject* object) {
+  return qstrcmp(object->metaObject()->className(), "QSystemTrayIconSys") == 0;
+}
+
+QWidget* IconWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (IsIconWindow(widget)) return widget;
+  return nullptr;
+}
 }  // namespace
 
 QtStatusBar::QtStatusBar(std::unique_ptr<TrayAppearance> appearance)
@@ -35,6 +50,9 @@ QtStatusBar::~QtStatusBar() = default;
 
 bool QtStatusBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) ShowIcon();
+  // The tray gave the icon another size: its picture is drawn for it before
+  // the window paints.
+  if (event->type() == QEvent::Resize && IsIconWindow(watched)) ShowIcon();
   return false;
 }
 
@@ -83,12 +101,10 @@ void QtStatusBar::WhenShown(std::function<void()> then) {
 namespace {
 // Whether the tray shows the icon: Qt's window of the icon is mapped, which
 // an embedding tray does once it has taken it (its size alone is known at
-// once). A tray of the desktop's own, over D-Bus, has no such window.
+// once). A tray of the desktop's own shows it at once.
 bool IconWindowExposed() {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-      return widget->windowHandle() && widget->windowHandle()->isExposed();
-  return true;
+  const QWidget* window = IconWindow();
+  return !window || (window->windowHandle() && window->windowHandle()->isExposed());
 }
 }  // namespace
 
@@ -103,22 +119,51 @@ void QtStatusBar::WaitUntilShown(int attempts) {
   for (const std::function<void()>& then : std::exchange(mWaiting, {})) then();
 }
 
+QSize QtStatusBar::ShownSize() const {
+  const QWidget* window = IconWindow();
+  // At other pixel ratios Qt weighs its pictures' ratios too: every size is
+  // kept there.
+  if (!window || !mItem || !mItem->geometry().isValid() || window->devicePixelRatioF() != 1.0)
+    return {};
+  return window->size();
+}
+
 void QtStatusBar::ShowIcon() {
   if (!mItem) return;
   const QColor tint = TrayTint(mAppearance->Colors(mItem->geometry()), QApplication::palette());
-  if (tint == mTint && !mItem->icon().isNull()) return;
+  const QSize shown = ShownSize();
+  if (tint == mTint && shown == mShown && !mItem->icon().isNull()) return;
   mTint = tint;
-  QIcon icon;
-  if (mImage) {
-    // A template image takes the colour that stands out on the tray.
-    NativeImage drawn = *mImage;
-    if (drawn.isTemplate && !drawn.tint.isValid()) drawn.tint = tint;
-    for (int pixels : {16, 22, 24, 32, 48, 64}) {
-      QImage picture = drawn.Render(QSize(pixels, pixels));
-      if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
-    }
+  mShown = shown;
+  mItem->setIcon(mImage ? TrayIcon(*mImage, tint, shown) : QIcon());
+}
+
+QIcon QtStatusBar::TrayIcon(const NativeImage& image, const QColor& tint, const QSize& shown) {
+  // A template image takes the colour that stands out on the tray.
+  NativeImage drawn = image;
+  if (drawn.isTemplate && !drawn.tint.isValid()) drawn.tint = tint;
+  // Qt takes the smallest picture that covers an area, else the largest: the
+  // first fits the window a square to paint in, the picture of that square
+  // is painted. The other pictures would be kept for nothing.
+  const auto covering = [](qint64 area) {
+    for (int pixels : kIconPixels)
+      if (qint64(pixels) * pixels >= area) return pixels;
+    return kIconPixels[std::size(kIconPixels) - 1];
+  };
+  int only = 0;
+  if (!shown.isEmpty()) {
+    const qint64 side = std::min<qint64>(covering(qint64(shown.width()) * shown.height()),
+                                         std::min(shown.width(), shown.height()));
+    only = covering(side * side);
   }
-  mItem->setIcon(icon);
+  QIcon icon;
+  for (int pixels : kIconPixels) {
+    if (only && pixels != only) continue;
+    // Copied, so that the painter the drawing made is not kept with it.
+    const QImage picture = drawn.Render(QSize(pixels, pixels)).copy();
+    if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+  }
+  return icon;
 }
 
 QPoint QtStatusBar::MenuPlacement(const QRect& icon, const QRect& menu, const QRect& available) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QSystemTrayIcon>
 #include <QThread>
 
@@ -69,6 +70,46 @@ TEST(QtStatusBarTest, TemplateIconIsTintedForTheTrayAndFollowsItsChanges) {
   EXPECT_EQ(IconColour(bar), QColor(Qt::black));
   tray->Change({QColor(0, 128, 255), QColor(0xF0, 0xF0, 0xF0)});
   EXPECT_EQ(IconColour(bar), QColor(0, 128, 255));
+}
+
+// A template picture with detail at every scale: rings and a diagonal.
+NativeImage DetailedTemplate() {
+  NativeImage image;
+  image.picture = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+  image.picture.fill(Qt::transparent);
+  QPainter painter(&image.picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::black, 3));
+  for (int ring = 4; ring < 32; ring += 7) painter.drawEllipse(QPoint(32, 32), ring, ring);
+  painter.drawLine(0, 63, 63, 0);
+  painter.end();
+  image.size = QSizeF(18, 18);
+  image.isTemplate = true;
+  return image;
+}
+
+QImage Painted(const QIcon& icon, const QSize& window) {
+  QImage shown(window, QImage::Format_ARGB32_Premultiplied);
+  shown.fill(Qt::transparent);
+  QPainter painter(&shown);
+  icon.paint(&painter, shown.rect());
+  return shown;
+}
+
+// An embedding tray paints the icon into its window: the one picture kept for
+// the window's size paints it exactly as the pictures of every size did.
+TEST(QtStatusBarTest, TheIconKeptForAWindowSizePaintsItAsThePicturesOfEverySize) {
+  const NativeImage image = DetailedTemplate();
+  const QColor tint(0x20, 0x90, 0xE0);
+  const QIcon everySize = QtStatusBar::TrayIcon(image, tint, {});
+  for (const QSize window :
+       {QSize(12, 12), QSize(16, 16), QSize(20, 20), QSize(22, 22), QSize(23, 23), QSize(30, 30),
+        QSize(32, 32), QSize(40, 40), QSize(64, 64), QSize(70, 70), QSize(26, 22), QSize(22, 30),
+        QSize(22, 46)}) {
+    SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height());
+    EXPECT_EQ(Painted(QtStatusBar::TrayIcon(image, tint, window), window),
+              Painted(everySize, window));
+  }
 }
 
 TEST(QtStatusBarTest, LeftAndRightClicksOpenTheMenu) {
