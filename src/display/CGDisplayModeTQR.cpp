@@ -23,7 +23,6 @@ CGDisplayModeTQR::CGDisplayModeTQR(DisplayModeRef source) {
   RefreshRate = source->RefreshRate();
   UsableForDesktopGUI = source->IsUsableForDesktopGUI();
   Width = source->Width();
-  xSourceResolutionCFRef = source;
   WidthPixels = source->PixelWidth();
   HeightPixels = source->PixelHeight();
   LoadFlags();
@@ -131,6 +130,17 @@ QString CGDisplayModeTQR::BitDepth2English(qint64 depth) {
 bool CGDisplayModeTQR::IsRetina() const {
   if (Width <= 0 || Height <= 0 || WidthPixels <= 0 || HeightPixels <= 0) return false;
   return Width < WidthPixels || Height < HeightPixels;
+}
+
+bool CGDisplayModeTQR::IsModeOf(const DisplayModeHandle& system) const {
+  try {
+    return system.IODisplayModeID() == IODisplayModeID && system.IOFlags() == IOFlags &&
+           system.Width() == Width && system.Height() == Height &&
+           system.PixelWidth() == WidthPixels && system.PixelHeight() == HeightPixels &&
+           std::fabs(system.RefreshRate() - RefreshRate) <= 0.001;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool CGDisplayModeTQR::EqualTo(const CGDisplayModeTQR* other) const {

@@ -1,7 +1,8 @@
 #pragma once
 // The program's own copy of one display mode: sizes in points and pixels, rate,
-// I/O flags decoded into Booleans, the pixel encoding, and the system handle
-// that a mode switch passes back to apply it.
+// I/O flags decoded into Booleans and the pixel encoding. The system's handle
+// is not kept: a display has hundreds of modes, and a mode switch finds the
+// handle again by the mode's ID and values (IsModeOf).
 
 #include <QString>
 #include <memory>
@@ -22,7 +23,6 @@ class CGDisplayModeTQR {
   qint64 IODisplayModeID = 0;
   double RefreshRate = 0;
   QString New_PixelEncoding;
-  DisplayModeRef xSourceResolutionCFRef;
   qint64 WidthPixels = 0;
   qint64 HeightPixels = 0;
   // The flags last, one bit each behind the mode flags word: a display has
@@ -58,6 +58,9 @@ class CGDisplayModeTQR {
   bool IsRetina() const;
   bool EqualTo(const CGDisplayModeTQR* other) const;
   bool EqualTo(const CGDisplayModeRef& other) const { return EqualTo(other.get()); }
+  // Whether the system's mode has this mode's ID and values; a read that
+  // fails says no.
+  bool IsModeOf(const DisplayModeHandle& system) const;
 
   static qint64 PixelEncoding2BitDepth(const QString& encoding);
   static QString BitDepth2English(qint64 depth);

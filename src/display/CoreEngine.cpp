@@ -261,11 +261,34 @@ CGDisplayRef ResolveDisplay(const CGDisplayRef& display) {
   }
 }
 
+namespace {
+
+// The system's handle of the mode, among the display's modes and its current
+// one; null when it offers the mode no longer, which the system refuses.
+DisplayModeRef SystemMode(const SystemDisplay& display, const CGDisplayModeTQR& mode) {
+  DictionaryRef options = NewDictionary();
+  options->SetValue(QStringLiteral("kCGDisplayResolution"), true);
+  std::optional<QList<DisplayModeRef>> modes;
+  try {
+    modes = display.AllModes(options);
+  } catch (const std::exception&) {
+    // Without a list the mode may still be the current one.
+  }
+  if (modes)
+    for (const DisplayModeRef& listed : *modes)
+      if (listed && mode.IsModeOf(*listed)) return listed;
+  // The mode a display runs may be one it does not list.
+  const DisplayModeRef current = display.CurrentMode();
+  return current && mode.IsModeOf(*current) ? current : nullptr;
+}
+
+}  // namespace
+
 qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef& mode,
                         bool permanent) {
   if (!display || !mode) return -1;
   if (!display->IsOnline()) return -1;
-  if (mode->Width <= 0 || mode->Height <= 0 || !mode->xSourceResolutionCFRef) return -1;
+  if (mode->Width <= 0 || mode->Height <= 0) return -1;
 
   qint64 result = -1;
   bool completed = false;
@@ -274,7 +297,7 @@ qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef&
     transaction = Platform::displayServices().BeginConfiguration();
     result = transaction->LastError();
     if (result == 0) {
-      transaction->Configure(display->ID(), mode->xSourceResolutionCFRef);
+      transaction->Configure(display->ID(), SystemMode(*display, *mode));
       result = transaction->LastError();
       if (result != 0) {
         Log(QStringLiteral("Lumetra: display mode request failed with error ") +

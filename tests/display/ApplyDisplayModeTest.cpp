@@ -183,4 +183,49 @@ TEST_F(ApplyDisplayModeTest, StillAppliesDuringShutdownWithoutARefresh) {
   EXPECT_FALSE(CoreEngine::IsRefreshPending());
 }
 
+// The engine keeps a mode's values, not the system's handle: applying takes
+// the system's mode of that ID and those values, and no other.
+TEST_F(ApplyDisplayModeTest, AppliesTheSystemsModeOfTheChosenValues) {
+  InstallJson(R"({"displays": [{"id": 7, "currentMode": 2, "modes": [
+      {"width": 1920, "height": 1080, "modeId": 5, "refreshRate": 60},
+      {"width": 1920, "height": 1080, "modeId": 5, "refreshRate": 50},
+      {"width": 1280, "height": 720, "modeId": 6, "refreshRate": 60}]}]})");
+  CoreEngine::UpdateInternalDisplayDB(false);
+  const CGDisplayRef display = CoreEngine::xConnectedDisplays[0];
+  const auto valuesOf = [&](int index, const std::function<void(CGDisplayModeTQR&)>& change) {
+    auto mode = std::make_shared<CGDisplayModeTQR>();
+    const CGDisplayModeTQR& listed = *display->AvailableModes[index];
+    mode->Width = listed.Width;
+    mode->Height = listed.Height;
+    mode->WidthPixels = listed.WidthPixels;
+    mode->HeightPixels = listed.HeightPixels;
+    mode->RefreshRate = listed.RefreshRate;
+    mode->IOFlags = listed.IOFlags;
+    mode->IODisplayModeID = listed.IODisplayModeID;
+    change(*mode);
+    return mode;
+  };
+  struct Case {
+    const char* chosen;
+    CGDisplayModeRef mode;
+    qint64 result;
+    int current;
+  };
+  const Case cases[] = {
+      {"the second of two modes of one ID", display->AvailableModes[1], 0, 1},
+      {"the first of them", display->AvailableModes[0], 0, 0},
+      {"a mode made from the values alone", valuesOf(1, [](CGDisplayModeTQR&) {}), 0, 1},
+      {"a rate the display does not offer",
+       valuesOf(0, [](CGDisplayModeTQR& m) { m.RefreshRate = 75; }), 1001, 2},
+      {"a size the display does not offer",
+       valuesOf(0, [](CGDisplayModeTQR& m) { m.WidthPixels = 3840; }), 1001, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    sim->SetCurrentMode(7, 2);
+    EXPECT_EQ(CoreEngine::ApplyDisplayMode(display->xSourceDisplay, c.mode, true), c.result);
+    EXPECT_EQ(sim->CurrentModeIndex(7), c.current);
+  }
+}
+
 }  // namespace

@@ -216,7 +216,6 @@ TEST(CGDisplayModeTQR, ModeFromNothingHasInitialValues) {
   EXPECT_EQ(mode.DisplayBitDepth(), "Unknown");
   EXPECT_FALSE(mode.IsRetina());
   EXPECT_TRUE(TrueFlags(mode).isEmpty());
-  EXPECT_FALSE(mode.xSourceResolutionCFRef);
   EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
 }
 
@@ -228,7 +227,7 @@ TEST(CGDisplayModeTQR, UnreadablePixelEncodingIsLoggedAndLeftEmpty) {
   EXPECT_TRUE(mode.New_PixelEncoding.isEmpty());
   EXPECT_EQ(mode.DisplayBitDepth(), "Unknown");
   EXPECT_EQ(mode.WidthPixels, 3840);
-  EXPECT_EQ(mode.xSourceResolutionCFRef, source);
+  EXPECT_TRUE(mode.IsModeOf(*source));
   EXPECT_EQ(GlobalMethods::DebugLog(),
             QStringList{"Lumetra: pixel-encoding information is unavailable: no encoding here"});
 }

@@ -490,6 +490,24 @@ int RandRConnection::SetCrtc(const RandR::CrtcSetting& setting, quint64 configTi
   }
 }
 
+namespace {
+
+quint16 LinearLevel(int entry, int size) {
+  return static_cast<quint16>(std::lround(65535.0 * entry / (size - 1)));
+}
+
+}  // namespace
+
+bool RandR::GammaRamp::IsLinear() const {
+  const int size = int(red.size());
+  if (size < 2 || green.size() != red.size() || blue.size() != red.size()) return false;
+  for (int i = 0; i < size; ++i) {
+    const quint16 level = LinearLevel(i, size);
+    if (red[i] != level || green[i] != level || blue[i] != level) return false;
+  }
+  return true;
+}
+
 std::optional<RandR::GammaRamp> RandRConnection::ReadGamma(quint32 crtc) {
   if (d->dead) return std::nullopt;
   ErrorTrap trap(*d);
@@ -523,8 +541,7 @@ int RandRConnection::SetGamma(quint32 crtc, const RandR::GammaRamp& ramp) {
       gamma->green[i] = ramp.green[i];
       gamma->blue[i] = ramp.blue[i];
     } else {
-      const auto level = static_cast<unsigned short>(std::lround(65535.0 * i / (size - 1)));
-      gamma->red[i] = gamma->green[i] = gamma->blue[i] = level;
+      gamma->red[i] = gamma->green[i] = gamma->blue[i] = LinearLevel(i, size);
     }
   }
   ErrorTrap setTrap(*d);

@@ -24,6 +24,7 @@ struct Mode {
   double refreshHz = 0;
   bool interlaced = false;
   bool doubleScan = false;
+  bool operator==(const Mode&) const = default;
 };
 
 // The server's modes in its order, found by id through a table: every mode
@@ -39,6 +40,7 @@ class ModeTable {
   qsizetype size() const { return mModes.size(); }
   QList<Mode>::const_iterator begin() const { return mModes.begin(); }
   QList<Mode>::const_iterator end() const { return mModes.end(); }
+  bool operator==(const ModeTable& other) const { return mModes == other.mModes; }
 
  private:
   QList<Mode> mModes;
@@ -119,6 +121,8 @@ constexpr int kNoneAvailable = 1011;
 // The colour lookup table of a CRTC, one level per entry and channel.
 struct GammaRamp {
   std::vector<quint16> red, green, blue;
+  // Whether it is the plain linear ramp that an empty one stands for.
+  bool IsLinear() const;
 };
 
 // One CRTC setting to apply.

@@ -37,63 +37,38 @@ bool IsBuiltinConnector(const QString& name) {
 // What one output contributes before the identities of all are known.
 struct Pending {
   RandRDisplay display;
-  std::optional<Edid::Info> edid;
+  std::shared_ptr<const Edid::Info> edid;
   QString key;
 };
 
-class EarlierModes {
- public:
-  explicit EarlierModes(const RandRDisplay* display) : mDisplay(display) {}
-  // The earlier list itself when `modes` are its modes in its order: the
-  // models of two reads then hold one list between them, not one each.
-  void ShareList(QList<RandRModeRef>& modes) const {
-    if (mDisplay && modes == mDisplay->modes) modes = mDisplay->modes;
-  }
-  // The earlier mode at place `m` or of that XID, if its values are these.
-  RandRModeRef Same(int m, quint32 xid, const RandRMode::Values& values) {
-    if (!mDisplay) return nullptr;
-    const QList<RandRModeRef>& modes = mDisplay->modes;
-    const RandRModeRef* found = nullptr;
-    if (m >= 0 && m < modes.size() && modes[m]->Xid() == xid) {
-      found = &modes[m];
-    } else if (mDisplay->current && mDisplay->current->Xid() == xid) {
-      found = &mDisplay->current;
-    } else {
-      if (mByXid.isEmpty())
-        for (qsizetype k = 0; k < modes.size(); ++k) mByXid.insert(modes[k]->Xid(), k);
-      const auto k = mByXid.constFind(xid);
-      if (k != mByXid.cend()) found = &modes[*k];
-    }
-    return found && (*found)->Read() == values ? *found : nullptr;
-  }
-
- private:
-  const RandRDisplay* mDisplay;
-  QHash<quint32, qsizetype> mByXid;
-};
-
-RandRModeRef MakeMode(const RandR::Mode& mode, quint32 output, double scaleX, double scaleY,
-                      int depth, bool preferred, const std::optional<Edid::Info>& edid,
-                      EarlierModes& earlier, int place) {
+RandRModeRef MakeMode(const RandRDisplay& d, const RandR::Mode& mode, bool preferred) {
   RandRMode::Values values;
   values.pixelWidth = mode.width;
   values.pixelHeight = mode.height;
   // A scaling transform stays on the CRTC across mode changes, so the
   // desktop of every mode of the output is scaled alike.
-  values.width = std::lround(mode.width * scaleX);
-  values.height = std::lround(mode.height * scaleY);
+  values.width = std::lround(mode.width * d.scaleX);
+  values.height = std::lround(mode.height * d.scaleY);
   values.refreshRate = mode.refreshHz;
-  values.ioFlags = RandRModeFlags(
-      preferred, mode.interlaced, edid.has_value(),
-      edid && Edid::Advertises(*edid, mode.width, mode.height, mode.refreshHz, mode.interlaced));
-  values.depth = quint8(depth > 0 && depth <= 32 ? depth : 0);
-  if (RandRModeRef same = earlier.Same(place, mode.id, values)) return same;
-  return std::make_shared<RandRMode>(values, mode.id, output);
+  values.ioFlags = RandRModeFlags(preferred, mode.interlaced, d.edid != nullptr,
+                                  d.edid && Edid::Advertises(*d.edid, mode.width, mode.height,
+                                                             mode.refreshHz, mode.interlaced));
+  values.depth = quint8(d.depth > 0 && d.depth <= 32 ? d.depth : 0);
+  return std::make_shared<RandRMode>(values, mode.id, d.id);
 }
 
-Pending ReadOutput(const RandR::ScreenState& s, int index, const RandRDisplayModel* previous) {
+// The server's preferred modes; where it names none (a driver that does not
+// read the EDID), the monitor's own first detailed timing.
+bool IsPreferred(const RandRDisplay& d, int place, const RandR::Mode& mode) {
+  if (d.preferredCount > 0) return place >= 0 && place < d.preferredCount;
+  if (!d.edid || !d.edid->preferred) return false;
+  const Edid::Timing& t = *d.edid->preferred;
+  return t.width == mode.width && t.height == mode.height && t.interlaced == mode.interlaced &&
+         Edid::SameRate(t.refreshHz, mode.refreshHz);
+}
+
+Pending ReadOutput(const RandR::ScreenState& s, int index) {
   const RandR::Output& o = s.outputs[index];
-  EarlierModes earlier(previous ? previous->Find(o.id) : nullptr);
   Pending p;
   RandRDisplay& d = p.display;
   d.id = o.id;
@@ -112,7 +87,7 @@ Pending ReadOutput(const RandR::ScreenState& s, int index, const RandRDisplayMod
 
   if (!o.edid.isEmpty()) {
     try {
-      p.edid = Edid::Parse(o.edid);
+      p.edid = std::make_shared<const Edid::Info>(Edid::Parse(o.edid));
     } catch (const RuntimeException& e) {
       d.informationError =
           QStringLiteral("the EDID of %1 is unusable: %2").arg(o.name, e.Message());
@@ -128,30 +103,16 @@ Pending ReadOutput(const RandR::ScreenState& s, int index, const RandRDisplayMod
   d.heightMm = o.mmHeight ? o.mmHeight : (p.edid ? p.edid->heightMm : 0);
   p.key = p.edid ? Edid::PrefsKey(*p.edid) : QStringLiteral("RandR:") + o.name;
 
-  const double sx = d.active ? crtc->scaleX : 1, sy = d.active ? crtc->scaleY : 1;
-  // The server's preferred modes; where it names none (a driver that does not
-  // read the EDID), the monitor's own first detailed timing.
-  const auto preferred = [&](int m, const RandR::Mode& mode) {
-    if (o.preferredCount > 0) return m < o.preferredCount;
-    if (!p.edid || !p.edid->preferred) return false;
-    const Edid::Timing& t = *p.edid->preferred;
-    return t.width == mode.width && t.height == mode.height && t.interlaced == mode.interlaced &&
-           Edid::SameRate(t.refreshHz, mode.refreshHz);
-  };
-  d.modes.reserve(o.modes.size());
-  for (int m = 0; m < o.modes.size(); ++m) {
-    const RandR::Mode* mode = s.FindMode(o.modes[m]);
-    if (!mode) continue;
-    RandRModeRef handle =
-        MakeMode(*mode, o.id, sx, sy, s.depth, preferred(m, *mode), p.edid, earlier, m);
-    if (d.active && mode->id == crtc->mode) d.current = handle;
-    d.modes.append(std::move(handle));
+  if (d.active) {
+    d.currentId = crtc->mode;
+    d.scaleX = crtc->scaleX;
+    d.scaleY = crtc->scaleY;
   }
-  earlier.ShareList(d.modes);
-  // A CRTC may run a mode the output does not list.
-  if (d.active && !d.current)
-    if (const RandR::Mode* mode = s.FindMode(crtc->mode))
-      d.current = MakeMode(*mode, o.id, sx, sy, s.depth, false, p.edid, earlier, -1);
+  d.modeIds = o.modes;
+  d.preferredCount = o.preferredCount;
+  d.depth = s.depth;
+  d.table = s.modes;
+  d.edid = p.edid;
   return p;
 }
 
@@ -173,6 +134,31 @@ QString EdidHash(const QByteArray& blob) {
 
 QString RandRMode::PixelEncoding() const { return ::PixelEncoding(mValues.depth); }
 
+QList<RandRModeRef> RandRDisplay::Modes() const {
+  QList<RandRModeRef> modes;
+  modes.reserve(modeIds.size());
+  for (int m = 0; m < modeIds.size(); ++m)
+    if (const RandR::Mode* mode = table.Find(modeIds[m]))
+      modes.append(MakeMode(*this, *mode, IsPreferred(*this, m, *mode)));
+  return modes;
+}
+
+RandRModeRef RandRDisplay::Current() const {
+  if (!currentId) return nullptr;
+  const RandR::Mode* mode = table.Find(currentId);
+  if (!mode) return nullptr;
+  // A CRTC may run a mode the output does not list, which is not preferred.
+  const qsizetype place = modeIds.indexOf(currentId);
+  return MakeMode(*this, *mode, place >= 0 && IsPreferred(*this, int(place), *mode));
+}
+
+void ShareWithEarlier(RandR::ScreenState& read, const RandR::ScreenState& earlier) {
+  if (read.modes == earlier.modes) read.modes = earlier.modes;
+  for (RandR::Output& output : read.outputs)
+    if (const RandR::Output* was = earlier.FindOutput(output.id))
+      if (output.modes == was->modes) output.modes = was->modes;
+}
+
 quint32 RandRModeFlags(bool preferred, bool interlaced, bool usableEdid, bool advertised) {
   quint32 flags = DisplayModeFlags::kValid;
   if (!usableEdid || advertised) flags |= DisplayModeFlags::kSafe;
@@ -181,11 +167,10 @@ quint32 RandRModeFlags(bool preferred, bool interlaced, bool usableEdid, bool ad
   return flags;
 }
 
-RandRDisplayModel RandRDisplayModel::Build(const RandR::ScreenState& s,
-                                           const RandRDisplayModel* previous) {
+RandRDisplayModel RandRDisplayModel::Build(const RandR::ScreenState& s) {
   QList<Pending> pending;
   for (int i = 0; i < s.outputs.size(); ++i)
-    if (s.outputs[i].connected) pending.append(ReadOutput(s, i, previous));
+    if (s.outputs[i].connected) pending.append(ReadOutput(s, i));
 
   // Twins, two units of one model that report the same identity, are told
   // apart by the hash of their whole EDID, and where that is the same too by
@@ -255,12 +240,12 @@ std::optional<DisplayID> RandRDisplayModel::Main() const {
 
 namespace {
 
+// The modes' flags follow from their place among the preferred ones and the
+// monitor's EDID.
 bool SameModeList(const RandRDisplay& a, const RandRDisplay& b) {
-  if (a.modes.size() != b.modes.size()) return false;
-  for (int i = 0; i < a.modes.size(); ++i)
-    if (a.modes[i]->Xid() != b.modes[i]->Xid() || a.modes[i]->IOFlags() != b.modes[i]->IOFlags())
-      return false;
-  return true;
+  if (a.modeIds != b.modeIds || a.preferredCount != b.preferredCount) return false;
+  if (!a.edid || !b.edid) return !a.edid && !b.edid;
+  return a.edid->blob == b.edid->blob;
 }
 
 qint64 ChangeFlags(const RandRDisplay& before, const RandRDisplay& after) {
@@ -270,8 +255,8 @@ qint64 ChangeFlags(const RandRDisplay& before, const RandRDisplay& after) {
     flags |= kRemoved | kAdded;  // another monitor
   if (before.active != after.active) flags |= after.active ? kEnabled : kDisabled;
   if (before.active && after.active) {
-    const quint32 wasMode = before.current ? before.current->Xid() : 0;
-    const quint32 isMode = after.current ? after.current->Xid() : 0;
+    const quint32 wasMode = before.currentId;
+    const quint32 isMode = after.currentId;
     if (wasMode != isMode) flags |= kSetMode;
     if (before.bounds.left != after.bounds.left || before.bounds.top != after.bounds.top)
       flags |= kMoved;

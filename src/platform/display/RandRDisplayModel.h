@@ -12,11 +12,12 @@
 #include <utility>
 
 #include "platform/display/DisplayServices.h"
+#include "platform/display/Edid.h"
 #include "platform/display/RandRConnection.h"
 
-// A mode of one output in the values RandR gives: a display has hundreds,
-// each kept while the display list lives. Keeps the RandR mode XID to apply
-// it by.
+// A mode of one output in the values RandR gives, made when the display's
+// modes are asked for: the display list copies the values, so the model keeps
+// none of these. Keeps the RandR mode XID to apply it by.
 class RandRMode : public DisplayModeHandle {
  public:
   struct Values {
@@ -70,8 +71,20 @@ struct RandRDisplay {
   qint64 model = 0;
   qint64 serial = 0;
   quint32 crtc = 0;
-  QList<RandRModeRef> modes;
-  RandRModeRef current;
+  // The output's modes, made from what the read gave: the server's mode
+  // table and the output's mode IDs, with what their flags and sizes follow
+  // from. A display has hundreds: their values are kept by whoever asks.
+  QList<RandRModeRef> Modes() const;
+  // The mode the CRTC runs; null when the display is off.
+  RandRModeRef Current() const;
+  QList<quint32> modeIds;  // in the server's order
+  quint32 currentId = 0;   // 0 when off
+  int preferredCount = 0;  // the first listed modes that are preferred
+  double scaleX = 1;       // of the CRTC's scaling transform
+  double scaleY = 1;
+  int depth = 0;  // the screen's
+  RandR::ModeTable table;
+  std::shared_ptr<const Edid::Info> edid;  // null without a usable one
   // Null with the reason when the EDID cannot be used.
   DictionaryRef information;
   QString informationError;
@@ -86,14 +99,15 @@ struct RandRDisplayModel {
   int screenWidth = 0;
   int screenHeight = 0;
 
-  // A mode that `previous` already holds with the same values is taken over
-  // from it rather than made again: whoever still holds the earlier read's
-  // modes (the display list, the last model told to listeners) shares them.
-  static RandRDisplayModel Build(const RandR::ScreenState& state,
-                                 const RandRDisplayModel* previous = nullptr);
+  static RandRDisplayModel Build(const RandR::ScreenState& state);
   const RandRDisplay* Find(DisplayID id) const;
   std::optional<DisplayID> Main() const;
 };
+
+// Takes over from `earlier` the mode table and each output's mode list that
+// `read` holds the same of: the models made from the two reads (the one told
+// to listeners last, the newest) then share them.
+void ShareWithEarlier(RandR::ScreenState& read, const RandR::ScreenState& earlier);
 
 // The I/O flags of a listed mode. X11 has no safe flag of its own: a mode
 // the monitor advertises, or any mode of an output without a usable EDID,

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
@@ -233,9 +234,10 @@ void RandRDisplayServices::KeepStartGamma() {
                              e.Message());
     return;
   }
+  // A linear ramp is kept as none: restoring gives the linear one back.
   for (const RandR::Crtc& crtc : mState.crtcs)
     if (std::optional<RandR::GammaRamp> ramp = mConnection->ReadGamma(crtc.id))
-      mStartGamma.insert(crtc.id, *ramp);
+      if (!ramp->IsLinear()) mStartGamma.insert(crtc.id, std::move(*ramp));
 }
 
 RandRDisplayServices::RandRDisplayServices(std::unique_ptr<RandRConnection> connection)
@@ -264,13 +266,15 @@ QString RandRDisplayServices::Description() const {
 bool RandRDisplayServices::Reload() {
   if (mLost) return false;
   try {
-    mState = mConnection->ReadState();
+    RandR::ScreenState state = mConnection->ReadState();
+    ShareWithEarlier(state, mState);
+    mState = std::move(state);
   } catch (const PlatformException&) {
     if (mConnection->IsAlive()) throw;
     LoseConnection();
     return false;
   }
-  mModel = RandRDisplayModel::Build(mState, &mModel);
+  mModel = RandRDisplayModel::Build(mState);
   mStale = false;
   mUnlisted = true;
   return true;
@@ -404,7 +408,7 @@ QString RandRDisplayServices::ConnectorName(DisplayID id) { return Read(id).conn
 
 DisplayBounds RandRDisplayServices::Bounds(DisplayID id) { return Read(id).bounds; }
 
-DisplayModeRef RandRDisplayServices::CurrentMode(DisplayID id) { return Read(id).current; }
+DisplayModeRef RandRDisplayServices::CurrentMode(DisplayID id) { return Read(id).Current(); }
 
 DictionaryRef RandRDisplayServices::InformationDictionary(DisplayID id) {
   const RandRDisplay& d = Read(id);
@@ -415,8 +419,9 @@ DictionaryRef RandRDisplayServices::InformationDictionary(DisplayID id) {
 
 std::optional<QList<DisplayModeRef>> RandRDisplayServices::AllModes(DisplayID id,
                                                                     const DictionaryRef&) {
-  const RandRDisplay& d = Read(id);
-  return QList<DisplayModeRef>(d.modes.begin(), d.modes.end());
+  QList<RandRModeRef> modes = Read(id).Modes();
+  return QList<DisplayModeRef>(std::make_move_iterator(modes.begin()),
+                               std::make_move_iterator(modes.end()));
 }
 
 QString RandRDisplayServices::StableIdentity(DisplayID id) { return Read(id).stableIdentity; }

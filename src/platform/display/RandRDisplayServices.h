@@ -81,7 +81,8 @@ class RandRDisplayServices : public DisplayServices {
   bool mDeliveryQueued = false;
   std::unique_ptr<QObject> mContext;  // owns the notifier and the queued calls
   QSocketNotifier* mNotifier = nullptr;
-  // What restoring the colour settings brings back, by CRTC.
+  // What restoring the colour settings brings back, by CRTC; a CRTC whose
+  // ramp was linear has none.
   QHash<quint32, RandR::GammaRamp> mStartGamma;
 };
 

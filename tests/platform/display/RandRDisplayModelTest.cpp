@@ -69,7 +69,7 @@ struct Machine {
 };
 
 quint32 FlagsOf(const RandRDisplay& d, quint32 xid) {
-  for (const RandRModeRef& m : d.modes)
+  for (const RandRModeRef& m : d.Modes())
     if (m->Xid() == xid) return m->IOFlags();
   return 0xFFFFFFFF;
 }
@@ -113,16 +113,16 @@ TEST(RandRDisplayModelTest, ConnectedOutputsAreDisplaysAndTheActiveOnesHaveGeome
   EXPECT_FALSE(hdmi->builtin);
   EXPECT_EQ(hdmi->rotation, 270);
   EXPECT_EQ(hdmi->bounds.left, 1280);
-  ASSERT_TRUE(hdmi->current);
-  EXPECT_EQ(hdmi->current->Xid(), 0x50u);
-  EXPECT_EQ(hdmi->current->Width(), 1920);  // modes keep their own orientation
+  ASSERT_TRUE(hdmi->Current());
+  EXPECT_EQ(hdmi->Current()->Xid(), 0x50u);
+  EXPECT_EQ(hdmi->Current()->Width(), 1920);  // modes keep their own orientation
 
   const RandRDisplay* off = model.Find(0x62);
   ASSERT_TRUE(off);
   EXPECT_FALSE(off->active);
-  EXPECT_FALSE(off->current);
+  EXPECT_FALSE(off->Current());
   EXPECT_EQ(off->bounds.width, 0);
-  EXPECT_EQ(off->modes.size(), 4);
+  EXPECT_EQ(off->Modes().size(), 4);
   EXPECT_FALSE(model.Find(0x63));
 }
 
@@ -159,11 +159,11 @@ TEST(RandRDisplayModelTest, ScalingTransformSetsTheSizeInPoints) {
   crtc.scaleX = crtc.scaleY = 0.5;
   const RandRDisplayModel model = m.Build();
   const RandRDisplay& d = *model.Find(0x60);
-  for (const RandRModeRef& mode : d.modes) {
+  for (const RandRModeRef& mode : d.Modes()) {
     EXPECT_EQ(mode->Width() * 2, mode->PixelWidth());
     EXPECT_EQ(mode->Height() * 2, mode->PixelHeight());
   }
-  EXPECT_EQ(d.current->Width(), 960);
+  EXPECT_EQ(d.Current()->Width(), 960);
 }
 
 TEST(RandRDisplayModelTest, ModeFlagsFollowTheEdid) {
@@ -185,7 +185,7 @@ TEST(RandRDisplayModelTest, ModeFlagsFollowTheEdid) {
 
   const RandRDisplay& without = *model.Find(0x61);
   for (quint32 xid : {0x51u, 0x52u}) EXPECT_EQ(FlagsOf(without, xid), Flags::kValid | Flags::kSafe);
-  EXPECT_EQ(without.current->Xid(), 0x52u);
+  EXPECT_EQ(without.Current()->Xid(), 0x52u);
   EXPECT_EQ(without.information->Value("IODisplayPrefsKey").toString(), without.stableIdentity);
   EXPECT_EQ(without.information->Value("IODisplayLocation").toString(), "DP-2");
   EXPECT_EQ(without.information->KeyCount(), 2);
@@ -341,39 +341,35 @@ TEST(RandRDisplayModelTest, EveryModeHasTheScreenDepthsPixelEncoding) {
     m.Drive(0x40, {0x60}, 0x51, 0, 0);
     const RandRDisplayModel model = m.Build();
     const RandRDisplay& d = *model.Find(0x60);
-    ASSERT_EQ(d.modes.size(), 4);
-    for (const RandRModeRef& mode : d.modes) EXPECT_EQ(mode->PixelEncoding(), row.encoding);
-    EXPECT_EQ(d.current->PixelEncoding(), row.encoding);
-    EXPECT_EQ(d.current->PixelWidth(), 1280);
-    EXPECT_EQ(d.current->IODisplayModeID(), 0x51);
+    ASSERT_EQ(d.Modes().size(), 4);
+    for (const RandRModeRef& mode : d.Modes()) EXPECT_EQ(mode->PixelEncoding(), row.encoding);
+    EXPECT_EQ(d.Current()->PixelEncoding(), row.encoding);
+    EXPECT_EQ(d.Current()->PixelWidth(), 1280);
+    EXPECT_EQ(d.Current()->IODisplayModeID(), 0x51);
   }
 }
 
-// A later read takes over the earlier read's mode objects whose values have
-// not changed, and makes new ones, with the new values, for every other.
-// Where every mode stays in its place, it takes over the list as well.
-TEST(RandRDisplayModelTest, ALaterReadKeepsOnlyTheModesWhoseValuesStayed) {
+// A later read takes over from the earlier the mode table where no mode
+// changed and an output's mode list where it lists the same modes in the
+// same order; the modes it gives always have the later read's values.
+TEST(RandRDisplayModelTest, ALaterReadSharesWhatStayedWithTheEarlier) {
   struct Row {
     const char* change;
     std::function<void(Machine&)> apply;
-    // Of the modes 0x50 … 0x53 and the current one: which are new objects.
-    QList<quint32> renewed;
-    bool currentRenewed;
-    bool listKept = false;
+    bool tableKept;
+    bool listKept;
   } rows[] = {
-      {"nothing", [](Machine&) {}, {}, false, true},
+      {"nothing", [](Machine&) {}, true, true},
       {"the modes listed in another order",
        [](Machine& m) {
          m.s.outputs[0].modes = {0x50, 0x53, 0x52, 0x51};
        },
-       {},
-       false},
+       true, false},
       {"another mode preferred",
        [](Machine& m) {
          m.s.outputs[0].modes = {0x51, 0x50, 0x52, 0x53};
        },
-       {0x50, 0x51},
-       true},
+       true, false},
       {"a rate changed under the same XID",
        [](Machine& m) {
          RandR::ModeTable modes;
@@ -383,47 +379,46 @@ TEST(RandRDisplayModelTest, ALaterReadKeepsOnlyTheModesWhoseValuesStayed) {
          }
          m.s.modes = modes;
        },
-       {0x52},
-       false},
-      {"the output scaled",
-       [](Machine& m) { m.s.crtcs[0].scaleX = 0.5; },
-       {0x50, 0x51, 0x52, 0x53},
-       true},
+       false, true},
+      {"the output scaled", [](Machine& m) { m.s.crtcs[0].scaleX = 0.5; }, true, true},
       {"the current mode no longer listed",
        [](Machine& m) {
          m.s.outputs[0].modes = {0x51, 0x52, 0x53};
        },
-       {0x51},
-       true},
+       true, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.change);
     Machine m;
     m.AddOutput(0x60, "DP-1", 0x40);
     m.Drive(0x40, {0x60}, 0x50, 0, 0);
+    const RandR::ScreenState earlier = m.s;
     const RandRDisplayModel before = m.Build();
     row.apply(m);
-    const RandRDisplayModel after = RandRDisplayModel::Build(m.s, &before);
-    const RandRDisplayModel fresh = m.Build();
+    // Each list and table a copy of its own, as a new read from the server gives.
+    RandR::ScreenState later = m.s;
+    later.modes = RandR::ModeTable();
+    for (const RandR::Mode& mode : m.s.modes) later.modes.Add(mode);
+    for (RandR::Output& output : later.outputs)
+      output.modes = QList<quint32>(output.modes.constBegin(), output.modes.constEnd());
+    ShareWithEarlier(later, earlier);
+    const RandRDisplayModel after = RandRDisplayModel::Build(later);
     const RandRDisplay& was = *before.Find(0x60);
     const RandRDisplay& is = *after.Find(0x60);
-    const RandRDisplay& made = *fresh.Find(0x60);
-    ASSERT_EQ(is.modes.size(), made.modes.size());
-    for (qsizetype k = 0; k < is.modes.size(); ++k) {
-      const RandRModeRef& mode = is.modes[k];
-      EXPECT_EQ(mode->Xid(), made.modes[k]->Xid());
-      EXPECT_EQ(mode->Width(), made.modes[k]->Width());
-      EXPECT_EQ(mode->RefreshRate(), made.modes[k]->RefreshRate());
-      EXPECT_EQ(mode->IOFlags(), made.modes[k]->IOFlags());
-      const bool kept = std::any_of(was.modes.begin(), was.modes.end(),
-                                    [&](const RandRModeRef& old) { return old == mode; });
-      EXPECT_EQ(kept, !row.renewed.contains(mode->Xid())) << mode->Xid();
+    const RandRDisplay& made = *m.Build().Find(0x60);
+    const QList<RandRModeRef> modes = is.Modes(), madeModes = made.Modes();
+    ASSERT_EQ(modes.size(), madeModes.size());
+    for (qsizetype k = 0; k < modes.size(); ++k) {
+      EXPECT_EQ(modes[k]->Xid(), madeModes[k]->Xid());
+      EXPECT_EQ(modes[k]->Width(), madeModes[k]->Width());
+      EXPECT_EQ(modes[k]->RefreshRate(), madeModes[k]->RefreshRate());
+      EXPECT_EQ(modes[k]->IOFlags(), madeModes[k]->IOFlags());
     }
-    ASSERT_TRUE(is.current);
-    EXPECT_EQ(is.current->Width(), made.current->Width());
-    EXPECT_EQ(is.current->IOFlags(), made.current->IOFlags());
-    EXPECT_EQ(is.current != was.current, row.currentRenewed);
-    EXPECT_EQ(is.modes.constData() == was.modes.constData(), row.listKept);
+    ASSERT_TRUE(is.Current());
+    EXPECT_EQ(is.Current()->Width(), made.Current()->Width());
+    EXPECT_EQ(is.Current()->IOFlags(), made.Current()->IOFlags());
+    EXPECT_EQ(&*is.table.begin() == &*was.table.begin(), row.tableKept);
+    EXPECT_EQ(is.modeIds.constData() == was.modeIds.constData(), row.listKept);
   }
 }
 
