@@ -3,15 +3,16 @@
 #include <QHash>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "base/RuntimeException.h"
+#include "platform/x11/X11Connection.h"
 
-// Xlib last: its macros (None, Status, Bool) collide with Qt's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib-xcb.h>
+// X headers last: their macros collide with Qt's names.
 #include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/randr.h>
 #include <xcb/randr.h>
 
 namespace {
@@ -21,72 +22,45 @@ std::atomic<int> gProbeCount{0};
 }  // namespace
 
 struct RandRConnection::Impl {
-  Display* dpy = nullptr;
-  Window root = 0;
-  int eventBase = 0;
-  int errorBase = 0;
+  std::shared_ptr<X11Connection> connection;
+  int listener = 0;
+  quint8 eventBase = 0;
+  quint8 errorBase = 0;
   int minor = 0;
-  Atom edidAtom = 0;
-  bool dead = false;
-  int firstError = 0;  // X error code of the first error since the trap began
+  xcb_atom_t edidAtom = 0;
+  // The screen's size in millimetres, as the last screen change told.
+  int mmWidth = 0;
+  int mmHeight = 0;
+  bool noticed = false;  // a RandR notice came since the last look
+  std::function<void()> heard;
+
+  xcb_connection_t* c() const { return connection->get(); }
+  bool Dead() const { return !connection->IsAlive(); }
+  bool Hear(const xcb_generic_event_t& event);
 };
+
+bool RandRConnection::Impl::Hear(const xcb_generic_event_t& event) {
+  const quint8 type = event.response_type & 0x7f;
+  if (type == eventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {
+    const auto& change = reinterpret_cast<const xcb_randr_screen_change_notify_event_t&>(event);
+    if (change.root == connection->Root()) {
+      const bool swapped = (change.rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+      mmWidth = swapped ? change.mheight : change.mwidth;
+      mmHeight = swapped ? change.mwidth : change.mheight;
+    }
+  } else if (type != eventBase + XCB_RANDR_NOTIFY) {
+    return false;
+  }
+  noticed = true;
+  if (heard) heard();
+  return false;
+}
 
 namespace {
 
-// Xlib's error handlers are process-wide; ours answer for our connections
-// and pass everything else to the handlers that were there before.
-QHash<Display*, RandRConnection::Impl*>& Connections() {
-  static QHash<Display*, RandRConnection::Impl*> connections;
-  return connections;
-}
-XErrorHandler gPreviousErrorHandler = nullptr;
-XIOErrorHandler gPreviousIOErrorHandler = nullptr;
-
-int OnXError(Display* dpy, XErrorEvent* event) {
-  if (auto* impl = Connections().value(dpy)) {
-    if (!impl->firstError) impl->firstError = event->error_code;
-    return 0;
-  }
-  return gPreviousErrorHandler ? gPreviousErrorHandler(dpy, event) : 0;
-}
-
-int OnXIOError(Display* dpy) {
-  if (auto* impl = Connections().value(dpy)) {
-    impl->dead = true;
-    return 0;
-  }
-  return gPreviousIOErrorHandler ? gPreviousIOErrorHandler(dpy) : 0;
-}
-
-// Xlib would end the process here; returning makes the pending call fail.
-void OnXIOErrorExit(Display*, void* data) {
-  static_cast<RandRConnection::Impl*>(data)->dead = true;
-}
-
-void InstallHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  gPreviousErrorHandler = XSetErrorHandler(OnXError);
-  gPreviousIOErrorHandler = XSetIOErrorHandler(OnXIOError);
-}
-
-// Collects the X errors of the calls made while it lives.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(RandRConnection::Impl& impl) : mImpl(impl) { mImpl.firstError = 0; }
-  // Waits for the server's answer to everything sent; the X error code or 0.
-  int Finish() {
-    if (!mImpl.dead) XSync(mImpl.dpy, False);
-    return mImpl.firstError;
-  }
-
- private:
-  RandRConnection::Impl& mImpl;
-};
-
+// The error number of a request's X error (0 for none).
 int ErrorNumber(const RandRConnection::Impl& impl, int xError) {
-  if (impl.dead) return RandR::Error::kInvalidConnection;
+  if (impl.Dead()) return RandR::Error::kInvalidConnection;
   if (xError == 0) return RandR::Error::kNone;
   if (xError == BadMatch) return RandR::Error::kIllegalArgument;
   if (xError == BadValue) return RandR::Error::kRangeCheck;
@@ -94,6 +68,15 @@ int ErrorNumber(const RandRConnection::Impl& impl, int xError) {
   if (xError >= impl.errorBase && xError < impl.errorBase + RRNumberErrors)
     return RandR::Error::kIllegalArgument;
   return RandR::Error::kFailure;
+}
+
+// Waits for the server's answer to a request without a reply: its error
+// number.
+int Check(const RandRConnection::Impl& impl, xcb_void_cookie_t cookie) {
+  xcb_generic_error_t* error = xcb_request_check(impl.c(), cookie);
+  const int code = error ? error->error_code : 0;
+  free(error);
+  return ErrorNumber(impl, code);
 }
 
 }  // namespace
@@ -157,59 +140,76 @@ bool SwapsAxes(quint16 rotation) { return (rotation & (RR_Rotate_90 | RR_Rotate_
 
 std::unique_ptr<RandRConnection> RandRConnection::Open(const QByteArray& displayName,
                                                        QString* why) {
+  std::shared_ptr<X11Connection> connection = X11Connection::Open(displayName, why);
+  return connection ? Open(std::move(connection), why) : nullptr;
+}
+
+std::unique_ptr<RandRConnection> RandRConnection::Open(std::shared_ptr<X11Connection> connection,
+                                                       QString* why) {
   auto fail = [&](const QString& reason) {
     if (why) *why = reason;
     return std::unique_ptr<RandRConnection>();
   };
-  Display* dpy = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
-  const QString shown = QString::fromLocal8Bit(
-      XDisplayName(displayName.isEmpty() ? nullptr : displayName.constData()));
-  if (!dpy) return fail("cannot open X display \"" + shown + "\"");
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XRRQueryExtension(dpy, &eventBase, &errorBase) || !XRRQueryVersion(dpy, &major, &minor)) {
-    XCloseDisplay(dpy);
+  xcb_connection_t* c = connection->get();
+  const QString shown = QString::fromLocal8Bit(connection->DisplayName());
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
+  if (!extension || !extension->present)
     return fail("X display \"" + shown + "\" has no RandR extension");
-  }
-  if (major < 1 || (major == 1 && minor < 2)) {
-    XCloseDisplay(dpy);
+  // The version Qt asks for on its connection: asking again changes nothing.
+  const auto versionCookie =
+      xcb_randr_query_version(c, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION);
+  const char edidName[] = RR_PROPERTY_RANDR_EDID;
+  const auto edidCookie = xcb_intern_atom(c, 0, sizeof edidName - 1, edidName);
+  xcb_randr_query_version_reply_t* version =
+      xcb_randr_query_version_reply(c, versionCookie, nullptr);
+  xcb_intern_atom_reply_t* edid = xcb_intern_atom_reply(c, edidCookie, nullptr);
+  const int major = version ? int(version->major_version) : 0;
+  const int minor = version ? int(version->minor_version) : 0;
+  const xcb_atom_t edidAtom = edid ? edid->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(version);
+  free(edid);
+  if (!major && !minor) return fail("X display \"" + shown + "\" has no RandR extension");
+  if (major < 1 || (major == 1 && minor < 2))
     return fail(QStringLiteral("X display \"%1\" has RandR %2.%3, older than 1.2")
                     .arg(shown)
                     .arg(major)
                     .arg(minor));
-  }
 
-  std::unique_ptr<RandRConnection> connection(new RandRConnection);
-  connection->d = std::make_unique<Impl>();
-  Impl& impl = *connection->d;
-  impl.dpy = dpy;
-  impl.root = DefaultRootWindow(dpy);
-  impl.eventBase = eventBase;
-  impl.errorBase = errorBase;
+  std::unique_ptr<RandRConnection> opened(new RandRConnection);
+  opened->d = std::make_unique<Impl>();
+  Impl& impl = *opened->d;
+  impl.connection = std::move(connection);
+  impl.eventBase = extension->first_event;
+  impl.errorBase = extension->first_error;
   impl.minor = major > 1 ? 99 : minor;
-  impl.edidAtom = XInternAtom(dpy, RR_PROPERTY_RANDR_EDID, False);
-  InstallHandlers();
-  Connections().insert(dpy, &impl);
-  XSetIOErrorExitHandler(dpy, OnXIOErrorExit, &impl);
-  XRRSelectInput(dpy, impl.root,
-                 RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask |
-                     RROutputPropertyNotifyMask);
-  XSync(dpy, False);
-  return connection;
+  impl.edidAtom = edidAtom;
+  impl.mmWidth = impl.connection->Screen().width_in_millimeters;
+  impl.mmHeight = impl.connection->Screen().height_in_millimeters;
+  impl.listener = impl.connection->Listen(
+      [&impl](const xcb_generic_event_t& event) { return impl.Hear(event); },
+      [&impl] {
+        if (impl.heard) impl.heard();
+      });
+  // The same notices Qt selects on its connection: a selection replaces the
+  // client's earlier one.
+  const xcb_void_cookie_t select = xcb_randr_select_input_checked(
+      c, impl.connection->Root(),
+      XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+          XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
+  xcb_discard_reply(c, select.sequence);
+  xcb_flush(c);
+  return opened;
 }
 
 RandRConnection::~RandRConnection() {
-  if (!d) return;
-  XCloseDisplay(d->dpy);  // also safe on a connection that went dead
-  Connections().remove(d->dpy);
+  if (d) d->connection->Unlisten(d->listener);
 }
 
-bool RandRConnection::IsAlive() const { return !d->dead; }
+bool RandRConnection::IsAlive() const { return !d->Dead(); }
 
 QString RandRConnection::DisplayName() const {
-  return QString::fromLocal8Bit(DisplayString(d->dpy));
+  return QString::fromLocal8Bit(d->connection->DisplayName());
 }
-
-int RandRConnection::FileDescriptor() const { return ConnectionNumber(d->dpy); }
 
 int RandRConnection::RandRMinorVersion() const { return d->minor; }
 
@@ -277,15 +277,11 @@ QList<quint32> Ids(const quint32* ids, int count) { return QList<quint32>(ids, i
 }  // namespace
 
 RandR::ScreenState RandRConnection::ReadState() {
-  if (d->dead)
+  if (d->Dead())
     throw PlatformException("the X server connection is closed", RandR::Error::kInvalidConnection);
-  Display* dpy = d->dpy;
-  xcb_connection_t* c = XGetXCBConnection(dpy);
-  const xcb_window_t root = xcb_window_t(d->root);
-  auto lost = [&] {
-    if (xcb_connection_has_error(c)) d->dead = true;
-    return d->dead;
-  };
+  xcb_connection_t* c = d->c();
+  const xcb_window_t root = d->connection->Root();
+  auto lost = [&] { return d->Dead(); };
 
   // Every request goes out before any answer is awaited: two round trips
   // in all, however many outputs the server has.
@@ -342,9 +338,9 @@ RandR::ScreenState RandRConnection::ReadState() {
     throw PlatformException("RandR screen resources are unavailable", RandR::Error::kFailure);
 
   state.configTimestamp = res.configTimestamp;
-  state.depth = DefaultDepth(dpy, DefaultScreen(dpy));
-  state.mmWidth = DisplayWidthMM(dpy, DefaultScreen(dpy));
-  state.mmHeight = DisplayHeightMM(dpy, DefaultScreen(dpy));
+  state.depth = d->connection->Screen().root_depth;
+  state.mmWidth = d->mmWidth;
+  state.mmHeight = d->mmHeight;
 
   state.modes.Reserve(qsizetype(res.modes.size()));
   int nameOffset = 0;
@@ -427,63 +423,53 @@ RandR::ScreenState RandRConnection::ReadState() {
   return state;
 }
 
-// Also takes over what xcb read while it waited for our replies, without
-// flushing or blocking.
-bool RandRConnection::HasQueuedNotices() {
-  return !d->dead && XEventsQueued(d->dpy, QueuedAfterReading) > 0;
-}
+void RandRConnection::OnNotices(std::function<void()> heard) { d->heard = std::move(heard); }
+
+bool RandRConnection::TakeNotices() { return std::exchange(d->noticed, false); }
 
 bool RandRConnection::DrainNotices() {
-  bool randr = false;
-  while (!d->dead && XPending(d->dpy) > 0) {
-    XEvent event;
-    XNextEvent(d->dpy, &event);
-    // Keeps Xlib's idea of the screen size current.
-    XRRUpdateConfiguration(&event);
-    if (event.type == d->eventBase + RRScreenChangeNotify || event.type == d->eventBase + RRNotify)
-      randr = true;
-  }
-  return randr;
+  d->connection->Dispatch();
+  return TakeNotices();
 }
 
 int RandRConnection::Grab() {
-  if (d->dead) return RandR::Error::kInvalidConnection;
-  ErrorTrap trap(*d);
-  XGrabServer(d->dpy);
-  return ErrorNumber(*d, trap.Finish());
+  if (d->Dead()) return RandR::Error::kInvalidConnection;
+  return Check(*d, xcb_grab_server_checked(d->c()));
 }
 
 int RandRConnection::Ungrab() {
-  if (d->dead) return RandR::Error::kInvalidConnection;
-  ErrorTrap trap(*d);
-  XUngrabServer(d->dpy);
-  return ErrorNumber(*d, trap.Finish());
+  if (d->Dead()) return RandR::Error::kInvalidConnection;
+  return Check(*d, xcb_ungrab_server_checked(d->c()));
 }
 
 int RandRConnection::SetScreenSize(int width, int height, int mmWidth, int mmHeight) {
-  if (d->dead) return RandR::Error::kInvalidConnection;
-  ErrorTrap trap(*d);
-  XRRSetScreenSize(d->dpy, d->root, width, height, mmWidth, mmHeight);
-  return ErrorNumber(*d, trap.Finish());
+  if (d->Dead()) return RandR::Error::kInvalidConnection;
+  return Check(
+      *d, xcb_randr_set_screen_size_checked(d->c(), d->connection->Root(), quint16(width),
+                                            quint16(height), quint32(mmWidth), quint32(mmHeight)));
 }
 
 int RandRConnection::SetCrtc(const RandR::CrtcSetting& setting, quint64 configTimestamp) {
-  if (d->dead) return RandR::Error::kInvalidConnection;
-  // Only the configuration timestamp of the resources is sent.
-  XRRScreenResources resources{};
-  resources.configTimestamp = Time(configTimestamp);
-  std::vector<RROutput> outputs(setting.outputs.begin(), setting.outputs.end());
-  ErrorTrap trap(*d);
-  const Status status = XRRSetCrtcConfig(
-      d->dpy, &resources, setting.crtc, CurrentTime, setting.x, setting.y, setting.mode,
-      Rotation(setting.rotation), outputs.empty() ? nullptr : outputs.data(), int(outputs.size()));
-  const int error = ErrorNumber(*d, trap.Finish());
-  if (error) return error;
+  if (d->Dead()) return RandR::Error::kInvalidConnection;
+  const std::vector<xcb_randr_output_t> outputs(setting.outputs.begin(), setting.outputs.end());
+  xcb_generic_error_t* error = nullptr;
+  xcb_randr_set_crtc_config_reply_t* reply = xcb_randr_set_crtc_config_reply(
+      d->c(),
+      xcb_randr_set_crtc_config(d->c(), setting.crtc, XCB_CURRENT_TIME,
+                                xcb_timestamp_t(configTimestamp), qint16(setting.x),
+                                qint16(setting.y), setting.mode, setting.rotation,
+                                quint32(outputs.size()), outputs.data()),
+      &error);
+  const int code = error ? error->error_code : 0;
+  free(error);
+  const quint8 status = reply ? reply->status : quint8(XCB_RANDR_SET_CONFIG_FAILED);
+  free(reply);
+  if (const int number = ErrorNumber(*d, code)) return number;
   switch (status) {
-    case RRSetConfigSuccess:
+    case XCB_RANDR_SET_CONFIG_SUCCESS:
       return RandR::Error::kNone;
-    case RRSetConfigInvalidConfigTime:
-    case RRSetConfigInvalidTime:
+    case XCB_RANDR_SET_CONFIG_INVALID_CONFIG_TIME:
+    case XCB_RANDR_SET_CONFIG_INVALID_TIME:
       return RandR::Error::kCannotComplete;
     default:
       return RandR::Error::kFailure;
@@ -509,43 +495,45 @@ bool RandR::GammaRamp::IsLinear() const {
 }
 
 std::optional<RandR::GammaRamp> RandRConnection::ReadGamma(quint32 crtc) {
-  if (d->dead) return std::nullopt;
-  ErrorTrap trap(*d);
-  XRRCrtcGamma* gamma = XRRGetCrtcGamma(d->dpy, crtc);
-  const int error = trap.Finish();
+  if (d->Dead()) return std::nullopt;
+  xcb_randr_get_crtc_gamma_reply_t* gamma =
+      xcb_randr_get_crtc_gamma_reply(d->c(), xcb_randr_get_crtc_gamma(d->c(), crtc), nullptr);
   if (!gamma) return std::nullopt;
   std::optional<RandR::GammaRamp> ramp;
-  if (!error && gamma->size >= 2) {
+  if (gamma->size >= 2) {
+    const quint16* red = xcb_randr_get_crtc_gamma_red(gamma);
+    const quint16* green = xcb_randr_get_crtc_gamma_green(gamma);
+    const quint16* blue = xcb_randr_get_crtc_gamma_blue(gamma);
     ramp.emplace();
-    ramp->red.assign(gamma->red, gamma->red + gamma->size);
-    ramp->green.assign(gamma->green, gamma->green + gamma->size);
-    ramp->blue.assign(gamma->blue, gamma->blue + gamma->size);
+    ramp->red.assign(red, red + gamma->size);
+    ramp->green.assign(green, green + gamma->size);
+    ramp->blue.assign(blue, blue + gamma->size);
   }
-  XRRFreeGamma(gamma);
+  free(gamma);
   return ramp;
 }
 
 int RandRConnection::SetGamma(quint32 crtc, const RandR::GammaRamp& ramp) {
-  if (d->dead) return RandR::Error::kInvalidConnection;
-  ErrorTrap trap(*d);
-  const int size = XRRGetCrtcGammaSize(d->dpy, crtc);
-  if (int error = ErrorNumber(*d, trap.Finish())) return error;
+  if (d->Dead()) return RandR::Error::kInvalidConnection;
+  xcb_generic_error_t* error = nullptr;
+  xcb_randr_get_crtc_gamma_size_reply_t* sizeReply = xcb_randr_get_crtc_gamma_size_reply(
+      d->c(), xcb_randr_get_crtc_gamma_size(d->c(), crtc), &error);
+  const int code = error ? error->error_code : 0;
+  free(error);
+  const int size = sizeReply ? sizeReply->size : 0;
+  free(sizeReply);
+  if (const int number = ErrorNumber(*d, code)) return number;
   if (size < 2) return RandR::Error::kNone;
-  XRRCrtcGamma* gamma = XRRAllocGamma(size);
-  if (!gamma) return RandR::Error::kCannotComplete;
   const bool fits = qsizetype(ramp.red.size()) == size && ramp.green.size() == ramp.red.size() &&
                     ramp.blue.size() == ramp.red.size();
-  for (int i = 0; i < size; ++i) {
-    if (fits) {
-      gamma->red[i] = ramp.red[i];
-      gamma->green[i] = ramp.green[i];
-      gamma->blue[i] = ramp.blue[i];
-    } else {
-      gamma->red[i] = gamma->green[i] = gamma->blue[i] = LinearLevel(i, size);
-    }
+  RandR::GammaRamp levels;
+  if (fits) {
+    levels = ramp;
+  } else {
+    levels.red.resize(size);
+    for (int i = 0; i < size; ++i) levels.red[i] = LinearLevel(i, size);
+    levels.green = levels.blue = levels.red;
   }
-  ErrorTrap setTrap(*d);
-  XRRSetCrtcGamma(d->dpy, crtc, gamma);
-  XRRFreeGamma(gamma);
-  return ErrorNumber(*d, setTrap.Finish());
+  return Check(*d, xcb_randr_set_crtc_gamma_checked(d->c(), crtc, quint16(size), levels.red.data(),
+                                                    levels.green.data(), levels.blue.data()));
 }

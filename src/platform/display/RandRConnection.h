@@ -1,14 +1,15 @@
 #pragma once
-// One Xlib connection to an X server with RandR 1.2 or later: reads the
-// whole RandR state in one go, sets CRTCs and the screen size, and hands
-// RandR notices on. X errors are trapped per call and returned as codes;
-// when the server goes away the connection goes dead instead of ending
-// the process. Xlib types stay inside the .cpp.
+// RandR 1.2 or later on the program's X connection: reads the whole RandR
+// state in one go, sets CRTCs and the screen size, and hands RandR notices
+// on. X errors come back per call as codes; when the server goes away the
+// connection goes dead instead of ending the process. X types stay inside
+// the .cpp.
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -137,11 +138,16 @@ struct CrtcSetting {
 
 }  // namespace RandR
 
+class X11Connection;
+
 class RandRConnection {
  public:
   // Null with the reason when the display cannot be opened or lacks
-  // RandR 1.2. An empty name opens the default display.
+  // RandR 1.2. An empty name opens the default display, on a connection of
+  // its own.
   static std::unique_ptr<RandRConnection> Open(const QByteArray& displayName, QString* why);
+  static std::unique_ptr<RandRConnection> Open(std::shared_ptr<X11Connection> connection,
+                                               QString* why);
   ~RandRConnection();
   RandRConnection(const RandRConnection&) = delete;
   RandRConnection& operator=(const RandRConnection&) = delete;
@@ -149,7 +155,6 @@ class RandRConnection {
   // False once the server has gone away; every later call fails.
   bool IsAlive() const;
   QString DisplayName() const;
-  int FileDescriptor() const;
   int RandRMinorVersion() const;
 
   // The whole state. The first read of the process asks the server to
@@ -158,12 +163,14 @@ class RandRConnection {
   // CRTC that vanishes during the read is left out.
   RandR::ScreenState ReadState();
 
-  // Processes every notice already received or waiting on the socket.
-  // Returns true when a RandR notice was among them.
+  // Called on the main thread as RandR notices come in, and once when the
+  // server goes away.
+  void OnNotices(std::function<void()> heard);
+  // True when a RandR notice came since the last look.
+  bool TakeNotices();
+  // The same, after handling every event that has arrived on a connection
+  // of its own.
   bool DrainNotices();
-  // True when notices wait that our own requests pulled in; the socket
-  // shows no data for those.
-  bool HasQueuedNotices();
 
   // Changing the configuration; each returns an error number (RandR::Error).
   int Grab();
@@ -183,7 +190,7 @@ class RandRConnection {
   // How often this process asked a server to probe its outputs.
   static int ProbeCount();
 
-  struct Impl;  // Xlib state, opaque outside the .cpp
+  struct Impl;  // X state, opaque outside the .cpp
 
  private:
   RandRConnection() = default;

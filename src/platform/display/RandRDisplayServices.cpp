@@ -1,10 +1,6 @@
 #include "platform/display/RandRDisplayServices.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QSocketNotifier>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -12,6 +8,7 @@
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "platform/display/SimulatedDisplayServices.h"
+#include "platform/x11/X11Connection.h"
 
 namespace {
 
@@ -219,7 +216,16 @@ class RandRTransaction : public DisplayTransaction {
 
 std::unique_ptr<RandRDisplayServices> RandRDisplayServices::Open(const QByteArray& displayName,
                                                                  QString* why) {
-  std::unique_ptr<RandRConnection> connection = RandRConnection::Open(displayName, why);
+  return Open(RandRConnection::Open(displayName, why));
+}
+
+std::unique_ptr<RandRDisplayServices> RandRDisplayServices::Open(
+    std::shared_ptr<X11Connection> connection, QString* why) {
+  return Open(RandRConnection::Open(std::move(connection), why));
+}
+
+std::unique_ptr<RandRDisplayServices> RandRDisplayServices::Open(
+    std::unique_ptr<RandRConnection> connection) {
   if (!connection) return nullptr;
   std::unique_ptr<RandRDisplayServices> services(new RandRDisplayServices(std::move(connection)));
   services->KeepStartGamma();
@@ -241,18 +247,11 @@ void RandRDisplayServices::KeepStartGamma() {
 }
 
 RandRDisplayServices::RandRDisplayServices(std::unique_ptr<RandRConnection> connection)
-    : mConnection(std::move(connection)), mContext(std::make_unique<QObject>()) {
-  if (!QCoreApplication::instance()) return;
-  mNotifier =
-      new QSocketNotifier(mConnection->FileDescriptor(), QSocketNotifier::Read, mContext.get());
-  QObject::connect(mNotifier, &QSocketNotifier::activated, mContext.get(),
-                   [this] { PollNotices(); });
-  // Our own requests can leave notices in Xlib's queue with nothing left
-  // on the socket to wake the notifier.
-  if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, mContext.get(), [this] {
-      if (!mLost && mConnection->HasQueuedNotices()) PollNotices();
-    });
+    : mConnection(std::move(connection)) {
+  // The connection's events are read by its event loop (Qt's, or the
+  // notifier of a connection of its own).
+  if (QCoreApplication::instance()) mContext = std::make_unique<QObject>();
+  mConnection->OnNotices([this] { TakeNotices(); });
 }
 
 RandRDisplayServices::~RandRDisplayServices() = default;
@@ -282,7 +281,13 @@ bool RandRDisplayServices::Reload() {
 
 void RandRDisplayServices::PollNotices() {
   if (mLost) return;
-  const bool randr = mConnection->DrainNotices();
+  mConnection->DrainNotices();
+  TakeNotices();
+}
+
+void RandRDisplayServices::TakeNotices() {
+  if (mLost) return;
+  const bool randr = mConnection->TakeNotices();
   if (!mConnection->IsAlive()) {
     LoseConnection();
   } else if (randr) {
@@ -319,7 +324,6 @@ void RandRDisplayServices::LoseConnection() {
   mUnlisted = false;
   mModel = RandRDisplayModel();
   mState = RandR::ScreenState();
-  if (mNotifier) mNotifier->setEnabled(false);
   CoreBasicUI::DebugLogTQR(
       QStringLiteral("Lumetra: the connection to X display %1 was lost; no displays can be read.")
           .arg(mConnection->DisplayName()));
@@ -456,7 +460,7 @@ std::unique_ptr<DisplayTransaction> RandRDisplayServices::CreateTransaction() {
 }
 
 void RandRDisplayServices::StartMonitoring() {
-  if (!mContext || !mNotifier)
+  if (!mContext)
     throw PlatformException(QStringLiteral("display notices need a running application"));
   // The changes from what was last read on are told.
   PollNotices();
@@ -471,18 +475,17 @@ void RandRDisplayServices::StartMonitoring() {
 void RandRDisplayServices::StopMonitoring() { mMonitoring = false; }
 
 std::unique_ptr<DisplayServices> CreateDisplayServices(const QByteArray& displayName) {
-  QByteArray name = displayName;
   QString why = QStringLiteral("the application has no X11 display");
-  if (name.isEmpty()) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->display()) name = RandRConnection::NameOf(x11->display());
+  std::unique_ptr<RandRDisplayServices> randr;
+  if (!displayName.isEmpty()) {
+    randr = RandRDisplayServices::Open(displayName, &why);
+  } else if (std::shared_ptr<X11Connection> application = X11Connection::ForApplication()) {
+    // Qt's own connection: no second one for the displays.
+    randr = RandRDisplayServices::Open(std::move(application), &why);
   }
-  if (!name.isEmpty()) {
-    if (std::unique_ptr<RandRDisplayServices> randr = RandRDisplayServices::Open(name, &why)) {
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display services: ") +
-                               randr->Description());
-      return randr;
-    }
+  if (randr) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display services: ") + randr->Description());
+    return randr;
   }
   CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: display services: simulated, because ") + why);
   return std::make_unique<SimulatedDisplayServices>();

@@ -17,13 +17,16 @@
 #include "platform/display/RandRDisplayModel.h"
 
 class QObject;
-class QSocketNotifier;
+class X11Connection;
 
 class RandRDisplayServices : public DisplayServices {
  public:
   // Null with the reason when the display cannot be opened or lacks
   // RandR 1.2.
   static std::unique_ptr<RandRDisplayServices> Open(const QByteArray& displayName, QString* why);
+  // The same on the given connection (the application's, shared).
+  static std::unique_ptr<RandRDisplayServices> Open(std::shared_ptr<X11Connection> connection,
+                                                    QString* why);
   ~RandRDisplayServices() override;
 
   QString Description() const;
@@ -52,15 +55,18 @@ class RandRDisplayServices : public DisplayServices {
  private:
   friend class RandRTransaction;
   explicit RandRDisplayServices(std::unique_ptr<RandRConnection> connection);
+  static std::unique_ptr<RandRDisplayServices> Open(std::unique_ptr<RandRConnection> connection);
 
   // Reads the server's state; false once the server has gone away.
   bool Reload();
-  // Reloads when a notice has come in since the last read (the notifier
-  // and the event loop's idle check mark the state stale).
+  // Reloads when a notice has come in since the last read (heard notices
+  // mark the state stale).
   void CatchUp();
   // The display as last read; raises for one that is not connected.
   const RandRDisplay& Read(DisplayID id);
+  // Handles what has arrived on the connection, then the notices heard.
   void PollNotices();
+  void TakeNotices();
   void QueueDelivery();
   void DeliverNotices();
   void LoseConnection();
@@ -79,8 +85,7 @@ class RandRDisplayServices : public DisplayServices {
   bool mLost = false;
   bool mMonitoring = false;
   bool mDeliveryQueued = false;
-  std::unique_ptr<QObject> mContext;  // owns the notifier and the queued calls
-  QSocketNotifier* mNotifier = nullptr;
+  std::unique_ptr<QObject> mContext;  // owns the queued calls
   // What restoring the colour settings brings back, by CRTC; a CRTC whose
   // ramp was linear has none.
   QHash<quint32, RandR::GammaRamp> mStartGamma;

@@ -1,52 +1,45 @@
 #include "platform/hotkey/X11HotKeyService.h"
 
-#include <QGuiApplication>
-#include <QSocketNotifier>
-#include <QTimer>
+#include <QMetaObject>
+#include <algorithm>
 
 #include "base/RuntimeException.h"
 
 // X headers last: their macros clash with Qt's names.
-#include <X11/XKBlib.h>
-#include <X11/Xlib-xcb.h>
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 namespace {
-xcb_connection_t* Conn(void* connection) { return static_cast<xcb_connection_t*>(connection); }
 xcb_key_symbols_t* Syms(void* symbols) { return static_cast<xcb_key_symbols_t*>(symbols); }
 constexpr quint8 kBadAccess = 10;
+
+std::shared_ptr<X11Connection> OpenOrRaise(const QByteArray& displayName) {
+  std::shared_ptr<X11Connection> connection = X11Connection::Open(displayName, nullptr);
+  if (!connection) throw PlatformException(QStringLiteral("no X display to register shortcuts on"));
+  return connection;
+}
 }  // namespace
 
-X11HotKeyService::X11HotKeyService(const QByteArray& displayName) {
-  mDisplay = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
-  if (!mDisplay) throw PlatformException(QStringLiteral("no X display to register shortcuts on"));
-  // Held keys then repeat only their press, so a release is a real release.
-  Bool supported = False;
-  XkbSetDetectableAutoRepeat(mDisplay, True, &supported);
-  XSetEventQueueOwner(mDisplay, XCBOwnsEventQueue);
-  mConnection = XGetXCBConnection(mDisplay);
-  mRoot = DefaultRootWindow(mDisplay);
-  mSymbols = xcb_key_symbols_alloc(Conn(mConnection));
+X11HotKeyService::X11HotKeyService(std::shared_ptr<X11Connection> connection)
+    : mConnection(std::move(connection)) {
+  mSymbols = xcb_key_symbols_alloc(mConnection->get());
   ReadModifierMasks();
-  mNotifier =
-      new QSocketNotifier(xcb_get_file_descriptor(Conn(mConnection)), QSocketNotifier::Read, this);
-  connect(mNotifier, &QSocketNotifier::activated, this, [this] { ProcessEvents(); });
+  mListener =
+      mConnection->Listen([this](const xcb_generic_event_t& event) { return Handle(event); });
 }
 
+X11HotKeyService::X11HotKeyService(const QByteArray& displayName)
+    : X11HotKeyService(OpenOrRaise(displayName)) {}
+
 X11HotKeyService::~X11HotKeyService() {
+  mConnection->Unlisten(mListener);
   for (const Grab& grab : mGrabs) Ungrab(grab);
   if (mSymbols) xcb_key_symbols_free(Syms(mSymbols));
-  if (mDisplay) XCloseDisplay(mDisplay);
 }
 
 std::unique_ptr<X11HotKeyService> X11HotKeyService::ForApplication() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  // Under other platforms the interface may exist without a display.
-  if (!x11 || !x11->display()) return nullptr;
-  return std::make_unique<X11HotKeyService>(QByteArray(DisplayString(x11->display())));
+  std::shared_ptr<X11Connection> connection = X11Connection::ForApplication();
+  return connection ? std::make_unique<X11HotKeyService>(std::move(connection)) : nullptr;
 }
 
 void X11HotKeyService::ReadModifierMasks() {
@@ -54,7 +47,7 @@ void X11HotKeyService::ReadModifierMasks() {
   mAltMask = XCB_MOD_MASK_1;
   mNumLockMask = XCB_MOD_MASK_2;
   mSuperMask = XCB_MOD_MASK_4;
-  xcb_connection_t* c = Conn(mConnection);
+  xcb_connection_t* c = mConnection->get();
   xcb_get_modifier_mapping_reply_t* reply =
       xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
   if (!reply) return;
@@ -92,7 +85,7 @@ QList<quint16> X11HotKeyService::LockVariants() const {
 }
 
 int X11HotKeyService::Register(quint32 keysym, int modifiers, Handler handler) {
-  xcb_connection_t* c = Conn(mConnection);
+  xcb_connection_t* c = mConnection->get();
   Grab grab;
   grab.mask = MaskOf(modifiers);
   grab.handler = std::move(handler);
@@ -103,11 +96,14 @@ int X11HotKeyService::Register(quint32 keysym, int modifiers, Handler handler) {
   if (grab.keycodes.isEmpty())
     throw PlatformException(QStringLiteral("the keyboard has no such key"));
 
+  // Checked: on Qt's connection an error would otherwise go to Qt. The
+  // key's events come to the root window even while one of Qt's windows,
+  // on the same connection, has the focus.
   QList<xcb_void_cookie_t> cookies;
   for (quint8 code : grab.keycodes)
     for (quint16 lock : LockVariants())
-      cookies.append(xcb_grab_key_checked(c, 1, mRoot, grab.mask | lock, code, XCB_GRAB_MODE_ASYNC,
-                                          XCB_GRAB_MODE_ASYNC));
+      cookies.append(xcb_grab_key_checked(c, 0, mConnection->Root(), grab.mask | lock, code,
+                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
   quint8 failure = 0;
   for (const xcb_void_cookie_t& cookie : cookies) {
     if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
@@ -124,8 +120,6 @@ int X11HotKeyService::Register(quint32 keysym, int modifiers, Handler handler) {
   }
   grab.id = mNextId++;
   mGrabs.append(std::move(grab));
-  // Replies read above may have queued events without waking the notifier.
-  QTimer::singleShot(0, this, [this] { ProcessEvents(); });
   return mGrabs.last().id;
 }
 
@@ -139,46 +133,63 @@ void X11HotKeyService::Unregister(int id) {
 }
 
 void X11HotKeyService::Ungrab(const Grab& grab) {
-  xcb_connection_t* c = Conn(mConnection);
+  xcb_connection_t* c = mConnection->get();
   for (quint8 code : grab.keycodes)
-    for (quint16 lock : LockVariants()) xcb_ungrab_key(c, code, mRoot, grab.mask | lock);
+    for (quint16 lock : LockVariants())
+      xcb_ungrab_key(c, code, mConnection->Root(), grab.mask | lock);
   // A round trip: the key is free for others once this returns.
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-void X11HotKeyService::ProcessEvents() {
-  xcb_connection_t* c = Conn(mConnection);
-  if (xcb_connection_has_error(c)) {
-    // The server went away: nothing more will come.
-    mNotifier->setEnabled(false);
+bool X11HotKeyService::Handle(const xcb_generic_event_t& event) {
+  const quint8 type = event.response_type & 0x7f;
+  if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+    const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
+    if (key.event != mConnection->Root()) return false;
+    const bool ours = std::any_of(mGrabs.begin(), mGrabs.end(), [&](const Grab& grab) {
+      return grab.keycodes.contains(key.detail);
+    });
+    HandleKey(key.detail, key.state, key.time, type == XCB_KEY_PRESS);
+    return ours;
+  }
+  if (type == XCB_MAPPING_NOTIFY)
+    xcb_refresh_keyboard_mapping(Syms(mSymbols),
+                                 const_cast<xcb_mapping_notify_event_t*>(
+                                     reinterpret_cast<const xcb_mapping_notify_event_t*>(&event)));
+  return false;
+}
+
+// While a key is held, the server repeats it as a release and a press of
+// the same time, which arrive together; a release is told only once no such
+// press followed it.
+void X11HotKeyService::HandleKey(quint8 keycode, quint16 state, quint32 time, bool pressed) {
+  if (pressed && mHeldRelease && mHeldRelease->keycode == keycode && mHeldRelease->time == time) {
+    mHeldRelease.reset();
     return;
   }
-  while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-    const quint8 type = event->response_type & 0x7f;
-    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
-      auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-      HandleKey(key->detail, key->state, type == XCB_KEY_PRESS);
-    } else if (type == XCB_MAPPING_NOTIFY) {
-      xcb_refresh_keyboard_mapping(Syms(mSymbols),
-                                   reinterpret_cast<xcb_mapping_notify_event_t*>(event));
-    }
-    free(event);
+  FinishRelease();
+  if (pressed) {
+    Report(keycode, state, true);
+    return;
   }
+  mHeldRelease = HeldRelease{keycode, time};
+  QMetaObject::invokeMethod(
+      this, [this] { FinishRelease(); }, Qt::QueuedConnection);
 }
 
-void X11HotKeyService::ProcessEventsNow() {
-  xcb_connection_t* c = Conn(mConnection);
-  // A round trip: events come before the reply.
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  ProcessEvents();
+void X11HotKeyService::FinishRelease() {
+  if (!mHeldRelease) return;
+  const quint8 keycode = mHeldRelease->keycode;
+  mHeldRelease.reset();
+  Report(keycode, 0, false);
 }
 
-void X11HotKeyService::HandleKey(quint8 keycode, quint16 state, bool pressed) {
+void X11HotKeyService::Report(quint8 keycode, quint16 state, bool pressed) {
   const quint16 relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | mAltMask | mSuperMask;
   for (Grab& grab : mGrabs) {
     if (!grab.keycodes.contains(keycode)) continue;
     if (pressed) {
-      // Repeats of a held key are not new presses.
+      // A press of a key still held is no new press.
       if (grab.down || (state & relevant) != grab.mask) continue;
       grab.down = true;
     } else {
@@ -190,4 +201,11 @@ void X11HotKeyService::HandleKey(quint8 keycode, quint16 state, bool pressed) {
     if (handler) handler(pressed);
     return;
   }
+}
+
+void X11HotKeyService::ProcessEventsNow() {
+  mConnection->Sync();
+  // Everything the server sent has come: a release held back has no press
+  // behind it.
+  FinishRelease();
 }

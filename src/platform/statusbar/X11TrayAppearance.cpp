@@ -1,16 +1,11 @@
 #include "platform/statusbar/X11TrayAppearance.h"
 
-#include <QGuiApplication>
 #include <QHash>
-#include <QSocketNotifier>
-#include <QTimer>
+#include <QMetaObject>
 #include <cstdlib>
+#include <utility>
 
 #include "base/RuntimeException.h"
-
-// X headers last: their macros clash with Qt's names.
-#include <X11/Xlib.h>
-#include <xcb/xcb.h>
 
 namespace {
 template <typename T>
@@ -40,72 +35,65 @@ int ChannelOf(quint32 pixel, quint32 mask) {
   const quint32 top = mask >> shift;
   return int(((pixel & mask) >> shift) * 255 / top);
 }
+
+std::shared_ptr<X11Connection> OpenOrRaise(const QByteArray& displayName) {
+  std::shared_ptr<X11Connection> connection = X11Connection::Open(displayName, nullptr);
+  if (!connection) throw PlatformException(QStringLiteral("no X display to find the tray on"));
+  return connection;
+}
 }  // namespace
 
-X11TrayAppearance::X11TrayAppearance(const QByteArray& displayName) {
-  int screenNumber = 0;
-  mConnection =
-      xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
-  if (xcb_connection_has_error(mConnection)) {
-    xcb_disconnect(mConnection);
-    mConnection = nullptr;
-    throw PlatformException(QStringLiteral("no X display to find the tray on"));
+X11TrayAppearance::X11TrayAppearance(std::shared_ptr<X11Connection> connection)
+    : mConnection(std::move(connection)) {
+  xcb_connection_t* c = mConnection->get();
+  // The three in one round trip.
+  const QByteArray selection =
+      "_NET_SYSTEM_TRAY_S" + QByteArray::number(mConnection->ScreenNumber());
+  const char* const names[] = {selection.constData(), "MANAGER", "_NET_SYSTEM_TRAY_COLORS"};
+  xcb_intern_atom_cookie_t cookies[3];
+  for (int i = 0; i < 3; ++i)
+    cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
+  quint32* const atoms[] = {&mSelection, &mManager, &mColorsAtom};
+  for (int i = 0; i < 3; ++i) {
+    Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(c, cookies[i], nullptr)};
+    *atoms[i] = reply ? reply->atom : 0;
   }
-  auto screens = xcb_setup_roots_iterator(xcb_get_setup(mConnection));
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-  mRoot = screens.data->root;
-  mSelection =
-      Atom(QByteArray("_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber)).constData());
-  mManager = Atom("MANAGER");
-  mColorsAtom = Atom("_NET_SYSTEM_TRAY_COLORS");
+  mListener =
+      mConnection->Listen([this](const xcb_generic_event_t& event) { return Handle(event); });
   // A new tray announces itself to the root window's structure listeners.
-  const quint32 rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_change_window_attributes(mConnection, mRoot, XCB_CW_EVENT_MASK, &rootEvents);
-  xcb_flush(mConnection);
-  mNotifier =
-      new QSocketNotifier(xcb_get_file_descriptor(mConnection), QSocketNotifier::Read, this);
-  connect(mNotifier, &QSocketNotifier::activated, this, [this] { ProcessEvents(); });
+  mConnection->SelectEvents(mConnection->Root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY);
 }
 
-X11TrayAppearance::~X11TrayAppearance() {
-  if (mConnection) xcb_disconnect(mConnection);
-}
+X11TrayAppearance::X11TrayAppearance(const QByteArray& displayName)
+    : X11TrayAppearance(OpenOrRaise(displayName)) {}
+
+X11TrayAppearance::~X11TrayAppearance() { mConnection->Unlisten(mListener); }
 
 std::unique_ptr<X11TrayAppearance> X11TrayAppearance::ForApplication() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->display()) return nullptr;
-  try {
-    return std::make_unique<X11TrayAppearance>(QByteArray(DisplayString(x11->display())));
-  } catch (const PlatformException&) {
-    return nullptr;
-  }
-}
-
-quint32 X11TrayAppearance::Atom(const char* name) {
-  Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
-      mConnection, xcb_intern_atom(mConnection, 0, uint16_t(strlen(name)), name), nullptr)};
-  return reply ? reply->atom : 0;
+  std::shared_ptr<X11Connection> connection = X11Connection::ForApplication();
+  return connection ? std::make_unique<X11TrayAppearance>(std::move(connection)) : nullptr;
 }
 
 quint32 X11TrayAppearance::TrayWindow() {
-  Reply<xcb_get_selection_owner_reply_t> owner{xcb_get_selection_owner_reply(
-      mConnection, xcb_get_selection_owner(mConnection, mSelection), nullptr)};
+  xcb_connection_t* c = mConnection->get();
+  Reply<xcb_get_selection_owner_reply_t> owner{
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, mSelection), nullptr)};
   const quint32 tray = owner ? owner->owner : 0;
   if (tray && tray != mWatched) {
-    const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(mConnection, tray, XCB_CW_EVENT_MASK, &events);
+    mConnection->SelectEvents(tray,
+                              XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     mWatched = tray;
   }
   return tray;
 }
 
 TrayColors X11TrayAppearance::Colors(const QRect& icon) {
+  xcb_connection_t* c = mConnection->get();
   TrayColors colors;
   const quint32 tray = TrayWindow();
   if (!tray) return colors;
   Reply<xcb_get_property_reply_t> property{xcb_get_property_reply(
-      mConnection, xcb_get_property(mConnection, 0, tray, mColorsAtom, XCB_ATOM_CARDINAL, 0, 12),
-      nullptr)};
+      c, xcb_get_property(c, 0, tray, mColorsAtom, XCB_ATOM_CARDINAL, 0, 12), nullptr)};
   if (property && property->format == 32 && xcb_get_property_value_length(property.data) >= 12) {
     const auto* values = static_cast<const quint32*>(xcb_get_property_value(property.data));
     colors.foreground =
@@ -115,33 +103,32 @@ TrayColors X11TrayAppearance::Colors(const QRect& icon) {
   if (icon.isValid()) {
     const QRect ring = icon.adjusted(-1, -1, 1, 1);
     colors.background =
-        MostCommonColour(mRoot, {QRect(ring.left(), ring.top(), ring.width(), 1),
-                                 QRect(ring.left(), ring.bottom(), ring.width(), 1),
-                                 QRect(ring.left(), ring.top(), 1, ring.height()),
-                                 QRect(ring.right(), ring.top(), 1, ring.height())});
+        MostCommonColour(mConnection->Root(), {QRect(ring.left(), ring.top(), ring.width(), 1),
+                                               QRect(ring.left(), ring.bottom(), ring.width(), 1),
+                                               QRect(ring.left(), ring.top(), 1, ring.height()),
+                                               QRect(ring.right(), ring.top(), 1, ring.height())});
   }
   // Some trays draw their icons on the manager's own window.
   if (!colors.background.isValid()) {
     Reply<xcb_get_geometry_reply_t> geometry{
-        xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, tray), nullptr)};
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, tray), nullptr)};
     if (geometry)
       colors.background = MostCommonColour(
           tray, {QRect(0, 0, geometry->width, 1), QRect(0, 0, 1, geometry->height)});
   }
-  // Replies may have brought events along that the socket will not announce.
-  QTimer::singleShot(0, this, [this] { ProcessEvents(); });
   return colors;
 }
 
 // The colour most pixels of the strips of the window show; strips off the
 // screen or an unviewable window give none.
 QColor X11TrayAppearance::MostCommonColour(quint32 window, const QList<QRect>& strips) {
-  Reply<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(
-      mConnection, xcb_get_window_attributes(mConnection, window), nullptr)};
+  xcb_connection_t* c = mConnection->get();
+  Reply<xcb_get_window_attributes_reply_t> attributes{
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)};
   Reply<xcb_get_geometry_reply_t> geometry{
-      xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, window), nullptr)};
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr)};
   if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return {};
-  const xcb_visualtype_t* visual = FindVisual(mConnection, attributes->visual);
+  const xcb_visualtype_t* visual = FindVisual(c, attributes->visual);
   if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR) return {};
   const QRect bounds(0, 0, geometry->width, geometry->height);
   QHash<quint32, int> counts;
@@ -149,9 +136,9 @@ QColor X11TrayAppearance::MostCommonColour(quint32 window, const QList<QRect>& s
     const QRect strip = wanted.intersected(bounds);
     if (strip.isEmpty()) continue;
     Reply<xcb_get_image_reply_t> image{xcb_get_image_reply(
-        mConnection,
-        xcb_get_image(mConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, qint16(strip.x()),
-                      qint16(strip.y()), quint16(strip.width()), quint16(strip.height()), ~0u),
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, qint16(strip.x()), qint16(strip.y()),
+                      quint16(strip.width()), quint16(strip.height()), ~0u),
         nullptr)};
     // Only the usual 32 bits a pixel of 24- and 32-bit visuals.
     const int pixelCount = strip.width() * strip.height();
@@ -167,27 +154,41 @@ QColor X11TrayAppearance::MostCommonColour(quint32 window, const QList<QRect>& s
                 ChannelOf(common, visual->blue_mask));
 }
 
-void X11TrayAppearance::ProcessEvents() {
+// The change is told once Qt has handled the event too: Qt's tray icon,
+// told of a new tray by the same event, gives the tray's window an event
+// mask of its own, and ours is added to it after that.
+bool X11TrayAppearance::Handle(const xcb_generic_event_t& event) {
   bool changed = false;
-  while (xcb_generic_event_t* event = xcb_poll_for_event(mConnection)) {
-    switch (event->response_type & 0x7f) {
-      case XCB_CLIENT_MESSAGE: {
-        const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-        if (message->type == mManager && message->data.data32[1] == mSelection) changed = true;
-        break;
-      }
-      case XCB_PROPERTY_NOTIFY:
-        if (reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == mColorsAtom)
-          changed = true;
-        break;
-      case XCB_DESTROY_NOTIFY:
-        if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == mWatched) {
-          mWatched = 0;
-          changed = true;
-        }
-        break;
+  switch (event.response_type & 0x7f) {
+    case XCB_CLIENT_MESSAGE: {
+      const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+      changed = message.type == mManager && message.data.data32[1] == mSelection;
+      break;
     }
-    free(event);
+    case XCB_PROPERTY_NOTIFY:
+      changed = reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == mColorsAtom;
+      break;
+    case XCB_DESTROY_NOTIFY:
+      if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == mWatched) {
+        mWatched = 0;
+        changed = true;
+      }
+      break;
   }
-  if (changed) Changed();
+  if (changed && !mChangeQueued) {
+    mChangeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!std::exchange(mChangeQueued, false)) return;
+          Changed();
+        },
+        Qt::QueuedConnection);
+  }
+  return false;
+}
+
+void X11TrayAppearance::ProcessEvents() {
+  mConnection->Sync();
+  if (std::exchange(mChangeQueued, false)) Changed();
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The XEmbed system tray's colours on X11, on a connection of our own: the
-// icon colour the tray manager publishes in _NET_SYSTEM_TRAY_COLORS, and the
-// colour the screen shows most right around our icon (the panel's), else
-// most along the edge of the tray manager's window. Follows a new tray
-// taking over the selection and the tray changing its colours.
+// The XEmbed system tray's colours on X11, on the program's shared X
+// connection: the icon colour the tray manager publishes in
+// _NET_SYSTEM_TRAY_COLORS, and the colour the screen shows most right
+// around our icon (the panel's), else most along the edge of the tray
+// manager's window. Follows a new tray taking over the selection and the
+// tray changing its colours.
 
 #include <QByteArray>
 #include <QList>
@@ -11,16 +12,15 @@
 #include <memory>
 
 #include "platform/statusbar/TrayAppearance.h"
-
-class QSocketNotifier;
-struct xcb_connection_t;
+#include "platform/x11/X11Connection.h"
 
 class X11TrayAppearance : public QObject, public TrayAppearance {
   Q_OBJECT
 
  public:
-  // Connects to the named X display (empty: the default one). Raises
-  // PlatformException when there is no X server to talk to.
+  explicit X11TrayAppearance(std::shared_ptr<X11Connection> connection);
+  // On a connection of its own to the named X display (empty: the default
+  // one). Raises PlatformException when there is no X server to talk to.
   explicit X11TrayAppearance(const QByteArray& displayName);
   ~X11TrayAppearance() override;
 
@@ -29,19 +29,19 @@ class X11TrayAppearance : public QObject, public TrayAppearance {
   static std::unique_ptr<X11TrayAppearance> ForApplication();
 
   TrayColors Colors(const QRect& icon) override;
-  // Handles every event the server has sent; the socket notifier calls it.
+  // Handles every event the server has sent so far.
   void ProcessEvents();
 
  private:
-  quint32 Atom(const char* name);
+  bool Handle(const xcb_generic_event_t& event);
   quint32 TrayWindow();
   QColor MostCommonColour(quint32 window, const QList<QRect>& strips);
 
-  xcb_connection_t* mConnection = nullptr;
-  QSocketNotifier* mNotifier = nullptr;
-  quint32 mRoot = 0;
+  std::shared_ptr<X11Connection> mConnection;
+  int mListener = 0;
   quint32 mSelection = 0;
   quint32 mManager = 0;
   quint32 mColorsAtom = 0;
   quint32 mWatched = 0;  // the tray window whose changes we hear of
+  bool mChangeQueued = false;
 };

@@ -1,13 +1,12 @@
 #include "platform/windowframes/WindowFrames.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/Scheduler.h"
 #include "platform/ServiceSlot.h"
+#include "platform/x11/X11Connection.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <xcb/xcb.h>
@@ -56,38 +55,22 @@ bool ReadExtents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t extents, Q
 
 }  // namespace
 
-// Qt selects property changes on its windows and reads the events itself:
-// they come here through its native event filter.
-class X11WindowFrames::QtEvents : public QAbstractNativeEventFilter {
- public:
-  explicit QtEvents(X11WindowFrames* frames) : mFrames(frames) {
-    qGuiApp->installNativeEventFilter(this);
-  }
-  ~QtEvents() override {
-    if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
-  }
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type == "xcb_generic_event_t") mFrames->Handle(message);
-    return false;
-  }
-
- private:
-  X11WindowFrames* mFrames;
-};
-
 X11WindowFrames::X11WindowFrames() = default;
 
 X11WindowFrames::X11WindowFrames(xcb_connection_t* connection) : mConnection(connection) {}
 
-X11WindowFrames::~X11WindowFrames() { Scheduler::CancelCallsFor(this); }
-
-xcb_connection_t* X11WindowFrames::Connection() const {
-  if (mConnection) return mConnection;
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
+X11WindowFrames::~X11WindowFrames() {
+  Scheduler::CancelCallsFor(this);
+  if (mListener) mShared->Unlisten(mListener);
 }
 
+xcb_connection_t* X11WindowFrames::Connection() const { return mConnection; }
+
 void X11WindowFrames::AskFrame(quintptr window, Answer answer) {
+  if (!mConnection && !mShared) {
+    mShared = X11Connection::ForApplication();
+    if (mShared) mConnection = mShared->get();
+  }
   xcb_connection_t* c = Connection();
   if (!c || !window) return answer({});
   const auto id = xcb_window_t(window);
@@ -105,7 +88,12 @@ void X11WindowFrames::AskFrame(quintptr window, Answer answer) {
   if (root == XCB_NONE || !Supported(c, root, Atom(c, "_NET_SUPPORTED"), request))
     return answer({});
 
-  if (!mConnection && !mQtEvents) mQtEvents = std::make_unique<QtEvents>(this);
+  // Qt selects property changes on its windows and reads the events itself.
+  if (mShared && !mListener)
+    mListener = mShared->Listen([this](const xcb_generic_event_t& event) {
+      Handle(&event);
+      return false;
+    });
   const quint64 serial = ++mLastSerial;
   mQuestions.push_back({id, serial, std::move(answer)});
   xcb_client_message_event_t message;

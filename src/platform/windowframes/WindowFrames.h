@@ -10,6 +10,7 @@
 #include <vector>
 
 struct xcb_connection_t;
+class X11Connection;
 
 class WindowFrames {
  public:
@@ -27,7 +28,8 @@ class WindowFrames {
 // sets _NET_FRAME_EXTENTS on the window.
 class X11WindowFrames : public WindowFrames {
  public:
-  // On Qt's connection, whose events it hears through Qt.
+  // On the application's shared connection (Qt's), taken at the first
+  // question.
   X11WindowFrames();
   // On a connection of the caller's, who hands each of its events to Handle.
   explicit X11WindowFrames(xcb_connection_t* connection);
@@ -41,7 +43,6 @@ class X11WindowFrames : public WindowFrames {
   bool Handle(const void* event);
 
  private:
-  class QtEvents;
   struct Question {
     quint32 window;
     quint64 serial;
@@ -51,7 +52,8 @@ class X11WindowFrames : public WindowFrames {
   void Give(quint32 window, quint64 serial, const QMargins& frame);
 
   xcb_connection_t* mConnection = nullptr;
-  std::unique_ptr<QtEvents> mQtEvents;
+  std::shared_ptr<X11Connection> mShared;
+  int mListener = 0;
   quint32 mExtents = 0;
   quint64 mLastSerial = 0;
   std::vector<Question> mQuestions;

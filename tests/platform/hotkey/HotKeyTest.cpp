@@ -85,12 +85,14 @@ class X11HotKeyTest : public ::testing::Test {
  protected:
   void SetUp() override { START_XVFB_WITHOUT_RANDR_OR_SKIP(server); }
 
-  void Type(const QStringList& keys) {
+  void Type(const QStringList& keys) { Xdotool(QStringList{QStringLiteral("key")} + keys); }
+
+  void Xdotool(const QStringList& arguments) {
     QProcess xdotool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server.DisplayName());
     xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
     ASSERT_TRUE(xdotool.waitForFinished(10000)) << "xdotool did not run";
     ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
   }
@@ -117,6 +119,19 @@ TEST_F(X11HotKeyTest, GrabReportsPressAndReleaseWithAndWithoutLocks) {
   // NumLock and CapsLock on.
   Type({QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock"),
         QStringLiteral("ctrl+alt+shift+k")});
+  service.ProcessEventsNow();
+  EXPECT_EQ(events, (QStringList{"down", "up"}));
+}
+
+// The server repeats a held key as releases and presses of one time each:
+// the shortcut held for a while is still one press and one release.
+TEST_F(X11HotKeyTest, AHeldShortcutIsOnePressAndOneRelease) {
+  X11HotKeyService service(server.DisplayName().toUtf8());
+  QStringList events;
+  service.Register(kKeysymK, kCtrlAltShift,
+                   [&](bool pressed) { events.append(pressed ? "down" : "up"); });
+  // Longer than the server's delay before it repeats.
+  Xdotool({"keydown", "ctrl+alt+shift+k", "sleep", "1.2", "keyup", "k", "keyup", "ctrl+alt+shift"});
   service.ProcessEventsNow();
   EXPECT_EQ(events, (QStringList{"down", "up"}));
 }

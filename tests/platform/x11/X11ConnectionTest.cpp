@@ -1,0 +1,159 @@
+// The program's X code on one connection, against a private Xorg server:
+// each part still hears its own events through the one event loop, and a
+// part's event selection adds to what the connection selected before.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "platform/display/RandRConnection.h"
+#include "platform/hotkey/HotKeyService.h"
+#include "platform/hotkey/X11HotKeyService.h"
+#include "platform/statusbar/X11TrayAppearance.h"
+#include "platform/x11/X11Connection.h"
+#include "support/XorgDummyServer.h"
+
+namespace {
+
+constexpr quint32 kKeysymK = 0x6b;
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  QTimer wake;
+  wake.start(20);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (!condition()) {
+    if (elapsed.elapsed() > 10000) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+class X11ConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    START_XORG_OR_SKIP(server);
+    QString why;
+    connection = X11Connection::Open(server.DisplayName().toUtf8(), &why);
+    ASSERT_TRUE(connection) << why.toStdString();
+    // Another client, playing the tray manager.
+    other = xcb_connect(server.DisplayName().toUtf8().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+  }
+  void TearDown() override {
+    if (other) xcb_disconnect(other);
+  }
+
+  static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply->atom;
+    free(reply);
+    return atom;
+  }
+
+  static quint32 EventMask(xcb_connection_t* c, xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const quint32 mask = reply ? reply->your_event_mask : 0;
+    free(reply);
+    return mask;
+  }
+
+  // A window of the other client takes the tray selection and says so.
+  void BecomeTray() {
+    const xcb_window_t root = connection->Root();
+    const xcb_window_t tray = xcb_generate_id(other);
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, tray, root, 0, 0, 200, 32, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(other, tray, Atom(other, "_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+    xcb_client_message_event_t manager{};
+    manager.response_type = XCB_CLIENT_MESSAGE;
+    manager.format = 32;
+    manager.window = root;
+    manager.type = Atom(other, "MANAGER");
+    manager.data.data32[1] = Atom(other, "_NET_SYSTEM_TRAY_S0");
+    manager.data.data32[2] = tray;
+    xcb_send_event(other, 0, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&manager));
+    xcb_flush(other);
+  }
+
+  void Type(const QString& keys) {
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), server.DisplayName());
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    ASSERT_TRUE(xdotool.waitForFinished(10000)) << "xdotool did not run";
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+  }
+
+  XorgDummyServer server;
+  std::shared_ptr<X11Connection> connection;
+  xcb_connection_t* other = nullptr;
+};
+
+TEST_F(X11ConnectionTest, ShortcutsTrayAndRandREachHearTheirEventsOnOneConnection) {
+  QString why;
+  std::unique_ptr<RandRConnection> randr = RandRConnection::Open(connection, &why);
+  ASSERT_TRUE(randr) << why.toStdString();
+  int randrNotices = 0;
+  randr->OnNotices([&] { ++randrNotices; });
+  X11HotKeyService hotKeys(connection);
+  QStringList keys;
+  hotKeys.Register(kKeysymK, HotKeyService::Control | HotKeyService::Alt | HotKeyService::Shift,
+                   [&](bool pressed) { keys.append(pressed ? "down" : "up"); });
+  X11TrayAppearance tray(connection);
+  int trayChanges = 0;
+  tray.SetChangedHandler([&] { ++trayChanges; });
+
+  // Heard through the event loop alone, in any order.
+  Type(QStringLiteral("ctrl+alt+shift+k"));
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY0", "--mode", "800x600"}), 0);
+  BecomeTray();
+  EXPECT_TRUE(WaitUntil([&] { return keys.size() == 2 && randrNotices > 0 && trayChanges > 0; }))
+      << keys.join(',').toStdString() << " / " << randrNotices << " RandR notices / " << trayChanges
+      << " tray changes";
+  EXPECT_EQ(keys, (QStringList{"down", "up"}));
+  EXPECT_TRUE(randr->TakeNotices());
+}
+
+// Qt's windows are on the same connection: the shortcut still comes while
+// one of them has the focus and hears keys itself.
+TEST_F(X11ConnectionTest, AShortcutIsHeardWhileAWindowOfTheConnectionHasTheFocus) {
+  xcb_connection_t* c = connection->get();
+  const xcb_window_t window = xcb_generate_id(c);
+  const quint32 keys = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, connection->Root(), 0, 0, 100, 100, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &keys);
+  xcb_map_window(c, window);
+  connection->Sync();
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+  X11HotKeyService hotKeys(connection);
+  QStringList heard;
+  hotKeys.Register(kKeysymK, HotKeyService::Control | HotKeyService::Alt | HotKeyService::Shift,
+                   [&](bool pressed) { heard.append(pressed ? "down" : "up"); });
+
+  Type(QStringLiteral("ctrl+alt+shift+k"));
+  hotKeys.ProcessEventsNow();
+  EXPECT_EQ(heard, (QStringList{"down", "up"}));
+}
+
+// Qt selects its own events on the root window through the same connection;
+// the tray's watch must not take them away.
+TEST_F(X11ConnectionTest, APartAddsItsEventsToThoseSelectedBefore) {
+  const quint32 before = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_ENTER_WINDOW;
+  xcb_change_window_attributes(connection->get(), connection->Root(), XCB_CW_EVENT_MASK, &before);
+  X11TrayAppearance tray(connection);
+  EXPECT_EQ(EventMask(connection->get(), connection->Root()),
+            before | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+}  // namespace
