@@ -4,6 +4,8 @@
 # same. cmake/Uninstall.cmake removes what the install wrote.
 
 install(TARGETS lumetra RUNTIME DESTINATION bin)
+# The program loads its modules from its own folder only.
+install(TARGETS lumetra_network lumetra_speech LIBRARY DESTINATION bin)
 install(FILES resources/versionhistory.html DESTINATION share/${LUMETRA_BUNDLE_IDENTIFIER})
 install(FILES packaging/copyright DESTINATION share/doc/lumetra)
 

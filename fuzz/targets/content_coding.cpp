@@ -6,7 +6,7 @@
 // makes first.
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
-#include "platform/network/ContentDecoder.h"
+#include "platform/network/module/ContentDecoder.h"
 
 namespace {
 using Coding = ContentDecoder::Coding;

@@ -30,6 +30,10 @@ cmake --install "$build" --prefix "$prefix" --strip >"$E2E_TMP/install.log" 2>&1
 cp "$manifest" "$E2E_TMP/installed.manifest"
 
 [ -x "$prefix/bin/lumetra" ] || e2e_fail "no executable in $prefix/bin"
+# The modules the program loads from its own folder only.
+for module in lumetra_network.so lumetra_speech.so; do
+  [ -f "$prefix/bin/$module" ] || e2e_fail "no $module beside the executable"
+done
 [ -f "$prefix/share/$id/versionhistory.html" ] || e2e_fail "the version history is not installed"
 [ -s "$prefix/share/doc/lumetra/copyright" ] || e2e_fail "no copyright file"
 if readelf -S "$prefix/bin/lumetra" | grep -qE '\.(symtab|debug_info)'; then
@@ -90,12 +94,13 @@ kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")
   e2e_fail "cpack failed: $(tail -5 "$E2E_TMP/cpack.log")"
 deb=$(ls "$E2E_TMP/package"/*.deb)
 contents=$(dpkg-deb -c "$deb")
-for file in usr/bin/lumetra "usr/share/applications/$id.desktop" "usr/share/$id/versionhistory.html" \
+for file in usr/bin/lumetra usr/bin/lumetra_network.so usr/bin/lumetra_speech.so \
+  "usr/share/applications/$id.desktop" "usr/share/$id/versionhistory.html" \
   "usr/share/icons/hicolor/48x48/apps/$icon.png" usr/share/doc/lumetra/copyright; do
   grep -q " \./$file\$" <<<"$contents" || e2e_fail "the package lacks /$file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libxrandr2 qt6-qpa-plugins; do
+for package in libqt6widgets6 libxrandr2 libqt6network6 qt6-qpa-plugins; do
   grep -q "$package" <<<"$depends" || e2e_fail "the package does not depend on $package: $depends"
 done
 maintainer=$(dpkg-deb -f "$deb" Maintainer)

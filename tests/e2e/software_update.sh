@@ -9,6 +9,10 @@
 # that this build has no update service; and it attempts no connection at all
 # (every connect(2) of the process is traced).
 #
+# The product loads neither the network's nor speech's code (nor the
+# libraries under them); the tests' copy makes its requests through its
+# network module, loaded from its own folder.
+#
 # Then the tests' copy, built with the stand-in's address: with the launch
 # check off, Help and Support > Check for Updates… of the status menu asks the
 # feed, which offers a newer version: one update window with its texts.
@@ -55,6 +59,18 @@ box_window() {
   return 1
 }
 
+# Fails when the process $1 maps a file whose path holds one of the texts
+# after $2 (when $2 says so).
+maps_none() {
+  local pid=$1 when=$2 text
+  shift 2
+  for text in "$@"; do
+    grep -qF "$text" "/proc/$pid/maps" && e2e_fail "$when the program maps $text"
+  done
+  return 0
+}
+network_code=(lumetra_network.so lumetra_speech.so libQt6Network libQt6TextToSpeech libgssapi_krb5 libproxy)
+
 # Waits for a box (what opened it names it in a failure), takes its picture
 # as $1 and reads it into text; its id goes to box.
 read_box() {
@@ -89,12 +105,14 @@ else
   E2E_CLASS=lumetra
   # Watched as long as a launch check and a notice check take to go out.
   e2e_never "grep -qE 'AF_INET6?' '$E2E_TMP/connects.log'" 3 "the product connected to a network at launch"
+  maps_none "$(pgrep -P "$tracer")" "at its start" "${network_code[@]}"
   help_entry 4
   read_box no-service.png "$CHECK"
   grep -qF "This build of Lumetra has no update service." <<<"$text" ||
     e2e_fail "$CHECK in a build without a service says: $text"
   xdotool windowfocus --sync "$box" key Return
   e2e_wait_for '! box_window' 10 || e2e_fail "the box did not close"
+  maps_none "$(pgrep -P "$tracer")" "without a service, after $CHECK," "${network_code[@]}"
   kill -TERM "$(pgrep -P "$tracer")"
   timeout 20 tail --pid="$tracer" -f /dev/null || e2e_fail "the product did not quit"
   [ -s "$E2E_TMP/requests.log" ] && e2e_fail "the product asked the service: $(cat "$E2E_TMP/requests.log")"
@@ -127,6 +145,10 @@ grep -q '^/postback/versioncheck.php?fullappname=Lumetra%206&appversion=6.0.2&sy
   "$E2E_TMP/requests.log" || e2e_fail "unexpected request: $(cat "$E2E_TMP/requests.log")"
 grep -q '&rnam=&type=normal$' "$E2E_TMP/requests.log" ||
   e2e_fail "unexpected query: $(cat "$E2E_TMP/requests.log")"
+# The request went through the module beside the program.
+module=$(cd "$(dirname "$program")" && pwd)/lumetra_network.so
+grep -qF " $module" "/proc/$E2E_LAST_PID/maps" || e2e_fail "the request did not load $module"
+maps_none "$E2E_LAST_PID" "after a request" lumetra_speech.so libQt6TextToSpeech
 
 window=$(update_window | head -1)
 e2e_wait_painted "$window" || e2e_fail "the update window was never painted"

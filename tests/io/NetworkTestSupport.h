@@ -14,6 +14,7 @@
 #include "io/HTTPSocketTQR.h"
 #include "io/IoTestSupport.h"
 #include "platform/network/ConnectionService.h"
+#include "platform/network/module/QtNetworkTransport.h"
 #include "support/LocalHttpsServer.h"
 
 // Failure messages quote texts.
@@ -74,6 +75,13 @@ inline QSslConfiguration TrustingTestCa() {
   return tls;
 }
 
+// The real connection service over Qt's network code, linked in, trusting
+// only the test CA.
+inline std::unique_ptr<QtConnectionService> TestCaConnections() {
+  return std::make_unique<QtConnectionService>(
+      std::make_unique<QtNetworkTransport>(TrustingTestCa()));
+}
+
 // A local HTTPS server with a certificate the test CA signed.
 inline void StartTestServer(std::unique_ptr<LocalHttpsServer>& server) {
   const TestCertificates& made = TestCertificates::Get();
@@ -109,7 +117,7 @@ class RealNetworkTest : public IoTest {
     IoTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(StartTestServer(server));
     // A service of its own per test: the manager caches connections per port.
-    Platform::SetConnectionService(std::make_unique<QtConnectionService>(TrustingTestCa()));
+    Platform::SetConnectionService(TestCaConnections());
   }
   void TearDown() override {
     Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());

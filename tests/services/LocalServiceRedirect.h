@@ -7,10 +7,12 @@
 #include <QUrl>
 
 #include "platform/network/ConnectionService.h"
+#include "platform/network/module/QtNetworkTransport.h"
 
 class ToLocalServer : public ConnectionService {
  public:
-  ToLocalServer(const QSslConfiguration& tls, quint16 port) : mReal(tls), mPort(port) {}
+  ToLocalServer(const QSslConfiguration& tls, quint16 port)
+      : mReal(std::make_unique<QtNetworkTransport>(tls)), mPort(port) {}
   std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
                                             ConnectionListener& listener) override {
     sent.append(request.url);

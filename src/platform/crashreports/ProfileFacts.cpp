@@ -1,10 +1,13 @@
 #include "platform/crashreports/ProfileFacts.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netpacket/packet.h>
 #include <unistd.h>
 
 #include <QFile>
-#include <QNetworkInterface>
 #include <QStandardPaths>
+#include <cstddef>
 
 #include "BuildInfo.h"
 #include "platform/ServiceSlot.h"
@@ -17,6 +20,35 @@ QByteArray ReadProcFile(const char* path) {
   QFile file(QString::fromLatin1(path));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.read(1 << 20);
+}
+
+// An IPv4 or IPv6 address as text; a link-local IPv6 address names its
+// interface when given ("fe80::1%eth0").
+QString AddressText(const sockaddr* address, const char* interface = nullptr) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address->sa_family == AF_INET) {
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+                sizeof text);
+    return QString::fromLatin1(text);
+  }
+  const in6_addr& ip6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+  ::inet_ntop(AF_INET6, &ip6, text, sizeof text);
+  QString result = QString::fromLatin1(text);
+  if (interface && IN6_IS_ADDR_LINKLOCAL(&ip6)) result += u'%' + QString::fromLatin1(interface);
+  return result;
+}
+
+// A link-level address as upper-case hex bytes between colons. The C
+// library keeps room past sll_addr's eight bytes for longer ones.
+QString HardwareText(const sockaddr* address) {
+  const auto* link = reinterpret_cast<const sockaddr_ll*>(address);
+  const auto* bytes = reinterpret_cast<const uchar*>(address) + offsetof(sockaddr_ll, sll_addr);
+  QString text;
+  for (int i = 0; i < link->sll_halen; ++i) {
+    if (i) text += u':';
+    text += QString::number(bytes[i], 16).rightJustified(2, u'0').toUpper();
+  }
+  return text;
 }
 
 QString RunTool(const QString& name, const QStringList& arguments) {
@@ -64,17 +96,34 @@ HostMemoryFacts LinuxProfileFacts::HostMemory() const {
 }
 
 QList<NetworkInterfaceFacts> LinuxProfileFacts::NetworkInterfaces() const {
+  // Every interface in the kernel's order, each with its link-level address
+  // and the first of its IP addresses.
   QList<NetworkInterfaceFacts> list;
-  for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+  ifaddrs* all = nullptr;
+  if (::getifaddrs(&all) != 0) return list;
+  QList<QByteArray> names;
+  QList<bool> addressed;
+  // The interfaces come first, with their link-level addresses if they have one.
+  for (const ifaddrs* entry = all; entry; entry = entry->ifa_next) {
+    if (entry->ifa_addr && entry->ifa_addr->sa_family != AF_PACKET) continue;
+    if (names.contains(entry->ifa_name)) continue;
+    names << entry->ifa_name;
+    addressed << false;
     NetworkInterfaceFacts facts;
-    facts.macAddress = interface.hardwareAddress();
-    const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-    if (!entries.isEmpty()) {
-      facts.ipAddress = entries.first().ip().toString();
-      facts.subnetMask = entries.first().netmask().toString();
-    }
+    if (entry->ifa_addr) facts.macAddress = HardwareText(entry->ifa_addr);
     list << facts;
   }
+  for (const ifaddrs* entry = all; entry; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || !entry->ifa_netmask ||
+        (entry->ifa_addr->sa_family != AF_INET && entry->ifa_addr->sa_family != AF_INET6))
+      continue;
+    const qsizetype index = names.indexOf(entry->ifa_name);
+    if (index < 0 || addressed[index]) continue;
+    addressed[index] = true;
+    list[index].ipAddress = AddressText(entry->ifa_addr, entry->ifa_name);
+    list[index].subnetMask = AddressText(entry->ifa_netmask);
+  }
+  ::freeifaddrs(all);
   return list;
 }
 

@@ -1,8 +1,11 @@
 #include "platform/instance/InstanceGuard.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -11,8 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -42,6 +44,46 @@ constexpr int kConnectMs = 2000;
 constexpr int kAnswerMs = 3000;
 // How often a later start looks whether a quitting copy has ended.
 constexpr qint64 kPollMs = 50;
+// Connections of later starts waiting to be taken.
+constexpr int kBacklog = 50;
+
+// A socket that the notifier watches and closes when it goes.
+class OwnedSocket : public QSocketNotifier {
+ public:
+  OwnedSocket(int descriptor, QObject* parent)
+      : QSocketNotifier(descriptor, QSocketNotifier::Read, parent) {}
+  ~OwnedSocket() override {
+    setEnabled(false);
+    ::close(int(socket()));
+  }
+};
+
+// The address of a socket file; false when the path is too long for one.
+bool SocketAddress(const QByteArray& path, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+  return true;
+}
+
+// Waits until the socket is ready for events or the deadline passes.
+bool WaitFor(int descriptor, short events, const QDeadlineTimer& until) {
+  for (;;) {
+    pollfd watched{descriptor, events, 0};
+    const int ready = ::poll(&watched, 1, int(std::max<qint64>(0, until.remainingTime())));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Closer {
+  int descriptor;
+  ~Closer() {
+    if (descriptor >= 0) ::close(descriptor);
+  }
+};
 
 // The display the application shows on, by the name its connection was
 // opened with; the platform's name where there is no X display.
@@ -186,44 +228,83 @@ bool LinuxInstanceGuard::AcquireOnceFree(int ms) {
 }
 
 void LinuxInstanceGuard::Listen() {
+  const QByteArray path = QFile::encodeName(SocketPath());
+  sockaddr_un address;
+  if (!SocketAddress(path, address)) return;
   // A socket file left by a copy that was killed answers nobody; the lock
   // says no other copy uses it now.
-  QLocalServer::removeServer(SocketPath());
-  mServer = new QLocalServer();
-  mServer->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!mServer->listen(SocketPath())) return;
-  QObject::connect(mServer, &QLocalServer::newConnection, mServer, [this] {
-    while (QLocalSocket* socket = mServer->nextPendingConnection()) {
-      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-        if (!socket->canReadLine()) {
-          if (socket->bytesAvailable() > kLongestLine) socket->abort();
-          return;
-        }
-        const QByteArray line = socket->readLine(kLongestLine);
-        if (line != kRequest) return socket->abort();
-        if (Quitting()) {
-          socket->write(kQuittingAnswer);
-          socket->flush();
-          socket->disconnectFromServer();
-          return;
-        }
-        socket->write(kAnswer);
-        socket->flush();
-        socket->disconnectFromServer();
-        // Opening the menu may wait in a loop of its own: the answer goes
-        // out first.
-        QTimer::singleShot(0, mServer, [this] { Asked(); });
-      });
+  ::unlink(path.constData());
+  // Bound in a private folder beside it, made owner-only there and then
+  // moved into place: no other user can connect in between.
+  QByteArray scratch = QFile::encodeName(QFileInfo(SocketPath()).path()) + "/.XXXXXX";
+  if (!::mkdtemp(scratch.data())) return;
+  const QByteArray bound = scratch + "/s";
+  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un scratchAddress;
+  const bool listening = descriptor >= 0 && SocketAddress(bound, scratchAddress) &&
+                         ::bind(descriptor, reinterpret_cast<sockaddr*>(&scratchAddress),
+                                sizeof scratchAddress) == 0 &&
+                         ::listen(descriptor, kBacklog) == 0 &&
+                         ::chmod(bound.constData(), 0700) == 0 &&
+                         ::rename(bound.constData(), path.constData()) == 0;
+  if (!listening) {
+    ::unlink(bound.constData());
+    if (descriptor >= 0) ::close(descriptor);
+  }
+  ::rmdir(scratch.constData());
+  if (!listening) return;
+  mListener = new OwnedSocket(descriptor, nullptr);
+  QObject::connect(mListener, &QSocketNotifier::activated, mListener, [this] { Accept(); });
+}
+
+void LinuxInstanceGuard::Accept() {
+  for (;;) {
+    const int descriptor =
+        ::accept4(int(mListener->socket()), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (descriptor < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Anything but an empty queue would come back at once, forever.
+      if (errno != EAGAIN && errno != EWOULDBLOCK) mListener->setEnabled(false);
+      return;
     }
-  });
+    auto* socket = new OwnedSocket(descriptor, mListener);
+    auto line = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QSocketNotifier::activated, socket,
+                     [this, socket, line] { Answer(socket, *line); });
+  }
+}
+
+void LinuxInstanceGuard::Answer(QSocketNotifier* socket, QByteArray& line) {
+  const int descriptor = int(socket->socket());
+  const auto hangUp = [socket] {
+    socket->setEnabled(false);
+    socket->deleteLater();
+  };
+  char bytes[kLongestLine + 1];
+  const ssize_t got = ::recv(descriptor, bytes, sizeof bytes, 0);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (got <= 0) return hangUp();
+  line.append(bytes, got);
+  const qsizetype end = line.indexOf('\n');
+  if (end < 0) {
+    if (line.size() > kLongestLine) hangUp();
+    return;
+  }
+  hangUp();
+  if (line.left(end + 1) != kRequest) return;
+  const char* answer = Quitting() ? kQuittingAnswer : kAnswer;
+  ::send(descriptor, answer, std::strlen(answer), MSG_NOSIGNAL);
+  if (Quitting()) return;
+  // Opening the menu may wait in a loop of its own: the answer goes out
+  // first.
+  QTimer::singleShot(0, mListener, [this] { Asked(); });
 }
 
 void LinuxInstanceGuard::Release() {
-  if (mServer) {
-    mServer->close();
-    delete mServer;
-    mServer = nullptr;
+  if (mListener) {
+    delete mListener;
+    mListener = nullptr;
+    ::unlink(QFile::encodeName(SocketPath()).constData());
   }
   if (mDescriptor >= 0) {
     // The lock file stays: removing it could let two copies lock two files.
@@ -233,24 +314,35 @@ void LinuxInstanceGuard::Release() {
 }
 
 bool LinuxInstanceGuard::AskRunningCopy() {
-  QLocalSocket socket;
+  sockaddr_un address;
+  if (!SocketAddress(QFile::encodeName(SocketPath()), address)) return false;
   const QDeadlineTimer connectBy(kConnectMs);
+  Closer socket{-1};
   // The holder listens just after it takes the lock.
   for (;;) {
-    socket.connectToServer(SocketPath());
-    if (socket.waitForConnected(static_cast<int>(connectBy.remainingTime()))) break;
+    socket.descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket.descriptor < 0) return false;
+    if (::connect(socket.descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      break;
+    ::close(std::exchange(socket.descriptor, -1));
     if (connectBy.hasExpired()) return false;
     QThread::msleep(100);
   }
-  socket.write(kRequest);
-  if (!socket.waitForBytesWritten(kAnswerMs)) return false;
   const QDeadlineTimer answerBy(kAnswerMs);
-  while (!socket.canReadLine()) {
-    if (socket.bytesAvailable() > kLongestLine || answerBy.hasExpired() ||
-        !socket.waitForReadyRead(static_cast<int>(answerBy.remainingTime())))
-      return false;
+  if (!WaitFor(socket.descriptor, POLLOUT, answerBy) ||
+      ::send(socket.descriptor, kRequest, std::strlen(kRequest), MSG_NOSIGNAL) !=
+          ssize_t(std::strlen(kRequest)))
+    return false;
+  QByteArray line;
+  while (!line.contains('\n')) {
+    if (line.size() > kLongestLine || !WaitFor(socket.descriptor, POLLIN, answerBy)) return false;
+    char bytes[kLongestLine + 1];
+    const ssize_t got = ::recv(socket.descriptor, bytes, sizeof bytes, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (got <= 0) return false;
+    line.append(bytes, got);
   }
-  return socket.readLine(kLongestLine) == kAnswer;
+  return line.left(line.indexOf('\n') + 1) == kAnswer;
 }
 
 namespace {

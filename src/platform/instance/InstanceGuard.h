@@ -4,12 +4,13 @@
 // later start finds it held, asks the holder to open its menu, and leaves,
 // unless the holder is quitting: then it waits for it to end and runs.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 class InstanceGuard {
  public:
@@ -43,10 +44,12 @@ class InstanceGuard {
   bool mQuitting = false;
 };
 
-// An flock(2) on "<key>.lock" in a private folder, and a local socket
-// "<key>.socket" beside it on which the holder listens. The kernel drops the
-// lock with the last descriptor, so a copy killed with SIGKILL blocks
-// nothing; its socket file is removed by the next holder.
+// An flock(2) on "<key>.lock" in a private folder, and a Unix-domain socket
+// "<key>.socket" (owner-only) beside it on which the holder listens: a later
+// start sends "menu\n", and the holder answers "ok\n", or "quitting\n" when
+// it is on its way out. The kernel drops the lock with the last descriptor,
+// so a copy killed with SIGKILL blocks nothing; its socket file is removed by
+// the next holder.
 class LinuxInstanceGuard : public InstanceGuard {
  public:
   // A folder the lock may go in, and the name of this user's copy there.
@@ -86,10 +89,15 @@ class LinuxInstanceGuard : public InstanceGuard {
   enum class Outcome { Held, TakenByOther, Unusable };
   Outcome TryPlace(const Place& place, QString* why);
   void Listen();
+  void Accept();
+  // Reads what a later start sent on socket, into line, and answers it.
+  void Answer(QSocketNotifier* socket, QByteArray& line);
   QList<Place> mPlaces;
   qsizetype mInUse = 0;
   int mDescriptor = -1;
-  QLocalServer* mServer = nullptr;
+  // The listening socket while the lock is held; the connections of later
+  // starts are its children.
+  QSocketNotifier* mListener = nullptr;
   bool mToldNoLock = false;
 };
 

@@ -17,10 +17,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QPointer>
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -51,11 +47,18 @@ struct ProxySettings {
   QString port;
 };
 
+// An HTTP proxy to go through; none when the host is empty.
+struct HttpProxy {
+  QString host;
+  quint16 port = 0;
+  bool operator==(const HttpProxy&) const = default;
+};
+
 // The proxy requests go through: the HTTP proxy when the setting is on, the
 // address is a host name or IP address and the port is a whole number from 1
 // to 65535; otherwise none. TLS runs end to end through the proxy's tunnel.
 // why gets the reason of a refusal.
-QNetworkProxy ProxyFor(const ProxySettings& settings, QString* why = nullptr);
+HttpProxy ProxyFor(const ProxySettings& settings, QString* why = nullptr);
 
 // A transfer's failure when its reply passed the request's replyLimit; ours,
 // outside the range of QNetworkReply's codes.
@@ -96,40 +99,57 @@ class ConnectionService {
                                                     ConnectionListener& listener) = 0;
 };
 
-// QNetworkAccessManager. One manager per service: it caches connections per
-// host and port whatever a request's TLS settings, so a service with other
-// trust needs its own instance.
+// What carries the requests of QtConnectionService: Qt's network code,
+// which lives in a module of its own (platform/network/module). Addresses
+// reach it checked.
+class NetworkTransport {
+ public:
+  virtual ~NetworkTransport() = default;
+  virtual std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
+                                                    const HttpProxy& proxy,
+                                                    ConnectionListener& listener) = 0;
+  // Whether a manager (with its thread and connections) stands: from a
+  // request until the loop has run after the last transfer ended.
+  virtual bool HasManager() const = 0;
+  // Runs each time the manager is let go.
+  virtual void SetReleasedHandler(std::function<void()> released) = 0;
+};
+
+// The module file beside the executable, and its function that makes the
+// transport (NetworkTransport* (), owned by the caller).
+inline constexpr char kNetworkModuleFile[] = "lumetra_network.so";
+inline constexpr char kNetworkModuleEntry[] = "lumetra_network_transport";
+
+// Qt's network. Its code, with the TLS, proxy and Kerberos libraries under
+// it, is loaded from its module at the first request: most runs never
+// connect, and a program that checks twice a day should not pay for it at
+// every start. Without the module a request is refused (Start raises
+// UnsupportedOperationException), and the log says why once.
 class QtConnectionService : public ConnectionService {
  public:
-  // The system's trust, read at the first request: reading it loads the TLS
-  // library and every CA certificate, which a program that never connects
-  // should not pay for at start-up.
+  // Makes the transport, or says why it cannot.
+  using TransportLoader = std::function<std::unique_ptr<NetworkTransport>(QString* why)>;
+
+  // The module beside the executable.
   QtConnectionService();
-  // tls: the trust (CA certificates) every request uses.
-  explicit QtConnectionService(QSslConfiguration tls);
+  // load runs at the first request only.
+  explicit QtConnectionService(TransportLoader load);
+  explicit QtConnectionService(std::unique_ptr<NetworkTransport> transport);
   ~QtConnectionService() override;
   std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
                                             ConnectionListener& listener) override;
 
   // Whether a manager (with its thread and connections) stands: from a
   // request until the loop has run after the last transfer ended.
-  bool HasManager() const { return mManager || mLeaving; }
+  bool HasManager() const { return mTransport && mTransport->HasManager(); }
   // Runs each time the manager is let go.
-  void SetReleasedHandler(std::function<void()> released) { mReleased = std::move(released); }
+  void SetReleasedHandler(std::function<void()> released);
 
  private:
-  void TransferEnded();
-
-  // Made at a request when none stands; let go once no transfer needs it:
-  // a tray program checks twice a day and idles in between.
-  std::unique_ptr<QNetworkAccessManager> mManager;
-  // Let go, and deleted once the loop gets back to where it was let go.
-  QPointer<QNetworkAccessManager> mLeaving;
-  std::optional<QSslConfiguration> mTls;
-  // The system's trust, read again after a release; else the given one.
-  bool mSystemTrust = false;
-  int mLive = 0;
-  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+  TransportLoader mLoad;
+  std::unique_ptr<NetworkTransport> mTransport;
+  // Why the transport could not be made; it is not tried again.
+  QString mUnavailable;
   std::function<void()> mReleased;
   // The proxy decision last logged, so a setting is logged once.
   QString mLoggedProxy;
@@ -172,7 +192,7 @@ class SimulatedConnectionService : public ConnectionService {
     QString password;
     int aborts = 0;
     // The proxy a real request would have gone through.
-    QNetworkProxy proxy{QNetworkProxy::NoProxy};
+    HttpProxy proxy;
   };
 
   // Queues the answer to the next request. Without a script a request gets

@@ -1,33 +1,40 @@
 #include "platform/speech/SpeechService.h"
 
-#include <QTextToSpeech>
-
+#include "base/DebugLog.h"
+#include "platform/ProgramModule.h"
 #include "platform/ServiceSlot.h"
 
-QtSpeechService::QtSpeechService(std::function<QStringList()> engines)
-    : mEngines(engines ? std::move(engines) : &QTextToSpeech::availableEngines) {}
+namespace {
+std::unique_ptr<SpeechService> LoadModule(QString* why) {
+  return ProgramModule::Make<SpeechService>(ProgramModule::ExecutableFolder(), kSpeechModuleFile,
+                                            kSpeechModuleEntry, why);
+}
+}  // namespace
+
+QtSpeechService::QtSpeechService() : QtSpeechService(&LoadModule) {}
+
+QtSpeechService::QtSpeechService(EngineLoader load) : mLoad(std::move(load)) {}
 
 QtSpeechService::~QtSpeechService() = default;
 
-QTextToSpeech* QtSpeechService::Engine() const {
-  if (!mSetUp) {
-    mSetUp = true;
-    // Without a plugin Qt still builds an object, one that only reports errors.
-    if (!mEngines().isEmpty()) mSpeech = std::make_unique<QTextToSpeech>();
+SpeechService* QtSpeechService::Engine() const {
+  if (mLoad) {
+    QString why;
+    mEngine = std::exchange(mLoad, nullptr)(&why);
+    if (!mEngine)
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Speech is not available: ") +
+                               (why.isEmpty() ? QStringLiteral("its code did not start") : why));
   }
-  return mSpeech.get();
+  return mEngine.get();
 }
 
 bool QtSpeechService::IsAvailable() const {
-  const QTextToSpeech* speech = Engine();
-  return speech && speech->state() != QTextToSpeech::Error;
+  const SpeechService* engine = Engine();
+  return engine && engine->IsAvailable();
 }
 
 void QtSpeechService::SpeakInterrupting(const QString& text) {
-  if (!IsAvailable()) return;
-  mSpeech->stop();
-  // A blank is how the menus stop speech; there is nothing to say then.
-  if (!text.trimmed().isEmpty()) mSpeech->say(text);
+  if (SpeechService* engine = Engine()) engine->SpeakInterrupting(text);
 }
 
 void SimulatedSpeechService::SpeakInterrupting(const QString& text) {

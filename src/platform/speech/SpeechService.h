@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QTextToSpeech;
-
 class SpeechService {
  public:
   virtual ~SpeechService() = default;
@@ -20,23 +18,34 @@ class SpeechService {
   virtual void SpeakInterrupting(const QString& text) = 0;
 };
 
+// The module file beside the executable, and its function that makes Qt's
+// text-to-speech (SpeechService* (), owned by the caller).
+inline constexpr char kSpeechModuleFile[] = "lumetra_speech.so";
+inline constexpr char kSpeechModuleEntry[] = "lumetra_speech_service";
+
 // Qt's text-to-speech with its first engine; none installed leaves it
-// unavailable. Nothing is set up until the first question or text: most runs
-// never speak, and an engine loads its plugin and talks to the speech
-// server. `engines` lists the installed engines (Qt's list unless given).
+// unavailable. Its code is loaded from its module at the first question or
+// text, and the engine set up then: most runs never speak, and an engine
+// loads its plugin and talks to the speech server. Without the module
+// speech is unavailable, and the log says why once.
 class QtSpeechService : public SpeechService {
  public:
-  explicit QtSpeechService(std::function<QStringList()> engines = {});
+  // Makes the engine's service, or says why it cannot.
+  using EngineLoader = std::function<std::unique_ptr<SpeechService>(QString* why)>;
+
+  // The module beside the executable.
+  QtSpeechService();
+  // load runs at the first question or text only.
+  explicit QtSpeechService(EngineLoader load);
   ~QtSpeechService() override;
   bool IsAvailable() const override;
   void SpeakInterrupting(const QString& text) override;
 
  private:
-  QTextToSpeech* Engine() const;
+  SpeechService* Engine() const;
 
-  std::function<QStringList()> mEngines;
-  mutable bool mSetUp = false;
-  mutable std::unique_ptr<QTextToSpeech> mSpeech;
+  mutable EngineLoader mLoad;
+  mutable std::unique_ptr<SpeechService> mEngine;
 };
 
 // Records what would have been spoken.

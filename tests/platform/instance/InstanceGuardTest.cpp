@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
@@ -129,6 +130,33 @@ TEST_F(InstanceGuardTest, OnlyTheRequestLineOpensTheMenu) {
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(asked, 0);
+}
+
+// The holder's socket is a socket file only its user may use, and copies of
+// other versions, which talk through Qt's local sockets, understand it both
+// ways: a Qt client is answered above, and a Qt holder answers here.
+TEST_F(InstanceGuardTest, TheSocketIsOwnerOnlyAndTalksWithQtsLocalSockets) {
+  struct stat info {};
+  ASSERT_EQ(::lstat(QFile::encodeName(Running().SocketPath()).constData(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  LinuxInstanceGuard later(folder.path(), QStringLiteral("com.tesmer.lumetra-:9"));
+  QLocalServer older;
+  older.setSocketOptions(QLocalServer::UserAccessOption);
+  ASSERT_TRUE(older.listen(later.SocketPath()));
+  QByteArray asked;
+  QObject::connect(&older, &QLocalServer::newConnection, [&] {
+    QLocalSocket* socket = older.nextPendingConnection();
+    QObject::connect(socket, &QLocalSocket::readyRead, [&asked, socket] {
+      if (!socket->canReadLine()) return;
+      asked = socket->readLine();
+      socket->write("ok\n");
+      socket->disconnectFromServer();
+    });
+  });
+  EXPECT_TRUE(AskFromAnotherCopy(later));
+  EXPECT_EQ(asked, "menu\n");
 }
 
 TEST_F(InstanceGuardTest, DisplayNamesBecomeSafeFileNameParts) {

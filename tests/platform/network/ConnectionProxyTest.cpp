@@ -78,14 +78,13 @@ TEST(ProxyForTest, OnlyAUsableSettingMakesAProxy) {
   };
   for (const Row& row : rows) {
     QString why;
-    const QNetworkProxy proxy = ProxyFor(row.settings, &why);
+    const HttpProxy proxy = ProxyFor(row.settings, &why);
     if (row.proxied) {
-      EXPECT_EQ(proxy.type(), QNetworkProxy::HttpProxy) << row.what;
-      EXPECT_EQ(proxy.hostName(), row.settings.address) << row.what;
-      EXPECT_EQ(QString::number(proxy.port()), row.settings.port) << row.what;
+      EXPECT_EQ(proxy.host, row.settings.address) << row.what;
+      EXPECT_EQ(QString::number(proxy.port), row.settings.port) << row.what;
       EXPECT_TRUE(why.isEmpty()) << row.what;
     } else {
-      EXPECT_EQ(proxy.type(), QNetworkProxy::NoProxy) << row.what;
+      EXPECT_EQ(proxy, HttpProxy()) << row.what;
       EXPECT_FALSE(why.isEmpty()) << row.what;
     }
   }

@@ -2,7 +2,7 @@
 // to counted against a limit.
 #include <gtest/gtest.h>
 
-#include "platform/network/ContentDecoder.h"
+#include "platform/network/module/ContentDecoder.h"
 #include "support/ContentCodings.h"
 
 namespace {

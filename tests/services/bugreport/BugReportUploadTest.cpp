@@ -32,7 +32,7 @@ class BugReportUploadTest : public BugReportTest {
     BugReportTest::SetUp();
     clock = &Scheduler::UseManualClock();
     ASSERT_NO_FATAL_FAILURE(StartTestServer(server));
-    Platform::SetConnectionService(std::make_unique<QtConnectionService>(TrustingTestCa()));
+    Platform::SetConnectionService(TestCaConnections());
     savedEndpoint = ccBugReporter::ReportEndpoint();
     const QString endpoint = server->Url("/postback/bugreporter.php");
     ccBugReporter::ReportEndpoint() = [endpoint] { return endpoint; };

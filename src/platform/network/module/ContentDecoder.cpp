@@ -1,4 +1,4 @@
-#include "platform/network/ContentDecoder.h"
+#include "platform/network/module/ContentDecoder.h"
 
 #include <zlib.h>
 
