@@ -164,11 +164,51 @@ QPixmap PictureIcon(const QString& name, double pointSize) {
   }
 }
 
+namespace {
+// The pictures of toolbar buttons and window glyphs, kept once made: a window
+// asks for the same ones at each opening. They are all of one label colour;
+// a request in another colour (the appearance changed) drops them.
+struct AssetKey {
+  QString name;
+  qint64 thousandths;
+  bool operator==(const AssetKey&) const = default;
+};
+size_t qHash(const AssetKey& key, size_t seed) {
+  return qHashMulti(seed, key.name, key.thousandths);
+}
+struct KeptAsset {
+  PictureRef pic;
+  PictureRef pic2x;
+};
+QHash<AssetKey, KeptAsset> assets;
+QRgb assetsColour = 0;
+}  // namespace
+
 PictureTQRRef PictureAsset(const QString& name, double pointSize) {
-  const QPixmap picture = PictureIcon(name, pointSize);
-  const QPixmap picture2x = PictureIcon(name, pointSize * 2);
-  if (picture.isNull() || picture2x.isNull()) return nullptr;
-  return std::make_shared<PictureTQR>(picture, picture2x);
+  if (name.isEmpty()) return nullptr;
+  QRgb colour = 0;
+  try {
+    colour = Platform::menuServices().LabelColour().rgba();
+  } catch (const std::exception& e) {
+    Log("Lumetra button symbol could not be loaded: " + FailureMessage(e));
+    return nullptr;
+  }
+  if (colour != assetsColour) {
+    assets.clear();
+    assetsColour = colour;
+  }
+  const AssetKey key{name, std::llround(std::clamp(pointSize, -1e9, 1e9) * 1000)};
+  auto kept = assets.constFind(key);
+  if (kept == assets.cend()) {
+    const QPixmap picture = PictureIcon(name, pointSize);
+    const QPixmap picture2x = PictureIcon(name, pointSize * 2);
+    if (picture.isNull() || picture2x.isNull()) return nullptr;
+    const PictureTQR made(picture, picture2x);
+    kept = assets.insert(key, {made.Pic, made.Pic2x});
+  }
+  // Each caller gets pictures of its own: drawing on one copies it first.
+  return std::make_shared<PictureTQR>(std::make_shared<QImage>(*kept->pic),
+                                      std::make_shared<QImage>(*kept->pic2x));
 }
 
 QString FallbackSymbolName(const QString& name) {
@@ -188,6 +228,7 @@ QString FallbackSymbolName(const QString& name) {
 
 void ResetState() {
   images.clear();
+  assets.clear();
   // Keys keep their slots; the images are loaded again.
   for (KeyedSymbol& keyed : keyedSymbols) keyed = {};
   checkedSystem = false;

@@ -87,6 +87,74 @@ TEST(ExtensionRectControlTest, BestHeightWrapsOnlyTextWiderThanTheLabel) {
   EXPECT_EQ(GetBestHeightTQR(&label), int(std::ceil(QFontMetricsF(exact).height())));
 }
 
+// The best height is the text's height on one line where its advance fits
+// the width, else its height wrapped at the width: the same as the two
+// measures give, in every font (fallback fonts, bearings beyond the advance,
+// the program's sizes) and at widths about the text's own.
+TEST(ExtensionRectControlTest, BestHeightIsTheOneLineOrTheWrappedMeasure) {
+  const auto twoSteps = [](const QFont& font, const QString& text, double width) {
+    const QFontMetricsF metrics(font);
+    double height = metrics.height();
+    if (metrics.horizontalAdvance(text) > width)
+      height = metrics.boundingRect(QRectF(0, 0, width, 999999.0), Qt::TextWordWrap, text).height();
+    return int(std::ceil(height));
+  };
+  const auto font = [](const char* family, double points, bool bold = false, bool italic = false) {
+    QFont made = family ? QFont(QString::fromLatin1(family)) : QFont();
+    made.setPointSizeF(points);
+    made.setBold(bold);
+    made.setItalic(italic);
+    return made;
+  };
+  const QFont fonts[] = {
+      font(nullptr, 11),
+      font(nullptr, 14),
+      font(nullptr, 9),
+      font(nullptr, 14, true),
+      font("DejaVu Serif", 11, false, true),
+      font("Z003", 14),
+      font("Nimbus Sans", 11),
+      font("DejaVu Sans Mono", 14),
+  };
+  const QString texts[] = {
+      QStringLiteral("Never"),
+      QStringLiteral("Additional modes may cause a blank screen or an unsupported signal. Choose "
+                     "a resolution supported by your display."),
+      QStringLiteral("Works with file manager desktop sorting set to None or Snap to Grid."),
+      QStringLiteral("Unbreakable_identifier_much_longer_than_any_line_would_hold_at_all"),
+      QStringLiteral("Ends in a staff of f"),
+      QStringLiteral("Trailing spaces   "),
+      QStringLiteral("   Leading spaces and two  gaps"),
+      QStringLiteral("Lines\nbroken by hand\tand a tab"),
+      QStringLiteral("A soft\u00ADhyphen in a hyphen\u00ADated word"),
+      QStringLiteral("Symbols \u2713 \u2248 \u2192 and an emoji \U0001F600 from other fonts"),
+      QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627 mixed "
+                     "directions \u05E2\u05D5\u05DC\u05DD"),
+      QString(),
+  };
+  for (const QFont& f : fonts) {
+    for (const QString& text : texts) {
+      const double advance = QFontMetricsF(f).horizontalAdvance(text);
+      const double widths[] = {-5,
+                               0,
+                               1,
+                               advance / 3,
+                               advance / 2,
+                               std::floor(advance) - 1,
+                               std::floor(advance),
+                               advance,
+                               std::ceil(advance),
+                               advance + 1,
+                               advance * 2};
+      for (const double width : widths) {
+        SCOPED_TRACE(testing::Message() << f.toString().toStdString() << " | " << text.toStdString()
+                                        << " | " << width);
+        EXPECT_EQ(BestTextHeight(f, text, width), twoSteps(f, text, width));
+      }
+    }
+  }
+}
+
 // Kept measures answer a text, font or width they were not taken for with
 // its own measure, not with one taken before the change.
 TEST(ExtensionRectControlTest, KeptMeasuresFollowAChangedTextFontOrWidth) {

@@ -256,6 +256,27 @@ TEST_F(MenuSymbolsTest, PicturesAreTintedCopiesInTheLabelColour) {
   EXPECT_EQ(asset->Pic2x->pixelColor(40, 40), QColor(200, 30, 40));
 }
 
+// A picture once made is kept, in the label colour of the moment: a change
+// of appearance gives pictures in the new colour, and a caller drawing on its
+// picture changes no one else's.
+TEST_F(MenuSymbolsTest, KeptPicturesFollowTheLabelColourAndStayEachCallersOwn) {
+  const QColor colours[] = {QColor(200, 30, 40), QColor(20, 180, 60), QColor(200, 30, 40)};
+  for (const QColor& colour : colours) {
+    SCOPED_TRACE(colour.name().toStdString());
+    system->SetLabelColour(colour);
+    for (int round = 0; round < 2; ++round) {
+      const PictureTQRRef asset = PictureAsset("star", 16);
+      ASSERT_TRUE(asset);
+      EXPECT_EQ(asset->Pic->pixelColor(8, 8), colour);
+      EXPECT_EQ(asset->Pic2x->pixelColor(20, 20), colour);
+      asset->Pic->fill(Qt::blue);
+      asset->Pic2x->fill(Qt::blue);
+    }
+    // Another size is a picture of its own.
+    EXPECT_EQ(PictureAsset("star", 32)->Pic->size(), QSize(32, 32));
+  }
+}
+
 TEST_F(MenuSymbolsTest, APictureAssetNeedsBothSizes) {
   system->NullCall("TintedCopy star 64x64");
   EXPECT_EQ(PictureAsset("star", 32), nullptr);

@@ -200,6 +200,7 @@ QToolBar* NSToolbarTQR::CreateWidget(QWidget* window) {
     }
     QAction* action = bar->addAction(QString());
     item->mAction = action;
+    item->mIconDrawn = false;
     const std::weak_ptr<NSToolbarItemTQR> weak = item;
     QObject::connect(action, &QAction::triggered, action, [weak] {
       if (const NSToolbarItemRef clicked = weak.lock())
@@ -244,7 +245,15 @@ void NSToolbarTQR::Render(NSToolbarItemTQR& item) {
   action->setEnabled(item.Enabled());
   action->setCheckable(item.IsToggleButton);
   action->setChecked(item.IsToggleButton && SameIdentifier(mSelected, item.ItemIdentifier()));
-  action->setIcon(IconOf(item.Image(), mBar->palette().color(QPalette::ButtonText)));
+  // The icon is drawn again only from another image or in another colour: a
+  // change of the selected item renders every item.
+  const QColor tint = mBar->palette().color(QPalette::ButtonText);
+  if (!item.mIconDrawn || item.mDrawnImage != item.Image() || item.mDrawnTint != tint.rgba()) {
+    action->setIcon(IconOf(item.Image(), tint));
+    item.mDrawnImage = item.Image();
+    item.mDrawnTint = tint.rgba();
+    item.mIconDrawn = true;
+  }
   if (auto* button = qobject_cast<QToolButton*>(mBar->widgetForAction(action)))
     button->setAutoRaise(!item.Bordered());
 }

@@ -93,6 +93,10 @@ class NSToolbarItemTQR {
   bool mBordered = true;
   NSToolbarTQR* mOwner = nullptr;
   QPointer<QAction> mAction;
+  // The image and text colour the action's icon was last drawn from.
+  NSImageRef mDrawnImage;
+  QRgb mDrawnTint = 0;
+  bool mIconDrawn = false;
 };
 using NSToolbarItemRef = std::shared_ptr<NSToolbarItemTQR>;
 // The name the application object's border switch knows the items by.

@@ -407,9 +407,18 @@ void wndPreferences::LayoutGeneral() {
   const auto top = [](QWidget* control, int y) { control->move(control->x(), y); };
   const auto bottom = [](const QWidget* control) { return control->y() + control->height(); };
   // A help line is as high as designed, or as its text needs in a larger font.
-  for (QLabel* help : {lblHasInstalledLoginItem, lblIconPositionsHelp, lblUnsafeHelp})
-    help->resize(help->width(), std::max(help->property("designedHeight").toInt(),
-                                         Windowing::TextNeeds(help).height()));
+  // The page is laid out again at each activation and status change: a line
+  // whose text, font and width stayed is not measured again.
+  QLabel* const helps[] = {lblHasInstalledLoginItem, lblIconPositionsHelp, lblUnsafeHelp};
+  for (size_t i = 0; i < std::size(helps); ++i) {
+    QLabel* help = helps[i];
+    MeasuredHelp& measured = mMeasuredHelps[i];
+    if (!Windowing::ShowsText(help) || measured.width != help->width() ||
+        measured.text != help->text() || measured.font != help->font()) {
+      measured = {help->text(), help->font(), help->width(), Windowing::TextNeeds(help).height()};
+    }
+    help->resize(help->width(), std::max(help->property("designedHeight").toInt(), measured.needs));
+  }
   cvsLoginInstalled->move(
       chkStartAtLogin->x() + chkStartAtLogin->width() + 10,
       static_cast<int>(chkStartAtLogin->y() +

@@ -6,7 +6,9 @@
 // unsafe display modes. At most one settings window exists; it stores only
 // its window state, "WindowPreferences".
 
+#include <QFont>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -120,4 +122,12 @@ class wndPreferences : public WindowTQR, public FinderPermissionOwner {
 
   QWidget* mContent = nullptr;
   bool mLoginIconYes = false;
+  // What each help line of the General page needed when last measured.
+  struct MeasuredHelp {
+    QString text;
+    QFont font;
+    int width = -1;
+    int needs = 0;
+  };
+  std::array<MeasuredHelp, 3> mMeasuredHelps;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -306,6 +307,42 @@ TEST_F(CrossToolbarTest, ItemStateOperationsActOnEveryItemOfAnIdentifier) {
   EXPECT_FALSE(items[1]->Image()->Template);
   EXPECT_EQ(toolbar->GetToolbarItemMac("twin"), items[0]);
   EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty());
+}
+
+// A shown item's icon is its image of the moment, a template one in the
+// toolbar's text colour of the moment, however often the items are rendered.
+TEST_F(CrossToolbarTest, AShownIconFollowsItsImageAndTheTextColour) {
+  Build({Button("pane", 2, Picture(16, 32)), Button("other", 2)});
+  CrossToolbarTQR* toolbar = window.toolbar;
+  QToolBar* bar = toolbar->xMacToolbar->Widget();
+  ASSERT_TRUE(bar);
+  const NSToolbarItemRef item = toolbar->xMacToolbar->xItems[0];
+  const auto shown = [&] {
+    return item->ShownAction()->icon().pixmap(QSize(16, 16), 1.0).toImage().pixelColor(8, 8);
+  };
+  const auto textColour = [&](const QColor& colour) {
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    bar->setPalette(palette);
+  };
+  textColour(QColor(10, 120, 30));
+  toolbar->SetButtonPushed("other", true);
+  EXPECT_EQ(shown(), QColor(10, 120, 30));
+  toolbar->SetButtonPushed("pane", true);
+  EXPECT_EQ(shown(), QColor(10, 120, 30));
+  textColour(QColor(200, 40, 40));
+  toolbar->SetButtonPushed("other", true);
+  EXPECT_EQ(shown(), QColor(200, 40, 40));
+
+  // A plain picture keeps its colours.
+  toolbar->SetButtonHighlighted("pane");
+  EXPECT_EQ(shown(), QColor(Qt::red));
+  toolbar->SetButtonIcon("pane", nullptr);
+  EXPECT_TRUE(item->ShownAction()->icon().isNull());
+  toolbar->SetButtonPushed("pane", true);
+  EXPECT_TRUE(item->ShownAction()->icon().isNull());
+  toolbar->SetButtonIcon("pane", Picture(16, 32));
+  EXPECT_EQ(shown(), QColor(200, 40, 40));
 }
 
 TEST_F(CrossToolbarTest, AHighlightThatRedrawsNothingIsLogged) {

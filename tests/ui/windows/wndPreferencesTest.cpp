@@ -20,6 +20,7 @@
 #include "ui/controls/CanvasTQR.h"
 #include "ui/controls/CheckboxTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/TextFit.h"
 #include "ui/windows/LoginItemController.h"
 #include "ui/windows/PrefsPanes.h"
 #include "ui/windows/settings/ccDebugSettings.h"
@@ -151,6 +152,41 @@ TEST_F(wndPreferencesTest, TheLayoutMovesTheRowsBelowTheOptionalRows) {
     window->LayoutGeneral();
     EXPECT_EQ(Rows(*window), row.rows);
     EXPECT_EQ(window->cvsLoginInstalled->pos(), QPoint(274, 22));
+  }
+}
+
+// A help line laid out again takes the height its text needs now: a new
+// text, a larger font or a narrower line, and back to its design.
+TEST_F(wndPreferencesTest, AHelpLineLaidOutAgainFollowsItsTextFontAndWidth) {
+  wndPreferences* window = Open();
+  QLabel* help = window->lblIconPositionsHelp;
+  const QString designedText = help->text();
+  const QFont designedFont = help->font();
+  QFont larger = designedFont;
+  larger.setPointSizeF(designedFont.pointSizeF() * 2);
+  const QString longer = designedText + " " + designedText + " " + designedText;
+  struct Change {
+    const char* what;
+    QString text;
+    QFont font;
+    int width;
+    bool grows;
+  } changes[] = {
+      {"longer text", longer, designedFont, 421, true},
+      {"designed", designedText, designedFont, 421, false},
+      {"larger font", designedText, larger, 421, true},
+      {"designed", designedText, designedFont, 421, false},
+      {"narrower", designedText, designedFont, 120, true},
+      {"designed", designedText, designedFont, 421, false},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    help->setText(change.text);
+    help->setFont(change.font);
+    help->resize(change.width, help->height());
+    window->LayoutGeneral();
+    EXPECT_EQ(help->height(), std::max(14, Windowing::TextNeeds(help).height()));
+    EXPECT_EQ(help->height() > 14, change.grows);
   }
 }
 
