@@ -38,9 +38,9 @@ TEST(ProfileFactsTest, TheInterfacesOfThisMachineAreQtsInterfaces) {
 }
 
 // In a private network, interfaces of every kind this system can make: a
-// point-to-point link with a peer and no link-level address, interfaces whose first address is IPv6 (global,
-// then link-local with its scope), one without any address, and one with
-// two IPv4 addresses.
+// point-to-point link with a peer and no link-level address, interfaces whose first address is IPv6
+// (global, then link-local with its scope), one without any address, and one with two IPv4
+// addresses.
 TEST(ProfileFactsTest, InAPrivateNetworkEveryKindOfInterfaceIsQts) {
   QStringList expected;
   QStringList profiled;

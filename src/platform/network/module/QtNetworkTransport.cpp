@@ -301,4 +301,3 @@ std::unique_ptr<ConnectionTransfer> QtNetworkTransport::Start(const ConnectionRe
         if (*alive) TransferEnded();
       }));
 }
-
