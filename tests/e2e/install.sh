@@ -100,7 +100,7 @@ for file in usr/bin/lumetra usr/bin/lumetra_network.so usr/bin/lumetra_speech.so
   grep -q " \./$file\$" <<<"$contents" || e2e_fail "the package lacks /$file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libxrandr2 libqt6network6 qt6-qpa-plugins; do
+for package in libqt6widgets6 libxcb-randr0 libqt6network6 qt6-qpa-plugins; do
   grep -q "$package" <<<"$depends" || e2e_fail "the package does not depend on $package: $depends"
 done
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
