@@ -405,7 +405,8 @@ TEST(RandRDisplayModelTest, ALaterReadSharesWhatStayedWithTheEarlier) {
     const RandRDisplayModel after = RandRDisplayModel::Build(later);
     const RandRDisplay& was = *before.Find(0x60);
     const RandRDisplay& is = *after.Find(0x60);
-    const RandRDisplay& made = *m.Build().Find(0x60);
+    const RandRDisplayModel fresh = m.Build();
+    const RandRDisplay& made = *fresh.Find(0x60);
     const QList<RandRModeRef> modes = is.Modes(), madeModes = made.Modes();
     ASSERT_EQ(modes.size(), madeModes.size());
     for (qsizetype k = 0; k < modes.size(); ++k) {
