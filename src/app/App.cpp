@@ -114,7 +114,8 @@ App& App::Current() {
 
 MenuBarMain& App::MenuBar() {
   if (mMenuBar) return *mMenuBar;
-  if (!mHasMenuBar) throw NilObjectException(QStringLiteral("The application has no menu bar."));
+  if (!mHasMenuBar)
+    throw NilObjectException(QStringLiteral("The program's windows have no menu bar."));
   mMenuBar = std::make_unique<MenuBarMain>();
   mMenuBar->SetApplicationLevel(this);
   // The application's bar takes the changes start-up made before it.

@@ -490,7 +490,7 @@ bool MenuBarMain::eventFilter(QObject* watched, QEvent* event) {
 MenuBarMain& ApplicationMenuBar() {
   if (gApplicationBar) return *gApplicationBar;
   if (gBuildApplicationBar) return gBuildApplicationBar();
-  throw NilObjectException(QStringLiteral("The application has no menu bar."));
+  throw NilObjectException(QStringLiteral("The program's windows have no menu bar."));
 }
 
 bool HasApplicationMenuBar() { return gApplicationBar != nullptr; }
