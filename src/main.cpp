@@ -49,10 +49,8 @@ int main(int argc, char** argv) {
   // marker, no preferences, no pending display changes.
   Platform::SetInstanceGuard(
       LinuxInstanceGuard::ForApplication(QString::fromLatin1(BuildInfo::kBundleIdentifier)));
-  if (!Startup::SingleInstanceRegisterMutex()) {
-    Startup::HandOverToRunningCopy(QApplication::arguments().mid(1));
-    return 0;
-  }
+  if (!Startup::SingleInstanceRegisterMutex())
+    return Startup::HandOverToRunningCopy(QApplication::arguments().mid(1));
   CoreFileTypes::Initialize();
   Startup::InstallHooks();
   try {

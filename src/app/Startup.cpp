@@ -58,10 +58,9 @@ void RemoveFromHelpMenu(MenuItemTQR* item) {
   if (item) CoreBasicUI::RemoveMenuItemTQR(RequiredMenuItem(HelpMenu()).SubMenu(), item);
 }
 
-// Whether the copy that holds the guard answered a later start.
+// Whether the copy that holds the guard answered a later start, and why not.
 bool mHolderAnswered = false;
-// How long a later start waits for a quitting copy to end.
-constexpr int kHolderEndMs = 10000;
+QString mWhyUnanswered;
 
 bool HomeFolderUsable() {
   GlobalMethods::xHomeStatic = FolderItem();
@@ -75,25 +74,34 @@ bool HomeFolderUsable() {
 }
 }  // namespace
 
+int HolderEndMs = 10000;
+
 bool SingleInstanceRegisterMutex() {
   InstanceGuard& guard = Platform::instanceGuard();
   if (guard.Acquire()) return true;
   // A holder that is quitting (or too busy to answer) may be gone in a
   // moment: this start waits for it and runs in its place.
   mHolderAnswered = guard.AskRunningCopy();
-  if (!mHolderAnswered && guard.AcquireOnceFree(kHolderEndMs)) return true;
+  mWhyUnanswered = guard.WhyUnanswered();
+  if (!mHolderAnswered && guard.AcquireOnceFree(HolderEndMs)) return true;
+  if (!mHolderAnswered)
+    mWhyUnanswered += QStringLiteral(", and it did not end within %1 s").arg(HolderEndMs / 1000.0);
   mSecondInstance = true;
   return false;
 }
 
 void SingleInstanceCloseMutex() { Platform::instanceGuard().Release(); }
 
-QStringList HandOverLines(bool answered, const QStringList& arguments) {
+QStringList HandOverLines(bool answered, const QStringList& arguments, const QString& why) {
   const QString name = QString::fromLatin1(BuildInfo::kProductName);
   QStringList lines{
       answered
           ? name + QStringLiteral(" is already running on this display: its menu opens there.")
-          : name + QStringLiteral(" is already running on this display, but it did not answer.")};
+          : name + QStringLiteral(" is already running on this display, but it did not answer") +
+                (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')) +
+                QStringLiteral(". This start ends; quit the running copy (or end its process) to "
+                               "start ") +
+                name + QStringLiteral(" again.")};
   if (!arguments.isEmpty())
     lines << QStringLiteral("The arguments of this start were not used (") +
                  arguments.join(QLatin1Char(' ')) +
@@ -104,11 +112,14 @@ QStringList HandOverLines(bool answered, const QStringList& arguments) {
   return lines;
 }
 
-void HandOverToRunningCopy(const QStringList& arguments) {
+int HandOverToRunningCopy(const QStringList& arguments) {
   // The lines of a copy that leaves at once; the debug log is the running
-  // copy's.
-  for (const QString& line : HandOverLines(mHolderAnswered, arguments))
-    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+  // copy's, and only a failed hand-over is told there too.
+  const QStringList lines = HandOverLines(mHolderAnswered, arguments, mWhyUnanswered);
+  for (const QString& line : lines) std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+  if (mHolderAnswered) return 0;
+  CoreBasicUI::DebugLogTQR(lines.first());
+  return 1;
 }
 
 bool LoadEssentials(std::shared_ptr<StartupOptionsTQR> options) {

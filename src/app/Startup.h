@@ -36,19 +36,21 @@ extern bool SparkleLoaded;
 extern bool mSecondInstance;
 
 // One copy per user and display (Platform::instanceGuard): registering takes
-// the guard, false (and mSecondInstance) when another copy holds it and
-// answered that its status menu opens; a copy that is quitting or does not
-// answer is waited for (a while) and replaced. Closing lets the guard go.
+// the guard, false (and mSecondInstance) when another copy holds it; a copy
+// that is quitting or does not answer is waited for (HolderEndMs) and
+// replaced. Closing lets the guard go.
 bool SingleInstanceRegisterMutex();
 void SingleInstanceCloseMutex();
+extern int HolderEndMs;
 // A later start, once registering found the running copy: writes
-// HandOverLines (on that copy's answer) to standard error. Reads and writes nothing of the user's.
-// arguments: those given to this start after the program's name, which the
-// running copy never sees.
-void HandOverToRunningCopy(const QStringList& arguments = {});
-// What a later start says: whether the running copy answered, and, when this
-// start was given arguments, that they were not used.
-QStringList HandOverLines(bool answered, const QStringList& arguments);
+// HandOverLines (on that copy's answer) to standard error. Reads and writes
+// nothing of the user's. arguments: those given to this start after the
+// program's name, which the running copy never sees. The exit status: 0 when
+// the running copy answered, else 1, the failure also in the log.
+int HandOverToRunningCopy(const QStringList& arguments = {});
+// What a later start says: whether the running copy answered (why not), and,
+// when this start was given arguments, that they were not used.
+QStringList HandOverLines(bool answered, const QStringList& arguments, const QString& why = {});
 
 // The first start-up step, before the preferences load: keeps the options,
 // reads the debugging mode, makes the debug-log timer and starts crash

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "app/Startup.h"
+#include "base/DebugLog.h"
+#include "platform/instance/InstanceGuard.h"
 
 // A product that switches nothing off gets every shared service but the
 // inventory check.
@@ -30,4 +34,32 @@ TEST(StartupTest, ALaterStartNamesTheArgumentsItDidNotUse) {
   EXPECT_TRUE(given[1].contains("not used")) << given[1].toStdString();
   EXPECT_TRUE(given[1].contains("--simulated-platform /tmp/machine.json"))
       << given[1].toStdString();
+}
+
+// A running copy that never answers: the later start gives up once the
+// waits it was set are over, fails, and says why on standard error and in
+// the log.
+TEST(StartupTest, AHandOverNobodyAnsweredIsAFailure) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // Its events never run here, so it never answers.
+  LinuxInstanceGuard running(folder.path(), "com.tesmer.lumetra-:5");
+  ASSERT_TRUE(running.Acquire());
+  auto later = std::make_unique<LinuxInstanceGuard>(folder.path(), "com.tesmer.lumetra-:5");
+  later->SetWaits(100, 100);
+  Platform::SetInstanceGuard(std::move(later));
+  const int holderEndMs = std::exchange(Startup::HolderEndMs, 100);
+  GlobalMethods::ClearDebugLog();
+
+  EXPECT_FALSE(Startup::SingleInstanceRegisterMutex());
+  EXPECT_EQ(Startup::HandOverToRunningCopy(), 1);
+  const QString logged = GlobalMethods::DebugLog().join('\n');
+  EXPECT_TRUE(
+      logged.contains("did not answer (no answer within 0.1 s, and it did not end within "
+                      "0.1 s). This start ends"))
+      << logged.toStdString();
+
+  Startup::HolderEndMs = holderEndMs;
+  Startup::mSecondInstance = false;
+  Platform::SetInstanceGuard(std::make_unique<SimulatedInstanceGuard>());
 }

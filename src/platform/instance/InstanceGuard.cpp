@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/DebugLog.h"
 #include "platform/ServiceSlot.h"
@@ -39,9 +41,6 @@ constexpr char kAnswer[] = "ok\n";
 constexpr char kQuittingAnswer[] = "quitting\n";
 // A request line is a few bytes; anything longer is no request of ours.
 constexpr qint64 kLongestLine = 64;
-// The holder may still be starting (or busy): how long a later start waits.
-constexpr int kConnectMs = 2000;
-constexpr int kAnswerMs = 3000;
 // How often a later start looks whether a quitting copy has ended.
 constexpr qint64 kPollMs = 50;
 // Connections of later starts waiting to be taken.
@@ -94,7 +93,10 @@ QString ApplicationDisplayName() {
 }
 }  // namespace
 
-LinuxInstanceGuard::LinuxInstanceGuard(QList<Place> places) : mPlaces(std::move(places)) {}
+LinuxInstanceGuard::LinuxInstanceGuard(QList<Place> places, QStringList sockets, QString legacyLock)
+    : mPlaces(std::move(places)),
+      mSockets(std::move(sockets)),
+      mLegacyLock(std::move(legacyLock)) {}
 
 LinuxInstanceGuard::LinuxInstanceGuard(QString folder, QString key)
     : LinuxInstanceGuard(QList<Place>{{std::move(folder), std::move(key)}}) {}
@@ -102,16 +104,38 @@ LinuxInstanceGuard::LinuxInstanceGuard(QString folder, QString key)
 LinuxInstanceGuard::~LinuxInstanceGuard() { Release(); }
 
 std::unique_ptr<LinuxInstanceGuard> LinuxInstanceGuard::ForApplication(const QString& program) {
-  const QString key = program + QLatin1Char('-') + DisplayKey(ApplicationDisplayName());
+  // The user database's home, not $HOME: every start of this user agrees on
+  // it.
+  QString home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir)
+    home = QFile::decodeName(found->pw_dir);
+  return ForUser(program, ApplicationDisplayName(), home);
+}
+
+std::unique_ptr<LinuxInstanceGuard> LinuxInstanceGuard::ForUser(const QString& program,
+                                                                const QString& displayName,
+                                                                const QString& home) {
+  const QString key = program + QLatin1Char('-') + DisplayKey(displayName);
+  // A home may be shared between hosts.
+  const QString hostKey = key + QLatin1Char('@') + DisplayKey(QSysInfo::machineHostName());
+  QList<Place> places;
+  if (QDir::isAbsolutePath(home))
+    places.append({home + QStringLiteral("/.local/state/") + program, hostKey, true});
+  places.append(
+      {QStringLiteral("/tmp/") + program + QLatin1Char('-') + QString::number(::geteuid()), hostKey,
+       true});
   // Qt makes the folder owner-only when it has to create it, and gives none
   // when the one it would use is another user's.
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  QString state = qEnvironmentVariable("XDG_STATE_HOME");
-  if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
-  return std::make_unique<LinuxInstanceGuard>(
-      QList<Place>{{runtime, key, false},
-                   {state + QLatin1Char('/') + program,
-                    key + QLatin1Char('@') + DisplayKey(QSysInfo::machineHostName()), true}});
+  if (runtime.isEmpty()) return std::make_unique<LinuxInstanceGuard>(std::move(places));
+  const QString earlier = runtime + QLatin1Char('/') + key;
+  return std::make_unique<LinuxInstanceGuard>(std::move(places),
+                                              QStringList{earlier + QStringLiteral(".socket")},
+                                              earlier + QStringLiteral(".lock"));
 }
 
 QString LinuxInstanceGuard::DisplayKey(const QString& displayName) {
@@ -120,6 +144,8 @@ QString LinuxInstanceGuard::DisplayKey(const QString& displayName) {
            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
   };
   QStringView server = displayName;
+  // "unix:0" names the local socket of ":0".
+  if (server.startsWith(u"unix:")) server = server.sliced(4);
   // ":0.1" is screen 1 of server :0.
   const qsizetype colon = server.lastIndexOf(u':');
   const qsizetype dot = colon < 0 ? -1 : server.indexOf(u'.', colon + 1);
@@ -145,8 +171,15 @@ QString LinuxInstanceGuard::LockPath() const {
 }
 
 QString LinuxInstanceGuard::SocketPath() const {
+  if (!mListening.isEmpty()) return mListening;
+  if (!mSockets.isEmpty()) return mSockets.first();
   const Place& place = mPlaces.value(mInUse);
   return place.folder + QLatin1Char('/') + place.key + ".socket";
+}
+
+void LinuxInstanceGuard::SetWaits(int connectMs, int answerMs) {
+  mConnectMs = connectMs;
+  mAnswerMs = answerMs;
 }
 
 LinuxInstanceGuard::Outcome LinuxInstanceGuard::TryPlace(const Place& place, QString* why) {
@@ -182,16 +215,37 @@ LinuxInstanceGuard::Outcome LinuxInstanceGuard::TryPlace(const Place& place, QSt
   }
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
+    if (error == EWOULDBLOCK) {
+      // The holder's socket is read from it.
+      if (mFoundDescriptor >= 0) ::close(mFoundDescriptor);
+      mFoundDescriptor = descriptor;
+      return Outcome::TakenByOther;
+    }
     ::close(descriptor);
-    if (error == EWOULDBLOCK) return Outcome::TakenByOther;
     return refuse(QString::fromLocal8Bit(std::strerror(error)));
   }
   mDescriptor = descriptor;
   return Outcome::Held;
 }
 
+bool LinuxInstanceGuard::TakeLegacyLock() {
+  if (mLegacyLock.isEmpty() || mLegacyDescriptor >= 0) return true;
+  // The earlier versions' folder was checked by Qt; the lock is no link.
+  const int descriptor = ::open(QFile::encodeName(mLegacyLock).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (descriptor < 0) return true;
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+    mLegacyDescriptor = descriptor;
+    return true;
+  }
+  const bool held = errno == EWOULDBLOCK;
+  ::close(descriptor);
+  return !held;
+}
+
 bool LinuxInstanceGuard::Acquire() {
   if (mDescriptor >= 0) return true;
+  mLegacyHolder = false;
   QStringList reasons;
   for (qsizetype i = 0; i < mPlaces.size(); ++i) {
     QString why;
@@ -202,10 +256,20 @@ bool LinuxInstanceGuard::Acquire() {
     }
     mInUse = i;
     if (outcome == Outcome::TakenByOther) return false;
+    mLegacyHolder = !TakeLegacyLock();
+    if (mLegacyHolder) {
+      // A copy of an earlier version runs: it is asked where it listens.
+      Release();
+      return false;
+    }
     Listen();
     return true;
   }
   mInUse = 0;
+  // Only a copy of an earlier version can still be found.
+  mLegacyHolder = !TakeLegacyLock();
+  if (mLegacyDescriptor >= 0) ::close(std::exchange(mLegacyDescriptor, -1));
+  if (mLegacyHolder) return false;
   // Nowhere to keep a lock: the copy runs unguarded rather than not at all,
   // and says so once.
   if (!std::exchange(mToldNoLock, true)) {
@@ -227,17 +291,28 @@ bool LinuxInstanceGuard::AcquireOnceFree(int ms) {
   }
 }
 
-void LinuxInstanceGuard::Listen() {
-  const QByteArray path = QFile::encodeName(SocketPath());
+int LinuxInstanceGuard::Bind(const QString& path, QString* why) const {
+  const QByteArray name = QFile::encodeName(path);
   sockaddr_un address;
-  if (!SocketAddress(path, address)) return;
-  // A socket file left by a copy that was killed answers nobody; the lock
-  // says no other copy uses it now.
-  ::unlink(path.constData());
+  if (!SocketAddress(name, address)) {
+    *why = QStringLiteral("the path is too long for a socket");
+    return -1;
+  }
+  // A socket left by a copy that was killed answers nobody, and the lock
+  // says no other copy uses it now; anything else is not ours to remove.
+  struct stat info {};
+  if (::lstat(name.constData(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
+    *why = S_ISDIR(info.st_mode) ? QStringLiteral("a folder is in the way")
+                                 : QStringLiteral("a file that is no socket is in the way");
+    return -1;
+  }
   // Bound in a private folder beside it, made owner-only there and then
   // moved into place: no other user can connect in between.
-  QByteArray scratch = QFile::encodeName(QFileInfo(SocketPath()).path()) + "/.XXXXXX";
-  if (!::mkdtemp(scratch.data())) return;
+  QByteArray scratch = QFile::encodeName(QFileInfo(path).path()) + "/.XXXXXX";
+  if (!::mkdtemp(scratch.data())) {
+    *why = QString::fromLocal8Bit(std::strerror(errno));
+    return -1;
+  }
   const QByteArray bound = scratch + "/s";
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   sockaddr_un scratchAddress;
@@ -246,15 +321,52 @@ void LinuxInstanceGuard::Listen() {
                                 sizeof scratchAddress) == 0 &&
                          ::listen(descriptor, kBacklog) == 0 &&
                          ::chmod(bound.constData(), 0700) == 0 &&
-                         ::rename(bound.constData(), path.constData()) == 0;
-  if (!listening) {
-    ::unlink(bound.constData());
-    if (descriptor >= 0) ::close(descriptor);
-  }
+                         ::rename(bound.constData(), name.constData()) == 0;
+  if (!listening) *why = QString::fromLocal8Bit(std::strerror(errno));
+  ::unlink(bound.constData());
   ::rmdir(scratch.constData());
-  if (!listening) return;
-  mListener = new OwnedSocket(descriptor, nullptr);
-  QObject::connect(mListener, &QSocketNotifier::activated, mListener, [this] { Accept(); });
+  if (listening) return descriptor;
+  if (descriptor >= 0) ::close(descriptor);
+  return -1;
+}
+
+void LinuxInstanceGuard::WriteSocketPath(const QByteArray& line) {
+  // In place: a new file at the lock's path would be another lock.
+  if (::ftruncate(mDescriptor, 0) != 0 ||
+      ::pwrite(mDescriptor, line.constData(), size_t(line.size()), 0) != line.size())
+    CoreBasicUI::DebugLogTQR(QStringLiteral("The one-copy lock could not name its socket: ") +
+                             QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+void LinuxInstanceGuard::Listen() {
+  if (mDescriptor < 0) return;
+  QStringList candidates = mSockets;
+  const Place& place = mPlaces.value(mInUse);
+  candidates << place.folder + QLatin1Char('/') + place.key + ".socket";
+  QStringList reasons;
+  for (const QString& path : candidates) {
+    QString why;
+    const int descriptor = Bind(path, &why);
+    if (descriptor < 0) {
+      reasons << path + QStringLiteral(": ") + why;
+      continue;
+    }
+    mListening = path;
+    WriteSocketPath(QFile::encodeName(path) + '\n');
+    if (!reasons.isEmpty())
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Later starts reach this copy at ") + path +
+                               QStringLiteral(" (") + reasons.join(QStringLiteral("; ")) +
+                               QStringLiteral(")."));
+    mListener = new OwnedSocket(descriptor, nullptr);
+    QObject::connect(mListener, &QSocketNotifier::activated, mListener, [this] { Accept(); });
+    return;
+  }
+  // An empty line: later starts need not wait for a socket.
+  WriteSocketPath("\n");
+  const QString line = QStringLiteral("Later starts on this display cannot reach this copy (") +
+                       reasons.join(QStringLiteral("; ")) + QStringLiteral(").");
+  std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+  CoreBasicUI::DebugLogTQR(line);
 }
 
 void LinuxInstanceGuard::Accept() {
@@ -304,45 +416,77 @@ void LinuxInstanceGuard::Release() {
   if (mListener) {
     delete mListener;
     mListener = nullptr;
-    ::unlink(QFile::encodeName(SocketPath()).constData());
+    ::unlink(QFile::encodeName(mListening).constData());
   }
-  if (mDescriptor >= 0) {
-    // The lock file stays: removing it could let two copies lock two files.
-    ::close(mDescriptor);
-    mDescriptor = -1;
+  mListening.clear();
+  // The lock files stay: removing one could let two copies lock two files.
+  for (int* descriptor : {&mDescriptor, &mLegacyDescriptor, &mFoundDescriptor})
+    if (*descriptor >= 0) ::close(std::exchange(*descriptor, -1));
+}
+
+QString LinuxInstanceGuard::CalledPath(QString* why) const {
+  if (mLegacyHolder || mFoundDescriptor < 0) return SocketPath();
+  char bytes[sizeof(sockaddr_un::sun_path) + 1];
+  const ssize_t got = ::pread(mFoundDescriptor, bytes, sizeof bytes, 0);
+  const QByteArray text(bytes, std::max<ssize_t>(got, 0));
+  const qsizetype end = text.indexOf('\n');
+  // Nothing written: a holder that is just starting, or one of an earlier
+  // version, which listens beside the lock.
+  if (end < 0) {
+    const Place& place = mPlaces.value(mInUse);
+    return text.isEmpty() ? place.folder + QLatin1Char('/') + place.key + ".socket" : QString();
   }
+  if (end == 0) *why = QStringLiteral("it listens nowhere");
+  return QFile::decodeName(text.left(end));
 }
 
 bool LinuxInstanceGuard::AskRunningCopy() {
-  sockaddr_un address;
-  if (!SocketAddress(QFile::encodeName(SocketPath()), address)) return false;
-  const QDeadlineTimer connectBy(kConnectMs);
+  const auto unanswered = [this](const QString& why) {
+    mWhyUnanswered = why;
+    return false;
+  };
+  mWhyUnanswered.clear();
+  const QDeadlineTimer connectBy(mConnectMs);
   Closer socket{-1};
-  // The holder listens just after it takes the lock.
+  // The holder names its socket just after it takes the lock.
+  QString path;
   for (;;) {
-    socket.descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (socket.descriptor < 0) return false;
-    if (::connect(socket.descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-      break;
-    ::close(std::exchange(socket.descriptor, -1));
-    if (connectBy.hasExpired()) return false;
-    QThread::msleep(100);
+    QString why;
+    path = CalledPath(&why);
+    if (!why.isEmpty()) return unanswered(why);
+    sockaddr_un address;
+    if (!path.isEmpty() && SocketAddress(QFile::encodeName(path), address)) {
+      socket.descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (socket.descriptor < 0) return unanswered(QString::fromLocal8Bit(std::strerror(errno)));
+      if (::connect(socket.descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        break;
+      ::close(std::exchange(socket.descriptor, -1));
+    }
+    if (connectBy.hasExpired())
+      return unanswered(path.isEmpty() ? QStringLiteral("it named no socket")
+                                       : QStringLiteral("nothing listens at ") + path);
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(100, connectBy.remainingTime())));
   }
-  const QDeadlineTimer answerBy(kAnswerMs);
+  const QString noAnswer = QStringLiteral("no answer within %1 s").arg(mAnswerMs / 1000.0);
+  const QDeadlineTimer answerBy(mAnswerMs);
   if (!WaitFor(socket.descriptor, POLLOUT, answerBy) ||
       ::send(socket.descriptor, kRequest, std::strlen(kRequest), MSG_NOSIGNAL) !=
           ssize_t(std::strlen(kRequest)))
-    return false;
+    return unanswered(noAnswer);
   QByteArray line;
   while (!line.contains('\n')) {
-    if (line.size() > kLongestLine || !WaitFor(socket.descriptor, POLLIN, answerBy)) return false;
+    if (line.size() > kLongestLine) return unanswered(QStringLiteral("an answer of another kind"));
+    if (!WaitFor(socket.descriptor, POLLIN, answerBy)) return unanswered(noAnswer);
     char bytes[kLongestLine + 1];
     const ssize_t got = ::recv(socket.descriptor, bytes, sizeof bytes, 0);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (got <= 0) return false;
+    if (got <= 0) return unanswered(QStringLiteral("it hung up without an answer"));
     line.append(bytes, got);
   }
-  return line.left(line.indexOf('\n') + 1) == kAnswer;
+  line = line.left(line.indexOf('\n') + 1);
+  if (line == kAnswer) return true;
+  return unanswered(line == kQuittingAnswer ? QStringLiteral("it is quitting")
+                                            : QStringLiteral("an answer of another kind"));
 }
 
 namespace {
@@ -376,7 +520,10 @@ bool SimulatedInstanceGuard::AcquireOnceFree(int) { return Acquire(); }
 
 bool SimulatedInstanceGuard::AskRunningCopy() {
   SimulatedInstanceGuard* holder = SimulatedHolders().value(mKey);
-  if (!holder || holder == this || holder->Quitting()) return false;
+  mWhyUnanswered = !holder || holder == this ? QStringLiteral("no copy runs")
+                   : holder->Quitting()      ? QStringLiteral("it is quitting")
+                                             : QString();
+  if (!mWhyUnanswered.isEmpty()) return false;
   holder->Asked();
   return true;
 }

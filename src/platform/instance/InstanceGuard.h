@@ -25,8 +25,10 @@ class InstanceGuard {
   // Lets the lock go; harmless when it is not held.
   virtual void Release() = 0;
   // Asks the copy that holds the lock to open its menu. False when it did
-  // not answer, or answered that it is quitting.
+  // not answer, or answered that it is quitting; WhyUnanswered says which.
   virtual bool AskRunningCopy() = 0;
+  // Why the last AskRunningCopy had no "ok" from the holder, in a few words.
+  QString WhyUnanswered() const { return mWhyUnanswered; }
   // What the holder does when a later start asks; nothing until set.
   void SetRequestHandler(std::function<void()> handler) { mHandler = std::move(handler); }
   // From the start of the quit on, a later start is told so and waits for
@@ -38,6 +40,7 @@ class InstanceGuard {
   void Asked() {
     if (mHandler) mHandler();
   }
+  QString mWhyUnanswered;
 
  private:
   std::function<void()> mHandler;
@@ -45,11 +48,12 @@ class InstanceGuard {
 };
 
 // An flock(2) on "<key>.lock" in a private folder, and a Unix-domain socket
-// "<key>.socket" (owner-only) beside it on which the holder listens: a later
-// start sends "menu\n", and the holder answers "ok\n", or "quitting\n" when
-// it is on its way out. The kernel drops the lock with the last descriptor,
-// so a copy killed with SIGKILL blocks nothing; its socket file is removed by
-// the next holder.
+// (owner-only) on which the holder listens: a later start sends "menu\n",
+// and the holder answers "ok\n", or "quitting\n" when it is on its way out.
+// The holder writes its socket's path into the lock file, so a later start
+// finds it whatever folder it would have chosen itself. The kernel drops the
+// lock with the last descriptor, so a copy killed with SIGKILL blocks
+// nothing; its socket file is replaced by the next holder's.
 class LinuxInstanceGuard : public InstanceGuard {
  public:
   // A folder the lock may go in, and the name of this user's copy there.
@@ -62,17 +66,29 @@ class LinuxInstanceGuard : public InstanceGuard {
 
   // places: first choice first. A place is used when its folder is a folder,
   // not a link, that this user owns and no other may write in, and a lock
-  // file can be made and locked there.
-  explicit LinuxInstanceGuard(QList<Place> places);
+  // file can be made and locked there. sockets: where the holder would
+  // rather listen, first choice first; beside the lock comes last.
+  // legacyLock: where copies of earlier versions lock (empty: none); a
+  // holder locks it too, and a copy that holds it is the running copy.
+  explicit LinuxInstanceGuard(QList<Place> places, QStringList sockets = {},
+                              QString legacyLock = {});
   LinuxInstanceGuard(QString folder, QString key);
   ~LinuxInstanceGuard() override;
 
-  // The guard of the program on the display the application shows on: in
-  // $XDG_RUNTIME_DIR (or Qt's private fall-back folder), else in a folder
-  // of the program's own under $XDG_STATE_HOME (~/.local/state), made
-  // owner-only, and named with the host too, as a home may be shared.
+  // The guard of the program on the display the application shows on, for
+  // the user the process runs as: ForUser with the home the user database
+  // gives.
   static std::unique_ptr<LinuxInstanceGuard> ForApplication(const QString& program);
-  // A display name as a file-name part: ":0.0" and ":0" are one server.
+  // The lock goes in the program's folder in the state folder of home (made
+  // owner-only), else in /tmp/<program>-<uid>, named by display and host:
+  // the same for every start of this user on this display, whatever its
+  // environment. The socket goes in the runtime folder, where the versions
+  // before kept it, else beside the lock.
+  static std::unique_ptr<LinuxInstanceGuard> ForUser(const QString& program,
+                                                     const QString& displayName,
+                                                     const QString& home);
+  // A display name as a file-name part: ":0.0", "unix:0" and ":0" are one
+  // server.
   static QString DisplayKey(const QString& displayName);
 
   bool Acquire() override;
@@ -80,21 +96,46 @@ class LinuxInstanceGuard : public InstanceGuard {
   void Release() override;
   bool AskRunningCopy() override;
 
+  // How long a later start waits for the holder's socket to take its call,
+  // and then for its answer.
+  void SetWaits(int connectMs, int answerMs);
+
   // Of the place in use: where the lock was taken or found held, else the
   // first.
   QString LockPath() const;
+  // Where the holder listens: this guard's own socket while it holds the
+  // lock, else the first choice.
   QString SocketPath() const;
 
  private:
   enum class Outcome { Held, TakenByOther, Unusable };
   Outcome TryPlace(const Place& place, QString* why);
+  // Locks the earlier versions' lock too; false when one of them holds it.
+  bool TakeLegacyLock();
+  // Where a later start calls: the path the holder wrote into the lock, or
+  // the earlier versions' place; empty while the holder has written nothing
+  // yet. why: set when the holder wrote that it listens nowhere.
+  QString CalledPath(QString* why) const;
   void Listen();
+  // Binds a socket at path; why says what stood in the way.
+  int Bind(const QString& path, QString* why) const;
+  void WriteSocketPath(const QByteArray& line);
   void Accept();
   // Reads what a later start sent on socket, into line, and answers it.
   void Answer(QSocketNotifier* socket, QByteArray& line);
   QList<Place> mPlaces;
+  QStringList mSockets;
+  QString mLegacyLock;
   qsizetype mInUse = 0;
   int mDescriptor = -1;
+  int mLegacyDescriptor = -1;
+  // The lock file another copy holds, from which its socket is read.
+  int mFoundDescriptor = -1;
+  // An earlier version's copy holds its lock.
+  bool mLegacyHolder = false;
+  QString mListening;
+  int mConnectMs = 2000;
+  int mAnswerMs = 3000;
   // The listening socket while the lock is held; the connections of later
   // starts are its children.
   QSocketNotifier* mListener = nullptr;

@@ -78,18 +78,50 @@ e2e_wait_painted() {
   return 1
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; its pid is in
+# Starts an X server, "$@" with ":N -displayfd 3" added, on a display number
+# of its own and exports DISPLAY; its pid is in E2E_X_PID, what it printed
+# in $E2E_TMP/x-server.log. The number is held for this script by a lock
+# under /tmp, as the one-copy guard tells copies apart by host and display:
+# a server in a private network namespace does not see the others' sockets
+# and would take :0 beside another script's :0, and two servers that look
+# for a free number at once may both find it. The numbers from 40 on are
+# left to these scripts; servers that pick the lowest free one take those
+# below.
+e2e_start_x_server() {
+  local folder=/tmp/lumetra-e2e-displays number fd fifo answer
+  mkdir -p "$folder"
+  chmod 1777 "$folder" 2>/dev/null || true
+  for ((number = 40; number < 1000; number++)); do
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+    exec {fd}>>"$folder/$number.lock" || continue
+    if ! flock -n "$fd"; then
+      exec {fd}>&-
+      continue
+    fi
+    fifo="$E2E_TMP/displayfd-$number"
+    mkfifo "$fifo"
+    "$@" ":$number" -displayfd 3 3>"$fifo" >"$E2E_TMP/x-server.log" 2>&1 &
+    E2E_PIDS+=($!)
+    E2E_X_PID=$!
+    # A server that cannot listen there (one outside these scripts holds the
+    # number) ends without an answer.
+    if read -r -t 30 answer <"$fifo" && [ "$answer" = "$number" ]; then
+      export DISPLAY=":$number"
+      return 0
+    fi
+    kill "$E2E_X_PID" 2>/dev/null || true
+    wait "$E2E_X_PID" 2>/dev/null || true
+    kill -0 "$E2E_X_PID" 2>/dev/null && e2e_fail "the X server on :$number neither started nor ended"
+    exec {fd}>&-
+  done
+  e2e_fail "no X server started: $(tail -5 "$E2E_TMP/x-server.log")"
+}
+
+# Starts Xvfb on a display of its own and exports DISPLAY; its pid is in
 # E2E_XVFB_PID. The screen is E2E_SCREEN (default 1280x800x24).
 e2e_start_xvfb() {
-  local fifo="$E2E_TMP/displayfd"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x800x24}" -noreset -nolisten tcp 3>"$fifo" \
-    >"$E2E_TMP/xvfb.log" 2>&1 &
-  E2E_PIDS+=($!)
-  E2E_XVFB_PID=$!
-  local number
-  read -r -t 20 number <"$fifo" || e2e_fail "Xvfb did not start: $(tail -5 "$E2E_TMP/xvfb.log")"
-  export DISPLAY=":$number"
+  e2e_start_x_server Xvfb -screen 0 "${E2E_SCREEN:-1280x800x24}" -noreset -nolisten tcp
+  E2E_XVFB_PID=$E2E_X_PID
   e2e_log "Xvfb on $DISPLAY"
 }
 
@@ -343,11 +375,27 @@ e2e_start_to_welcome_window() {
 e2e_welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
 
 # Starts openbox (exit 77 without it) and waits until it manages the screen.
+# openbox names itself on the screen before its event loop runs, and what it
+# read from the server until then waits for the next event: a window mapped
+# in between stays unmapped (and a program's first box unseen) while nothing
+# else happens. So it is asked to change the number of desktops, and back,
+# until it has: from then on it answers as it goes.
 e2e_start_window_manager() {
   command -v openbox >/dev/null || { e2e_log "openbox is not installed"; exit 77; }
   openbox >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
   e2e_wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || e2e_fail "openbox did not start"
+  local desktops
+  e2e_wait_for "desktops=\$(e2e_desktop_count) && [ -n \"\$desktops\" ]" 10 ||
+    e2e_fail "openbox gives no number of desktops"
+  e2e_wait_for "e2e_desktops_become $((desktops + 1))" 20 &&
+    e2e_wait_for "e2e_desktops_become $desktops" 20 || e2e_fail "openbox does not answer"
+}
+e2e_desktop_count() { xprop -root _NET_NUMBER_OF_DESKTOPS | sed -n 's/.*= //p'; }
+# Asks the window manager for $1 desktops; true once it has them.
+e2e_desktops_become() {
+  xdotool set_num_desktops "$1"
+  e2e_wait_for "[ \"\$(e2e_desktop_count)\" = $1 ]" 1
 }
 
 # What the window manager lets the user do with the window $1 (its allowed

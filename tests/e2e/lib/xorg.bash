@@ -21,14 +21,8 @@ e2e_start_xorg_dummy() {
   [ -n "$found" ] || e2e_skip "the dummy driver is not installed (xserver-xorg-video-dummy)"
   [ "$(id -u)" -eq 0 ] || e2e_skip "Xorg with a private configuration needs root"
   mkdir -p "$E2E_TMP/xorg.d"
-  local fifo="$E2E_TMP/xorg.displayfd"
-  mkfifo "$fifo"
-  Xorg -config "$E2E_XORG_CONF" -configdir "$E2E_TMP/xorg.d" -logfile "$E2E_TMP/Xorg.log" \
-    -noreset -nolisten tcp -novtswitch -sharevts -displayfd 3 3>"$fifo" >"$E2E_TMP/xorg.out" 2>&1 &
-  E2E_PIDS+=($!)
-  local number
-  read -r -t 30 number <"$fifo" || e2e_fail "Xorg did not start: $(tail -5 "$E2E_TMP/xorg.out")"
-  export DISPLAY=":$number"
+  e2e_start_x_server Xorg -config "$E2E_XORG_CONF" -configdir "$E2E_TMP/xorg.d" \
+    -logfile "$E2E_TMP/Xorg.log" -noreset -nolisten tcp -novtswitch -sharevts
   e2e_log "Xorg (dummy) on $DISPLAY"
 }
 

@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "base/DebugLog.h"
 #include "platform/instance/InstanceGuard.h"
@@ -171,6 +174,8 @@ TEST_F(InstanceGuardTest, DisplayNamesBecomeSafeFileNameParts) {
       {"../../x y", ".._.._x_y"},
       {"host:0.1x", "host:0.1x"},
       {"host.1:0", "host.1:0"},
+      {"unix:0", ":0"},
+      {"unix:0.0", ":0"},
       {"h\u00f6st:1.2", "h_st:1"},
       {"\U0001F600:0", "_:0"},
       {"", "none"},
@@ -320,6 +325,162 @@ TEST_F(InstanceGuardTest, ALaterStartWaitsForAQuittingCopyAndRuns) {
       std::async(std::launch::async, [&] { return later.AcquireOnceFree(30000); });
   running->Release();
   EXPECT_TRUE(replaced.get());
+}
+
+// Sets or clears an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<QString>& value)
+      : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
+    if (value)
+      qputenv(name, QFile::encodeName(*value));
+    else
+      qunsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (mHad)
+      qputenv(mName, mOld);
+    else
+      qunsetenv(mName);
+  }
+
+ private:
+  const char* mName;
+  bool mHad;
+  QByteArray mOld;
+};
+
+// Two starts of one user on one display that see their environment
+// differently: the later one still finds the running copy and reaches it.
+TEST(InstanceGuardPlacesTest, OneCopyWhateverTheEnvironmentSays) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  // Qt's own runtime folder, when none is set, goes here.
+  const ScopedVariable temporary("TMPDIR", scratch.path());
+  const QString run = scratch.path() + "/run";
+  ASSERT_TRUE(QDir().mkpath(run));
+  ASSERT_EQ(::chmod(QFile::encodeName(run), 0700), 0);
+  ASSERT_TRUE(QFile::link(run, scratch.path() + "/run-link"));
+  const struct Row {
+    const char* name;
+    // The runtime folder each start is given (none: the variable is unset),
+    // and the display it names.
+    std::optional<QString> runtime;
+    const char* display;
+    std::optional<QString> laterRuntime;
+    const char* laterDisplay;
+  } rows[] = {
+      {"set, then unset", run, ":0", std::nullopt, ":0"},
+      {"unset, then set", std::nullopt, ":0", run, ":0"},
+      {"a link to the folder, then the folder", scratch.path() + "/run-link", ":0", run, ":0"},
+      {"the folder, then a link to it", run, ":0", scratch.path() + "/run-link", ":0"},
+      {"screen 0 named", run, ":0", run, ":0.0"},
+      {"the local socket named", run, "unix:0", std::nullopt, ":0.0"},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString home = scratch.path() + "/home-" + QString::number(++index);
+    std::unique_ptr<LinuxInstanceGuard> running;
+    {
+      const ScopedVariable runtime("XDG_RUNTIME_DIR", row.runtime);
+      running = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.display, home);
+    }
+    int asked = 0;
+    running->SetRequestHandler([&] { ++asked; });
+    ASSERT_TRUE(running->Acquire());
+    EXPECT_TRUE(running->LockPath().startsWith(home + "/.local/state/com.tesmer.lumetra/"))
+        << running->LockPath().toStdString();
+    std::unique_ptr<LinuxInstanceGuard> later;
+    {
+      const ScopedVariable runtime("XDG_RUNTIME_DIR", row.laterRuntime);
+      later = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.laterDisplay, home);
+    }
+    EXPECT_FALSE(later->Acquire()) << "two copies run";
+    EXPECT_TRUE(AskFromAnotherCopy(*later)) << later->WhyUnanswered().toStdString();
+    EXPECT_EQ(asked, 1);
+  }
+}
+
+// Whatever stands at the socket's usual path, the holder listens elsewhere
+// and later starts find it there; where it can listen nowhere, it says so
+// and later starts are told at once.
+TEST(InstanceGuardPlacesTest, AFolderAtTheSocketPathMovesTheSocket) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString run = scratch.path() + "/run";
+  const QString own = scratch.path() + "/state";
+  const QList<LinuxInstanceGuard::Place> places{{own, kKey, true}};
+  const QStringList sockets{run + "/" + kKey + ".socket"};
+  ASSERT_TRUE(QDir().mkpath(sockets.first()));
+  ASSERT_EQ(::chmod(QFile::encodeName(run), 0700), 0);
+  GlobalMethods::ClearDebugLog();
+  {
+    LinuxInstanceGuard running(places, sockets);
+    int asked = 0;
+    running.SetRequestHandler([&] { ++asked; });
+    ASSERT_TRUE(running.Acquire());
+    EXPECT_EQ(running.SocketPath(), own + "/" + kKey + ".socket");
+    EXPECT_TRUE(GlobalMethods::DebugLog().join('\n').contains("a folder is in the way"));
+    LinuxInstanceGuard later(places, sockets);
+    later.SetWaits(100, 10000);
+    EXPECT_FALSE(later.Acquire());
+    EXPECT_TRUE(AskFromAnotherCopy(later)) << later.WhyUnanswered().toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFileInfo(sockets.first()).isDir()) << "the folder in the way was removed";
+  }
+
+  // Also beside the lock.
+  ASSERT_TRUE(QDir().mkpath(own + "/" + kKey + ".socket"));
+  GlobalMethods::ClearDebugLog();
+  LinuxInstanceGuard running(places, sockets);
+  ASSERT_TRUE(running.Acquire());
+  EXPECT_TRUE(GlobalMethods::DebugLog().join('\n').contains("cannot reach this copy"));
+  LinuxInstanceGuard later(places, sockets);
+  later.SetWaits(60000, 60000);
+  EXPECT_FALSE(later.Acquire());
+  const QDeadlineTimer limit(30000);
+  EXPECT_FALSE(later.AskRunningCopy());
+  EXPECT_EQ(later.WhyUnanswered(), "it listens nowhere");
+  EXPECT_FALSE(limit.hasExpired()) << "the later start waited for a socket that never comes";
+}
+
+// A holder that takes a call but never answers: the later start gives up
+// within the waits it was set, and says why.
+TEST_F(InstanceGuardTest, AHolderThatNeverAnswersIsToldApart) {
+  Running();
+  LinuxInstanceGuard later(folder.path(), kKey);
+  later.SetWaits(100, 100);
+  EXPECT_FALSE(later.Acquire());
+  // The holder's events are never run here: it never answers.
+  EXPECT_FALSE(later.AskRunningCopy());
+  EXPECT_EQ(later.WhyUnanswered(), "no answer within 0.1 s");
+  EXPECT_EQ(asked, 0);
+}
+
+// Copies of earlier versions lock and listen in the runtime folder: a start
+// of this version finds such a copy there and is answered, and such a start
+// finds a copy of this version.
+TEST(InstanceGuardPlacesTest, CopiesOfEarlierVersionsAreFoundBothWays) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const ScopedVariable runtime("XDG_RUNTIME_DIR", scratch.path() + "/run");
+  ASSERT_TRUE(QDir().mkpath(scratch.path() + "/run"));
+  ASSERT_EQ(::chmod(QFile::encodeName(scratch.path() + "/run"), 0700), 0);
+  const QString home = scratch.path() + "/home";
+  for (const bool olderRuns : {true, false}) {
+    SCOPED_TRACE(olderRuns ? "an earlier version runs" : "an earlier version starts later");
+    LinuxInstanceGuard older(scratch.path() + "/run", "com.tesmer.lumetra-:3");
+    const auto current = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", ":3", home);
+    LinuxInstanceGuard& holder = olderRuns ? older : *current;
+    LinuxInstanceGuard& start = olderRuns ? *current : older;
+    int asked = 0;
+    holder.SetRequestHandler([&] { ++asked; });
+    ASSERT_TRUE(holder.Acquire());
+    EXPECT_FALSE(start.Acquire()) << "two copies run";
+    EXPECT_TRUE(AskFromAnotherCopy(start)) << start.WhyUnanswered().toStdString();
+    EXPECT_EQ(asked, 1);
+  }
 }
 
 }  // namespace
