@@ -1,6 +1,7 @@
 // What a display-mode watcher takes from the program's stream: however the
 // bytes are split into reads, it holds the same whole entries, one per
-// display, and stands down alike. The first byte sets the size of the reads.
+// display, until the same deadline, and stands down alike. The first byte sets the size of the
+// reads.
 #include <QSet>
 
 #include "FuzzInput.h"
@@ -21,6 +22,9 @@ LUMETRA_FUZZ_TARGET(mode_revert_watcher) {
         pieces.Take(QByteArrayView(stream).sliced(at, qMin(step, stream.size() - at)));
 
   FuzzCheck(whole.Held() == pieces.Held(), "The reads' sizes changed what is held");
+  FuzzCheck(whole.Deadline() == pieces.Deadline(), "The reads' sizes changed the deadline");
+  FuzzCheck(!whole.Deadline() || (*whole.Deadline() >= 0 && !whole.Held().isEmpty()),
+            "A deadline is negative or holds nothing");
   FuzzCheck(wholeStandingBy == piecesStandingBy, "The reads' sizes changed the standing down");
   FuzzCheck(wholeStandingBy || whole.Held().isEmpty(), "A watcher stood down still holds modes");
   QSet<QString> seen;

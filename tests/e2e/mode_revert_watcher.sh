@@ -5,7 +5,10 @@
 # icon's menu, and the program is killed, or crashes, while its confirmation
 # counts down. The previous mode is back within 2 seconds, and nothing of the
 # program runs any more. Keep and Revert end the watcher that guards the
-# mode, and a kept mode stays after the program's end.
+# mode, and a kept mode stays after the program's end. A program stopped
+# (SIGSTOP, as a hung one) during the countdown does not keep the mode either:
+# it is back within 2 seconds of the deadline, and once the program runs
+# again its confirmation is gone and its menu shows the mode that is set.
 #
 # Exits 77 (skipped) only when Xorg or its dummy driver cannot be run here.
 #
@@ -53,6 +56,8 @@ start_and_switch() {
   xdotool key --delay 120 Down Down Right "${keys[@]}" Right Return
   e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
     e2e_fail "the additional mode was not applied ($1): $(xrandr | grep DUMMY1)"
+  # The countdown starts as the mode is set.
+  applied=$(now_ms)
   e2e_wait_for 'window_named "Confirm Display Resolution"' 10 ||
     e2e_fail "no confirmation ($1): $(tail -20 "$E2E_TMP/$1.log")"
   confirmation=$(window_named "Confirm Display Resolution")
@@ -60,6 +65,16 @@ start_and_switch() {
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Waits up to $2 seconds for DUMMY1's previous mode, which must be back within
+# 2 seconds of the time $1 (ms), after $3; the variable late holds how long
+# after $1 it was.
+mode_back_within_2s_of() {
+  e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' "$2" ||
+    e2e_fail "the mode was not set back after $3: $(xrandr | grep DUMMY1)"
+  late=$(($(now_ms) - $1))
+  [ "$late" -le 2000 ] || e2e_fail "the mode went back $late ms after $3"
+}
 
 # A run ended by a signal during the countdown: the mode is back within
 # 2 seconds of it, without any start of the program.
@@ -69,14 +84,11 @@ for signal in KILL SEGV ABRT; do
   kill "-$signal" "$app"
   sent=$(now_ms)
   wait "$app" 2>/dev/null || true
-  e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 5 ||
-    e2e_fail "the mode was not set back after SIG$signal: $(xrandr | grep DUMMY1)"
-  took=$(($(now_ms) - sent))
-  [ "$took" -le 2000 ] || e2e_fail "the mode took $took ms to go back after SIG$signal"
+  mode_back_within_2s_of "$sent" 5 "SIG$signal"
   e2e_wait_for '[ -z "$(copies)" ]' 2 || e2e_fail "still running after SIG$signal: $(copies)"
   # Settled: the next start has nothing to replay.
   [ ! -e "$record" ] || e2e_fail "the record stayed after SIG$signal: $(cat "$record")"
-  e2e_log "SIG$signal: the mode was back after $took ms"
+  e2e_log "SIG$signal: the mode was back after $late ms"
 done
 
 # Keep: the watcher ends with the decision, and the kept mode outlives the
@@ -99,6 +111,52 @@ xdotool windowfocus --sync "$confirmation" key Return
 e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 3 ||
   e2e_fail "Revert did not set the mode back: $(xrandr | grep DUMMY1)"
 e2e_wait_for '[ -z "$(watchers)" ]' 5 || e2e_fail "the watcher stayed after Revert: $(watchers)"
+kill -TERM "$app"
+wait "$app" 2>/dev/null || true
+e2e_wait_for '[ -z "$(copies)" ]' 5 || e2e_fail "still running after the quit: $(copies)"
+
+# The program's visible windows, by id and title.
+shown_windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+    printf '%s %s\n' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)"
+  done | sort
+}
+
+# Stopped during the countdown: the watcher sets the mode back at the
+# deadline by itself. The display starts at a mode of its own, so that the
+# menu tells it from the other display's.
+xrandr --output DUMMY1 --mode 1920x1080
+e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ]' 5 ||
+  e2e_fail "DUMMY1 did not take 1920x1080"
+before=$(e2e_output_geometry DUMMY1)
+rm -rf "$crash"
+start_and_switch stop
+deadline=$((applied + 15000))
+kill -STOP "$app"
+e2e_never '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 12 "the mode went back long before the deadline"
+mode_back_within_2s_of "$deadline" 8 "the deadline, the program stopped"
+e2e_wait_for '[ -z "$(watchers)" ]' 5 || e2e_fail "the watcher stayed after its revert: $(watchers)"
+[ ! -e "$record" ] || e2e_fail "the record stayed after the watcher's revert: $(cat "$record")"
+e2e_log "stopped: the mode was back $late ms after the deadline"
+
+# Running again: the confirmation closes without setting anything again and
+# without a box; the menu shows the display at the mode that is set.
+kill -CONT "$app"
+e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 5 ||
+  e2e_fail "the confirmation stayed after the program ran again"
+e2e_never '[ "$(e2e_output_geometry DUMMY1)" != "$before" ]' 2 "the mode changed after the program ran again"
+kill -0 "$app" 2>/dev/null || e2e_fail "the program ended: $(tail -20 "$E2E_TMP/stop.log")"
+icon_only="$E2E_ICON $(xdotool getwindowname "$E2E_ICON")"
+[ "$(shown_windows)" = "$icon_only" ] || e2e_fail "a window shows after the stop: $(shown_windows)"
+xdotool mousemove --window "$E2E_ICON" 5 5 click 1
+e2e_menu_ready "the menu did not open after the stop"
+e2e_screen_shot "$(e2e_popup_window "$E2E_CLASS")" menu-after-stop.png
+text=$(e2e_shot_text menu-after-stop.png)
+grep -Eq '1920 ?[x×X] ?1080' <<<"$text" || e2e_fail "the menu does not show 1920 × 1080: $text"
+! grep -Eq "${smallest%x*} ?[x×X] ?${smallest#*x}" <<<"$text" ||
+  e2e_fail "the menu still shows $smallest: $text"
+xdotool key Escape
 kill -TERM "$app"
 wait "$app" 2>/dev/null || true
 e2e_wait_for '[ -z "$(copies)" ]' 5 || e2e_fail "still running after the quit: $(copies)"

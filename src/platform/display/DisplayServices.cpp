@@ -1,6 +1,7 @@
 #include "platform/display/DisplayServices.h"
 
 #include "platform/ServiceSlot.h"
+#include "platform/display/ModeRevertWatcher.h"
 #include "platform/display/PendingModeRevert.h"
 #include "platform/display/SimulatedDisplayServices.h"
 
@@ -136,6 +137,12 @@ void DisplayServices::ReplayPendingRevert() { mPendingRevert->Replay(); }
 void DisplayServices::RevertSessionModes() { mPendingRevert->RevertAll(); }
 void DisplayServices::SetRevertWatcherLauncher(std::function<int(const QString& folder)> launcher) {
   mPendingRevert->SetWatcherLauncher(std::move(launcher));
+}
+void DisplayServices::SetSessionModesDeadline(qint64 msFromNow) {
+  mPendingRevert->SetDeadline(ModeRevertWatcher::MonotonicNowMs() + msFromNow);
+}
+bool DisplayServices::RevertedByWatcher(DisplayID display) {
+  return mPendingRevert->RevertedByWatcher(StableIdentity(display));
 }
 
 void DisplayServices::AddListener(DisplayReconfigurationListener* listener) {

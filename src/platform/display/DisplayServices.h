@@ -276,6 +276,14 @@ class DisplayServices {
   // -1 with errno) that sets this run's modes for itself only back if the
   // program ends before they are settled; none (the default) starts none.
   void SetRevertWatcherLauncher(std::function<int(const QString& folder)> launcher);
+  // The confirmation of a mode for the running application only ends in
+  // msFromNow: the watcher sets the mode back then (after a short grace for
+  // the program's own revert) unless the program has settled it, even while
+  // the program is stopped or hung.
+  void SetSessionModesDeadline(qint64 msFromNow);
+  // True when the watcher has set the display's mode back itself at that
+  // deadline; the change is settled then, and nothing is to be reverted.
+  bool RevertedByWatcher(DisplayID display);
 
   // --- Colour -----------------------------------------------------------
   // Puts every display's colour settings back to the system's own: each

@@ -1,10 +1,12 @@
 #include "platform/display/ModeRevertWatcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -20,8 +23,21 @@
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/systemlog/SystemLog.h"
 
-QByteArray ModeRevertWatcher::Message(const QList<PendingModeRevert::Entry>& entries) {
-  return QJsonDocument(PendingModeRevert::ToObject(entries)).toJson(QJsonDocument::Compact) + '\n';
+namespace {
+constexpr auto kDeadlineKey = QLatin1String("deadline");
+}  // namespace
+
+qint64 ModeRevertWatcher::MonotonicNowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+QByteArray ModeRevertWatcher::Message(const QList<PendingModeRevert::Entry>& entries,
+                                      std::optional<qint64> deadline) {
+  QJsonObject object = PendingModeRevert::ToObject(entries);
+  if (deadline && !entries.isEmpty()) object.insert(kDeadlineKey, *deadline);
+  return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
 int ModeRevertWatcher::Send(int socket, const QByteArray& message) {
@@ -61,11 +77,46 @@ void ModeRevertWatcher::TakeLine(const QByteArray& line) {
   if (error.error != QJsonParseError::NoError || !document.isObject() ||
       !document.object().value(QStringLiteral("displays")).isArray())
     return;
+  std::optional<qint64> deadline;
+  if (document.object().contains(kDeadlineKey)) {
+    const QJsonValue value = document.object().value(kDeadlineKey);
+    // Never negative, and whole: anything else is no deadline of the program's.
+    const qint64 ms = value.toInteger(-1);
+    if (!value.isDouble() || ms < 0) return;
+    deadline = ms;
+  }
   mHeld = PendingModeRevert::FromObject(document.object());
   mStoodDown = mHeld.isEmpty();
+  mDeadline = mStoodDown ? std::nullopt : deadline;
 }
 
-void ModeRevertWatcher::ProgramEnded(DisplayServices& services, const QString& folder) const {
+std::optional<qint64> ModeRevertWatcher::DueIn(qint64 now) const {
+  if (mStoodDown || mHeld.isEmpty() || !mDeadline) return std::nullopt;
+  const qint64 due = *mDeadline > LLONG_MAX - kGraceMs ? LLONG_MAX : *mDeadline + kGraceMs;
+  return due <= now ? 0 : due - now;
+}
+
+ModeRevertWatcher::Outcome ModeRevertWatcher::Watch(int socket,
+                                                    const std::function<qint64()>& now) {
+  char buffer[4096];
+  for (;;) {
+    const std::optional<qint64> due = DueIn(now());
+    pollfd input{socket, POLLIN, 0};
+    const int ready = ::poll(&input, 1, due ? int(std::min<qint64>(*due, INT_MAX)) : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Outcome::ProgramEnded;
+    if (ready == 0) {
+      if (DueIn(now()) == 0) return Outcome::DeadlinePassed;
+      continue;
+    }
+    const ssize_t got = ::read(socket, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) return Outcome::ProgramEnded;
+    if (!Take(QByteArrayView(buffer, got))) return Outcome::StoodDown;
+  }
+}
+
+void ModeRevertWatcher::Restore(DisplayServices& services, const QString& folder) const {
   if (mStoodDown || mHeld.isEmpty()) return;
   PendingModeRevert revert(services);
   revert.SetFolder(folder);
@@ -162,14 +213,8 @@ int ModeRevertWatcher::Main(int argc, char** argv) {
   }
   Platform::SetSystemLog(std::make_unique<LinuxSystemLog>());
   ModeRevertWatcher watcher;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (!watcher.Take(QByteArrayView(buffer, got))) return 0;
-  }
-  if (watcher.Held().isEmpty()) return 0;
+  const Outcome outcome = watcher.Watch(STDIN_FILENO, &MonotonicNowMs);
+  if (outcome == Outcome::StoodDown || watcher.Held().isEmpty()) return 0;
   QString why;
   const std::unique_ptr<RandRDisplayServices> services =
       RandRDisplayServices::Open(QByteArray(argv[2]), &why);
@@ -178,10 +223,15 @@ int ModeRevertWatcher::Main(int argc, char** argv) {
         QStringLiteral("Lumetra: the display modes to restore wait for the next start: ") + why);
     return 1;
   }
-  CoreBasicUI::DebugLogTQR(QStringLiteral(
-      "Lumetra: the program ended before its display mode was settled; restoring the previous "
-      "mode."));
-  watcher.ProgramEnded(*services, QFile::decodeName(argv[3]));
+  CoreBasicUI::DebugLogTQR(
+      outcome == Outcome::DeadlinePassed
+          ? QStringLiteral("Lumetra: the program did not settle its display mode by the end of "
+                           "the confirmation; restoring the previous mode.")
+          : QStringLiteral("Lumetra: the program ended before its display mode was settled; "
+                           "restoring the previous mode."));
+  watcher.Restore(*services, QFile::decodeName(argv[3]));
+  // The program learns it when it runs again; gone, it hears nothing.
+  if (outcome == Outcome::DeadlinePassed) Send(STDIN_FILENO, kReverted);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/display/PendingModeRevert.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,7 @@ void PendingModeRevert::BeforeCompletion(const QList<DisplayID>& displays, int o
     for (DisplayID display : displays) {
       const QString identity = mServices.StableIdentity(display);
       mChangedThisRun.insert(identity);
+      mRevertedByWatcher.remove(identity);
       // The first change of a run is the one to go back from.
       if (IndexOf(identity) >= 0) continue;
       const DisplayModeRef current = mServices.CurrentMode(display);
@@ -130,7 +132,9 @@ void PendingModeRevert::BeforeCompletion(const QList<DisplayID>& displays, int o
     throw PlatformException(QStringLiteral("unable to record the mode to restore: ") +
                             FailureMessage(e));
   }
-  // Held before the change reaches the display.
+  // Held before the change reaches the display, until the program's end
+  // while its confirmation has not yet started counting.
+  mDeadline.reset();
   TellWatcher(true);
 }
 
@@ -238,12 +242,63 @@ void PendingModeRevert::RevertEntries(bool changed) {
   TellWatcher(false);
 }
 
-void PendingModeRevert::TellWatcher(bool mayStart) {
-  if (!mLaunchWatcher) return;
+QList<PendingModeRevert::Entry> PendingModeRevert::HeldByWatcher() const {
   QList<Entry> held;
   for (const Entry& entry : std::as_const(mEntries))
     if (mChangedThisRun.contains(entry.display)) held.append(entry);
-  const QByteArray message = ModeRevertWatcher::Message(held);
+  return held;
+}
+
+void PendingModeRevert::SetDeadline(qint64 deadline) {
+  mDeadline = deadline;
+  TellWatcher(false);
+}
+
+bool PendingModeRevert::RevertedByWatcher(const QString& display) {
+  ReadWatcher();
+  return mRevertedByWatcher.contains(display);
+}
+
+void PendingModeRevert::ReadWatcher() {
+  if (mWatcher < 0) return;
+  constexpr qsizetype kAnswer = sizeof ModeRevertWatcher::kReverted - 1;
+  char buffer[64];
+  for (;;) {
+    const ssize_t got = ::recv(mWatcher, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    // Nothing more now, or the watcher's end.
+    if (got <= 0) break;
+    // It writes nothing else; more is not its answer.
+    if (mFromWatcher.size() < kAnswer) mFromWatcher.append(buffer, got);
+  }
+  if (!mFromWatcher.startsWith(ModeRevertWatcher::kReverted)) return;
+  CoreBasicUI::DebugLogTQR(
+      QStringLiteral("Lumetra: the display-mode watcher restored the previous mode at the end of "
+                     "the confirmation."));
+  const QList<Entry> held = HeldByWatcher();
+  ::close(mWatcher);
+  mWatcher = -1;
+  mToldWatcher.clear();
+  mFromWatcher.clear();
+  mDeadline.reset();
+  // The watcher settled the record: what it left there is still pending.
+  const Loaded record = Load();
+  if (record.unopenable) return;
+  QSet<QString> pending;
+  for (const Entry& entry : record.entries) pending.insert(entry.display);
+  for (const Entry& entry : held) {
+    if (pending.contains(entry.display)) continue;
+    mRevertedByWatcher.insert(entry.display);
+    mEntries.removeAt(IndexOf(entry.display));
+  }
+}
+
+void PendingModeRevert::TellWatcher(bool mayStart) {
+  if (!mLaunchWatcher) return;
+  ReadWatcher();
+  const QList<Entry> held = HeldByWatcher();
+  const QByteArray message =
+      ModeRevertWatcher::Message(held, held.isEmpty() ? std::nullopt : mDeadline);
   // A watcher found gone is replaced once.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (mWatcher < 0) {
@@ -256,6 +311,7 @@ void PendingModeRevert::TellWatcher(bool mayStart) {
         return;
       }
       mToldWatcher.clear();
+      mFromWatcher.clear();
     }
     if (message == mToldWatcher) return;
     if (const int error = ModeRevertWatcher::Send(mWatcher, message)) {
@@ -271,6 +327,7 @@ void PendingModeRevert::TellWatcher(bool mayStart) {
       ::close(mWatcher);
       mWatcher = -1;
       mToldWatcher.clear();
+      mDeadline.reset();
     }
     return;
   }

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "platform/display/DisplayServices.h"
 
@@ -49,6 +50,14 @@ class PendingModeRevert {
   using WatcherLauncher = std::function<int(const QString& folder)>;
   void SetWatcherLauncher(WatcherLauncher launcher) { mLaunchWatcher = std::move(launcher); }
   bool WatcherRunning() const { return mWatcher >= 0; }
+  // The confirmation's deadline (CLOCK_MONOTONIC milliseconds) for this run's
+  // unsettled changes: the watcher sets them back at it unless the program
+  // has settled them. A new change has none until its confirmation tells it.
+  void SetDeadline(qint64 deadline);
+  // True once the watcher has set the display's mode back itself at the
+  // deadline (the program did not answer in time); that change is settled
+  // then, and the watcher gone.
+  bool RevertedByWatcher(const QString& display);
 
   // Takes entries to revert besides the record's, as the watcher does with
   // those it holds; the record's own still come first.
@@ -105,6 +114,11 @@ class PendingModeRevert {
   // Tells the watcher the entries of displays this run changed; with
   // mayStart, one is started when none runs.
   void TellWatcher(bool mayStart);
+  // The entries the watcher is told to hold.
+  QList<Entry> HeldByWatcher() const;
+  // Takes what the watcher wrote back; once it reverted, settles with the
+  // record it left.
+  void ReadWatcher();
 
   DisplayServices& mServices;
   QString mFolder;
@@ -114,4 +128,7 @@ class PendingModeRevert {
   QSet<QString> mChangedThisRun;
   int mWatcher = -1;
   QByteArray mToldWatcher;
+  QByteArray mFromWatcher;
+  std::optional<qint64> mDeadline;
+  QSet<QString> mRevertedByWatcher;
 };

@@ -14,6 +14,7 @@
 #include "base/RuntimeException.h"
 #include "display/DesktopLayoutManager.h"
 #include "foundation/CorePreferences.h"
+#include "platform/display/DisplayServices.h"
 #include "ui/controls/ApplicationIconCanvas.h"
 #include "ui/windowing/WindowList.h"
 
@@ -155,7 +156,36 @@ void wndUnsafeResolution::PrepareWindow() {
   mKeep->setEnabled(mProposedMode && mOriginalDisplay);
   tmrCountdown.SetPeriod(kTickMs);
   tmrCountdown.SetRunMode(Scheduler::Timer::Mode::Multiple);
+  // The watcher sets the mode back at the same moment if the program cannot.
+  Platform::displayServices().SetSessionModesDeadline(kCountdownMs);
   CheckCountdown();
+}
+
+bool wndUnsafeResolution::DeadlinePassed() const {
+  return NowMicroseconds() - dStartedMicroseconds >= double(kCountdownMs) * 1000.0;
+}
+
+bool wndUnsafeResolution::SettledByWatcher() {
+  if (mDecisionMade || !xRevertDisplay) return false;
+  try {
+    if (!Platform::displayServices().RevertedByWatcher(xRevertDisplay->ID())) return false;
+  } catch (const std::exception&) {
+    // A display that cannot be read is left to the revert, which tells why.
+    return false;
+  }
+  CoreBasicUI::DebugLogTQR(QStringLiteral(
+      "Lumetra: the previous resolution was restored while Lumetra was not responding."));
+  mDecisionMade = true;
+  StopCountdown();
+  // The menu shows the mode that is set now.
+  CoreEngine::RequestDisplayRefresh();
+  RequestIconRestore();
+  return true;
+}
+
+void wndUnsafeResolution::DisplayListRebuilt(bool rebuildMenu) {
+  (void)rebuildMenu;
+  if (!mReverting && SettledByWatcher()) close();
 }
 
 void wndUnsafeResolution::CheckCountdown() {
@@ -176,6 +206,7 @@ void wndUnsafeResolution::CheckCountdown() {
 bool wndUnsafeResolution::RevertResolution() {
   if (mDecisionMade) return true;
   if (mReverting) return false;
+  if (SettledByWatcher()) return true;
   mReverting = true;
   StopCountdown();
   RevertingGuard guard{mReverting};
@@ -213,6 +244,16 @@ bool wndUnsafeResolution::KeepResolution() {
   if (mDecisionMade) return true;
   // Without a display there is nothing to keep (the button is off then).
   if (mReverting || !mProposedMode || !mOriginalDisplay) return false;
+  if (SettledByWatcher()) {
+    close();
+    return true;
+  }
+  // Past the deadline the countdown's revert comes first, as the watcher's
+  // would.
+  if (CountdownRunning() && DeadlinePassed()) {
+    CheckCountdown();
+    return false;
+  }
   mReverting = true;
   StopCountdown();
   bool closeNow = false;

@@ -1,8 +1,11 @@
 #pragma once
 // The switch confirmation: after a mode was applied for the running
 // application only, it counts 15 seconds down, then sets the previous mode
-// back permanently unless the user kept the new one. Failures show in its two
-// labels and the debug log; it never shows a message box. Main thread only.
+// back permanently unless the user kept the new one in time. The mode's
+// watcher process knows the deadline too and sets the mode back itself when
+// the program is stopped or hung then; the confirmation then closes as
+// settled. Failures show in its two labels and the debug log; it never shows
+// a message box. Main thread only.
 
 #include <QObject>
 
@@ -40,12 +43,13 @@ class wndUnsafeResolution : public WindowTQR, public DisplayEngineListener {
   // confirmation deletes itself once closed.
   void Show(const QString& text = {}, bool noActivate = false);
   // Applies the proposed mode permanently and closes. True when kept (or
-  // ended because the display is gone); false when the attempt failed or
-  // could not run, after which the countdown goes on from its start.
+  // ended because the display is gone or the watcher reverted); false when
+  // the attempt failed or could not run, after which the countdown goes on
+  // from its start, or came after the deadline while it ran, which reverts.
   bool KeepResolution();
   // Applies the previous mode permanently; never closes. True when settled
-  // (reverted, display gone, or decided before); false while an attempt runs
-  // or when the revert failed.
+  // (reverted, by the watcher too, display gone, or decided before); false
+  // while an attempt runs or when the revert failed.
   bool RevertResolution();
   // Settles and closes without changing the mode.
   void DiscardWithoutReverting();
@@ -63,6 +67,8 @@ class wndUnsafeResolution : public WindowTQR, public DisplayEngineListener {
   bool CancelClosing(bool appQuitting) override;
   // At quit, newest window first: the previous mode back.
   void DisplayEngineShutdown() override { RevertResolution(); }
+  // A change from outside may be the watcher's revert.
+  void DisplayListRebuilt(bool rebuildMenu) override;
 
   // Brings the open confirmation forward; false when none is open.
   static bool BringOpenForward();
@@ -81,6 +87,10 @@ class wndUnsafeResolution : public WindowTQR, public DisplayEngineListener {
   void CreateControls();
   void CenterOnMainScreen();
   void CheckCountdown();
+  bool DeadlinePassed() const;
+  // True when the watcher has set the previous mode back (the program was
+  // stopped or busy at the deadline): settled, with nothing applied again.
+  bool SettledByWatcher();
   void StopCountdown() { tmrCountdown.SetRunMode(Scheduler::Timer::Mode::Off); }
   void RequestIconRestore() const;
   void btnRevertResolution_Pressed();

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "base/DebugLog.h"
 #include "platform/display/ModeRevertWatcher.h"
@@ -18,6 +22,28 @@ using namespace ModeRevertMachine;
 
 PendingModeRevert::Entry EntryFor(SimulatedDisplayServices& sim, DisplayID display) {
   return {sim.StableIdentity(display), PendingModeRevert::DescribeMode(*sim.CurrentMode(display))};
+}
+
+// Watch with the clock standing at now. A watcher that would wait on where
+// it should not finds its input ended after a while instead, and tells
+// ProgramEnded.
+ModeRevertWatcher::Outcome WatchAtMost(ModeRevertWatcher& watcher, int socket, qint64 now) {
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread guard([&] {
+    std::unique_lock lock(mutex);
+    if (!returned.wait_for(lock, std::chrono::seconds(5), [&] { return done; }))
+      ::shutdown(socket, SHUT_RD);
+  });
+  const ModeRevertWatcher::Outcome outcome = watcher.Watch(socket, [now] { return now; });
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  guard.join();
+  return outcome;
 }
 
 // The program with watchers that are this test's ends of socket pairs, read
@@ -109,7 +135,7 @@ TEST_F(ModeRevertWatcherTest, ProgramEndRestoresTheModeAndSettlesTheRecord) {
   // What the watcher reaches: the display still in the unconfirmed mode.
   auto display = Machine();
   display->SetCurrentMode(kMonitor, kUnsafeMode);
-  watcher.ProgramEnded(*display, folder.path());
+  watcher.Restore(*display, folder.path());
   EXPECT_EQ(display->CurrentModeIndex(kMonitor), kStartMode);
   ASSERT_FALSE(display->Steps().isEmpty());
   EXPECT_EQ(display->Steps().last().option, DisplayTransaction::kPermanently);
@@ -140,7 +166,7 @@ TEST_F(ModeRevertWatcherTest, SettlingTheChangeStandsTheWatcherDown) {
     sim.reset();
     auto display = Machine();
     display->SetCurrentMode(kMonitor, kUnsafeMode);
-    watcher.ProgramEnded(*display, folder.path());
+    watcher.Restore(*display, folder.path());
     EXPECT_TRUE(display->Steps().isEmpty());
     EXPECT_EQ(launches, 1);
   }
@@ -193,6 +219,51 @@ TEST_F(ModeRevertWatcherTest, AWatcherFoundGoneIsReplacedByTheNextChange) {
       << GlobalMethods::DebugLog().join('\n').toStdString();
 }
 
+// The program stopped at its confirmation: the watcher reads the deadline the
+// program told it, sets the mode back once it has passed and says so; the
+// program, running again, finds the change settled, unless the watcher could
+// not set it back.
+TEST_F(ModeRevertWatcherTest, TheWatcherRevertsAtTheDeadlineAndTheProgramLearnsIt) {
+  for (const bool displayThere : {true, false}) {
+    SCOPED_TRACE(displayThere ? "reverted" : "the display was gone");
+    Begin();
+    Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
+    const qint64 before = ModeRevertWatcher::MonotonicNowMs();
+    sim->SetSessionModesDeadline(15000);
+    const qint64 after = ModeRevertWatcher::MonotonicNowMs();
+    ASSERT_FALSE(Read());
+    ASSERT_TRUE(watcher.Deadline());
+    EXPECT_GE(*watcher.Deadline(), before + 15000);
+    EXPECT_LE(*watcher.Deadline(), after + 15000);
+    EXPECT_FALSE(sim->RevertedByWatcher(kMonitor));
+
+    // The watcher's own look at the clock, past the deadline and its grace.
+    const qint64 due = *watcher.Deadline() + ModeRevertWatcher::kGraceMs;
+    ASSERT_EQ(WatchAtMost(watcher, watcherEnd, due), ModeRevertWatcher::Outcome::DeadlinePassed);
+    auto display = Machine();
+    display->SetCurrentMode(kMonitor, kUnsafeMode);
+    if (!displayThere) display->Unplug(kMonitor);
+    watcher.Restore(*display, folder.path());
+    if (displayThere) {
+      EXPECT_EQ(display->CurrentModeIndex(kMonitor), kStartMode);
+    }
+    ASSERT_EQ(ModeRevertWatcher::Send(watcherEnd, ModeRevertWatcher::kReverted), 0);
+    CloseWatcherEnd();
+
+    EXPECT_EQ(sim->RevertedByWatcher(kMonitor), displayThere);
+    EXPECT_EQ(QFile::exists(Record()), !displayThere);
+    EXPECT_FALSE(sim->RevertedByWatcher(kLaptop));
+    // Settled: the quit has nothing to set back; a change still pending is
+    // set back at the quit.
+    sim->ClearSteps();
+    sim->RevertSessionModes();
+    EXPECT_EQ(sim->Steps().isEmpty(), displayThere);
+    EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+        "Lumetra: the display-mode watcher restored the previous mode at the end of the "
+        "confirmation."));
+  }
+}
+
 // What the watcher takes from the bytes the program wrote, however they come.
 TEST(ModeRevertWatcherProtocolTest, TakesWholeLinesOnly) {
   const PendingModeRevert::Entry first{"DP-2/a", QJsonObject{{"width", 1920}}};
@@ -226,6 +297,78 @@ TEST(ModeRevertWatcherProtocolTest, TakesWholeLinesOnly) {
     for (const QByteArray& read : c.reads) standingBy = watcher.Take(read);
     EXPECT_EQ(watcher.Held(), c.held);
     EXPECT_EQ(standingBy, c.standingBy);
+  }
+}
+
+// When the watcher sets the held modes back: at the deadline and its grace,
+// unless the program settled them first, or at the program's end. What the
+// program wrote is read before the deadline is looked at.
+TEST(ModeRevertWatcherProtocolTest, TheHeldModesGoBackAtTheDeadline) {
+  using Outcome = ModeRevertWatcher::Outcome;
+  const PendingModeRevert::Entry first{"DP-2/a", QJsonObject{{"width", 1920}}};
+  const PendingModeRevert::Entry second{"eDP-1/b", QJsonObject{{"width", 1280}}};
+  constexpr qint64 kDeadline = 50000;
+  constexpr qint64 kDue = kDeadline + ModeRevertWatcher::kGraceMs;
+  const QByteArray one = ModeRevertWatcher::Message({first}, kDeadline);
+  const QByteArray both = ModeRevertWatcher::Message({first, second});
+  const QByteArray none = ModeRevertWatcher::Message({}, kDeadline);
+  // The line of both displays with another deadline, as written.
+  const auto bothUntil = [&](const char* deadline) {
+    return both.chopped(2) + ",\"deadline\":" + deadline + "}\n";
+  };
+  const struct {
+    const char* name;
+    QList<QByteArray> lines;
+    bool programEnds;
+    qint64 now;
+    Outcome outcome;
+    QList<PendingModeRevert::Entry> held;
+  } cases[] = {
+      {"the deadline passed", {one}, false, kDue, Outcome::DeadlinePassed, {first}},
+      {"long after the deadline", {one}, false, kDue + 3600000, Outcome::DeadlinePassed, {first}},
+      {"within the grace: only the program's end",
+       {one},
+       true,
+       kDue - 1,
+       Outcome::ProgramEnded,
+       {first}},
+      {"kept before the deadline", {one, none}, false, kDue, Outcome::StoodDown, {}},
+      {"a damaged line keeps the deadline",
+       {one, "{\"displays\": [\n", both.first(20) + '\n'},
+       false,
+       kDue,
+       Outcome::DeadlinePassed,
+       {first}},
+      {"a damaged deadline keeps the last line",
+       {one, bothUntil("\"soon\""), bothUntil("-5"), bothUntil("1.5"), bothUntil("null")},
+       false,
+       kDue,
+       Outcome::DeadlinePassed,
+       {first}},
+      {"a later deadline replaces",
+       {one, bothUntil("90000")},
+       true,
+       kDue,
+       Outcome::ProgramEnded,
+       {first, second}},
+      {"no deadline: only the program's end",
+       {one, both},
+       true,
+       kDue,
+       Outcome::ProgramEnded,
+       {first, second}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    for (const QByteArray& line : c.lines) ASSERT_EQ(ModeRevertWatcher::Send(ends[0], line), 0);
+    if (c.programEnds) ::close(ends[0]);
+    ModeRevertWatcher watcher;
+    EXPECT_EQ(WatchAtMost(watcher, ends[1], c.now), c.outcome);
+    EXPECT_EQ(watcher.Held(), c.held);
+    if (!c.programEnds) ::close(ends[0]);
+    ::close(ends[1]);
   }
 }
 

@@ -1,13 +1,18 @@
 // The switch confirmation window on the laptop with a 4K monitor: its
 // countdown on the test clock, its keys, its failure texts and the quit.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "app/App.h"
+#include "platform/display/ModeRevertWatcher.h"
 #include "platform/display/PendingModeRevert.h"
 #include "statusmenu/MenuActionTestSupport.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
@@ -77,6 +82,91 @@ TEST_F(wndUnsafeResolutionTest, TheQuestionCountsDownOnceASecondFromFifteen) {
   clock->Advance(wndUnsafeResolution::kCountdownMs - now);
   EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
   EXPECT_FALSE(Open(window));
+}
+
+// A Keep handled at the deadline, before the countdown's own tick (a click
+// that waited while the program was busy), comes too late: the revert wins,
+// as the watcher's would.
+TEST_F(wndUnsafeResolutionTest, AKeepAtTheDeadlineRevertsInstead) {
+  wndUnsafeResolution* window = nullptr;
+  Scheduler::CallLater(wndUnsafeResolution::kCountdownMs, {this, "keep"},
+                       [&] { window->btnKeepThisResolution()->click(); });
+  window = Switch();
+  ASSERT_TRUE(window);
+  clock->Advance(wndUnsafeResolution::kCountdownMs - 1);
+  ASSERT_EQ(sim->CurrentModeIndex(kMonitor), kUnsafe4K30);
+  clock->Advance(1);
+  EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
+  EXPECT_FALSE(Open(window));
+  EXPECT_FALSE(RecordKept());
+}
+
+// The program was stopped or hung at the deadline, and its watcher set the
+// previous mode back meanwhile. However the program comes back, its
+// confirmation closes as settled: nothing is applied again, no failure
+// shows, and the display list is read anew for the menu.
+TEST_F(wndUnsafeResolutionTest, AModeTheWatcherSetBackClosesTheConfirmationAsSettled) {
+  int watcherEnd = -1;
+  sim->SetRevertWatcherLauncher([&](const QString&) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    watcherEnd = ends[1];
+    return ends[0];
+  });
+  const struct {
+    const char* name;
+    std::function<void(wndUnsafeResolution*)> comeBack;
+  } rows[] = {
+      // Up to the deadline: the switch's notice took the first 200 ms.
+      {"the countdown's tick",
+       [&](auto*) {
+         clock->Advance(wndUnsafeResolution::kCountdownMs - CoreEngine::kRefreshDelayMs);
+       }},
+      {"Keep pressed", [](auto* window) { window->btnKeepThisResolution()->click(); }},
+      {"Revert pressed", [](auto* window) { window->btnRevertResolution()->click(); }},
+      {"the change noticed", [](auto*) { CoreEngine::RefreshAfterDisplayChange(); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    wndUnsafeResolution* window = Switch();
+    ASSERT_TRUE(window);
+    // The switch's own notice handled.
+    clock->Advance(CoreEngine::kRefreshDelayMs);
+    // What the watcher was told, up to the deadline.
+    ModeRevertWatcher watcher;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::recv(watcherEnd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+      watcher.Take(QByteArrayView(buffer, got));
+    ASSERT_TRUE(watcher.Deadline());
+    // The watcher, on its own connection, sets the mode back and says so.
+    auto own = SimulatedDisplayServices::FromFixtureFile(
+        QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/laptop-4k-monitor.json"));
+    own->SetCurrentMode(kMonitor, kUnsafe4K30);
+    watcher.Restore(*own, support.path());
+    ASSERT_EQ(own->CurrentModeIndex(kMonitor), kMonitorStart);
+    ASSERT_EQ(ModeRevertWatcher::Send(watcherEnd, ModeRevertWatcher::kReverted), 0);
+    ::close(watcherEnd);
+    // What the program's connection shows, its notice not handled yet.
+    sim->SetAutoNotify(false);
+    sim->SetCurrentMode(kMonitor, kMonitorStart);
+    sim->SetAutoNotify(true);
+    sim->ClearSteps();
+    GlobalMethods::ClearDebugLog();
+
+    row.comeBack(window);
+    EXPECT_FALSE(Open(window));
+    EXPECT_TRUE(sim->Steps().isEmpty()) << sim->Steps().size();
+    EXPECT_EQ(sim->CurrentModeIndex(kMonitor), kMonitorStart);
+    EXPECT_FALSE(RecordKept());
+    EXPECT_TRUE(box->Shown().isEmpty());
+    EXPECT_TRUE(Log().contains(
+        "Lumetra: the previous resolution was restored while Lumetra was not responding."))
+        << Log().join('\n').toStdString();
+    EXPECT_TRUE(CoreEngine::IsRefreshPending());
+    clock->Advance(CoreEngine::kRefreshDelayMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(wndUnsafeResolutionTest, ReturnEnterAndEscapePressRevert) {
