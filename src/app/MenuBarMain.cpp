@@ -69,7 +69,7 @@ const QList<MenuRow>& MenuTree() {
       {1, edit, "UntitledMenu0", "-", kNone, P, true},
       {1, edit, "EditPreferences", "Settings\u2026", "Cmd+,", S, false},
 
-      {2, {}, "ViewMenu", "View", "", P, false},
+      {2, {}, "ViewMenu", "&View", "", P, false},
       {2, view, "ViewCustomizeToolbar", "Customize Toolbar...", "", P, false},
       {2, view, "ViewToolbarView", "Toolbar View", kNone, P, true},
       {2, toolbarView, "ToolbarViewIcons", "Icons", "", P, false},
@@ -79,14 +79,14 @@ const QList<MenuRow>& MenuTree() {
       {2, toolbarView, "ToolbarViewSmall", "Small", "", P, false},
       {2, view, "ViewHideShowToolbar", "Show Toolbar", "Cmd+|", P, false},
 
-      {3, {}, "WindowMenu", "Window", "", P, false},
+      {3, {}, "WindowMenu", "&Window", "", P, false},
       {3, window, "WindowMinimize", "Minimize", "Cmd+M", P, false},
       {3, window, "WindowZoom", "Maximize", "", P, false},
       {3, window, "UntitledSeparator4", "-", kNone, P, true},
       {3, window, "WindowBringAlltoFront", "Raise All Windows", "", P, false},
       {3, window, "UntitledSeparator1", "-", kNone, P, false},
 
-      {4, {}, "HelpMenu", "Help", "", P, false},
+      {4, {}, "HelpMenu", "&Help", "", P, false},
       {4, help, "HelpHelp", "^0 Help", "Cmd+?", P, false},
       {4, help, "HelpReportaBug", "Contact Support...", "", P, false},
       {4, help, "HelpDebugLog", "Debug Log", "", P, false},

@@ -61,11 +61,6 @@ wndCrashPrompt::wndCrashPrompt() {
   auto* preview = new TextAreaUndo;
   preview->setReadOnly(true);
   preview->setTabChangesFocus(true);
-  // Long lines of the crash text wrap, so it reads without scrolling sideways.
-  preview->setLineWrapMode(QTextEdit::WidgetWidth);
-  // Anywhere: a crash line of one long word would take a long while to lay
-  // out at word boundaries.
-  preview->setWordWrapMode(QTextOption::WrapAnywhere);
   place(preview, "txtCrashLog", {96, 100, 484, 348}, L | T | R | B);
   auto* ignore = new QPushButton(QStringLiteral("Ignore"));
   place(ignore, "btnIgnore", {412, 460, 76, 20}, R | B);
@@ -132,7 +127,8 @@ void wndCrashPrompt::ConfigureControls() {
           "automatically.");
   }
   CrashReportContents = text;
-  txtCrashLog()->setPlainText(ccBugReporter::PreviewText(text));
+  // Long lines of the crash text wrap, so it reads without scrolling sideways.
+  txtCrashLog()->SetLogText(ccBugReporter::PreviewText(text));
 }
 
 void wndCrashPrompt::btnReport_Pressed() {

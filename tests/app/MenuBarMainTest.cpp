@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "app/MenuBarMain.h"
 #include "app/MenuHandlerLevel.h"
@@ -400,7 +401,7 @@ TEST_F(MenuBarMainTest, AShortcutWorksWithoutOpeningAMenuOnceItsWindowSwitchesIt
 // on again, and a window may switch a title on that another leaves off: the
 // menu stays open either way.
 TEST_F(MenuBarMainTest, AltAndAMenusUnderlinedLetterOpenItInEveryWindow) {
-  RecordingLevel application("application", {"FileMenu", "EditMenu"}, {});
+  RecordingLevel application("application", {"FileMenu", "EditMenu", "WindowMenu", "HelpMenu"}, {});
   bar.SetApplicationLevel(&application);
   LevelWindow plain({}, {}), withView({"ViewMenu"}, {});
   for (LevelWindow* window : {&plain, &withView}) {
@@ -408,12 +409,17 @@ TEST_F(MenuBarMainTest, AltAndAMenusUnderlinedLetterOpenItInEveryWindow) {
     window->show();
   }
   const std::pair<Qt::Key, const char*> kMenus[] = {{Qt::Key_F, "FileMenu"},
-                                                    {Qt::Key_E, "EditMenu"}};
+                                                    {Qt::Key_E, "EditMenu"},
+                                                    {Qt::Key_V, "ViewMenu"},
+                                                    {Qt::Key_W, "WindowMenu"},
+                                                    {Qt::Key_H, "HelpMenu"}};
   for (LevelWindow* window : {&plain, &withView, &plain}) {
     QApplication::setActiveWindow(window);
     ASSERT_EQ(QApplication::activeWindow(), window);
     for (const auto& [key, name] : kMenus) {
       SCOPED_TRACE(name);
+      // A menu the window switched off stays shut.
+      if (window == &plain && std::string_view(name) == "ViewMenu") continue;
       gTrace.clear();
       QTest::keyClick(window, key, Qt::AltModifier);
       QMenu* menu = bar.FindItem(name)->SubMenu();

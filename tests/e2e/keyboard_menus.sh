@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The menu bar of every document window opens from the keyboard, as its
 # underlined letters promise: in Detailed Information, Settings and Contact
-# Support, Alt+F opens File (its one entry, Close) and Alt+E opens Edit,
-# under the window's own bar. Escape closes a menu and leaves the bar chosen,
+# Support, Alt+F opens File (its one entry, Close), Alt+E opens Edit, and
+# Alt+W and Alt+H open Window and Help, under the window's own bar; Alt+V
+# opens View where the window has a toolbar, and Window > Minimize
+# minimises Settings. Escape closes a menu and leaves the bar chosen,
 # where Alt+F opens File again; a second Escape gives the keyboard back to
 # the window's controls. In Contact Support the underlined letters of Edit's
 # entries act on the field typed into: Select All, then Copy. Under a window
@@ -81,7 +83,16 @@ expect_menus() {
   xdotool key Escape
   [ "$file_height" -lt 60 ] && [ "$MENU_X" -gt "$file_x" ] && [ "$MENU_HEIGHT" -gt $((4 * file_height)) ] ||
     e2e_fail "$name: Alt+F opened a menu ${file_height} high at x $file_x, Alt+E one $MENU_HEIGHT high at x $MENU_X"
-  e2e_log "$name: Alt+F and Alt+E opened File and Edit"
+  # Window and Help follow, each right of the one before.
+  local edit_x=$MENU_X
+  open_menu "$window" "$name" w "$name-alt-w.png"
+  xdotool key Escape
+  local window_x=$MENU_X
+  open_menu "$window" "$name" h "$name-alt-h.png"
+  xdotool key Escape
+  [ "$window_x" -gt "$edit_x" ] && [ "$MENU_X" -gt "$window_x" ] ||
+    e2e_fail "$name: Alt+E, Alt+W and Alt+H opened menus at x $edit_x, $window_x and $MENU_X"
+  e2e_log "$name: Alt+F, Alt+E, Alt+W and Alt+H opened File, Edit, Window and Help"
 }
 
 # Detailed Information…, the first entry of the display's submenu.
@@ -100,7 +111,20 @@ xdotool mousemove --window "$E2E_ICON" 4 4 click 1
 e2e_menu_ready
 xdotool key --delay 120 Up Up Up Up Return
 e2e_wait_for "window_titled General" 10 || e2e_fail "Settings… opened no settings window"
-expect_menus "$(window_titled General)" settings
+settings=$(window_titled General)
+expect_menus "$settings" settings
+# Settings has a toolbar, so View opens too, between Edit and Window.
+open_menu "$settings" settings v settings-alt-v.png
+xdotool key Escape
+# Window > Minimize, the menu's first entry, minimises the window.
+xdotool key alt+w
+e2e_wait_for "menu_of $settings" 10 || e2e_fail "settings: Alt+W opened no menu"
+xdotool key Return
+e2e_wait_for "xprop -id $settings WM_STATE | grep -q Iconic" 10 ||
+  e2e_fail "settings: Window > Minimize left the window $(xprop -id "$settings" WM_STATE)"
+e2e_log "settings: Window > Minimize minimised it"
+xdotool windowactivate --sync "$settings" 2>/dev/null || true
+activate "$settings"
 xdotool key ctrl+w
 e2e_wait_for "! window_titled General" 10 || e2e_fail "Control-W left the settings window open"
 

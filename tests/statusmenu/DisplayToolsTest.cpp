@@ -16,7 +16,7 @@ namespace {
 // monitor without a physical size.
 constexpr char kTwoDisplays[] = R"({"displays": [
   {"id": 5, "builtin": true, "vendor": 1552, "model": 41130, "serial": 0, "rotation": 90,
-   "widthMillimeters": 301.5, "heightMillimeters": 196, "screenName": "Built-in Retina Display",
+   "widthMillimeters": 301.5, "heightMillimeters": 196, "screenName": "Built-in Display",
    "currentMode": 0, "modes": [
      {"width": 1440, "height": 900, "pixelWidth": 2880, "pixelHeight": 1800, "refreshRate": 60, "ioFlags": "0x2a00007"},
      {"width": 1280, "height": 800, "refreshRate": 0, "ioFlags": "0x1", "encoding": "odd"}]},
@@ -27,7 +27,7 @@ constexpr char kTwoDisplays[] = R"({"displays": [
 
 const QStringList kPanelBlock{
     "",
-    "Built-in Retina Display",
+    "Built-in Display",
     "Display ID: 5",
     "Built-in display: Yes",
     "Main display: No",

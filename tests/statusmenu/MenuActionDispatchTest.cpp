@@ -211,12 +211,12 @@ TEST_F(MenuActionDispatchTest, CopyDisplayInformationDescribesTheDisplay) {
       {"monitor", kMonitor, nullptr,
        "DELL U2720Q\n1920 × 1080 (HiDPI) · Millions (24 bit) · 60 Hz\nMain display"},
       {"laptop", kLaptop, nullptr,
-       "Built-in Retina Display\n1440 × 900 (HiDPI) · Millions (24 bit) · 60 Hz\nBuilt-in "
+       "Built-in Display\n1440 × 900 (HiDPI) · Millions (24 bit) · 60 Hz\nBuilt-in "
        "display"},
       {"monitor in an additional mode", kMonitor, [&] { sim->SetCurrentMode(kMonitor, 9); },
        "DELL U2720Q\n3840 × 2160 · Millions (24 bit) · 30 Hz · Additional mode\nMain display"},
       {"laptop without a current mode", kLaptop, [&] { sim->Display(kLaptop).currentMode = -1; },
-       "Built-in Retina Display\nBuilt-in display"},
+       "Built-in Display\nBuilt-in display"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -374,7 +374,7 @@ void ccBugReporter::ConfigureControls() {
       break;
     case 1:
       btnViewCrashLog()->setVisible(true);
-      txtCrashLog()->setPlainText(PreviewText(TheCrashLog));
+      txtCrashLog()->SetLogText(PreviewText(TheCrashLog));
       host->setWindowTitle(QStringLiteral("Submit Crash Logs"));
       SetPicture(QStringLiteral("picBugReporterSendLogs64px"));
       lblBigBoldInfo()->setText(product + QStringLiteral(" crashed last time it was used."));
@@ -399,7 +399,7 @@ void ccBugReporter::ConfigureControls() {
       mLocks.SetDesignWidth(btnCloseQuitFirstPage(), 95);
       mLocks.SetDesignWidth(btnCloseQuitLastPage(), 95);
       btnViewCrashLog()->setVisible(true);
-      txtCrashLog()->setPlainText(TheCrashLog);
+      txtCrashLog()->SetLogText(TheCrashLog);
       RepositionControls();
       btnSaveReport()->setVisible(true);
       break;

@@ -292,8 +292,11 @@ QString SystemProfileForReading(const QString& profile) {
   // Captions the service knows, and what a Linux user calls them; an empty
   // name drops a line that is never a fact here.
   static const std::pair<const char*, const char*> kWords[] = {
+      {"Retail Build: ", ""},
       {"Orbisto Build: ", ""},
       {"Sandboxed: ", ""},
+      {"Runtime.MemoryUsed: ", "Heap in use: "},
+      {"Runtime.ObjectCount: ", "Qt objects: "},
       {"Available HDD: ", "Free disk space: "},
       {"Application Page Ins: ", "Application major page faults: "},
       {"Computer Wired Memory: ", "Computer unevictable memory: "},

@@ -32,6 +32,21 @@ void EnableIfPresent(DesktopMenuItemTQR* item) {
 }
 }  // namespace
 
+QTextOption::WrapMode TextAreaUndo::LogWrapMode(const QString& text) {
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kLongestWrappedWord) return QTextOption::WrapAnywhere;
+  }
+  return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+void TextAreaUndo::SetLogText(const QString& text) {
+  setLineWrapMode(QTextEdit::WidgetWidth);
+  setWordWrapMode(LogWrapMode(text));
+  setPlainText(text);
+}
+
 TextAreaUndo::TextAreaUndo(QWidget* parent) : Control(parent) {
   setAcceptRichText(false);
   connect(this, &QTextEdit::textChanged, this, [this] { HandleTextChanged(); });

@@ -40,6 +40,14 @@ class TextAreaUndo : public UndoableText::Control<QTextEdit> {
 
   std::function<void(qint64, qint64)> onDoubleClick;
 
+  // Shows a log's plain text, lines wrapped at the area's width. Words wrap
+  // whole, unless the text has a run without a break too long for that:
+  // laying a run out at word boundaries costs the square of its length, so
+  // such a text wraps anywhere and shows at once.
+  void SetLogText(const QString& text);
+  static QTextOption::WrapMode LogWrapMode(const QString& text);
+  static constexpr qsizetype kLongestWrappedWord = 1000;
+
   // Single-line, undo allowed: the history becomes one snapshot of now.
   void ResetHistory() override;
   // The snapshots' plain texts, oldest first.

@@ -112,7 +112,8 @@ void WindowMenuEnable() {
       entry->Enable();
     }
   }
-  if (!listed.isEmpty())
+  // Raising acts on any shown window, the unlisted settings window included.
+  if (!listed.isEmpty() || front != windows.end())
     if (DesktopMenuItemTQR* bringAll = WindowBringAlltoFront()) bringAll->Enable();
 }
 

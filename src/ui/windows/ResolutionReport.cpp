@@ -70,7 +70,6 @@ PropertyTable ResolutionProperties(const CGDisplayModeRef& mode) {
   add("System flags:", QString::number(m.IOFlags));
   add("Pixel Encoding:", PixelEncodingDescription(m.New_PixelEncoding));
   flag("Graphics acceleration:", m.Flag_AcceleratorBacked, F::kAcceleratorBacked);
-  flag("Supports AirPlay:", m.Flag_AirPlayCapable, F::kValidForAirPlay);
   flag("Supports mirroring:", m.Flag_AllowMirroring, F::kValidForMirroring);
   flag("Always offered:", m.Flag_AlwaysShow, F::kAlwaysShow);
   flag("Built-in:", m.Flag_BuiltIn, F::kBuiltIn);

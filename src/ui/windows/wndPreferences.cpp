@@ -128,8 +128,10 @@ wndPreferences::SmoothResize& wndPreferences::smoothResize() {
 
 wndPreferences::wndPreferences() {
   ShowsMenuBar = true;
+  // Minimisable, as a Linux desktop lets every document window be; its size
+  // follows the pane, so it has no maximise button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+                 Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "ui/controls/TextAreaUndo.h"
 #include "ui/controls/TextFieldUndo.h"
@@ -175,6 +178,47 @@ TEST_F(TextAreaUndoTest, ReplaceAllAndTheSelectionStylesNeedASelection) {
   area.SetSelection(0, 2);
   area.SetSelBold(true);
   EXPECT_TRUE(area.SelBold());
+}
+
+// A log reads in whole words; only a text with a run too long to lay out at
+// word boundaries in good time wraps anywhere.
+TEST_F(TextAreaUndoTest, ALogWrapsInWholeWordsUnlessARunIsTooLong) {
+  const QString limit(TextAreaUndo::kLongestWrappedWord, u'a');
+  const struct {
+    QString text;
+    QTextOption::WrapMode mode;
+  } rows[] = {
+      {"", QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {"caused by a power interruption.", QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {limit, QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {limit + "\n" + limit + "\t" + limit, QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {limit + "b", QTextOption::WrapAnywhere},
+      {"first line\n" + limit + "b\nlast", QTextOption::WrapAnywhere},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text.left(40).toStdString());
+    EXPECT_EQ(TextAreaUndo::LogWrapMode(row.text), row.mode);
+  }
+
+  TextAreaUndo area;
+  area.resize(160, 400);
+  area.SetLogText(
+      "The previous session ended unexpectedly. An unexpected shutdown can also be caused by "
+      "the app being forced to quit or a power interruption.");
+  QTextDocument* document = area.document();
+  document->setTextWidth(area.viewport()->width());
+  document->documentLayout()->documentSize();
+  const QTextBlock block = document->firstBlock();
+  const QString text = block.text();
+  QTextLayout* layout = block.layout();
+  ASSERT_GT(layout->lineCount(), 2);
+  for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+    const QTextLine line = layout->lineAt(i);
+    const qsizetype end = line.textStart() + line.textLength();
+    EXPECT_TRUE(text.at(end - 1).isSpace())
+        << "line " << i
+        << " breaks a word: " << text.mid(line.textStart(), line.textLength()).toStdString();
+  }
 }
 
 }  // namespace

@@ -439,12 +439,19 @@ TEST_F(WindowMenuTest, OnlyAListedFrontWindowIsChecked) {
   }
 }
 
-TEST_F(WindowMenuTest, NoListedWindowLeavesBringAllToFrontOff) {
+TEST_F(WindowMenuTest, RaiseAllWindowsIsOnWhileAnyWindowShows) {
   Prepare();
   EXPECT_TRUE(Entries().isEmpty());
   EXPECT_FALSE(WindowBringAlltoFront()->Enabled());
   EXPECT_TRUE(HelpDebugLog()->Enabled());
   EXPECT_TRUE(EditPreferences()->Enabled());
+  // The settings window is not listed, yet raising brings it up.
+  RecordingWindow settings("Settings");
+  settings.IncludeInWindowMenu = false;
+  settings.Show(QString(), true);
+  Prepare();
+  EXPECT_TRUE(Entries().isEmpty());
+  EXPECT_TRUE(WindowBringAlltoFront()->Enabled());
 }
 
 TEST_F(WindowMenuTest, ChoosingAnEntryShowsItsWindowAndAGoneWindowDoesNothing) {

@@ -76,7 +76,8 @@ TEST(ResolutionReportTest, AModeHasTwentyNineRowsInTheirOrder) {
       {"Safety:", "Yes"},
       {"Interlaced:", "No"},
       {"Supports high resolution:", "Unknown"},
-      {"Supports AirPlay:", "Unknown"},
+      // Streaming to another system's receivers is no fact here.
+      {"Supports AirPlay:", "missing"},
       {"Simulscan:", "Unknown"},
       {"Graphics acceleration:", "Unknown"},
       {"Supports mirroring:", "Unknown"},

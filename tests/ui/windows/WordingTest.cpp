@@ -187,18 +187,18 @@ TEST_F(WordingTest, NoTextNamesAnotherSystemsThings) {
     ASSERT_TRUE(all.contains(QString::fromUtf8(sample))) << sample << "\n" << all.toStdString();
 
   const QRegularExpression foreign(
-      QStringLiteral("macOS|\\bMac\\b|Finder|menu bar|Retina|ColorSync|Force Quit|App Store|"
-                     "Applications folder|System Preferences|"
-                     // Another system's words and raw notations in reports and menus.
-                     "Orbisto|Sandboxed|Wired Memory|Page Ins|\\bHDD\\b|\\bZoom\\b|"
-                     "Bring All to Front|Millions \\(32 bit\\)|\\\" => \\\"|RRRRRRRR|"
-                     "^Rotation\\t|Display Icon:\\t\\t"),
+      QStringLiteral(
+          "macOS|\\bMac\\b|Finder|menu bar|Retina|ColorSync|Force Quit|App Store|"
+          "Applications folder|System Preferences|"
+          // Another system's words and raw notations in reports and menus.
+          "Orbisto|Sandboxed|Wired Memory|Page Ins|\\bHDD\\b|\\bZoom\\b|"
+          "Bring All to Front|Millions \\(32 bit\\)|\\\" => \\\"|RRRRRRRR|"
+          "^Rotation\\t|Display Icon:\\t\\t|AirPlay|system console|this panel in Preferences|"
+          "HTTP Sockets|Retail Build|^Runtime\\."),
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
   const QRegularExpression mac(QStringLiteral("\\bMac\\b"));
   QStringList wrong;
   for (QString text : texts) {
-    // The simulated laptop's own name for its panel is the machine's fact.
-    text.replace(QStringLiteral("Built-in Retina Display"), QStringLiteral("<panel>"));
     const QRegularExpressionMatch found = foreign.match(text);
     // "Mac" as a word in its own case; "MAC address" is this system's too.
     if (found.hasMatch() &&

@@ -21,7 +21,7 @@ struct TextConstant {
 // Every text constant of the pane with its English default; several are kept
 // for translators although no control shows them.
 const TextConstant kConstants[] = {
-    {"kGUI_LiveSearch", "Live search"},
+    {"kGUI_LiveSearch", "Search as you type"},
     {"kGUI_LiveSearchHelp",
      "When searching a list will search live instead of waiting for the enter key to be pressed."},
     {"kGUI_ResolveFileLocationsExtensively", "Resolve file locations extensively"},
@@ -58,10 +58,10 @@ const TextConstant kConstants[] = {
      "offically supported."},
     {"kGUI_DebuggingMode", "Debugging mode"},
     {"kGUI_DebuggingModeHelp",
-     "May require a restart. Will show more errors and log more detail to the system console and "
-     "show this panel in Preferences. Additionally, a Debug menu might be shown."},
+     "May require a restart. Will show more errors and log more detail to the system journal and "
+     "show this pane in Settings."},
     {"kGUI_AllowCheckingWebNotices", "Allow checking for web notices"},
-    {"kGUI_EnableProxies", "Enable proxy support for HTTP Sockets"},
+    {"kGUI_EnableProxies", "Enable proxy support for web connections"},
     {"kGUI_EnableProxiesHelp",
      "Used when checking for web notices, software updates, reporting "
      "bugs, and virtually any other time this product needs to connect "
@@ -76,9 +76,10 @@ const TextConstant kConstants[] = {
 };
 
 // Fixed texts: the same in every language.
+// The switch serves the maker's programs that have search fields; this one has
+// none, so it is shown off limits with the reason.
 const char* const kLiveSearchHelp =
-    "When typing in a search field, update search results while typing instead of waiting for "
-    "enter key.";
+    "Lumetra has no search field, so this setting changes nothing here.";
 const char* const kWebNoticesDisabled = "Disable checking for web notices";
 const char* const kWebNoticesHelp =
     "Prevents pinging our web server for important announcements that are displayed to the user.";
@@ -156,6 +157,7 @@ ccDebugSettings::ccDebugSettings(QWidget* parent) : ContainerTQR(parent), mPanel
   // In the order of creation, which is also the keyboard order in each tab.
   mLiveSearch = AddCheckbox(kGeneral, Constant(QStringLiteral("kGUI_LiveSearch")), 47);
   smallInfo(0, kGeneral, QRect(52, 71, 397, 28), QString::fromUtf8(kLiveSearchHelp));
+  mLiveSearch->setEnabled(false);
   mDontAskAgain = AddCheckbox(kAppStore, Constant(QStringLiteral("kGUI_DoNotAskRateAgain")), 47);
   mHasRated = AddCheckbox(kAppStore, Constant(QStringLiteral("kGUI_UserHasRatedAppStore")), 103);
   smallInfo(5, kAppStore, QRect(52, 71, 397, 28),

@@ -166,15 +166,16 @@ TEST_F(ccDebugSettingsTest, EnglishTextsWithoutTranslations) {
   ccDebugSettings& p = Open();
   EXPECT_EQ(TabCaptions(p), (QStringList{"General", "App Store", "Errors", "Debugging", "Web"}));
   EXPECT_TRUE(p.tabAdvanced()->widget(2)->children().isEmpty()) << "Errors is empty";
-  EXPECT_EQ(p.chkEnableLiveSearch()->text(), "Live search");
+  EXPECT_EQ(p.chkEnableLiveSearch()->text(), "Search as you type");
+  // The program has no search field: the switch is shown off limits, with why.
+  EXPECT_FALSE(p.chkEnableLiveSearch()->isEnabled());
   EXPECT_EQ(p.chkAppStoreRateDontAskAgain()->text(), "Do not ask to rate product again");
   EXPECT_EQ(p.chkAppStoreRateHasRated()->text(), "User has rated this product on App Store");
   EXPECT_EQ(p.chkShowDebugMenu()->text(), "Debugging mode");
   EXPECT_EQ(p.chkWebNoticesCheckDisabled()->text(), "Disable checking for web notices");
-  EXPECT_EQ(p.chkEnableProxy()->text(), "Enable proxy support for HTTP Sockets");
+  EXPECT_EQ(p.chkEnableProxy()->text(), "Enable proxy support for web connections");
   EXPECT_EQ(p.lblSmallInfoAt(0)->text(),
-            "When typing in a search field, update search results while typing instead of "
-            "waiting for enter key.");
+            "Lumetra has no search field, so this setting changes nothing here.");
   EXPECT_EQ(p.lblSmallInfoAt(5)->text(),
             "Will no longer ask the user to rate the product on the App Store after a period of "
             "time passes.");
@@ -183,8 +184,7 @@ TEST_F(ccDebugSettingsTest, EnglishTextsWithoutTranslations) {
             "feature will prevent the prompt from being shown again.");
   EXPECT_EQ(p.lblSmallInfoAt(13)->text(),
             "May require a restart. Will show more errors and log more detail to the system "
-            "console and show this panel in Preferences. Additionally, a Debug menu might be "
-            "shown.");
+            "journal and show this pane in Settings.");
   EXPECT_EQ(p.lblSmallInfoAt(3)->text(),
             "Prevents pinging our web server for important announcements that are displayed to "
             "the user.");
