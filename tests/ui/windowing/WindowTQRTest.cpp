@@ -329,7 +329,7 @@ TEST_F(WindowTQRTest, AHandPlacedLabelOfTheWrongHeightIsLoggedOnce) {
 TEST_F(WindowTQRTest, TheSameWindowOpenedAgainDoesNotLogItsHeightsAgain) {
   for (int opening = 0; opening < 3; ++opening) {
     RecordingWindow window("A");
-    auto* label = new QLabel(QStringLiteral("Hello"), &window);
+    auto* label = new QLabel(QStringLiteral("Said once"), &window);
     label->setFont(QFont(label->font().family(), 9));
     label->setGeometry(0, 0, 100, 40);
     window.Show(QString(), true);
