@@ -5,9 +5,15 @@
 // after the openings, from /proc/PID/smaps_rollup: its private memory
 // (Private_Dirty + Anonymous, with the two parts beside it), its
 // proportional share (Pss) and its resident size (Rss). Prints the medians.
-// Usage: lumetra_tray_clock [--smaps <file>] <window class> <openings> <program> [arguments…]
+// Usage: lumetra_tray_clock [--smaps <file>] [--window <keys>] [--pause <ms>]
+// <window class> <openings> <program> [arguments…]
 // With no openings, only the start is timed. --smaps copies the idle program's
 // /proc/PID/smaps to the file, for a breakdown of where the memory goes.
+// --window types the keys (X keysym names, as "Down Right Return") into each
+// menu that opens, waits for the window they open to be painted and closes
+// it with Ctrl+W. --pause is the idle time after each opening (600 ms). The
+// memory is also given once idle after the first opening (first_*), so that
+// what later openings keep shows apart from what the first one builds.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -32,6 +38,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr xcb_keycode_t kEscape = 9;  // the usual keycode of Escape under X.Org
+
+// The keysyms --window and the closing use.
+const std::map<std::string, xcb_keysym_t> kKeysyms = {
+    {"Up", 0xff52},     {"Down", 0xff54},      {"Left", 0xff51}, {"Right", 0xff53},
+    {"Return", 0xff0d}, {"Control_L", 0xffe3}, {"w", 0x77},      {"Tab", 0xff09}};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -165,11 +176,24 @@ struct Watcher {
     }
   }
 
+  bool BypassesManager(xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool bypasses = attributes && attributes->override_redirect;
+    free(attributes);
+    return bypasses;
+  }
+
   // A mapped menu of the program: a window of its class on the root, taller
-  // than a tray.
-  xcb_window_t MappedMenu() {
+  // than a tray, that bypasses the window manager.
+  xcb_window_t MappedMenu() { return Mapped(true); }
+  // A mapped window of the program that is not a menu.
+  xcb_window_t MappedWindow() { return Mapped(false); }
+  xcb_window_t Mapped(bool menu) {
     for (auto& [window, seen] : windows)
-      if (seen.mapped && HasClass(window) && Fits(window, 65, 100000)) return window;
+      if (seen.mapped && HasClass(window) && Fits(window, 65, 100000) &&
+          BypassesManager(window) == menu)
+        return window;
     return 0;
   }
 };
@@ -178,6 +202,27 @@ struct Watcher {
 void Fake(xcb_connection_t* c, uint8_t type, uint8_t detail) {
   xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   xcb_flush(c);
+}
+
+// The keycode that types the keysym, 0 when none does.
+xcb_keycode_t Keycode(xcb_connection_t* c, xcb_keysym_t keysym) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
+  if (!mapping) return 0;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+  xcb_keycode_t found = 0;
+  for (int i = 0; i < count * mapping->keysyms_per_keycode && !found; ++i)
+    if (syms[i] == keysym)
+      found = xcb_keycode_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+  free(mapping);
+  return found;
+}
+
+void Press(xcb_connection_t* c, xcb_keycode_t key) {
+  Fake(c, XCB_KEY_PRESS, key);
+  Fake(c, XCB_KEY_RELEASE, key);
 }
 
 // The pointer over the icon, some pixels in.
@@ -218,15 +263,27 @@ double CpuMs(pid_t pid) {
 
 int main(int argc, char** argv) {
   const char* smaps = nullptr;
-  if (argc > 2 && std::strcmp(argv[1], "--smaps") == 0) {
-    smaps = argv[2];
+  std::vector<std::string> windowKeys;
+  double pauseMs = 600;
+  while (argc > 2 && std::strncmp(argv[1], "--", 2) == 0) {
+    if (std::strcmp(argv[1], "--smaps") == 0) {
+      smaps = argv[2];
+    } else if (std::strcmp(argv[1], "--window") == 0) {
+      std::istringstream keys(argv[2]);
+      for (std::string key; keys >> key;) windowKeys.push_back(key);
+    } else if (std::strcmp(argv[1], "--pause") == 0) {
+      pauseMs = std::atof(argv[2]);
+    } else {
+      break;
+    }
     argv[2] = argv[0];
     argc -= 2;
     argv += 2;
   }
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: %s [--smaps <file>] <window class> <openings> <program> [arguments…]\n",
+                 "usage: %s [--smaps <file>] [--window <keys>] [--pause <ms>] <window class> "
+                 "<openings> <program> [arguments…]\n",
                  argv[0]);
     return 2;
   }
@@ -244,6 +301,15 @@ int main(int argc, char** argv) {
   xcb_change_window_attributes(c, watcher.root, XCB_CW_EVENT_MASK, &substructure);
   xcb_flush(c);
   const int openings = std::atoi(argv[2]);
+  std::vector<xcb_keycode_t> windowCodes;
+  for (const std::string& key : windowKeys) {
+    const auto keysym = kKeysyms.find(key);
+    const xcb_keycode_t code = keysym == kKeysyms.end() ? 0 : Keycode(c, keysym->second);
+    if (!code) return std::fprintf(stderr, "no key types %s\n", key.c_str()), 2;
+    windowCodes.push_back(code);
+  }
+  const xcb_keycode_t control = Keycode(c, kKeysyms.at("Control_L"));
+  const xcb_keycode_t w = Keycode(c, kKeysyms.at("w"));
 
   const auto start = Clock::now();
   const pid_t pid = fork();
@@ -272,6 +338,7 @@ int main(int argc, char** argv) {
   if (openings > 0) watcher.Pump(2000);
 
   std::vector<double> painted, mapped;
+  std::map<std::string, long> first;
   for (int i = 0; i < openings; ++i) {
     PointAt(c, icon);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -280,7 +347,7 @@ int main(int argc, char** argv) {
     Fake(c, XCB_BUTTON_PRESS, 1);
     Fake(c, XCB_BUTTON_RELEASE, 1);
     xcb_window_t menu = 0;
-    while (Ms(Clock::now() - pressed) < 5000) {
+    while (Ms(Clock::now() - pressed) < 15000) {
       watcher.Pump(0.2);
       menu = watcher.MappedMenu();
       if (menu && watcher.windows[menu].painted) break;
@@ -292,17 +359,53 @@ int main(int argc, char** argv) {
     const Seen& seen = watcher.windows[menu];
     mapped.push_back(Ms(seen.mappedAt - pressed));
     painted.push_back(Ms(std::max(seen.paintedAt, seen.mappedAt) - pressed));
-    Fake(c, XCB_KEY_PRESS, kEscape);
-    Fake(c, XCB_KEY_RELEASE, kEscape);
+    if (windowCodes.empty()) {
+      Press(c, kEscape);
+    } else {
+      for (xcb_keycode_t key : windowCodes) {
+        Press(c, key);
+        watcher.Pump(150);
+      }
+    }
     const auto closing = Clock::now();
     while (watcher.windows.count(menu) && watcher.windows[menu].mapped &&
            Ms(Clock::now() - closing) < 5000)
       watcher.Pump(1);
     if (watcher.windows.count(menu) && watcher.windows[menu].mapped)
       std::fprintf(stderr, "opening %d: the menu stays\n", i + 1);
-    watcher.Pump(600);
+    if (!windowCodes.empty()) {
+      // The window the keys chose: painted, then closed and gone.
+      xcb_window_t window = 0;
+      const auto chosen = Clock::now();
+      while (Ms(Clock::now() - chosen) < 10000) {
+        watcher.Pump(1);
+        window = watcher.MappedWindow();
+        if (window && watcher.windows[window].painted) break;
+      }
+      if (!window || !watcher.windows[window].painted) {
+        std::fprintf(stderr, "opening %d: %s\n", i + 1,
+                     window ? "the window is not painted" : "no window");
+        break;
+      }
+      xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+      watcher.Pump(50);
+      Fake(c, XCB_KEY_PRESS, control);
+      Press(c, w);
+      Fake(c, XCB_KEY_RELEASE, control);
+      const auto closed = Clock::now();
+      while (watcher.windows.count(window) && Ms(Clock::now() - closed) < 5000) watcher.Pump(1);
+      if (watcher.windows.count(window)) {
+        std::fprintf(stderr, "opening %d: the window stays\n", i + 1);
+        break;
+      }
+    }
+    watcher.Pump(pauseMs);
+    // Past the program's own clean-up a second after its last work.
+    if (i == 0) {
+      watcher.Pump(1500);
+      first = MemoryKib(pid);
+    }
   }
-  // Past the program's own clean-up a second after its last work.
   if (openings > 0) watcher.Pump(1500);
   std::map<std::string, long> memory = MemoryKib(pid);
   if (smaps) {
@@ -320,6 +423,9 @@ int main(int argc, char** argv) {
       painted.empty() ? 0.0 : painted.front(), Median(mapped),
       memory["Private_Dirty"] + memory["Anonymous"], memory["Private_Dirty"], memory["Anonymous"],
       memory["Pss"], memory["Rss"]);
+  if (!first.empty())
+    std::printf("first_private_kib %ld\nfirst_pss_kib %ld\n",
+                first["Private_Dirty"] + first["Anonymous"], first["Pss"]);
   xcb_disconnect(c);
   return painted.size() == size_t(openings) ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "base/TextCompare.h"
+#include "foundation/ObjectMemo.h"
 
 CGDisplayModeTQR::CGDisplayModeTQR(DisplayModeRef source) {
   if (!source) return;
@@ -27,6 +28,8 @@ CGDisplayModeTQR::CGDisplayModeTQR(DisplayModeRef source) {
   HeightPixels = source->PixelHeight();
   LoadFlags();
 }
+
+CGDisplayModeTQR::~CGDisplayModeTQR() { ObjectMemos::Forget(this); }
 
 void CGDisplayModeTQR::LoadFlags() {
   const auto has = [this](quint32 mask) { return (IOFlags & mask) != 0; };

@@ -17,6 +17,10 @@ class CGDisplayModeTQR {
   // A null source gives an object of initial values. A failed read of the
   // source (other than the pixel encoding, which is logged) raises.
   explicit CGDisplayModeTQR(DisplayModeRef source = nullptr);
+  CGDisplayModeTQR(const CGDisplayModeTQR&) = default;
+  CGDisplayModeTQR& operator=(const CGDisplayModeTQR&) = default;
+  // What the menu's memos remember for this mode goes with it.
+  ~CGDisplayModeTQR();
 
   qint64 Height = 0;
   qint64 Width = 0;

@@ -4,6 +4,7 @@
 #include "base/RuntimeException.h"
 #include "display/DisplayModelSettings.h"
 #include "display/MetadataValues.h"
+#include "foundation/ObjectMemo.h"
 
 CGDisplayTQR::CGDisplayTQR(SystemDisplayRef source, ModeReading modes)
     : AdditionalValues(NewDictionary()) {
@@ -118,6 +119,8 @@ void CGDisplayTQR::ReadCustomName() {
   if (!numberKey.isEmpty() && names->HasKey(numberKey))
     CustomDisplayName = MetadataValues::StringValue(names->Value(numberKey));
 }
+
+CGDisplayTQR::~CGDisplayTQR() { ObjectMemos::Forget(this); }
 
 QString CGDisplayTQR::GetUniqueID() const {
   if (!IsValidNumber(SerialNumber)) return IODisplayPrefsKey;

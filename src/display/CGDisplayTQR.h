@@ -24,7 +24,8 @@ class CGDisplayTQR {
   // Reads everything, the modes when `modes` says; a failure it does not
   // handle itself raises. A null source gives an empty object.
   explicit CGDisplayTQR(SystemDisplayRef source = nullptr, ModeReading modes = ModeReading::Now);
-  virtual ~CGDisplayTQR() = default;
+  // What the menu's memos remember for this display goes with it.
+  virtual ~CGDisplayTQR();
 
   // A fresh mode object for the current mode, asked of the system each time;
   // null when the display is offline or has none.

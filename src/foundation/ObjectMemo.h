@@ -1,7 +1,8 @@
 #pragma once
 // Values derived from the fields of an object, remembered per object together
 // with the fields they came from and made afresh when any has changed. For
-// the pure derivations the menu asks for thousands of times per build.
+// the pure derivations the menu asks for thousands of times per build. An
+// object whose values a memo keeps calls ObjectMemos::Forget as it goes.
 // Main thread only.
 
 #include <QHash>
@@ -13,6 +14,11 @@ namespace ObjectMemos {
 // keyed by address, so those of objects that are gone would otherwise stay
 // until their memo fills.
 void ForgetAll();
+// Forgets what every memo remembers for the object at this address, as the
+// object goes: some (a display's current mode) are made afresh for every
+// look, and their entries would otherwise pile up at every opening of a
+// menu or window.
+void Forget(const void* object);
 }  // namespace ObjectMemos
 
 // Every memo is listed while it exists, for ObjectMemos::ForgetAll.
@@ -21,6 +27,7 @@ class ObjectMemoBase {
   ObjectMemoBase(const ObjectMemoBase&) = delete;
   ObjectMemoBase& operator=(const ObjectMemoBase&) = delete;
   virtual void Clear() = 0;
+  virtual void Forget(const void* object) = 0;
 
  protected:
   ObjectMemoBase();
@@ -42,6 +49,7 @@ class ObjectMemo final : public ObjectMemoBase {
     return mEntries.insert(&object, Entry{std::move(inputs), make(object)})->value;
   }
   void Clear() override { mEntries.clear(); }
+  void Forget(const void* object) override { mEntries.remove(static_cast<const Object*>(object)); }
 
  private:
   static constexpr qsizetype kLimit = 16384;

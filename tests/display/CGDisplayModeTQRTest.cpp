@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <new>
 
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "display/CGDisplayModeTQR.h"
+#include "display/CGDisplayTQR.h"
+#include "foundation/ObjectMemo.h"
 #include "platform/display/SimulatedDisplayServices.h"
 
 namespace {
@@ -240,6 +243,32 @@ TEST(CGDisplayModeTQR, OtherUnreadableValuesReachTheCaller) {
     source->Fail(QString::fromLatin1(read), {});
     EXPECT_THROW(CGDisplayModeTQR{source}, PlatformException);
   }
+}
+
+// A display's current mode is a new object at every look: what a memo made
+// for one must go with it, or every opening of the menu leaves its entries
+// behind. A new object in the same place, with the same values, is made for
+// afresh.
+template <typename Object>
+void MemoForgetsObjectsThatAreGone() {
+  ObjectMemo<Object, int, int> memo;
+  int made = 0;
+  const auto make = [&made](const Object&) { return ++made; };
+  alignas(Object) unsigned char place[sizeof(Object)];
+  auto* first = new (place) Object();
+  memo.Get(*first, 1, make);
+  memo.Get(*first, 1, make);
+  ASSERT_EQ(made, 1);
+  first->~Object();
+  auto* second = new (place) Object();
+  memo.Get(*second, 1, make);
+  EXPECT_EQ(made, 2);
+  second->~Object();
+}
+
+TEST(CGDisplayModeTQR, WhatMemosMadeForAModeOrDisplayGoesWithIt) {
+  MemoForgetsObjectsThatAreGone<CGDisplayModeTQR>();
+  MemoForgetsObjectsThatAreGone<CGDisplayTQR>();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,6 +26,7 @@
 #include "base/RuntimeException.h"
 #include "base/TextCompare.h"
 #include "foundation/GlobalMethods.h"
+#include "foundation/HeapTrim.h"
 #include "platform/activation/ApplicationActivation.h"
 #include "platform/windowframes/WindowFrames.h"
 #include "ui/windowing/ContainerTQR.h"
@@ -76,6 +79,13 @@ WindowTQR::WindowTQR(QWidget* parent, int type)
 WindowTQR::~WindowTQR() {
   TeardownWindow();
   WindowList::Remove(this);
+  // The style keeps pictures of buttons and frames by the palette they were
+  // drawn in, and every window's widgets get a palette of their own: those of
+  // a window that is gone are never drawn again, yet would stay until the
+  // cache's limit of megabytes. What the window's widgets free goes back to
+  // the system once all is quiet.
+  QPixmapCache::clear();
+  HeapTrim::RequestSoon();
 }
 
 quintptr WindowTQR::Handle() const { return static_cast<quintptr>(internalWinId()); }
@@ -672,10 +682,16 @@ void WindowTQR::DebugCheckControlHeightsMacTQR(QWidget* control) {
   QString suffix;
   if (auto* label = qobject_cast<QLabel*>(control))
     suffix = QStringLiteral("; Contents: ") + label->text();
-  CoreBasicUI::DebugLogTQR(QStringLiteral("Invalid Control Height (is: %1; should be: %2) on ")
-                               .arg(height)
-                               .arg(expected) +
-                           ExtensionRectControl::PathToControlTQR(control) + suffix);
+  const QString line = QStringLiteral("Invalid Control Height (is: %1; should be: %2) on ")
+                           .arg(height)
+                           .arg(expected) +
+                       ExtensionRectControl::PathToControlTQR(control) + suffix;
+  // Once a run: the same window opened again says nothing new, and its lines
+  // would fill the log a little at every opening.
+  static QSet<QString> logged;
+  if (logged.contains(line)) return;
+  logged.insert(line);
+  CoreBasicUI::DebugLogTQR(line);
 }
 
 namespace {

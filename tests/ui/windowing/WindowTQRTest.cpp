@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "app/MenuItemAccessors.h"
 #include "base/DebugLog.h"
 #include "base/Scheduler.h"
+#include "foundation/HeapTrim.h"
 #include "platform/activation/ApplicationActivation.h"
 #include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/WindowMenu.h"
@@ -161,6 +163,30 @@ TEST_F(WindowTQRTest, ATimerWhoseWindowIsGoneStopsSilently) {
   Scheduler::UseSystemClock();
 }
 
+// The style's pictures of a window's controls are kept by the palette they
+// were drawn in, which no later window shares; what the window freed goes back
+// to the system once all is quiet.
+TEST_F(WindowTQRTest, AWindowThatGoesTakesItsStylePicturesAndTrimsTheHeapOnceQuiet) {
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  const std::function<void()> trimmer = HeapTrim::Trimmer();
+  int trims = 0;
+  HeapTrim::Trimmer() = [&trims] { ++trims; };
+  auto* window = new RecordingWindow("A");
+  window->Show(QString(), true);
+  QPixmap drawn(32, 32);
+  drawn.fill(Qt::gray);
+  ASSERT_TRUE(QPixmapCache::insert(QStringLiteral("button picture"), drawn));
+  delete window;
+  QPixmap kept;
+  EXPECT_FALSE(QPixmapCache::find(QStringLiteral("button picture"), &kept));
+  clock.Advance(999);
+  EXPECT_EQ(trims, 0);
+  clock.Advance(1);
+  EXPECT_EQ(trims, 1);
+  HeapTrim::Trimmer() = trimmer;
+  Scheduler::UseSystemClock();
+}
+
 TEST_F(WindowTQRTest, FloatingTypesAreToolWindowsAndSevenStaysOnTop) {
   RecordingWindow document("D"), floating("F", 3), global("G", 7);
   EXPECT_EQ(document.windowType(), Qt::Window);
@@ -298,6 +324,17 @@ TEST_F(WindowTQRTest, AHandPlacedLabelOfTheWrongHeightIsLoggedOnce) {
   EXPECT_TRUE(log[0].startsWith("Invalid Control Height (is: 40; should be: "))
       << log[0].toStdString();
   EXPECT_TRUE(log[0].endsWith("; Contents: Hello")) << log[0].toStdString();
+}
+
+TEST_F(WindowTQRTest, TheSameWindowOpenedAgainDoesNotLogItsHeightsAgain) {
+  for (int opening = 0; opening < 3; ++opening) {
+    RecordingWindow window("A");
+    auto* label = new QLabel(QStringLiteral("Said once"), &window);
+    label->setFont(QFont(label->font().family(), 9));
+    label->setGeometry(0, 0, 100, 40);
+    window.Show(QString(), true);
+  }
+  EXPECT_EQ(Log().size(), 1);
 }
 
 TEST_F(WindowTQRTest, ControlsPlacedByALayoutAreCheckedToo) {

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# What repeated use keeps, on the Xorg dummy with real RandR outputs and modes
+# at 6 × 150 and 16 × 400 and a tray host: the program opens its status menu
+# N times (Escape closes it), then, started afresh, Detailed Information of
+# its first display N times (chosen from the menu, closed with Ctrl+W); the
+# minimal tray opens its menu N times beside it. For each run, the private
+# memory (Private_Dirty + Anonymous of smaps_rollup) and Pss once idle after
+# the first opening and after the last, and what the openings after the first
+# kept, in KiB. A program that gives back what an opening took keeps about
+# nothing, however many openings there are.
+# Usage: bench/tray/memory.sh <build folder> [openings (default 200)]
+source "$(dirname "$0")/../../tests/e2e/lib/x11.bash"
+source "$(dirname "$0")/../../tests/e2e/lib/xorg.bash"
+source "$(dirname "$0")/randr.bash"
+build=$(cd "$1" && pwd)
+openings=${2:-200}
+clock=$build/bench/lumetra_tray_clock
+
+e2e_begin
+e2e_skip_welcome
+e2e_start_xorg_dummy
+
+value() { sed -n "s/^$1 //p" "$2"; }
+# One run of the clock; prints its line of the table.
+run() {
+  local name=$1 out="$E2E_TMP/run.out"
+  shift
+  "$clock" --pause 400 "$@" >"$out" || e2e_fail "$name: $(tail -3 "$out")"
+  awk -v name="$name" -v fp="$(value first_private_kib "$out")" -v lp="$(value idle_private_kib "$out")" \
+    -v fs="$(value first_pss_kib "$out")" -v ls="$(value idle_pss_kib "$out")" \
+    'BEGIN { printf "  %-30s %9d %9d %7d %9d %9d %7d\n", name, fp, lp, lp - fp, fs, ls, ls - fs }'
+}
+
+tray=
+for shape in "6 150" "16 400"; do
+  set -- $shape
+  randr_machine "$1" "$2"
+  [[ $tray ]] || { e2e_start_tray_host; tray=1; }
+  echo "== $1 displays × $2 modes, $openings openings; load $(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '  %-30s %9s %9s %7s %9s %9s %7s\n' run "private 1" "private N" kept "Pss 1" "Pss N" kept
+  run "lumetra: status menu" lumetra "$openings" "$build/lumetra"
+  run "minimal tray: menu" lumetra_minimal_tray "$openings" "$build/bench/lumetra_minimal_tray" "$1"
+  run "lumetra: Detailed Information" --window "Down Right Return" lumetra "$openings" "$build/lumetra"
+done
