@@ -1,11 +1,13 @@
-# cmake --install: the executable, its launcher entry and icon, the
-# resources and the copyright file, laid out as the program looks for them
-# (<prefix>/bin and <prefix>/share/<bundle id>); cpack -G DEB packages the
-# same. cmake/Uninstall.cmake removes what the install wrote.
+# cmake --install: the executable, its modules, its launcher entry and icon,
+# the resources and the copyright file, laid out as the program looks for
+# them (<prefix>/bin, <prefix>/lib/lumetra and <prefix>/share/<bundle id>);
+# cpack -G DEB packages the same. cmake/Uninstall.cmake removes what the install wrote.
 
 install(TARGETS lumetra RUNTIME DESTINATION bin)
-# The program loads its modules from its own folder only.
-install(TARGETS lumetra_network lumetra_speech LIBRARY DESTINATION bin)
+# The program's private modules, in its own library folder, where it loads
+# them from. They are installed as built (stripped already): the program
+# loads only the files whose digest it was built with.
+install(FILES ${LUMETRA_MODULE_FILES} DESTINATION lib/lumetra)
 install(FILES resources/versionhistory.html DESTINATION share/${LUMETRA_BUNDLE_IDENTIFIER})
 install(FILES packaging/copyright DESTINATION share/doc/lumetra)
 

@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Removes the files listed in MANIFEST (written by the last cmake --install),
 # then the folders they leave empty, up to the install prefix. The folders
-# other programs share (bin, share, share/applications, share/doc,
+# other programs share (bin, lib, share, share/applications, share/doc,
 # share/icons) stay even when empty.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} does not exist (run cmake --install first)")
@@ -27,7 +27,7 @@ endforeach()
 if(prefix STREQUAL "")
   return()
 endif()
-set(shared "${prefix}" "${prefix}/bin" "${prefix}/share" "${prefix}/share/applications"
+set(shared "${prefix}" "${prefix}/bin" "${prefix}/lib" "${prefix}/share" "${prefix}/share/applications"
   "${prefix}/share/doc" "${prefix}/share/icons")
 
 # Deepest first, so a parent is tried after its children.

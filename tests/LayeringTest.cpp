@@ -61,8 +61,8 @@ const QStringList kCompositionRoot{
 };
 
 // Generated into the build folder: the build's constants, and nothing that
-// is implemented anywhere, so any layer may include it.
-const QStringList kGenerated{"BuildInfo.h"};
+// is implemented anywhere, so any layer may include them.
+const QStringList kGenerated{"BuildInfo.h", "BuiltModules.h"};
 
 QString SourceRoot() { return QStringLiteral(LUMETRA_SOURCE_DIR "/src"); }
 

@@ -3,6 +3,8 @@
 #include <QNetworkReply>
 
 #include "io/UrlConnection.h"
+#include "platform/ProgramModule.h"
+#include "platform/network/ConnectionService.h"
 
 namespace NetworkFailureText {
 
@@ -17,7 +19,14 @@ QString Sentence(const QString& what, const QString& toTry) {
 }
 }  // namespace
 
+bool InstallationDamaged(const RuntimeException& error) {
+  return !dynamic_cast<const NetworkException*>(&error) &&
+         error.ErrorNumber() == kNetworkModuleRefusedCode;
+}
+
 QString Reason(const RuntimeException& error) {
+  if (InstallationDamaged(error))
+    return ProgramModule::RefusedInWords(QStringLiteral("network module"));
   // Only the transport's failures carry its codes; anything else failed
   // before a request went out.
   if (!dynamic_cast<const NetworkException*>(&error))
@@ -72,6 +81,9 @@ bool Answered(const RuntimeException& error) {
 }
 
 QString InWords(const QString& service, const RuntimeException& error) {
+  // The service was never asked: the network is not at fault.
+  if (InstallationDamaged(error))
+    return QStringLiteral("Lumetra did not ask ") + service + QStringLiteral(": ") + Reason(error);
   // A server that answered was reached: saying otherwise sends the user
   // looking at a network that works.
   if (Answered(error))

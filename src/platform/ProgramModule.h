@@ -1,27 +1,50 @@
 #pragma once
-// Code loaded when it is first needed: a shared module beside the
-// executable, so that the libraries only it uses (the network's TLS, proxy
-// and Kerberos stack; speech) cost a start nothing. A module is looked up in
-// the running executable's own folder only: never on a search path, in the
-// working folder or where the environment points. Once loaded it stays.
+// Code loaded when it is first needed: a shared module in the program's own
+// library folder, so that the libraries only it uses (the network's TLS,
+// proxy and Kerberos stack; speech) cost a start nothing. A module is looked
+// up in that folder only (<executable's folder>/../lib/lumetra, in the build
+// tree as when installed): never on a search path, in the working folder or
+// where the environment points. Only the very file built with this
+// executable is loaded: its size and SHA-256 are recorded into the program
+// at build time and checked on the open file before it is loaded, so a cut
+// or damaged file, or another version's module (after an upgrade while the
+// program runs), is refused and never reaches the loader. Once loaded it
+// stays.
 
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 
 namespace ProgramModule {
+// A module as the build made it.
+struct Built {
+  const char* file;
+  qint64 size;
+  // SHA-256 of the file, in lowercase hexadecimal.
+  const char* sha256;
+};
+
+// What a user reads when the module `name` ("network module") was refused:
+// the installation is damaged or changed, and what to do.
+QString RefusedInWords(const QString& name);
+
 // The running executable's folder, from /proc/self/exe; empty when it
 // cannot be read.
 QString ExecutableFolder();
-// The function `entry` of the module `file` in `folder` (an absolute path),
-// loaded at the first call; null with the reason in *why when the module or
-// its function is missing or cannot be loaded.
-void* Entry(const QString& folder, const char* file, const char* entry, QString* why);
+// The program's library folder, where its modules are: ../lib/lumetra from
+// the executable's folder; empty when that is not known.
+QString Folder();
+// The function `entry` of the module `built` in `folder` (an absolute
+// path), loaded at the first call when the file there is the built one;
+// null with the reason in *why when the module is missing, is not the
+// built file, cannot be loaded or lacks the function.
+void* Entry(const QString& folder, const Built& built, const char* entry, QString* why);
 // What the module's entry, a function Made* (), makes (the caller owns it);
 // null with the reason in *why when the module cannot give one.
 template <typename Made>
-std::unique_ptr<Made> Make(const QString& folder, const char* file, const char* entry,
+std::unique_ptr<Made> Make(const QString& folder, const Built& built, const char* entry,
                            QString* why) {
-  const auto make = reinterpret_cast<Made* (*)()>(Entry(folder, file, entry, why));
+  const auto make = reinterpret_cast<Made* (*)()>(Entry(folder, built, entry, why));
   return std::unique_ptr<Made>(make ? make() : nullptr);
 }
 }  // namespace ProgramModule

@@ -35,6 +35,8 @@ const QString kLastCheck = QStringLiteral("SoftwareUpdateLastCheck");
 // The Updates pane's one line after a failed check; the box says more.
 const QString kUnreachableLine = QStringLiteral("The update service could not be reached.");
 const QString kUnusableLine = QStringLiteral("The update service's answer could not be used.");
+const QString kInstallationLine =
+    QStringLiteral("Lumetra's installation changed: restart or reinstall it.");
 
 void Box(const QString& text) { CoreBasicUI::MsgBoxTQR(text, false, true, false, nullptr); }
 
@@ -102,8 +104,10 @@ void LegacyUpdateEngine::OnError(const RuntimeException& error) {
   // The transport's own text is for the log; the user reads what happened
   // and what to try. The pane's line and its time tell of this check.
   CoreBasicUI::DebugLogTQR(QStringLiteral("Software update check failed: ") + error.Message());
-  CorePreferences::SetPrefsValue(
-      kLastMsg, NetworkFailureText::Answered(error) ? kUnusableLine : kUnreachableLine);
+  CorePreferences::SetPrefsValue(kLastMsg,
+                                 NetworkFailureText::InstallationDamaged(error) ? kInstallationLine
+                                 : NetworkFailureText::Answered(error)          ? kUnusableLine
+                                                                                : kUnreachableLine);
   CorePreferences::SetPrefsValue(kLastCheck, Scheduler::CurrentClock().CurrentDateTime());
   // The user who asked gets an answer; a silent check shows nothing.
   if (showAllNotices)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The installed program: `cmake --install --strip` into a temporary prefix
-# lays out the stripped executable, a valid launcher entry whose icon is in the
+# lays out the stripped executable, its modules in its own library folder
+# (lib/lumetra, never bin) byte for byte as the program was built with them,
+# a valid launcher entry whose icon is in the
 # hicolor theme at every usual size, the copyright file and the resources; the
 # launcher's command starts the installed program, whose tray icon shows, which
 # finds its version history in the installed resources and whose windows carry
@@ -9,7 +11,8 @@
 # README's command leaves none of our files or folders.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
-build=$(cd "$(dirname "$program")" && pwd)
+# The build tree is laid out as a prefix: the program is in its bin/.
+build=$(cd "$(dirname "$(readlink -f "$program")")/.." && pwd)
 id=com.tesmer.lumetra
 
 e2e_begin
@@ -30,10 +33,17 @@ cmake --install "$build" --prefix "$prefix" --strip >"$E2E_TMP/install.log" 2>&1
 cp "$manifest" "$E2E_TMP/installed.manifest"
 
 [ -x "$prefix/bin/lumetra" ] || e2e_fail "no executable in $prefix/bin"
-# The modules the program loads from its own folder only.
-for module in lumetra_network.so lumetra_speech.so; do
-  [ -f "$prefix/bin/$module" ] || e2e_fail "no $module beside the executable"
+# The modules, in the program's library folder, are the very files whose
+# digest the program was built with (it loads nothing else): not stripped
+# again on the way.
+modules=(lumetra_network.so lumetra_speech.so)
+for module in "${modules[@]}"; do
+  [ -f "$prefix/lib/lumetra/$module" ] || e2e_fail "no $module in $prefix/lib/lumetra"
+  cmp -s "$build/lib/lumetra/$module" "$prefix/lib/lumetra/$module" ||
+    e2e_fail "the installed $module is not the one the program was built with"
 done
+left_in_bin=$(cd "$prefix/bin" && ls)
+[ "$left_in_bin" = lumetra ] || e2e_fail "bin holds more than the program: $left_in_bin"
 [ -f "$prefix/share/$id/versionhistory.html" ] || e2e_fail "the version history is not installed"
 [ -s "$prefix/share/doc/lumetra/copyright" ] || e2e_fail "no copyright file"
 if readelf -S "$prefix/bin/lumetra" | grep -qE '\.(symtab|debug_info)'; then
@@ -94,10 +104,17 @@ kill -0 "$pid" || e2e_fail "the program ended: $(tail -5 "$E2E_TMP/lumetra.log")
   e2e_fail "cpack failed: $(tail -5 "$E2E_TMP/cpack.log")"
 deb=$(ls "$E2E_TMP/package"/*.deb)
 contents=$(dpkg-deb -c "$deb")
-for file in usr/bin/lumetra usr/bin/lumetra_network.so usr/bin/lumetra_speech.so \
+for file in usr/bin/lumetra usr/lib/lumetra/lumetra_network.so usr/lib/lumetra/lumetra_speech.so \
   "usr/share/applications/$id.desktop" "usr/share/$id/versionhistory.html" \
   "usr/share/icons/hicolor/48x48/apps/$icon.png" usr/share/doc/lumetra/copyright; do
   grep -q " \./$file\$" <<<"$contents" || e2e_fail "the package lacks /$file"
+done
+grep -qE ' \./usr/bin/[^/]+\.so$' <<<"$contents" &&
+  e2e_fail "the package has modules in /usr/bin: $(grep '/usr/bin/' <<<"$contents")"
+dpkg-deb -x "$deb" "$E2E_TMP/unpacked"
+for module in "${modules[@]}"; do
+  cmp -s "$build/lib/lumetra/$module" "$E2E_TMP/unpacked/usr/lib/lumetra/$module" ||
+    e2e_fail "the packaged $module is not the one the program was built with"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libxcb-randr0 libqt6network6 qt6-qpa-plugins; do
@@ -112,6 +129,6 @@ kill "$pid"
 cmake -DMANIFEST="$E2E_TMP/installed.manifest" -P "$(dirname "$0")/../../cmake/Uninstall.cmake" >"$E2E_TMP/uninstall.log" 2>&1 ||
   e2e_fail "uninstalling failed: $(tail -5 "$E2E_TMP/uninstall.log")"
 left=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ "$left" = "./bin ./share ./share/applications ./share/doc ./share/icons " ] ||
+[ "$left" = "./bin ./lib ./share ./share/applications ./share/doc ./share/icons " ] ||
   e2e_fail "uninstalling left: $left"
 e2e_log "PASS"

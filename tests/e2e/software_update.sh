@@ -145,8 +145,8 @@ grep -q '^/postback/versioncheck.php?fullappname=Lumetra%206&appversion=6.0.2&sy
   "$E2E_TMP/requests.log" || e2e_fail "unexpected request: $(cat "$E2E_TMP/requests.log")"
 grep -q '&rnam=&type=normal$' "$E2E_TMP/requests.log" ||
   e2e_fail "unexpected query: $(cat "$E2E_TMP/requests.log")"
-# The request went through the module beside the program.
-module=$(cd "$(dirname "$program")" && pwd)/lumetra_network.so
+# The request went through the module in the program's library folder.
+module=$(cd "$(dirname "$program")/../lib/lumetra" && pwd)/lumetra_network.so
 grep -qF " $module" "/proc/$E2E_LAST_PID/maps" || e2e_fail "the request did not load $module"
 maps_none "$E2E_LAST_PID" "after a request" lumetra_speech.so libQt6TextToSpeech
 

@@ -218,6 +218,28 @@ TEST_F(LegacyUpdateEngineTest, AFailedAnswerIsNotToldAsAServerOutOfReach) {
   }
 }
 
+// Without its network module (missing, damaged, or of the version an
+// upgrade put in place while the program runs) the service was never asked:
+// the user reads that the installation is at fault and what to do, not that
+// the service could not be reached.
+TEST_F(LegacyUpdateEngineTest, ACheckWithoutTheNetworkModuleNamesTheInstallation) {
+  Platform::SetConnectionService(std::make_unique<QtConnectionService>([](QString* why) {
+    *why = QStringLiteral("/usr/lib/lumetra/lumetra_network.so has 20000 bytes");
+    return nullptr;
+  }));
+  CoreBasicUI::ShowCheckForUpdates(QString(), false);
+  clock->Advance(0);
+  EXPECT_EQ(Boxes(), QStringList{"Lumetra could not check for updates.\n\n"
+                                 "Lumetra did not ask the update service: Lumetra's installation "
+                                 "is damaged, or Lumetra was upgraded while it was running, so "
+                                 "its network module could not be used. If Lumetra was "
+                                 "upgraded, quit it and start it again; otherwise reinstall "
+                                 "Lumetra."});
+  EXPECT_EQ(pane->lblSoftwareUpdateBigStatus->text(),
+            "Lumetra's installation changed: restart or reinstall it.");
+  EXPECT_FALSE(CoreBasicUI::xUpdateChecker->LikelyBusy);
+}
+
 TEST_F(LegacyUpdateEngineTest, AFailedCheckIsDatedSoThePaneNeverSaysNeverUnderIt) {
   // Never checked before: the failure is the last check, at its own time.
   const QDateTime now = clock->CurrentDateTime();

@@ -1,5 +1,6 @@
 #include "platform/network/ConnectionService.h"
 
+#include "BuiltModules.h"
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "base/Scheduler.h"
@@ -17,8 +18,8 @@ void RequireSendable(const QUrl& url) {
 }
 
 std::unique_ptr<NetworkTransport> LoadModule(QString* why) {
-  return ProgramModule::Make<NetworkTransport>(ProgramModule::ExecutableFolder(),
-                                               kNetworkModuleFile, kNetworkModuleEntry, why);
+  return ProgramModule::Make<NetworkTransport>(ProgramModule::Folder(), BuiltModules::kNetwork,
+                                               kNetworkModuleEntry, why);
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ std::unique_ptr<ConnectionTransfer> QtConnectionService::Start(const ConnectionR
   if (!mTransport)
     throw UnsupportedOperationException(
         QStringLiteral("Web connections are not available: the program's network module "
-                       "could not be loaded."));
+                       "could not be loaded."),
+        kNetworkModuleRefusedCode);
   QString why;
   const HttpProxy proxy = ProxyFor(Platform::proxySettings()(), &why);
   const QString decision = proxy.host.isEmpty()

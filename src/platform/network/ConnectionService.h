@@ -63,6 +63,10 @@ HttpProxy ProxyFor(const ProxySettings& settings, QString* why = nullptr);
 // A transfer's failure when its reply passed the request's replyLimit; ours,
 // outside the range of QNetworkReply's codes.
 constexpr int kReplyTooLargeCode = 1100;
+// A request refused before it went out because the network module is
+// missing or is not the file built with this program: the installation is
+// damaged, or was upgraded while the program runs.
+constexpr int kNetworkModuleRefusedCode = 1101;
 
 class ConnectionListener {
  public:
@@ -115,22 +119,22 @@ class NetworkTransport {
   virtual void SetReleasedHandler(std::function<void()> released) = 0;
 };
 
-// The module file beside the executable, and its function that makes the
-// transport (NetworkTransport* (), owned by the caller).
-inline constexpr char kNetworkModuleFile[] = "lumetra_network.so";
+// The network module's function that makes the transport
+// (NetworkTransport* (), owned by the caller).
 inline constexpr char kNetworkModuleEntry[] = "lumetra_network_transport";
 
 // Qt's network. Its code, with the TLS, proxy and Kerberos libraries under
 // it, is loaded from its module at the first request: most runs never
 // connect, and a program that checks twice a day should not pay for it at
 // every start. Without the module a request is refused (Start raises
-// UnsupportedOperationException), and the log says why once.
+// UnsupportedOperationException with kNetworkModuleRefusedCode), and the log
+// says why once.
 class QtConnectionService : public ConnectionService {
  public:
   // Makes the transport, or says why it cannot.
   using TransportLoader = std::function<std::unique_ptr<NetworkTransport>(QString* why)>;
 
-  // The module beside the executable.
+  // The module in the program's library folder.
   QtConnectionService();
   // load runs at the first request only.
   explicit QtConnectionService(TransportLoader load);

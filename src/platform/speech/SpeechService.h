@@ -18,22 +18,22 @@ class SpeechService {
   virtual void SpeakInterrupting(const QString& text) = 0;
 };
 
-// The module file beside the executable, and its function that makes Qt's
-// text-to-speech (SpeechService* (), owned by the caller).
-inline constexpr char kSpeechModuleFile[] = "lumetra_speech.so";
+// The speech module's function that makes Qt's text-to-speech
+// (SpeechService* (), owned by the caller).
 inline constexpr char kSpeechModuleEntry[] = "lumetra_speech_service";
 
 // Qt's text-to-speech with its first engine; none installed leaves it
 // unavailable. Its code is loaded from its module at the first question or
 // text, and the engine set up then: most runs never speak, and an engine
 // loads its plugin and talks to the speech server. Without the module
-// speech is unavailable, and the log says why once.
+// speech is unavailable, the log says why once and a box tells the user
+// what to do about the installation.
 class QtSpeechService : public SpeechService {
  public:
   // Makes the engine's service, or says why it cannot.
   using EngineLoader = std::function<std::unique_ptr<SpeechService>(QString* why)>;
 
-  // The module beside the executable.
+  // The module in the program's library folder.
   QtSpeechService();
   // load runs at the first question or text only.
   explicit QtSpeechService(EngineLoader load);

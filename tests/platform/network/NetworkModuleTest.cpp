@@ -1,8 +1,16 @@
-// Qt's network code as the program gets it: from its module beside the
-// executable, loaded at the first request, and refused requests with a
-// reason when it cannot be loaded.
-#include <QFile>
+// Qt's network code as the program gets it: from its module in the
+// program's library folder, loaded at the first request when it is the file
+// built with the program, and refused requests with a reason when it is not
+// or cannot be loaded.
+#include <sys/stat.h>
 
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "BuiltModules.h"
 #include "io/NetworkTestSupport.h"
 #include "platform/ProgramModule.h"
 #include "platform/speech/SpeechService.h"
@@ -15,30 +23,36 @@ QStringList UnavailableLines() {
   return GlobalMethods::DebugLog().filter("Web connections are not available");
 }
 
-// The modules as built, in the build folder beside the program.
+// The modules as built, in the build's library folder.
 const QString kModules = QStringLiteral(LUMETRA_MODULE_DIR);
 
-TEST(ProgramModuleTest, AModuleLoadsFromAnAbsoluteFolderWithItsEntryOnly) {
+QByteArray Built(const ProgramModule::Built& module) {
+  QFile file(kModules + '/' + module.file);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(ProgramModuleTest, TheBuiltModuleLoadsFromAnAbsoluteFolderWithItsEntryOnly) {
+  const ProgramModule::Built missing{"lumetra_none.so", 1, "00"};
   const struct Row {
     QString folder;
-    const char* file;
+    const ProgramModule::Built& module;
     const char* entry;
     // Part of the reason; empty when the entry is found.
     const char* why;
   } rows[] = {
-      {kModules, kNetworkModuleFile, kNetworkModuleEntry, ""},
-      {kModules, kSpeechModuleFile, kSpeechModuleEntry, ""},
-      {kModules, kSpeechModuleFile, kNetworkModuleEntry, "has no lumetra_network_transport"},
-      {kModules, "lumetra_none.so", kNetworkModuleEntry, "lumetra_none.so"},
+      {kModules, BuiltModules::kNetwork, kNetworkModuleEntry, ""},
+      {kModules, BuiltModules::kSpeech, kSpeechModuleEntry, ""},
+      {kModules, BuiltModules::kSpeech, kNetworkModuleEntry, "has no lumetra_network_transport"},
+      {kModules, missing, kNetworkModuleEntry, "lumetra_none.so is missing"},
       // Never the working folder or a search path.
-      {QString(), kNetworkModuleFile, kNetworkModuleEntry, "folder is not known"},
-      {".", kNetworkModuleFile, kNetworkModuleEntry, "folder is not known"},
-      {"build", kNetworkModuleFile, kNetworkModuleEntry, "folder is not known"},
+      {QString(), BuiltModules::kNetwork, kNetworkModuleEntry, "folder is not known"},
+      {".", BuiltModules::kNetwork, kNetworkModuleEntry, "folder is not known"},
+      {"build", BuiltModules::kNetwork, kNetworkModuleEntry, "folder is not known"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.folder + '/' + row.file + ' ' + row.entry);
+    SCOPED_TRACE(row.folder + '/' + row.module.file + ' ' + row.entry);
     QString why;
-    void* entry = ProgramModule::Entry(row.folder, row.file, row.entry, &why);
+    void* entry = ProgramModule::Entry(row.folder, row.module, row.entry, &why);
     if (*row.why == '\0') {
       EXPECT_NE(entry, nullptr) << why;
     } else {
@@ -48,9 +62,100 @@ TEST(ProgramModuleTest, AModuleLoadsFromAnAbsoluteFolderWithItsEntryOnly) {
   }
 }
 
-TEST(ProgramModuleTest, TheExecutablesFolderIsWhereTheRunningFileIs) {
+// The program's modules are in ../lib/lumetra from its executable, in the
+// build tree as when installed.
+TEST(ProgramModuleTest, TheModulesAreInTheLibraryFolderBesideTheExecutablesFolder) {
   EXPECT_EQ(ProgramModule::ExecutableFolder(),
             QFileInfo(QFile::symLinkTarget("/proc/self/exe")).path());
+  EXPECT_EQ(ProgramModule::Folder(),
+            QDir::cleanPath(ProgramModule::ExecutableFolder() + "/../lib/lumetra"));
+  EXPECT_EQ(QFileInfo(ProgramModule::Folder()).canonicalFilePath(),
+            QFileInfo(kModules).canonicalFilePath());
+}
+
+// The module built with the program, with its build ID changed: another
+// build's file of the same size.
+QByteArray OtherBuild(QByteArray module) {
+  // A GNU build ID note: name size 4, ID size 20, type 3, "GNU".
+  static const QByteArray kNote("\x04\0\0\0\x14\0\0\0\x03\0\0\0GNU\0", 16);
+  const qsizetype at = module.indexOf(kNote);
+  if (at < 0) return {};
+  module[at + kNote.size()] = char(module[at + kNote.size()] ^ 0xff);
+  return module;
+}
+
+// Whatever is in a module's place, only the file built with the program is
+// loaded: anything else is refused before the loader sees it (a file cut
+// short made it crash the program), with one log line that names the file
+// and why, and a request refused as the installation's fault.
+TEST_F(NetworkModuleTest, AnythingButTheBuiltModuleIsRefusedWithOneLogLine) {
+  const QByteArray network = Built(BuiltModules::kNetwork);
+  const QByteArray speech = Built(BuiltModules::kSpeech);
+  ASSERT_EQ(network.size(), BuiltModules::kNetwork.size);
+  QByteArray random(network.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < random.size(); ++i)
+    random[i] = char(QRandomGenerator::global()->generate());
+  const struct Row {
+    const char* name;
+    std::optional<QByteArray> content;  // none: no file
+    const char* why;
+  } rows[] = {
+      {"missing", std::nullopt, "is missing"},
+      {"empty", QByteArray(), "has 0 bytes"},
+      {"random bytes", random.left(30000), "has 30000 bytes"},
+      {"random bytes of its size", random, "SHA-256 differs"},
+      {"cut after the ELF header", network.left(64), "has 64 bytes"},
+      {"cut at 20,000 bytes", network.left(20000), "has 20000 bytes"},
+      {"another build", OtherBuild(network), "SHA-256 differs"},
+      {"another module", speech, "bytes where its build made"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.path() + '/' + BuiltModules::kNetwork.file;
+    if (row.content) {
+      ASSERT_FALSE(row.content->isNull() && qstrcmp(row.name, "empty") != 0);
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      ASSERT_EQ(file.write(*row.content), row.content->size());
+    }
+    GlobalMethods::ClearDebugLog();
+    Platform::SetConnectionService(std::make_unique<QtConnectionService>([&folder](QString* why) {
+      return ProgramModule::Make<NetworkTransport>(folder.path(), BuiltModules::kNetwork,
+                                                   kNetworkModuleEntry, why);
+    }));
+    RecordingSocket socket;
+    for (int i = 0; i < 2; ++i) socket.Get(server->Url("/feed"));
+    ASSERT_EQ(socket.events.size(), 2) << socket.events.join('\n');
+    EXPECT_EQ(socket.events[1],
+              "Error 1101 Web connections are not available: the program's network module could "
+              "not be loaded. busy=0");
+    ASSERT_EQ(UnavailableLines().size(), 1) << UnavailableLines().join('\n');
+    EXPECT_TRUE(UnavailableLines()[0].contains(path)) << UnavailableLines()[0];
+    EXPECT_TRUE(UnavailableLines()[0].contains(row.why)) << UnavailableLines()[0];
+    EXPECT_TRUE(server->requests.isEmpty());
+  }
+}
+
+// Something in the module's place that is not a file is refused at once: a
+// pipe would otherwise hold the program until something wrote to it.
+TEST(ProgramModuleTest, APipeOrFolderInAModulesPlaceIsRefusedWithoutWaiting) {
+  QTemporaryDir folder;
+  const QString path = folder.path() + '/' + BuiltModules::kNetwork.file;
+  for (bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "pipe" : "folder");
+    QFile::remove(path);
+    QDir().rmdir(path);
+    ASSERT_EQ(pipe ? ::mkfifo(QFile::encodeName(path).constData(), 0600)
+                   : ::mkdir(QFile::encodeName(path).constData(), 0700),
+              0);
+    QString why;
+    EXPECT_EQ(
+        ProgramModule::Entry(folder.path(), BuiltModules::kNetwork, kNetworkModuleEntry, &why),
+        nullptr);
+    EXPECT_TRUE(why.endsWith("is not a file")) << why;
+  }
 }
 
 // The module's code carries a request to a server on the event loop, with
@@ -58,7 +163,7 @@ TEST(ProgramModuleTest, TheExecutablesFolderIsWhereTheRunningFileIs) {
 TEST_F(NetworkModuleTest, TheLoadedModuleCarriesARequest) {
   QString why;
   std::unique_ptr<NetworkTransport> transport = ProgramModule::Make<NetworkTransport>(
-      kModules, kNetworkModuleFile, kNetworkModuleEntry, &why);
+      kModules, BuiltModules::kNetwork, kNetworkModuleEntry, &why);
   ASSERT_NE(transport, nullptr) << why.toStdString();
   Platform::SetConnectionService(std::make_unique<QtConnectionService>(std::move(transport)));
   RecordingSocket socket;
@@ -93,7 +198,7 @@ TEST_F(NetworkModuleTest, WithoutItsModuleARequestIsRefusedAndTheLogSaysWhyOnce)
   ASSERT_EQ(socket.events.size(), 3) << socket.events.join('\n');
   for (qsizetype i = 1; i < socket.events.size(); ++i)
     EXPECT_EQ(socket.events[i],
-              "Error 0 Web connections are not available: the program's network module could "
+              "Error 1101 Web connections are not available: the program's network module could "
               "not be loaded. busy=0");
   EXPECT_EQ(UnavailableLines(),
             QStringList{"Web connections are not available: lumetra_network.so: cannot open "

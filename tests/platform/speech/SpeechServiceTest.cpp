@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextToSpeech>
 
+#include "BuiltModules.h"
 #include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "platform/ProgramModule.h"
+#include "platform/messagebox/PlainMessageBox.h"
 #include "platform/speech/SpeechService.h"
 #include "platform/speech/module/QtTextToSpeechService.h"
 
@@ -63,7 +67,8 @@ TEST(SpeechServiceTest, TheEngineIsLookedUpAndItsCodeLoadedAtFirstUseOnly) {
 }
 
 // Without its code speech is unavailable, nothing fails, and the log says
-// why once; the program's own service looks beside its executable only.
+// why once; the program's own service loads the module built with it from
+// the program's library folder, and one cut short is refused, not loaded.
 TEST(SpeechServiceTest, WithoutItsModuleSpeechIsUnavailableAndTheLogSaysWhyOnce) {
   GlobalMethods::ClearDebugLog();
   QtSpeechService missing([](QString* why) {
@@ -76,13 +81,41 @@ TEST(SpeechServiceTest, WithoutItsModuleSpeechIsUnavailableAndTheLogSaysWhyOnce)
   }
   EXPECT_EQ(UnavailableLines(), QStringList{"Speech is not available: no module here"});
 
-  const QString beside = ProgramModule::ExecutableFolder() + '/' + kSpeechModuleFile;
-  if (QFileInfo::exists(beside)) GTEST_SKIP() << "the speech module is beside the tests";
   GlobalMethods::ClearDebugLog();
   QtSpeechService real;
-  EXPECT_FALSE(real.IsAvailable());
+  real.IsAvailable();
+  EXPECT_TRUE(UnavailableLines().isEmpty()) << UnavailableLines().join('\n').toStdString();
+
+  // The user learns once, when the loop runs again, that the installation
+  // is at fault and what to do.
+  auto box = std::make_unique<RecordingPlainMessageBox>();
+  RecordingPlainMessageBox& shown = *box;
+  Platform::SetPlainMessageBox(std::move(box));
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  QTemporaryDir folder;
+  const QString path = folder.path() + '/' + BuiltModules::kSpeech.file;
+  ASSERT_TRUE(QFile::copy(ProgramModule::Folder() + '/' + BuiltModules::kSpeech.file, path));
+  ASSERT_TRUE(QFile::resize(path, 10000));
+  GlobalMethods::ClearDebugLog();
+  QtSpeechService cut([&folder](QString* why) {
+    return ProgramModule::Make<SpeechService>(folder.path(), BuiltModules::kSpeech,
+                                              kSpeechModuleEntry, why);
+  });
+  EXPECT_FALSE(cut.IsAvailable());
   ASSERT_EQ(UnavailableLines().size(), 1);
-  EXPECT_TRUE(UnavailableLines()[0].contains(beside)) << UnavailableLines()[0].toStdString();
+  EXPECT_TRUE(UnavailableLines()[0].contains(path + " has 10000 bytes"))
+      << UnavailableLines()[0].toStdString();
+  EXPECT_TRUE(shown.Shown().isEmpty());
+  clock.Advance(0);
+  cut.SpeakInterrupting(QStringLiteral("hello"));
+  clock.Advance(0);
+  EXPECT_EQ(shown.Shown(),
+            QStringList{"Lumetra cannot speak.\n\nLumetra's installation is damaged, or Lumetra "
+                        "was upgraded while it was running, so its speech module could not be "
+                        "used. If Lumetra was upgraded, quit it and start it again; otherwise "
+                        "reinstall Lumetra."});
+  Scheduler::UseSystemClock();
+  Platform::SetPlainMessageBox(std::make_unique<RecordingPlainMessageBox>());
 }
 
 TEST(SpeechServiceTest, TheTwinRecordsWhatItSpeaksWhileAvailable) {

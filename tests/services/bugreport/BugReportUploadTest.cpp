@@ -287,6 +287,27 @@ TEST_F(BugReportUploadTest, AStalledServerTimesOutAndASecondSendStartsAfresh) {
   EXPECT_EQ(form->panMain()->currentIndex(), 2);
 }
 
+// A report that could not go out for the program's damaged or changed
+// installation says so, and the form keeps it.
+TEST_F(BugReportUploadTest, WithoutTheNetworkModuleTheBoxNamesTheInstallation) {
+  Platform::SetConnectionService(std::make_unique<QtConnectionService>([](QString* why) {
+    *why = QStringLiteral("/usr/lib/lumetra/lumetra_network.so is missing");
+    return nullptr;
+  }));
+  ccBugReporter* form = Open(0);
+  FillIn(form);
+  SendAndWait(form);
+  EXPECT_EQ(Failures(),
+            QStringList{"Report failed to be submitted!\n\nLumetra did not ask the support "
+                        "service: Lumetra's installation is damaged, or Lumetra was upgraded "
+                        "while it was running, so its network module could not be used. If "
+                        "Lumetra was upgraded, quit it and start it again; otherwise reinstall "
+                        "Lumetra."});
+  EXPECT_EQ(form->panMain()->currentIndex(), 0);
+  EXPECT_EQ(form->txtName()->text(), "Ann Lee");
+  EXPECT_TRUE(server->requests.isEmpty());
+}
+
 TEST_F(BugReportUploadTest, ClosingMidUploadCutsTheRequestOffSilently) {
   server->mode = LocalHttpsServer::Mode::Silent;
   const FolderItem report = Report("CrashReport_c.txt", "c");

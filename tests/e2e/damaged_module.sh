@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The tests' copy of the program (built with the local stand-in's address),
+# laid out in a prefix whose network module is not the file it was built
+# with: cut at 20,000 bytes (which crashed it inside the loader at the first
+# connection of every start), another build's (its build ID changed, as after
+# an upgrade while the program runs), or missing. Each time the program
+# starts and shows its icon despite its launch check, asks the service
+# nothing, and Help and Support > Check for Updates… says in a box that the
+# installation is damaged or was upgraded and what to do, not that the
+# service could not be reached. The box once more with a 14-point font and a
+# dark colour scheme.
+program=${LUMETRA_SERVICE_PROGRAM:?the tests\' copy of the program with the stand-in\'s address}
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/lib/local_service.bash"
+e2e_local_service_namespaces "$0" "$@"
+e2e_begin
+cat >"$E2E_TMP/reply.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<products><lumetra><version>6.0.2</version></lumetra></products>
+XML
+e2e_local_service "$program" "$E2E_TMP/reply.xml"
+
+built=$(cd "$(dirname "$program")/../lib/lumetra" && pwd)
+prefix="$E2E_TMP/prefix"
+mkdir -p "$prefix/bin" "$prefix/lib/lumetra"
+cp "$program" "$prefix/bin/lumetra"
+cp "$built/lumetra_speech.so" "$prefix/lib/lumetra/"
+module="$prefix/lib/lumetra/lumetra_network.so"
+
+# A shown window of the program other than its tray icon and Qt's small
+# helper windows: the box the menu item opened.
+box_window() {
+  local id width
+  for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+    [ "$id" = "$E2E_ICON" ] && continue
+    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
+    [ -n "$width" ] && [ "$width" -ge 200 ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+for damage in "cut at 20,000 bytes" "another build" "missing" "dark: cut at 20,000 bytes"; do
+  rm -f "$module"
+  read_text=e2e_shot_text
+  case $damage in
+    cut* | dark*) head -c 20000 "$built/lumetra_network.so" >"$module" ;;&
+    dark*)
+      e2e_use_application_font 14
+      e2e_use_dark_colours
+      read_text=e2e_dark_shot_text
+      ;;
+    another*)
+      # The GNU build ID note (name size 4, ID size 20, type 3, "GNU"): its
+      # first byte changed.
+      python3 - "$built/lumetra_network.so" "$module" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+note = b"\x04\0\0\0\x14\0\0\0\x03\0\0\0GNU\0"
+at = data.index(note) + len(note)
+data[at] ^= 0xFF
+open(sys.argv[2], "wb").write(data)
+PY
+      ;;
+  esac
+  e2e_log "network module $damage"
+  log="$E2E_TMP/run-${damage%%[ :]*}.log"
+  e2e_start_in_tray "$log" "$prefix/bin/lumetra"
+  pid=$E2E_LAST_PID
+
+  # Help and Support (the status menu's fourth entry) > Check for Updates…
+  # (the fourth of its submenu).
+  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+  e2e_menu_ready
+  xdotool key --delay 120 Down Down Down Down Right Down Down Down Return
+  e2e_wait_for box_window 20 || e2e_fail "Check for Updates… opened no box ($damage): $(tail -5 "$log")"
+  box=$(box_window)
+  e2e_wait_painted "$box" || e2e_fail "the box was never painted"
+  shot="damaged-module-${damage%%[ :]*}.png"
+  e2e_screen_shot "$box" "$shot"
+  text=$($read_text "$shot" | tr -s '\n ' '  ')
+  for expected in "could not check for updates" "did not ask the update service" \
+    "installation is damaged" "upgraded while it was running" "quit it and start it again" \
+    "reinstall Lumetra"; do
+    grep -qF "$expected" <<<"$text" || e2e_fail "the box ($damage) lacks '$expected': $text"
+  done
+  grep -qi "could not reach" <<<"$text" && e2e_fail "the box ($damage) blames the service: $text"
+  kill -0 "$pid" || e2e_fail "the program ended ($damage): $(tail -5 "$log")"
+  grep -q "$prefix" "/proc/$pid/maps" && grep -qF "$module" "/proc/$pid/maps" &&
+    e2e_fail "the program mapped the $damage module"
+  [ -s "$E2E_TMP/requests.log" ] && e2e_fail "the service was asked: $(cat "$E2E_TMP/requests.log")"
+  xdotool windowfocus --sync "$box" key Return
+  e2e_wait_for '! box_window' 10 || e2e_fail "the box did not close"
+  e2e_quit_program
+done
+e2e_log "PASS"
