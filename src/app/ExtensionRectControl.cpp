@@ -158,7 +158,12 @@ QString PathToControlTQR(const QWidget* control) {
   while (current) {
     const auto* widget = qobject_cast<const QWidget*>(current);
     if (!widget || widget->isWindow()) break;
-    names.prepend(widget->objectName());
+    // Qt's own containers inside a control (a tab panel's page stack, a
+    // scroll area's viewport) and the unnamed holders that only lay controls
+    // out are no part of the window's design.
+    const QString name = widget->objectName();
+    if (widget == control || (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))))
+      names.prepend(name);
     const QObject* parent = widget->parent();
     const auto* parentWidget = qobject_cast<const QWidget*>(parent);
     if (parentWidget && parentWidget->isWindow()) {

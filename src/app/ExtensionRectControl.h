@@ -32,7 +32,8 @@ class MeasuresKept {
   MeasuresKept& operator=(const MeasuresKept&) = delete;
 };
 // The window's class name, the enclosing controls from the outside in and the
-// control's own name, joined with ".". Throws NilObjectException for no control.
+// control's own name, joined with "."; Qt's containers inside a control and
+// unnamed holders are passed over. Throws NilObjectException for no control.
 QString PathToControlTQR(const QWidget* control);
 // Whether the control's class or one of its base classes has that name.
 // Throws NilObjectException for no control.

@@ -7,6 +7,7 @@
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
+#include "app/SystemFonts.h"
 #include "foundation/GlobalMethods.h"
 #include "services/BugReporter.h"
 #include "services/ServiceWindowParts.h"
@@ -54,9 +55,7 @@ wndCrashPrompt::wndCrashPrompt() {
   QLabel* small = Label(QStringLiteral(
       "When reporting a crash, please include the exact steps necessary to reproduce this bug or "
       "we may not be able to isolate and fix it!"));
-  QFont smallFont = small->font();
-  smallFont.setPointSizeF(smallFont.pointSizeF() * 0.85);
-  small->setFont(smallFont);
+  small->setFont(SystemFonts::Small());
   place(small, "lblSmallInfo", {96, 60, 472, 28}, L | T | R);
   auto* preview = new TextAreaUndo;
   preview->setReadOnly(true);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "BuildInfo.h"
+#include "app/SystemFonts.h"
 #include "base/Scheduler.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalLocalization.h"
@@ -50,9 +51,7 @@ wndRate::wndRate() {
 
   mSmallInfo = Label(page, QStringLiteral("lblSmallInfo"));
   mSmallInfo->setGeometry(96, 77, 372, 14);
-  QFont small = mSmallInfo->font();
-  small.setPointSizeF(small.pointSizeF() * 11.0 / 13.0);
-  mSmallInfo->setFont(small);
+  mSmallInfo->setFont(SystemFonts::Small());
 
   mDontAskAgain = ServiceWindowParts::Button(page, QStringLiteral("btnDontAskAgain"),
                                              QStringLiteral("Don't Ask Again"));

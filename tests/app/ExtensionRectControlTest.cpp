@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -220,6 +222,21 @@ TEST(ExtensionRectControlTest, PathNamesTheWindowClassAndTheEnclosingControls) {
   EXPECT_EQ(PathToControlTQR(title), "wndSample.lblTitle");
   EXPECT_EQ(PathToControlTQR(&window), "");
   EXPECT_THROW(PathToControlTQR(nullptr), NilObjectException);
+
+  // A tab panel's page stack and a scroll area's viewport are Qt's, and an
+  // unnamed holder only lays controls out: none of them is on the path.
+  auto* holder = new QWidget(&window);
+  auto* tabs = new QTabWidget(holder);
+  tabs->setObjectName("tabInfo");
+  auto* page = new QWidget;
+  page->setObjectName("pgHardware");
+  tabs->addTab(page, "Hardware");
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName("scrNotes");
+  auto* notes = new QLabel("Notes");
+  notes->setObjectName("lblNotes");
+  scroll->setWidget(notes);
+  EXPECT_EQ(PathToControlTQR(notes), "wndSample.tabInfo.pgHardware.scrNotes.lblNotes");
 }
 
 TEST(ExtensionRectControlTest, ClassMatchesItsOwnAndEveryBaseClassName) {

@@ -17,7 +17,8 @@ source "$here/lib/xorg.bash"
 
 program=${1:?usage: $0 path/to/lumetra}
 
-e2e_start_in_tray_with_monitor "$program"
+# With debugging mode on, as the window's checks write to the debug log.
+e2e_start_in_tray_with_monitor "$program" '<key>ShowDebugMenu</key>' '<true/>'
 app=$E2E_LAST_PID
 
 open_menu() {
@@ -70,6 +71,10 @@ grep -q "does not report" <<<"$text" || e2e_fail "the confirmation gives no reas
 if grep -qE "macOS|flagged" <<<"$text"; then e2e_fail "the confirmation reads: $text"; fi
 e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 3 ||
   e2e_fail "the confirmation stayed open"
+# Its opening logged no control of unexpected height.
+text=$(e2e_debug_log_text debug-log-confirmation.png)
+grep -q "Debug\|Lumetra\|Display" <<<"$text" || e2e_fail "the debug log reads: $text"
+if grep -qi "Invalid Control" <<<"$text"; then e2e_fail "the confirmation logged: $text"; fi
 
 # Left alone, the second attempt reverts after 15 seconds.
 to_resolution_actions "$smallest"

@@ -24,7 +24,8 @@ e2e_start_xorg_with_monitor
 xrandr --newmode 1920x1080i 74.25 1920 2008 2052 2200 1080 1084 1094 1125 interlace +hsync +vsync
 xrandr --newmode 1920x1080p 148.5 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
 xrandr --addmode DUMMY1 1920x1080i && xrandr --addmode DUMMY1 1920x1080p || e2e_fail "cannot add the modes"
-e2e_skip_welcome
+# With debugging mode on, as the window's checks write to the debug log.
+e2e_skip_welcome '<key>ShowDebugMenu</key>' '<true/>'
 e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 app=$E2E_LAST_PID
 
@@ -52,6 +53,12 @@ text=$(e2e_window_text "$information" information.png)
 grep -q "U2419H" <<<"$text" || e2e_fail "the window does not name the monitor: $text"
 grep -Eq "$width ?[x×X] ?$height" <<<"$text" || e2e_fail "the window does not show $current: $text"
 grep -q "External display" <<<"$text" || e2e_fail "the overview reads: $text"
+# Its opening logged no control of unexpected height but its titles, whose
+# larger fonts' lines are less high than their designed boxes.
+log_text=$(e2e_debug_log_text debug-log-information.png)
+grep -q "Debug\|Lumetra\|Display" <<<"$log_text" || e2e_fail "the debug log reads: $log_text"
+unexpected=$(grep -i "Invalid Control" <<<"$log_text" | grep -v "DeviceTitle\|ModesTitle\|ModeTitle" || true)
+[ -z "$unexpected" ] || e2e_fail "the window logged: $unexpected"
 
 # The symbols at their point sizes: the display's, 72 points wide, left of
 # the title, and one of at most 16 points before each Hardware row. The

@@ -15,6 +15,7 @@
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
+#include "app/SystemFonts.h"
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "base/Scheduler.h"
@@ -190,9 +191,7 @@ void ccBugReporter::_CreateControls0() {
                                       "dramatically reduce the time required to isolate and fix "
                                       "bugs."),
                        false, true);
-  QFont small = help->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
-  help->setFont(small);
+  help->setFont(SystemFonts::Small());
   Place(help, "lblShortHelp", 0, {96, 39, 484, 28}, L | T | R);
   auto* icon = new CanvasTQR;
   icon->onOpening = [this] { cvsAppIcon_Opening(); };

@@ -22,6 +22,7 @@
 #include "app/ExtensionRectControl.h"
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
+#include "app/SystemFonts.h"
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "base/TextCompare.h"
@@ -642,15 +643,6 @@ void WindowTQR::SetWindowFileTQR(const FolderItem& file) {
   mAssociatedFile = file;
 }
 
-namespace {
-bool IsSmallSystemFont(const QWidget* control) {
-  const QFont small = Windowing::SmallSystemFont();
-  const QFont font = control->font();
-  return control->testAttribute(Qt::WA_SetFont) && font.family() == small.family() &&
-         font.pointSizeF() == small.pointSizeF();
-}
-}  // namespace
-
 bool WindowTQR::HeightCheckPassesTQR(const QWidget* control, int height, int* expected) {
   if (expected) *expected = height;
   if (!control) return true;
@@ -661,13 +653,13 @@ bool WindowTQR::HeightCheckPassesTQR(const QWidget* control, int height, int* ex
   auto* bevel = qobject_cast<const QToolButton*>(control);
   if (bevel && qobject_cast<QToolBar*>(bevel->parentWidget())) bevel = nullptr;
   int wanted = height;
-  if (bevel && IsSmallSystemFont(bevel) && !bevel->text().isEmpty()) {
+  if (bevel && SystemFonts::IsSmallSystem(bevel->font()) && !bevel->text().isEmpty()) {
     wanted = 20;
   } else if (label) {
     // The system fonts at their default size lay out in whole lines; such a
-    // label passes without its text being measured.
-    if (!label->testAttribute(Qt::WA_SetFont) && height % 17 == 0) return true;
-    if (IsSmallSystemFont(label) && height % 14 == 0) return true;
+    // label passes without its text being measured. Bold is the same font.
+    if (SystemFonts::IsSystem(label->font()) && height % 17 == 0) return true;
+    if (SystemFonts::IsSmallSystem(label->font()) && height % 14 == 0) return true;
     wanted = ExtensionRectControl::GetBestHeightTQR(label);
   }
   if (expected) *expected = wanted;
@@ -831,12 +823,6 @@ void CollectControls(const QWidget* parent, QList<QWidget*>& into) {
   }
 }
 }  // namespace
-
-QFont SmallSystemFont() {
-  QFont font = QApplication::font();
-  font.setPointSizeF(std::max(6.0, font.pointSizeF() - 2.0));
-  return font;
-}
 
 QList<QWidget*> ControlsOf(const QWidget* owner) {
   QList<QWidget*> controls;

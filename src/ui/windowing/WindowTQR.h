@@ -300,8 +300,6 @@ namespace Windowing {
 // it except those of another window and those inside an embedded pane,
 // which keeps its own (the pane itself is listed).
 QList<QWidget*> ControlsOf(const QWidget* owner);
-// The small caption font: the application's font two points smaller.
-QFont SmallSystemFont();
 // The opening checks over such a list.
 void OpeningControlSweep(const QList<QWidget*>& controls);
 // The undo reset over such a list.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/CoreBasicUI.h"
+#include "app/SystemFonts.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/ExtensionDate.h"
 #include "foundation/GlobalLocalization.h"
@@ -66,9 +67,7 @@ ccSoftwareUpdate::ccSoftwareUpdate(QWidget* parent) : ContainerTQR(parent) {
   progUpdates->hide();
   lblSoftwareUpdateSmallStatus =
       Label(this, "lblSoftwareUpdateSmallStatus", QStringLiteral("Never"), {102, 178, 359, 14});
-  QFont small = lblSoftwareUpdateSmallStatus->font();
-  small.setPointSizeF(small.pointSizeF() - 2);
-  lblSoftwareUpdateSmallStatus->setFont(small);
+  lblSoftwareUpdateSmallStatus->setFont(SystemFonts::Small());
   Windowing::KeepNamedTextColour(lblSoftwareUpdateSmallStatus, QColor(0x6B, 0x6B, 0x6B));
   CoreWhiteLabel::xUpdateGUIs.append(QPointer<ccSoftwareUpdate>(this));
   // Opened at once: the settings window measures the pane before it shows.

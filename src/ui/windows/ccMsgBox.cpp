@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/SystemFonts.h"
 #include "ui/controls/ApplicationIconCanvas.h"
 #include "ui/windowing/WindowTQR.h"
 
@@ -43,9 +44,7 @@ ccMsgBox::ccMsgBox(QWidget* parent) : QWidget(parent) {
 
   mDescription =
       NewLabel(this, "lblDescription", QStringLiteral("lblDescription"), QRect(96, 40, 347, 14));
-  QFont small = mDescription->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
-  mDescription->setFont(small);
+  mDescription->setFont(SystemFonts::Small());
 
   mDismiss = new QPushButton(QStringLiteral("OK"), this);
   mDismiss->setObjectName(QStringLiteral("btnDismiss"));
@@ -59,7 +58,7 @@ ccMsgBox::ccMsgBox(QWidget* parent) : QWidget(parent) {
   mDescriptionTest = new QPlainTextEdit(this);
   mDescriptionTest->setObjectName(QStringLiteral("lblDescriptionTest"));
   mDescriptionTest->setGeometry(92, -20, 347, 14);
-  mDescriptionTest->setFont(small);
+  mDescriptionTest->setFont(SystemFonts::Small());
   mDescriptionTest->setFrameStyle(QFrame::NoFrame);
   mDescriptionTest->setFocusPolicy(Qt::NoFocus);
 }

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "BuildInfo.h"
+#include "app/SystemFonts.h"
 #include "base/Scheduler.h"
 #include "foundation/GlobalLocalization.h"
 #include "ui/controls/ApplicationIconCanvas.h"
@@ -19,11 +20,7 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int des
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   label->setWordWrap(wrap);
-  if (small) {
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-  }
+  if (small) label->setFont(SystemFonts::Small());
   label->setText(text);
   // As tall as designed at least, taller where the text needs it.
   label->setMinimumHeight(designedHeight);
@@ -66,7 +63,8 @@ wndAbout::wndAbout() {
   mIcon->setObjectName(QStringLiteral("cvsAppIcon"));
   mIcon->setGeometry(110, 8, 64, 64);
   mIcon->setFocusPolicy(Qt::NoFocus);
-  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), 18, false, false);
+  // One line of the bold system font; the copyright two of the small one.
+  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), 17, false, false);
   QFont bold = mName->font();
   bold.setBold(true);
   mName->setFont(bold);
@@ -75,7 +73,7 @@ wndAbout::wndAbout() {
   mVersion = NewLabel(content, "lblAppVersion", QStringLiteral("Version ^0"), 14, true, false);
   mInfo =
       NewLabel(content, "lblAppInfo", QStringLiteral("SMALL\rAPP\rDESCRIPTION"), 42, true, true);
-  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"), 26, true, true);
+  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"), 28, true, true);
 
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(kColumnMargins);

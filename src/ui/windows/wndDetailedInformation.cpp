@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/CoreBasicUI.h"
@@ -341,6 +342,45 @@ void wndDetailedInformation::CreateControls() {
   Design(mManufacturedIcon, QRect(40, 366, 16, 16), L | T);
   mSerialIcon = symbol(&wndDetailedInformation::cvsSerialIcon_Paint);
   Design(mSerialIcon, QRect(40, 414, 16, 16), L | T);
+
+  // Each control is named by its field, as messages about it name it.
+  const std::pair<QWidget*, const char*> names[] = {
+      {mTabs, "panMain"},
+      {mModeListView, "lstResolutions"},
+      {mName, "txtName"},
+      {mBigInfo, "lblBigInfo"},
+      {mSeparator, "sepMain"},
+      {mDeviceListView, "lstDeviceInfo"},
+      {mDeviceIcon, "cvsDeviceIcon"},
+      {mDeviceTitle, "lblDeviceTitle"},
+      {mDeviceSubtitle, "lblDeviceSubtitle"},
+      {mHardware, "lblDeviceHardware"},
+      {mStatusHeading, "lblDeviceStatus"},
+      {mCaptions[0], "lblDeviceTypeCaption"},
+      {mCaptions[1], "lblDeviceSizeCaption"},
+      {mCaptions[2], "lblDeviceManufacturedCaption"},
+      {mCaptions[3], "lblDeviceSerialCaption"},
+      {mDeviceType, "lblDeviceType"},
+      {mDeviceSize, "lblDeviceSize"},
+      {mDeviceManufactured, "lblDeviceManufactured"},
+      {mDeviceSerial, "lblDeviceSerial"},
+      {mStatus[0], "lblDeviceOnline"},
+      {mStatus[1], "lblDeviceMain"},
+      {mStatus[2], "lblDeviceActive"},
+      {mStatus[3], "lblDeviceMirroring"},
+      {mDetailsButton, "btnDeviceDetails"},
+      {mCurrentInfoButton, "btnCurrentResolutionInfo"},
+      {mModesTitle, "lblModesTitle"},
+      {mModeCount, "lblModeCount"},
+      {mSelectedTitle, "lblSelectedModeTitle"},
+      {mSelectedSummary, "lblSelectedModeSummary"},
+      {mModeDetailsButton, "btnModeDetails"},
+      {mConnectionIcon, "cvsConnectionIcon"},
+      {mSizeIcon, "cvsSizeIcon"},
+      {mManufacturedIcon, "cvsManufacturedIcon"},
+      {mSerialIcon, "cvsSerialIcon"},
+  };
+  for (const auto& [control, name] : names) control->setObjectName(QLatin1String(name));
 
   // The facade draws nothing: the toolbar it builds goes above the content.
   mToolbar = new CrossToolbarTQR(this);

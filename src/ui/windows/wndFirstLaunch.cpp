@@ -44,6 +44,8 @@ wndFirstLaunch::wndFirstLaunch() {
       this);
   lblHelp->setGeometry(40, 184, 400, 112);
   lblHelp->setWordWrap(true);
+  lblBigInfo->setObjectName(QStringLiteral("lblBigInfo"));
+  lblHelp->setObjectName(QStringLiteral("lblHelp"));
   for (QLabel* label : {lblBigInfo, lblHelp}) {
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -14,6 +14,7 @@
 #include "app/App.h"
 #include "app/CoreBasicUI.h"
 #include "app/ExtensionRectControl.h"
+#include "app/SystemFonts.h"
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "display/CoreEngine.h"
@@ -159,7 +160,7 @@ wndPreferences::wndPreferences() {
 wndPreferences::~wndPreferences() = default;
 
 void wndPreferences::CreateGeneralPage(QWidget* general) {
-  const QFont small = Windowing::SmallSystemFont();
+  const QFont small = SystemFonts::Small();
   const auto label = [&](const char* name, const QString& text, QRect place) {
     auto* made = new QLabel(text, general);
     made->setObjectName(QString::fromLatin1(name));

@@ -74,6 +74,8 @@ void wndResolutionDetails::CreateControls() {
   titleFont.setPointSize(22);
   mTitle->setFont(titleFont);
   mSummary = new QLabel(this);
+  mTitle->setObjectName(QStringLiteral("lblResolutionTitle"));
+  mSummary->setObjectName(QStringLiteral("lblResolutionSummary"));
   for (QLabel* label : {mTitle, mSummary}) {
     // Names come from the user: never read as markup.
     label->setTextFormat(Qt::PlainText);
@@ -83,6 +85,7 @@ void wndResolutionDetails::CreateControls() {
   grid->addWidget(mSummary, 1, 0, 1, 2);
 
   mNameLabel = new QLabel(QStringLiteral("Name:"), this);
+  mNameLabel->setObjectName(QStringLiteral("lblFavoriteName"));
   mNameLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   mNameLabel->setFixedWidth(100);
   mName = new TextFieldUndo(this);
@@ -92,7 +95,8 @@ void wndResolutionDetails::CreateControls() {
   mName->setEnabled(false);
   mName->onKeyDown = [this](const QString& key) { return txtFavoriteName_KeyDown(key); };
   mName->onFocusLost = [this] { SaveResolutionName(); };
-  grid->addWidget(mNameLabel, 2, 0);
+  // As high as its text, centred beside the field.
+  grid->addWidget(mNameLabel, 2, 0, Qt::AlignRight | Qt::AlignVCenter);
   grid->addWidget(mName, 2, 1);
 
   mListView = DetailsWindowSupport::CreateList(

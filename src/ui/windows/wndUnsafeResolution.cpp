@@ -101,6 +101,12 @@ void wndUnsafeResolution::CreateControls() {
   mRevert->setAutoDefault(false);
   mRevert->setDefault(true);
   setTabOrder(mKeep, mRevert);
+  // Named by their fields, as messages about them name them.
+  mAlert->setObjectName(QStringLiteral("cvsAlert"));
+  mBigInfo->setObjectName(QStringLiteral("lblBigInfo"));
+  mSmallInfo->setObjectName(QStringLiteral("lblSmallInfo"));
+  mKeep->setObjectName(QStringLiteral("btnKeepThisResolution"));
+  mRevert->setObjectName(QStringLiteral("btnRevertResolution"));
   connect(mKeep, &QPushButton::clicked, this, [this] { KeepResolution(); });
   connect(mRevert, &QPushButton::clicked, this, [this] { btnRevertResolution_Pressed(); });
   CenterOnMainScreen();

@@ -349,6 +349,26 @@ e2e_window_titled() {
 e2e_shown_menu() { e2e_menu_window "$E2E_CLASS" "$E2E_ICON"; }
 e2e_no_menu() { ! e2e_shown_menu >/dev/null; }
 
+# Opens the Debug Log from the tray icon's menu (Help and Support, Debug
+# Log…), wide enough for whole lines, and prints its newest lines as OCR
+# reads them (screenshot $E2E_TMP/$1), then closes it again.
+e2e_debug_log_text() {
+  local window
+  xdotool mousemove --window "$E2E_ICON" 5 5 click 1
+  e2e_menu_ready "the menu did not open for the debug log"
+  # Help and Support is third from the bottom, Debug Log… its last item.
+  xdotool key --delay 120 Up Up Up Right Up Return
+  e2e_wait_for "xdotool search --onlyvisible --name '^Debug Log\$' >/dev/null" 10 ||
+    e2e_fail "the debug log did not open"
+  window=$(xdotool search --onlyvisible --name '^Debug Log$' | head -1)
+  xdotool windowsize --sync "$window" 1000 400
+  e2e_wait_painted "$window" || e2e_fail "the debug log was never painted"
+  e2e_window_text "$window" "$1"
+  xdotool windowfocus --sync "$window" key ctrl+w
+  e2e_wait_for "! xdotool search --onlyvisible --name '^Debug Log\$' >/dev/null" 10 ||
+    e2e_fail "the debug log did not close"
+}
+
 # Waits until that menu shows and is painted: it has the keyboard then, so
 # keys sent next reach it. A menu bypasses the window manager, which tells
 # it from the program's other windows.

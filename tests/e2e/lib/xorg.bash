@@ -61,7 +61,7 @@ e2e_start_xorg_with_monitor() {
 e2e_start_in_tray_with_monitor() {
   e2e_begin
   e2e_start_xorg_with_monitor
-  e2e_skip_welcome
+  e2e_skip_welcome "${@:2}"
   e2e_start_in_tray "$E2E_TMP/lumetra.log" "$1"
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/ExtensionRectControl.h"
+#include "app/SystemFonts.h"
 #include "base/DebugLog.h"
 #include "base/Scheduler.h"
 #include "ui/windowing/ContainerTQR.h"
@@ -309,7 +310,7 @@ TEST_F(FrameTest, APaneChecksItsControlsBeforeItsOpeningAndPassesResizesOn) {
 }
 
 TEST_F(FrameTest, HeightChecksCompareSmallBevelButtonsAndLabelsOnly) {
-  const QFont small = Windowing::SmallSystemFont();
+  const QFont small = SystemFonts::Small();
   QWidget holder;
   const auto bevel = [&](const QString& caption, bool smallFont, int height) {
     auto* button = new QToolButton(&holder);
@@ -326,6 +327,9 @@ TEST_F(FrameTest, HeightChecksCompareSmallBevelButtonsAndLabelsOnly) {
   };
   QFont thirteen = QApplication::font();
   thirteen.setPointSize(13);
+  // A style of the application's font, not another font.
+  QFont bold = QApplication::font();
+  bold.setBold(true);
   struct Row {
     const char* shows;
     QWidget* control;
@@ -338,6 +342,8 @@ TEST_F(FrameTest, HeightChecksCompareSmallBevelButtonsAndLabelsOnly) {
       {"a bevel button in another font", bevel("Go", false, 22), false},
       {"a system label two lines of 17 high", label("Text", nullptr, 34), false},
       {"a small label two lines of 14 high", label("Text", &small, 28), false},
+      {"a bold label at the default size two lines of 17 high", label("Text", &bold, 34), false},
+      {"a label in the windows' small font 14 high", label("Text", &small, 14), false},
       {"a label at its own size 13, 34 high", label("Text", &thirteen, 34), true},
   };
   for (const Row& row : rows) {
@@ -349,7 +355,7 @@ TEST_F(FrameTest, HeightChecksCompareSmallBevelButtonsAndLabelsOnly) {
   WindowTQR::DebugCheckControlHeightsMacTQR(rows[0].control);
   EXPECT_EQ(Log(), QStringList({"Invalid Control Height (is: 22; should be: 20) on " +
                                 ExtensionRectControl::PathToControlTQR(rows[0].control)}));
-  auto* text = static_cast<QLabel*>(rows[6].control);
+  auto* text = static_cast<QLabel*>(rows[8].control);
   GlobalMethods::ClearDebugLog();
   WindowTQR::DebugCheckControlHeightsMacTQR(text);
   EXPECT_EQ(Log(),

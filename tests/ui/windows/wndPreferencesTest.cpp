@@ -9,6 +9,7 @@
 #include "app/MenuBarMain.h"
 #include "app/MenuItemAccessors.h"
 #include "app/Startup.h"
+#include "app/SystemFonts.h"
 #include "base/Dictionary.h"
 #include "display/DesktopLayoutManager.h"
 #include "display/FinderPermissionTestSupport.h"
@@ -132,7 +133,7 @@ TEST_F(wndPreferencesTest, TheLayoutMovesTheRowsBelowTheOptionalRows) {
   // text fits at the default font.
   for (const QLabel* help :
        {window->lblHasInstalledLoginItem, window->lblIconPositionsHelp, window->lblUnsafeHelp})
-    EXPECT_EQ(help->font(), Windowing::SmallSystemFont()) << help->objectName().toStdString();
+    EXPECT_EQ(help->font(), SystemFonts::Small()) << help->objectName().toStdString();
   EXPECT_EQ(window->lblIconPositionsHelp->size(), QSize(421, 14));
   EXPECT_EQ(window->lblUnsafeHelp->size(), QSize(421, 42));
   struct Row {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "BuildInfo.h"
+#include "app/SystemFonts.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/LocalizedStrings.h"
 #include "ui/controls/CheckboxTQR.h"
@@ -104,7 +105,7 @@ ccDebugSettings::lblSmallInfo::lblSmallInfo(int index, QWidget* parent)
   setWordWrap(true);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // The program's small system font, whose lines the labels' heights hold.
-  setFont(Windowing::SmallSystemFont());
+  setFont(SystemFonts::Small());
   setObjectName(QStringLiteral("lblSmallInfo"));
 }
 
