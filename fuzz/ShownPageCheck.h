@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "FuzzInput.h"
+#include "FuzzTarget.h"
 #include "ui/controls/HTMLViewerTQR.h"
 
 inline void CheckShownPage(const QString& page) {
@@ -32,6 +33,8 @@ inline void CheckShownPage(const QString& page) {
       const qsizetype src = tag.indexOf(QLatin1String(" src=\""));
       FuzzCheck(src < 0 || tag.mid(src + 6).startsWith(QLatin1String(":/html-viewer-picture/")),
                 "A picture keeps a name of the page's own: " + tag.left(80));
+      FuzzCheck(tag.count(QLatin1String(" src=\"")) <= 1,
+                "A picture has more than one source: " + tag.left(80));
     }
     if (tag.endsWith(QLatin1Char('/'))) continue;
     open.append(name);

@@ -229,6 +229,7 @@ class PageWriter {
       SkipSpace();
     }
     tag.name = ReadName();
+    QSet<QString> named;
     while (mAt < mIn.size()) {
       SkipSpace();
       if (mAt >= mIn.size()) break;
@@ -269,7 +270,12 @@ class PageWriter {
       }
       bool valid = !name.isEmpty() && IsNameChar(name.at(0), true);
       for (QChar n : name) valid = valid && IsNameChar(n, false);
-      if (valid) tag.attributes.append({name, value});
+      // The first of a name counts, as in a browser: what is checked of an
+      // attribute is then what is written.
+      if (valid && !named.contains(name)) {
+        named.insert(name);
+        tag.attributes.append({name, value});
+      }
     }
     if (tag.name.isEmpty() || !IsNameChar(tag.name.at(0), true)) tag.name.clear();
     return tag;

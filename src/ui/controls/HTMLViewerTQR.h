@@ -62,7 +62,8 @@ class HTMLViewerTQR : public QTextBrowser {
   // are left out with their text kept; a unit inside tables weighs
   // kTableLevelWeight times more per level, and the page is cut after
   // kShownPageLimit units with a closing line that says so. Pictures other
-  // than embedded ones and the program's own are left out.
+  // than embedded ones and the program's own are left out, and of an
+  // attribute named twice the first counts.
   static ShownPage PageAsShown(const QString& html);
   // Pure: the bytes of a data: address, or nothing when it is not one, is
   // malformed or holds more than kEmbeddedLimit bytes.

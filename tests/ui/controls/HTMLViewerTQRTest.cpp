@@ -246,6 +246,37 @@ TEST_F(HTMLViewerTQRTest, APageIsWrittenAnewWithItsStructureBounded) {
   EXPECT_EQ(named.refused, QStringList({"/etc/passwd", "/dev/zero"}));
 }
 
+TEST_F(HTMLViewerTQRTest, OfAnAttributeNamedTwiceOnlyTheFirstIsWritten) {
+  const QString picture = RedPixel();
+  const struct {
+    QString page;
+    QString shown;
+    QStringList pictures;
+    QStringList refused;
+  } rows[] = {
+      {"<img src=\"" + picture + "\" src=\"/dev/zero\">",
+       "<img src=\":/html-viewer-picture/0\"/>",
+       {picture},
+       {}},
+      {"<img src='/dev/zero' SRC=\"" + picture + "\">", "", {}, {"/dev/zero"}},
+      {"<img src=\"" + picture + "\" width=3 Src='&#47;etc/passwd' width=400 src=zero.png>",
+       "<img src=\":/html-viewer-picture/0\" width=\"3\"/>",
+       {picture},
+       {}},
+      {"<p title=a title=b TITLE=c>t</p>", "<p title=\"a\">t</p>", {}, {}},
+      {"<a href='https://example.com/' href='file:///etc/passwd'>x</a>",
+       "<a href=\"https://example.com/\">x</a>",
+       {},
+       {}},
+  };
+  for (const auto& row : rows) {
+    const HTMLViewerTQR::ShownPage shown = HTMLViewerTQR::PageAsShown(row.page);
+    EXPECT_EQ(shown.html, row.shown) << row.page.left(60).toStdString();
+    EXPECT_EQ(shown.pictures, row.pictures) << row.page.left(60).toStdString();
+    EXPECT_EQ(shown.refused, row.refused) << row.page.left(60).toStdString();
+  }
+}
+
 // The deepest tables of a page, counted in the viewer's document.
 int TableDepth(QTextFrame* frame) {
   int deepest = 0;
