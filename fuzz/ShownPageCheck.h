@@ -8,6 +8,50 @@
 #include "FuzzTarget.h"
 #include "ui/controls/HTMLViewerTQR.h"
 
+// The longest run of shown text without a break opportunity, a character or
+// character reference counting one; the text of style sheets, scripts and
+// titles is not shown.
+inline qsizetype LongestUnbrokenRun(const QString& html) {
+  qsizetype longest = 0;
+  qsizetype run = 0;
+  int raw = 0;
+  for (qsizetype at = 0; at < html.size(); ++at) {
+    const QChar c = html.at(at);
+    if (c == QLatin1Char('<')) {
+      const qsizetype end = html.indexOf(QLatin1Char('>'), at);
+      if (end < 0) break;
+      const QString tag = html.mid(at + 1, end - at - 1);
+      const bool closing = tag.startsWith(QLatin1Char('/'));
+      const QString name = tag.mid(closing ? 1 : 0).section(QLatin1Char(' '), 0, 0);
+      if (!tag.endsWith(QLatin1Char('/')) &&
+          (name == QLatin1String("style") || name == QLatin1String("script") ||
+           name == QLatin1String("title")))
+        raw += closing ? -1 : 1;
+      at = end;
+      continue;
+    }
+    if (raw > 0) continue;
+    if (c.unicode() == 0x200B ||
+        (c.isSpace() && c.unicode() != 0xA0 && c.unicode() != 0x2007 && c.unicode() != 0x202F)) {
+      run = 0;
+      continue;
+    }
+    if (c.isHighSurrogate() && at + 1 < html.size() && html.at(at + 1).isLowSurrogate()) ++at;
+    if (c == QLatin1Char('&')) {
+      const qsizetype semicolon = html.indexOf(QLatin1Char(';'), at);
+      if (semicolon > at + 1 && semicolon - at <= 10) {
+        bool reference = true;
+        for (qsizetype i = at + 1; i < semicolon; ++i)
+          reference =
+              reference && (html.at(i).isLetterOrNumber() || html.at(i) == QLatin1Char('#'));
+        if (reference) at = semicolon;
+      }
+    }
+    longest = qMax(longest, ++run);
+  }
+  return longest;
+}
+
 inline void CheckShownPage(const QString& page) {
   const HTMLViewerTQR::ShownPage shown = HTMLViewerTQR::PageAsShown(page);
   for (const QString& source : shown.pictures)
@@ -43,4 +87,6 @@ inline void CheckShownPage(const QString& page) {
     FuzzCheck(tables <= HTMLViewerTQR::kTableNestingLimit, "The shown page nests tables too deep");
   }
   FuzzCheck(open.isEmpty(), "The shown page leaves elements open");
+  FuzzCheck(LongestUnbrokenRun(html) <= HTMLViewerTQR::kUnbrokenRunLimit,
+            "The shown page has a run of text without a break opportunity");
 }
