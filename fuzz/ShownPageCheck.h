@@ -2,6 +2,7 @@
 // What the viewer's rewriting promises of any page: the framework is given
 // elements nested no deeper than the bounds, every element closed, and
 // pictures named only by their place among the page's embedded or own ones.
+#include <QRegularExpression>
 #include <QString>
 
 #include "FuzzInput.h"
@@ -27,6 +28,9 @@ inline qsizetype LongestUnbrokenRun(const QString& html) {
           (name == QLatin1String("style") || name == QLatin1String("script") ||
            name == QLatin1String("title")))
         raw += closing ? -1 : 1;
+      // A line ends at a paragraph or a line break.
+      if (name == QLatin1String("p") || name == QLatin1String("br") || name == QLatin1String("br/"))
+        run = 0;
       at = end;
       continue;
     }
@@ -74,11 +78,16 @@ inline void CheckShownPage(const QString& page) {
     }
     const QString name = tag.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('/'));
     if (name == QLatin1String("img")) {
-      const qsizetype src = tag.indexOf(QLatin1String(" src=\""));
-      FuzzCheck(src < 0 || tag.mid(src + 6).startsWith(QLatin1String(":/html-viewer-picture/")),
-                "A picture keeps a name of the page's own: " + tag.left(80));
-      FuzzCheck(tag.count(QLatin1String(" src=\"")) <= 1,
-                "A picture has more than one source: " + tag.left(80));
+      // Values are written in double quotes, which they never hold.
+      static const QRegularExpression kAttribute(QStringLiteral(" ([^ =\"]+)=\"([^\"]*)\""));
+      int sources = 0;
+      for (const QRegularExpressionMatch& attribute : kAttribute.globalMatch(tag)) {
+        if (attribute.captured(1) != QLatin1String("src")) continue;
+        ++sources;
+        FuzzCheck(attribute.captured(2).startsWith(QLatin1String(":/html-viewer-picture/")),
+                  "A picture keeps a name of the page's own: " + tag.left(80));
+      }
+      FuzzCheck(sources <= 1, "A picture has more than one source: " + tag.left(80));
     }
     if (tag.endsWith(QLatin1Char('/'))) continue;
     open.append(name);
