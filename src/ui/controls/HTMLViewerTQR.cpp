@@ -211,7 +211,8 @@ class PageWriter {
           (length + (StartsItem(code) ? HTMLViewerTQR::kTagWeight : 0)) * Level();
       if (mWeight + cost > HTMLViewerTQR::kShownPageLimit) return false;
       mWeight += cost;
-      if (IsBreak(code)) {
+      // A style sheet's text is not laid out: no break opportunity there.
+      if (mRaw == 0 && IsBreak(code)) {
         mUnbroken = 0;
       } else if (mRaw == 0 && ++mUnbroken > HTMLViewerTQR::kUnbrokenRunLimit) {
         mOut.html += kZeroWidthSpace;

@@ -305,6 +305,8 @@ TEST_F(HTMLViewerTQRTest, LongWordsOfMixedWritingGetBreakOpportunitiesAndWeighAs
       {QString(200'000, 'w'), true},
       {"<p>" + QString("ab").repeated(45'000), false},
       {"<p>" + QString("x&amp;&#1488;&lt;").repeated(1'000), false},
+      // A style sheet's spaces are no break opportunities of the text around it.
+      {QString(79, 'a') + "<style>p {}</style>" + QString(79, 'a'), false},
       {QString::fromUtf8("\U0001F600").repeated(1'000) + "<pre>" + QString(1'000, 'p'), false},
   };
   for (const auto& row : hostile) {
