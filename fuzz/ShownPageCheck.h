@@ -2,10 +2,59 @@
 // What the viewer's rewriting promises of any page: the framework is given
 // elements nested no deeper than the bounds, every element closed, and
 // pictures named only by their place among the page's embedded or own ones.
+#include <QRegularExpression>
 #include <QString>
 
 #include "FuzzInput.h"
+#include "FuzzTarget.h"
 #include "ui/controls/HTMLViewerTQR.h"
+
+// The longest run of shown text without a break opportunity, a character or
+// character reference counting one; the text of style sheets, scripts and
+// titles is not shown.
+inline qsizetype LongestUnbrokenRun(const QString& html) {
+  qsizetype longest = 0;
+  qsizetype run = 0;
+  int raw = 0;
+  for (qsizetype at = 0; at < html.size(); ++at) {
+    const QChar c = html.at(at);
+    if (c == QLatin1Char('<')) {
+      const qsizetype end = html.indexOf(QLatin1Char('>'), at);
+      if (end < 0) break;
+      const QString tag = html.mid(at + 1, end - at - 1);
+      const bool closing = tag.startsWith(QLatin1Char('/'));
+      const QString name = tag.mid(closing ? 1 : 0).section(QLatin1Char(' '), 0, 0);
+      if (!tag.endsWith(QLatin1Char('/')) &&
+          (name == QLatin1String("style") || name == QLatin1String("script") ||
+           name == QLatin1String("title")))
+        raw += closing ? -1 : 1;
+      // A line ends at a paragraph or a line break.
+      if (name == QLatin1String("p") || name == QLatin1String("br") || name == QLatin1String("br/"))
+        run = 0;
+      at = end;
+      continue;
+    }
+    if (raw > 0) continue;
+    if (c.unicode() == 0x200B ||
+        (c.isSpace() && c.unicode() != 0xA0 && c.unicode() != 0x2007 && c.unicode() != 0x202F)) {
+      run = 0;
+      continue;
+    }
+    if (c.isHighSurrogate() && at + 1 < html.size() && html.at(at + 1).isLowSurrogate()) ++at;
+    if (c == QLatin1Char('&')) {
+      const qsizetype semicolon = html.indexOf(QLatin1Char(';'), at);
+      if (semicolon > at + 1 && semicolon - at <= 10) {
+        bool reference = true;
+        for (qsizetype i = at + 1; i < semicolon; ++i)
+          reference =
+              reference && (html.at(i).isLetterOrNumber() || html.at(i) == QLatin1Char('#'));
+        if (reference) at = semicolon;
+      }
+    }
+    longest = qMax(longest, ++run);
+  }
+  return longest;
+}
 
 inline void CheckShownPage(const QString& page) {
   const HTMLViewerTQR::ShownPage shown = HTMLViewerTQR::PageAsShown(page);
@@ -29,9 +78,16 @@ inline void CheckShownPage(const QString& page) {
     }
     const QString name = tag.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('/'));
     if (name == QLatin1String("img")) {
-      const qsizetype src = tag.indexOf(QLatin1String(" src=\""));
-      FuzzCheck(src < 0 || tag.mid(src + 6).startsWith(QLatin1String(":/html-viewer-picture/")),
-                "A picture keeps a name of the page's own: " + tag.left(80));
+      // Values are written in double quotes, which they never hold.
+      static const QRegularExpression kAttribute(QStringLiteral(" ([^ =\"]+)=\"([^\"]*)\""));
+      int sources = 0;
+      for (const QRegularExpressionMatch& attribute : kAttribute.globalMatch(tag)) {
+        if (attribute.captured(1) != QLatin1String("src")) continue;
+        ++sources;
+        FuzzCheck(attribute.captured(2).startsWith(QLatin1String(":/html-viewer-picture/")),
+                  "A picture keeps a name of the page's own: " + tag.left(80));
+      }
+      FuzzCheck(sources <= 1, "A picture has more than one source: " + tag.left(80));
     }
     if (tag.endsWith(QLatin1Char('/'))) continue;
     open.append(name);
@@ -40,4 +96,6 @@ inline void CheckShownPage(const QString& page) {
     FuzzCheck(tables <= HTMLViewerTQR::kTableNestingLimit, "The shown page nests tables too deep");
   }
   FuzzCheck(open.isEmpty(), "The shown page leaves elements open");
+  FuzzCheck(LongestUnbrokenRun(html) <= HTMLViewerTQR::kUnbrokenRunLimit,
+            "The shown page has a run of text without a break opportunity");
 }

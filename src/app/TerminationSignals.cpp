@@ -1,40 +1,85 @@
 #include "app/TerminationSignals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 
 #include "base/RuntimeException.h"
 
 namespace {
+// The event loop's pipe and the watchdog's.
 int gPipe[2] = {-1, -1};
+int gWatch[2] = {-1, -1};
 struct sigaction gPrevious[2];
 constexpr int kSignals[2] = {SIGTERM, SIGINT};
+// Written to the watchdog's pipe when the orderly quit is over.
+constexpr unsigned char kStop = 0;
 
-// Async-signal-safe: one write, errno kept for the interrupted code.
+// Async-signal-safe: two writes, errno kept for the interrupted code.
 void OnSignal(int signalNumber) {
   const int savedErrno = errno;
   const unsigned char byte = static_cast<unsigned char>(signalNumber);
-  [[maybe_unused]] const ssize_t written = ::write(gPipe[1], &byte, 1);
+  [[maybe_unused]] ssize_t written = ::write(gPipe[1], &byte, 1);
+  written = ::write(gWatch[1], &byte, 1);
   errno = savedErrno;
 }
 
-void ClosePipe() {
-  for (int& fd : gPipe) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+void ClosePipes() {
+  for (int* pipe : {gPipe, gWatch})
+    for (int i = 0; i < 2; ++i) {
+      if (pipe[i] >= 0) ::close(pipe[i]);
+      pipe[i] = -1;
+    }
+}
+
+// Waits up to `milliseconds` (forever when negative) for a byte of the
+// watchdog's pipe: the byte, or -1 when the time ran out.
+int NextByte(int milliseconds) {
+  for (;;) {
+    unsigned char byte = 0;
+    if (::read(gWatch[0], &byte, 1) == 1) return byte;
+    pollfd fd{gWatch[0], POLLIN, 0};
+    const int ready = ::poll(&fd, 1, milliseconds);
+    if (ready == 0) return -1;
+    if (ready < 0 && errno != EINTR) return kStop;
   }
+}
+
+// After the first signal the orderly quit has `grace` to end the program.
+void Watch(std::chrono::milliseconds grace) {
+  int signalNumber = NextByte(-1);
+  if (signalNumber == kStop) return;
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int byte = NextByte(std::max<int>(0, int(left.count())));
+    if (byte == kStop) return;
+    if (byte < 0) break;
+  }
+  // Preferences are written whole or not at all: nothing is lost here.
+  static const char kNote[] = "Lumetra: the orderly quit did not end in time; ending now.\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
+  ::signal(signalNumber, SIG_DFL);
+  ::kill(::getpid(), signalNumber);
+  ::_exit(128 + signalNumber);
 }
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent)
+TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent,
+                                       std::chrono::milliseconds grace)
     : QObject(parent), mOnSignal(std::move(onSignal)) {
   if (gPipe[0] >= 0) throw PlatformException(QStringLiteral("Signal handling is already set up."));
-  if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-    throw PlatformException(QStringLiteral("No pipe for signal handling."), errno);
+  if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(gWatch, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int error = errno;
+    ClosePipes();
+    throw PlatformException(QStringLiteral("No pipe for signal handling."), error);
+  }
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -43,18 +88,21 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
     if (::sigaction(kSignals[i], &action, &gPrevious[i]) != 0) {
       const int error = errno;
       for (int j = 0; j < i; ++j) ::sigaction(kSignals[j], &gPrevious[j], nullptr);
-      ClosePipe();
+      ClosePipes();
       throw PlatformException(QStringLiteral("Signal handlers could not be set up."), error);
     }
   }
+  mWatchdog = std::thread(Watch, grace);
   mNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
   connect(mNotifier, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
 }
 
 TerminationSignals::~TerminationSignals() {
   for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &gPrevious[i], nullptr);
+  [[maybe_unused]] const ssize_t written = ::write(gWatch[1], &kStop, 1);
+  mWatchdog.join();
   delete mNotifier;
-  ClosePipe();
+  ClosePipes();
 }
 
 void TerminationSignals::Drain() {

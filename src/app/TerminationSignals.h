@@ -1,11 +1,15 @@
 #pragma once
 // SIGTERM (the end of the desktop session) and SIGINT (Ctrl+C) end the
 // program through its orderly quit. The signal handler only writes the
-// signal's number to a pipe; the event loop reads it and calls back on the
-// main thread, where anything may be done.
+// signal's number to two pipes: the event loop reads one and calls back on
+// the main thread, where anything may be done; a watchdog thread reads the
+// other and, when the orderly quit has not ended the program within the
+// grace time (the main thread busy or hung), ends it by the signal itself.
 
 #include <QObject>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -13,11 +17,15 @@ class TerminationSignals : public QObject {
   Q_OBJECT
 
  public:
-  // At most one at a time. Raises PlatformException when the pipe or the
+  // Within the five seconds a session's end allows before it kills.
+  static constexpr std::chrono::milliseconds kGrace{3000};
+
+  // At most one at a time. Raises PlatformException when the pipes or the
   // handlers cannot be set up.
   explicit TerminationSignals(std::function<void(int signalNumber)> onSignal,
-                              QObject* parent = nullptr);
-  // Puts the previous handlers back.
+                              QObject* parent = nullptr, std::chrono::milliseconds grace = kGrace);
+  // Puts the previous handlers back and stops the watchdog: the orderly
+  // quit is over.
   ~TerminationSignals() override;
 
  private:
@@ -25,4 +33,5 @@ class TerminationSignals : public QObject {
 
   std::function<void(int)> mOnSignal;
   QSocketNotifier* mNotifier = nullptr;
+  std::thread mWatchdog;
 };

@@ -65,6 +65,14 @@ QString MalformedData() {
 const QString kNotEmbedded =
     QStringLiteral("only what the page embeds or the program holds is shown");
 
+const QChar kZeroWidthSpace(0x200B);
+
+// Elements whose text the framework reads but does not lay out.
+bool IsRaw(const QString& tag) {
+  return tag == QLatin1String("style") || tag == QLatin1String("script") ||
+         tag == QLatin1String("title");
+}
+
 const QString kCutNote =
     QStringLiteral("<p><i>The rest of this page is too long to be shown here.</i></p>");
 
@@ -156,14 +164,7 @@ class PageWriter {
       if (mIn.at(mAt) != QLatin1Char('<')) {
         qsizetype end = mIn.indexOf(QLatin1Char('<'), mAt);
         if (end < 0) end = mIn.size();
-        const qsizetype fits = (HTMLViewerTQR::kShownPageLimit - mWeight) / Level();
-        if (end - mAt > fits) {
-          mOut.html += QStringView(mIn).mid(mAt, fits);
-          return Cut();
-        }
-        mWeight += (end - mAt) * Level();
-        mOut.html += QStringView(mIn).mid(mAt, end - mAt);
-        mAt = end;
+        if (!WriteText(end)) return Cut();
         continue;
       }
       const Tag tag = ReadTag();
@@ -188,6 +189,73 @@ class PageWriter {
     qsizetype level = 1;
     for (int i = 0; i < mTables; ++i) level *= HTMLViewerTQR::kTableLevelWeight;
     return level;
+  }
+
+  // Writes the text up to `end` while the page's weight allows; false when
+  // it was cut. The framework lays a line out at a cost that grows with the
+  // square of the runs of one script or direction in it, and each such run
+  // costs about as much as a tag: a word longer than kUnbrokenRunLimit gets
+  // a zero-width break opportunity, and each run weighs as a tag.
+  bool WriteText(qsizetype end) {
+    while (mAt < end) {
+      const QChar c = mIn.at(mAt);
+      char32_t code = c.unicode();
+      qsizetype length = 1;
+      if (c.isHighSurrogate() && mAt + 1 < end && mIn.at(mAt + 1).isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(c, mIn.at(mAt + 1));
+        length = 2;
+      } else if (c == QLatin1Char('&')) {
+        length = EntityLength(end);
+      }
+      const qsizetype cost =
+          (length + (StartsItem(code) ? HTMLViewerTQR::kTagWeight : 0)) * Level();
+      if (mWeight + cost > HTMLViewerTQR::kShownPageLimit) return false;
+      mWeight += cost;
+      // A style sheet's text is not laid out: no break opportunity there.
+      if (mRaw == 0 && IsBreak(code)) {
+        mUnbroken = 0;
+      } else if (mRaw == 0 && ++mUnbroken > HTMLViewerTQR::kUnbrokenRunLimit) {
+        mOut.html += kZeroWidthSpace;
+        mUnbroken = 1;
+      }
+      mOut.html += QStringView(mIn).mid(mAt, length);
+      mAt += length;
+    }
+    return true;
+  }
+
+  // The length of the character reference at mAt, or 1 when it is none: a
+  // break is never put inside one.
+  qsizetype EntityLength(qsizetype end) const {
+    for (qsizetype at = mAt + 1; at < end && at - mAt <= 10; ++at) {
+      const QChar c = mIn.at(at);
+      if (c == QLatin1Char(';')) return at > mAt + 1 ? at - mAt + 1 : 1;
+      if (!c.isLetterOrNumber() && c != QLatin1Char('#')) return 1;
+    }
+    return 1;
+  }
+
+  static bool IsBreak(char32_t code) {
+    return code == kZeroWidthSpace.unicode() ||
+           (QChar::isSpace(code) && code != 0xA0 && code != 0x2007 && code != 0x202F);
+  }
+
+  // Whether `code` begins a new run of one script or direction. Numbers
+  // inside right-to-left text are laid out apart from it.
+  bool StartsItem(char32_t code) {
+    const QChar::Script script = QChar::script(code);
+    const QChar::Direction direction = QChar::direction(code);
+    int kind = mKind;
+    if (script != QChar::Script_Common && script != QChar::Script_Inherited &&
+        script != QChar::Script_Unknown) {
+      kind = script;
+      mRightToLeft = direction == QChar::DirR || direction == QChar::DirAL;
+    } else if ((direction == QChar::DirEN || direction == QChar::DirAN) && mRightToLeft) {
+      kind = -1;
+    }
+    const bool starts = kind != mKind;
+    mKind = kind;
+    return starts;
   }
 
   HTMLViewerTQR::ShownPage Cut() {
@@ -229,6 +297,7 @@ class PageWriter {
       SkipSpace();
     }
     tag.name = ReadName();
+    QSet<QString> named;
     while (mAt < mIn.size()) {
       SkipSpace();
       if (mAt >= mIn.size()) break;
@@ -269,7 +338,12 @@ class PageWriter {
       }
       bool valid = !name.isEmpty() && IsNameChar(name.at(0), true);
       for (QChar n : name) valid = valid && IsNameChar(n, false);
-      if (valid) tag.attributes.append({name, value});
+      // The first of a name counts, as in a browser: what is checked of an
+      // attribute is then what is written.
+      if (valid && !named.contains(name)) {
+        named.insert(name);
+        tag.attributes.append({name, value});
+      }
     }
     if (tag.name.isEmpty() || !IsNameChar(tag.name.at(0), true)) tag.name.clear();
     return tag;
@@ -284,6 +358,7 @@ class PageWriter {
     mOut.html += QLatin1Char('>');
     mOpen.append(name);
     if (name == QLatin1String("table")) ++mTables;
+    if (IsRaw(name)) ++mRaw;
   }
 
   // Closes the open elements down to `depth` of them.
@@ -291,6 +366,7 @@ class PageWriter {
     while (mOpen.size() > depth) {
       const QString name = mOpen.takeLast();
       if (name == QLatin1String("table")) --mTables;
+      if (IsRaw(name)) --mRaw;
       mOut.html += QLatin1String("</") + name + QLatin1Char('>');
     }
   }
@@ -438,6 +514,13 @@ class PageWriter {
   // past the nesting limit whose end tags are still to come.
   int mFlattened = 0;
   QStringList mDropped;
+  // Open elements whose text is no shown text (style sheets, scripts).
+  int mRaw = 0;
+  // Characters written since the last break opportunity, and the kind of
+  // the current run of one script or direction.
+  qsizetype mUnbroken = 0;
+  int mKind = 0;
+  bool mRightToLeft = false;
 };
 
 }  // namespace

@@ -26,6 +26,9 @@ class HTMLViewerTQR : public QTextBrowser {
   // the viewer lays it out on the main thread.
   static constexpr qsizetype kShownPageLimit = 100'000;
   static constexpr qsizetype kTagWeight = 20;
+  // The longest run of text shown without a break opportunity; each run of
+  // one script or direction weighs as much as a tag.
+  static constexpr qsizetype kUnbrokenRunLimit = 80;
   // The framework's layout cost grows about threefold with each level of
   // nested tables, and its style matching with every level of nesting: what
   // lies deeper is shown without that structure.
@@ -61,8 +64,11 @@ class HTMLViewerTQR : public QTextBrowser {
   // closed; elements past kNestingLimit and tables past kTableNestingLimit
   // are left out with their text kept; a unit inside tables weighs
   // kTableLevelWeight times more per level, and the page is cut after
-  // kShownPageLimit units with a closing line that says so. Pictures other
-  // than embedded ones and the program's own are left out.
+  // kShownPageLimit units with a closing line that says so; each run of one
+  // script or direction weighs as a tag, and shown text gets a zero-width
+  // space wherever it would run on past kUnbrokenRunLimit characters without
+  // a break opportunity. Pictures other than embedded ones and the program's
+  // own are left out, and of an attribute named twice the first counts.
   static ShownPage PageAsShown(const QString& html);
   // Pure: the bytes of a data: address, or nothing when it is not one, is
   // malformed or holds more than kEmbeddedLimit bytes.

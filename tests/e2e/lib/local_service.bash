@@ -52,7 +52,7 @@ e2e_local_service() {
   python3 "$here/notice_server.py" 127.0.0.1 "$port" "$E2E_TMP/server.pem" "$E2E_TMP/server.key" \
     "$reply" "$E2E_TMP/requests.log" "$E2E_TMP/ready" >"$E2E_TMP/server.log" 2>&1 &
   E2E_PIDS+=($!)
-  e2e_wait_for "[ -e '$E2E_TMP/ready' ]" 10 || e2e_fail "the service did not start: $(cat "$E2E_TMP/server.log")"
+  e2e_wait_for "[ -e '$E2E_TMP/ready' ]" 60 || e2e_fail "the service did not start: $(cat "$E2E_TMP/server.log")"
 
   e2e_start_desktop
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../../io/IoTestSupport.h"
+#include "ShownPageCheck.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/LegacyUpdateEngine.h"
 #include "ui/controls/HTMLViewerTQR.h"
@@ -244,6 +245,105 @@ TEST_F(HTMLViewerTQRTest, APageIsWrittenAnewWithItsStructureBounded) {
       picture + "\">");
   EXPECT_EQ(named.pictures, QStringList({"qrc:/a.png", picture}));
   EXPECT_EQ(named.refused, QStringList({"/etc/passwd", "/dev/zero"}));
+}
+
+TEST_F(HTMLViewerTQRTest, OfAnAttributeNamedTwiceOnlyTheFirstIsWritten) {
+  const QString picture = RedPixel();
+  const struct {
+    QString page;
+    QString shown;
+    QStringList pictures;
+    QStringList refused;
+  } rows[] = {
+      {"<img src=\"" + picture + "\" src=\"/dev/zero\">",
+       "<img src=\":/html-viewer-picture/0\"/>",
+       {picture},
+       {}},
+      {"<img src='/dev/zero' SRC=\"" + picture + "\">", "", {}, {"/dev/zero"}},
+      {"<img src=\"" + picture + "\" width=3 Src='&#47;etc/passwd' width=400 src=zero.png>",
+       "<img src=\":/html-viewer-picture/0\" width=\"3\"/>",
+       {picture},
+       {}},
+      {"<p title=a title=b TITLE=c>t</p>", "<p title=\"a\">t</p>", {}, {}},
+      {"<a href='https://example.com/' href='file:///etc/passwd'>x</a>",
+       "<a href=\"https://example.com/\">x</a>",
+       {},
+       {}},
+  };
+  for (const auto& row : rows) {
+    const HTMLViewerTQR::ShownPage shown = HTMLViewerTQR::PageAsShown(row.page);
+    EXPECT_EQ(shown.html, row.shown) << row.page.left(60).toStdString();
+    EXPECT_EQ(shown.pictures, row.pictures) << row.page.left(60).toStdString();
+    EXPECT_EQ(shown.refused, row.refused) << row.page.left(60).toStdString();
+  }
+}
+
+// The page's text as the viewer lays it out, without the breaks it was given.
+QString ShownText(const QString& html) {
+  QTextDocument document;
+  document.setHtml(html);
+  return document.toPlainText().remove(QChar(0x200B));
+}
+
+TEST_F(HTMLViewerTQRTest, LongWordsOfMixedWritingGetBreakOpportunitiesAndWeighAsTheirRuns) {
+  const qsizetype limit = HTMLViewerTQR::kUnbrokenRunLimit;
+  const QString mixed = QString::fromUtf8("\u05d0a").repeated(50'000);
+  // Well inside the bound by its characters alone.
+  const QString shorter = QString::fromUtf8("\u05d0a").repeated(20'000);
+  const QString note = "<p><i>The rest of this page is too long to be shown here.</i></p>";
+  const struct {
+    QString page;
+    bool cut;
+  } hostile[] = {
+      {"<p>" + mixed, true},
+      {"<p>" + shorter, true},
+      {CoreWhiteLabel::ReleaseNotesPage("<div class='releasenotes'>" + shorter + "</div>"), true},
+      {"<p>" + QString::fromUtf8("a\u0431").repeated(20'000), true},
+      {"<p>" + QString::fromUtf8("\u05d01").repeated(20'000), true},
+      {QString("<b>a</b>b").repeated(5'000), true},
+      {"<table><tr><td>" + QString::fromUtf8("\u0627z").repeated(5'000) + "</table>", true},
+      {QString(200'000, 'w'), true},
+      {"<p>" + QString("ab").repeated(45'000), false},
+      {"<p>" + QString("x&amp;&#1488;&lt;").repeated(1'000), false},
+      // A style sheet's spaces are no break opportunities of the text around it.
+      {QString(79, 'a') + "<style>p {}</style>" + QString(79, 'a'), false},
+      {QString::fromUtf8("\U0001F600").repeated(1'000) + "<pre>" + QString(1'000, 'p'), false},
+  };
+  for (const auto& row : hostile) {
+    SCOPED_TRACE(row.page.left(40).toStdString());
+    const QString shown = HTMLViewerTQR::PageAsShown(row.page).html;
+    EXPECT_LE(LongestUnbrokenRun(shown), limit);
+    EXPECT_EQ(shown.endsWith(note), row.cut) << shown.right(80).toStdString();
+    // Nothing but break opportunities was added to the text.
+    const QString text = ShownText(shown);
+    const QString whole = ShownText(row.page);
+    if (row.cut)
+      EXPECT_TRUE(
+          whole.trimmed().startsWith(text.left(text.indexOf("The rest of this page")).trimmed()));
+    else
+      EXPECT_EQ(text, whole);
+  }
+  // Ordinary text, words of the longest length, style sheets and the
+  // update window's page are written as they came.
+  const QString longest = "https://example.com/" + QString(limit - 20, 'x');
+  const QString sheet =
+      "<style>p{background:url(data:image/png;base64," + QString(300, 'A') + ")}</style>";
+  for (const QString& ordinary :
+       {QString("<p>Short</p>"),
+        QString::fromUtf8(
+            "<p>\u05e9\u05dc\u05d5\u05dd world, version 6.0.2 (\u05d2\u05e8\u05e1\u05d4 "
+            "6) &amp; \u0645\u0631\u062d\u0628\u0627 123</p>"),
+        "<p>" + longest + " " + longest + "</p>", sheet + "<p>x</p>",
+        CoreWhiteLabel::ReleaseNotesPage(
+            "<div class='releasenotes'><p>A faster menu.</p></div>")}) {
+    SCOPED_TRACE(ordinary.left(40).toStdString());
+    const QString shown = HTMLViewerTQR::PageAsShown(ordinary).html;
+    EXPECT_FALSE(shown.contains(QChar(0x200B))) << shown.toStdString();
+    EXPECT_EQ(ShownText(shown), ShownText(ordinary));
+  }
+  // One character past the longest word gets one break, at the limit.
+  const QString shown = HTMLViewerTQR::PageAsShown("<p>" + longest + "y</p>").html;
+  EXPECT_EQ(shown, "<p>" + longest + QChar(0x200B) + "y</p>");
 }
 
 // The deepest tables of a page, counted in the viewer's document.
