@@ -60,7 +60,7 @@ done
 
 # Save Report… opens the save panel, named for the report; a name typed there
 # and Return save it. The button is found where OCR reads its first word.
-read -r save_x save_y < <(e2e_word_position report-not-sent.png Save)
+read -r save_x save_y < <(e2e_word_position report-not-sent.png Save) || true
 [ -n "$save_y" ] || e2e_fail "no Save Report button reads in the box: $text"
 xdotool mousemove --window "$box" "$save_x" "$save_y" click 1
 saved="$E2E_TMP/kept-report.txt"
@@ -98,7 +98,7 @@ e2e_wait_painted "$form" 15 || e2e_fail "Contact Support was never painted at 14
 xdotool windowfocus --sync "$form" key Tab
 xdotool type --delay 20 "ada@example.org"
 e2e_screen_shot "$form" large-form.png
-read -r send_x send_y < <(e2e_word_position large-form.png Send dark)
+read -r send_x send_y < <(e2e_word_position large-form.png Send dark) || true
 [ -n "$send_y" ] || e2e_fail "no Send Report button reads in the form at 14 points"
 xdotool mousemove --window "$form" "$send_x" "$send_y" click 1
 e2e_wait_for "failure_box e2e_dark_shot_text" 60 || e2e_fail "no box at 14 points said the report was not sent: $(tail -5 "$E2E_TMP/large.log")"
