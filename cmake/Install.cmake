@@ -1,7 +1,8 @@
 # cmake --install: the executable, its modules, its launcher entry and icon,
 # the resources and the copyright file, laid out as the program looks for
 # them (<prefix>/bin, <prefix>/lib/lumetra and <prefix>/share/<bundle id>);
-# cpack -G DEB packages the same. cmake/Uninstall.cmake removes what the install wrote.
+# cpack -G DEB packages the same. cmake/Uninstall.cmake removes what the
+# install wrote, as the manifest it keeps in the prefix lists it.
 
 install(TARGETS lumetra RUNTIME DESTINATION bin)
 # The program's private modules, in its own library folder, where it loads
@@ -37,6 +38,14 @@ if(RSVG_CONVERT)
 else()
   message(WARNING "rsvg-convert (librsvg2-bin) is missing: only the scalable icon is installed")
 endif()
+
+# Last, after every other install rule: the list of what the install put in
+# the prefix, kept there for the uninstall; packages leave it out.
+set(LUMETRA_MANIFEST share/${LUMETRA_BUNDLE_IDENTIFIER}/install-manifest.txt)
+install(CODE "set(LUMETRA_MANIFEST \"${LUMETRA_MANIFEST}\")")
+install(SCRIPT cmake/InstallManifest.cmake)
+set(CPACK_LUMETRA_MANIFEST ${LUMETRA_MANIFEST})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageStaging.cmake)
 
 set(CPACK_PACKAGE_NAME lumetra)
 set(CPACK_PACKAGE_VENDOR "Tesmer Software, Inc.")

@@ -145,7 +145,12 @@ QString GetSystemVersion(bool numericOnly) {
   const SystemInfo& info = Platform::systemInfo();
   const OSVersion v = info.OperatingSystemVersion();
   const QString numbers = QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.patch);
-  return numericOnly ? numbers : info.OSName() + QLatin1Char(' ') + numbers;
+  // Shown as the system writes it; asked with the three numbers.
+  if (numericOnly) return numbers;
+  const QString text = info.OSVersionText();
+  // A system that gives no version (Debian's testing) is named alone.
+  if (text.isEmpty() && v.major == 0 && v.minor == 0 && v.patch == 0) return info.OSName();
+  return info.OSName() + QLatin1Char(' ') + (text.isEmpty() ? numbers : text);
 }
 
 bool DebuggingEnabledTQR() {

@@ -31,7 +31,7 @@ extern std::unique_ptr<QRandomGenerator> MasterRandom;
 int CompareVersions(const QString& a, const QString& b);
 // True when the running system is the given version or newer.
 bool IsAtLeastOSVersion(const QString& version);
-// "14.2.0"; with numericOnly false the system's name, a blank and that text.
+// "14.2.0"; with numericOnly false the system's name and version as it writes them.
 QString GetSystemVersion(bool numericOnly);
 // The debugging mode, as read once at start-up.
 bool DebuggingEnabledTQR();

@@ -10,13 +10,11 @@
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
 #include "base/DebugLog.h"
-#include "base/RuntimeException.h"
 #include "foundation/CorePreferences.h"
 #include "foundation/GlobalLocalization.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/ServiceUrl.h"
 #include "platform/appearance/ReadableColour.h"
-#include "platform/launcher/AppLauncher.h"
 #include "services/ServiceWindowParts.h"
 #include "ui/controls/ApplicationIconCanvas.h"
 #include "ui/controls/CheckboxTQR.h"
@@ -33,9 +31,14 @@ constexpr int kHeight = 650;
 constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 const QString kCheckUpdatesAtStartup = QStringLiteral("CheckUpdatesAtStartup");
 const QString kIgnoreVersion = QStringLiteral("SoftwareUpdateIgnoreVersion");
-const QString kAddressUnavailable = QStringLiteral(
-    "The update download address is unavailable. Please download the latest version from our "
-    "website. The app will stay open.");
+
+// The maker's website, where the latest version can be downloaded by hand.
+QString AddressUnavailableText() {
+  return QStringLiteral(
+             "The update download address is unavailable. Download the latest version from our "
+             "website: select its address, copy it (Ctrl+C) and paste it into a web browser:\n\n") +
+         ServiceUrl::MakerServiceURL(QStringLiteral("/")).toString(QUrl::FullyEncoded);
+}
 
 void Box(const QString& text) { CoreBasicUI::MsgBoxTQR(text, false, true, false, nullptr); }
 
@@ -205,7 +208,7 @@ void wndUpdateAvailable::BeginDownload(const QString& address) {
   if (!ServiceUrl::IsHttpsAddress(trimmed)) {
     CoreBasicUI::DebugLogTQR(
         QStringLiteral("Refused an update download address that is not an https address."));
-    Box(kAddressUnavailable);
+    Box(AddressUnavailableText());
     return;
   }
   if (!RequiredSystemVersionMac.isEmpty() &&
@@ -223,26 +226,13 @@ void wndUpdateAvailable::BeginDownload(const QString& address) {
   mProgress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   mProgress->setText(QStringLiteral("Complete the download in your browser."));
   mProgress->show();
-  QString failure;
-  try {
-    if (!Platform::appLauncher().OpenURL(trimmed))
-      failure = QStringLiteral("No web browser is set up to open it.");
-  } catch (const RuntimeException& error) {
-    failure = error.Message();
-  }
-  if (!failure.isEmpty()) {
-    CoreBasicUI::DebugLogTQR(QStringLiteral("Could not open the update download in the browser: ") +
-                             failure);
-    Box(
-        QStringLiteral("The update download could not be opened. Download the latest version "
-                       "from our website. The app will stay open."));
-    return;
-  }
+  // Without a browser the box offers the download's address to copy, also
+  // when the desktop's opener tells so only after it has ended.
+  if (!CoreBasicUI::OpenURLOrOfferCopy(trimmed)) return;
   Box(
-      QStringLiteral("Your web browser will download the update.\n\nWhen it finishes, open the "
-                     "downloaded file and follow its installation instructions. For a disk image, "
-                     "quit Lumetra, drag the new app into the folder containing your current "
-                     "copy, choose Replace, then open the new app."));
+      QStringLiteral("Your web browser will download the update.\n\nWhen it finishes, install "
+                     "the downloaded file as you installed Lumetra (a Debian package with your "
+                     "package manager, such as apt), then quit Lumetra and start it again."));
 }
 
 void wndUpdateAvailable::ShowUpdateReleaseNotes() {

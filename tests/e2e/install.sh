@@ -7,8 +7,13 @@
 # launcher's command starts the installed program, whose tray icon shows, which
 # finds its version history in the installed resources and whose windows carry
 # the launcher's StartupWMClass. `cpack -G DEB` packages the same files with
-# computed dependencies and a maintainer's address. Uninstalling with the
-# README's command leaves none of our files or folders.
+# computed dependencies and a maintainer's address, without the install's
+# manifest. Uninstalling with the README's command, after the package was
+# built, leaves none of our files or folders in the prefix and touches
+# nothing else: the other programs' files there, and the installed package's
+# files (here stand-ins on a private /usr/share/doc) that the build tree's
+# manifest names after cpack. A manifest naming a path outside its prefix is
+# refused and nothing is removed.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 # The build tree is laid out as a prefix: the program is in its bin/.
@@ -27,10 +32,15 @@ else
   trap 'rm -f "$manifest"; e2e_cleanup' EXIT
 fi
 
+# Other programs' files in the folders we share.
+mkdir -p "$prefix/bin" "$prefix/share/applications"
+echo other >"$prefix/bin/other-tool"
+echo other >"$prefix/share/applications/other-program.desktop"
 cmake --install "$build" --prefix "$prefix" --strip >"$E2E_TMP/install.log" 2>&1 ||
   e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.log")"
-# cpack below installs too and writes its own manifest over this one.
-cp "$manifest" "$E2E_TMP/installed.manifest"
+kept="$prefix/share/$id/install-manifest.txt"
+grep -qx 'bin/lumetra' "$kept" 2>/dev/null || e2e_fail "the install kept no manifest of its own in the prefix"
+grep -q 'other' "$kept" && e2e_fail "the prefix's manifest names files the install did not write: $(cat "$kept")"
 
 [ -x "$prefix/bin/lumetra" ] || e2e_fail "no executable in $prefix/bin"
 # The modules, in the program's library folder, are the very files whose
@@ -43,7 +53,7 @@ for module in "${modules[@]}"; do
     e2e_fail "the installed $module is not the one the program was built with"
 done
 left_in_bin=$(cd "$prefix/bin" && ls)
-[ "$left_in_bin" = lumetra ] || e2e_fail "bin holds more than the program: $left_in_bin"
+[ "$left_in_bin" = "$(printf 'lumetra\nother-tool')" ] || e2e_fail "bin holds more than the program: $left_in_bin"
 [ -f "$prefix/share/$id/versionhistory.html" ] || e2e_fail "the version history is not installed"
 [ -s "$prefix/share/doc/lumetra/copyright" ] || e2e_fail "no copyright file"
 if readelf -S "$prefix/bin/lumetra" | grep -qE '\.(symtab|debug_info)'; then
@@ -116,6 +126,10 @@ for module in "${modules[@]}"; do
   cmp -s "$build/lib/lumetra/$module" "$E2E_TMP/unpacked/usr/lib/lumetra/$module" ||
     e2e_fail "the packaged $module is not the one the program was built with"
 done
+grep -q 'install-manifest' <<<"$contents" && e2e_fail "the package carries the install's manifest"
+# Building the package wrote the build tree's manifest with its own paths.
+grep -qx '/usr/share/doc/lumetra/copyright' "$manifest" ||
+  e2e_fail "cpack did not write the build tree's manifest: $(head -3 "$manifest")"
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libxcb-randr0 libqt6network6 qt6-qpa-plugins; do
   grep -q "$package" <<<"$depends" || e2e_fail "the package does not depend on $package: $depends"
@@ -123,12 +137,53 @@ done
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [[ $maintainer =~ \<[^@\>]+@[^@\>]+\>$ ]] || e2e_fail "the package's maintainer has no address: $maintainer"
 
-# Uninstalling: no file of ours is left, and no folder but those other
-# programs share.
+# Uninstalling with the README's command: no file of ours is left in the
+# prefix, and no folder but those other programs share. The installed
+# package's files, stand-ins here on a private /usr/share/doc, stay.
 kill "$pid"
-cmake -DMANIFEST="$E2E_TMP/installed.manifest" -P "$(dirname "$0")/../../cmake/Uninstall.cmake" >"$E2E_TMP/uninstall.log" 2>&1 ||
-  e2e_fail "uninstalling failed: $(tail -5 "$E2E_TMP/uninstall.log")"
+uninstall=$(cd "$(dirname "$0")/../.." && pwd)/cmake/Uninstall.cmake
+readme_command=$(sed -n 's/^ *sudo \(cmake .*Uninstall\.cmake\)$/\1/p' "$(dirname "$uninstall")/../README.md")
+# Its prefix is ours here; a command that names none would act on the real
+# /usr/local.
+[[ $readme_command == *-DPREFIX=/usr/local* || $readme_command == *-DMANIFEST=* ]] ||
+  e2e_fail "the README gives no uninstall command for /usr/local: '$readme_command'"
+read -ra command <<<"$readme_command"
+command=("${command[@]/#-DPREFIX=\/usr\/local/-DPREFIX=$prefix}")
+command=("${command[@]/#cmake\/Uninstall.cmake/$uninstall}")
+package_file=/usr/share/doc/lumetra/copyright
+if unshare --mount true 2>/dev/null; then
+  (cd "$build/.." && unshare --mount bash -c '
+    mount -t tmpfs lumetra-e2e /usr/share/doc && mkdir /usr/share/doc/lumetra &&
+      echo package >"$1" || exit 90
+    shift
+    "$@" || exit 91
+    [ -f /usr/share/doc/lumetra/copyright ] || exit 92' _ "$package_file" "${command[@]}") \
+    >"$E2E_TMP/uninstall.log" 2>&1
+  status=$?
+  [ "$status" = 92 ] && e2e_fail "uninstalling removed the package's $package_file: $(tail -5 "$E2E_TMP/uninstall.log")"
+else
+  e2e_log "no private mount namespace: the package's files are not stood in for"
+  (cd "$build/.." && "${command[@]}") >"$E2E_TMP/uninstall.log" 2>&1
+  status=$?
+fi
+[ "$status" = 0 ] || e2e_fail "uninstalling failed ($status): $(tail -5 "$E2E_TMP/uninstall.log")"
 left=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ "$left" = "./bin ./lib ./share ./share/applications ./share/doc ./share/icons " ] ||
+[ "$left" = "./bin ./bin/other-tool ./lib ./share ./share/applications ./share/applications/other-program.desktop ./share/doc ./share/icons " ] ||
   e2e_fail "uninstalling left: $left"
+
+# A manifest that names a path outside its prefix, directly or through a
+# linked folder, is refused before anything is removed.
+other="$E2E_TMP/other prefix"
+mkdir -p "$other/bin" "$other/share/$id" "$E2E_TMP/elsewhere"
+ln -s "$E2E_TMP/elsewhere" "$other/share/linked"
+for outside in ../outside.txt share/linked/outside.txt; do
+  echo ours >"$other/bin/lumetra"
+  echo theirs >"$E2E_TMP/outside.txt"
+  echo theirs >"$E2E_TMP/elsewhere/outside.txt"
+  printf 'bin/lumetra\n%s\n' "$outside" >"$other/share/$id/install-manifest.txt"
+  cmake -DPREFIX="$other" -P "$uninstall" >"$E2E_TMP/refused.log" 2>&1 &&
+    e2e_fail "a manifest naming $outside was followed: $(cat "$E2E_TMP/refused.log")"
+  [ -f "$other/bin/lumetra" ] && [ -f "$E2E_TMP/outside.txt" ] && [ -f "$E2E_TMP/elsewhere/outside.txt" ] ||
+    e2e_fail "a refused manifest naming $outside removed files"
+done
 e2e_log "PASS"

@@ -16,7 +16,10 @@
 # Then the tests' copy, built with the stand-in's address: with the launch
 # check off, Help and Support > Check for Updates… of the status menu asks the
 # feed, which offers a newer version: one update window with its texts.
-# Lumetra Help… finds no web browser here and offers the address instead.
+# Lumetra Help… finds no web browser here and offers the address instead;
+# so does Download in Browser… of the update window, with the download's
+# address. The window and the query give the system's full version (Debian's
+# point release).
 # Release Notes… opens one version-history window, however often it is
 # chosen. The update window again with a 14-point application font. A reply
 # past the feed's limit, its box answered, then at the end of the session.
@@ -128,6 +131,13 @@ fi
 sed -i 's#^</dict>$#\t<key>CheckUpdatesAtStartup</key>\n\t<false/>\n</dict>#' "$plist"
 
 update_window() { xdotool search --onlyvisible --name '^Update Available$' 2>/dev/null; }
+# A box's OK button, pressed with the pointer (over the update window, the
+# keyboard's focus may stay there).
+close_box() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove "$((X + WIDTH - 72))" "$((Y + HEIGHT - 29))" click 1
+}
 
 e2e_start_in_tray "$E2E_TMP/run.log" "$program"
 e2e_never update_window 2 "an update window opened without a check"
@@ -145,6 +155,16 @@ grep -q '^/postback/versioncheck.php?fullappname=Lumetra%206&appversion=6.0.2&sy
   "$E2E_TMP/requests.log" || e2e_fail "unexpected request: $(cat "$E2E_TMP/requests.log")"
 grep -q '&rnam=&type=normal$' "$E2E_TMP/requests.log" ||
   e2e_fail "unexpected query: $(cat "$E2E_TMP/requests.log")"
+# Debian's os-release gives only the major number; the point release is in
+# /etc/debian_version.
+system_version=
+if grep -qx 'ID=debian' /etc/os-release && grep -qxE '[0-9]+(\.[0-9]+)+' /etc/debian_version 2>/dev/null; then
+  system_version=$(cat /etc/debian_version)
+  numbers=$system_version
+  while [ "$(tr -cd . <<<"$numbers" | wc -c)" -lt 2 ]; do numbers=$numbers.0; done
+  grep -q "&sysversion=$numbers&" "$E2E_TMP/requests.log" ||
+    e2e_fail "the query does not give the system's version $numbers: $(cat "$E2E_TMP/requests.log")"
+fi
 # The request went through the module in the program's library folder.
 module=$(cd "$(dirname "$program")/../lib/lumetra" && pwd)/lumetra_network.so
 grep -qF " $module" "/proc/$E2E_LAST_PID/maps" || e2e_fail "the request did not load $module"
@@ -160,6 +180,9 @@ for expected in "A new version of Lumetra is available!" "What's new in version 
   "Download in Browser"; do
   grep -qF "$expected" <<<"$text" || e2e_fail "the update window lacks \"$expected\": $text"
 done
+[ -z "$system_version" ] || grep -qF "Debian GNU/Linux $system_version" <<<"$text" ||
+  e2e_fail "the update window does not give the system's version $system_version: $text"
+
 
 # Help and Support > Lumetra Help…: no web browser here, so the box says so
 # and shows the address to copy.
@@ -167,13 +190,6 @@ help_entry 1
 read_box no-browser.png "Lumetra Help…"
 grep -qF "No web browser could be opened." <<<"$text" && grep -qF "products/lumetra/manual.php" <<<"$text" ||
   e2e_fail "Lumetra Help… without a browser says: $text"
-# Its OK button, pressed with the pointer (over the update window, the
-# keyboard's focus may stay there).
-close_box() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove "$((X + WIDTH - 72))" "$((Y + HEIGHT - 29))" click 1
-}
 close_box "$box"
 e2e_wait_for '! box_window' 10 ||
   e2e_fail "the no-browser box did not close: $(for w in $(box_window); do xdotool getwindowname "$w"; done)"
@@ -192,6 +208,25 @@ e2e_never '[ "$(history_window | wc -l)" -gt 1 ]' 2 "more than one version-histo
 e2e_wait_painted "$(history_window | head -1)" || e2e_fail "the version history was never painted"
 import -window root "$E2E_TMP/history.png"
 e2e_keep_shot history.png version-history.png
+xdotool windowfocus --sync "$(history_window | head -1)" key Escape
+e2e_wait_for '! history_window' 10 || e2e_fail "Escape left the version history open"
+
+# Download in Browser…, where OCR reads it: no browser here, so the box
+# gives the download's address to copy.
+read -r download_x download_y < <(e2e_word_position update-available.png Download) || true
+[ -n "$download_y" ] || e2e_fail "no Download in Browser button reads in the update window: $text"
+xdotool mousemove --window "$window" "$download_x" "$download_y" click 1
+# The box is read where it shows on the screen, over the update window.
+download_box_reads() {
+  box=$(box_window) && e2e_screen_shot "$box" "$1" && "$2" "$1" | grep -qF "No web browser could be"
+}
+e2e_wait_for "download_box_reads no-browser-download.png e2e_shot_text" 15 ||
+  e2e_fail "Download in Browser… without a browser showed no box that reads: $(e2e_screen_text download.png)"
+text=$(e2e_shot_text no-browser-download.png)
+for expected in "No web browser could be opened." "downloads.example/Lumetra-6.2.0.dmg" "Ctrl+C"; do
+  grep -qF "$expected" <<<"$text" || e2e_fail "Download in Browser… without a browser says: $text"
+done
+grep -qF "stay open" <<<"$text" && e2e_fail "the box says the app stays open: $text"
 
 e2e_quit_program
 grep -A1 '<key>SoftwareUpdateLastMsg</key>' "$plist" |
@@ -214,6 +249,27 @@ for expected in "A new version of Lumetra is available!" "What's new in version 
   "Do not automatically remind me again for this version" "Download in Browser"; do
   grep -qF "$expected" <<<"$text" || e2e_fail "at 14 points the update window lacks \"$expected\": $text"
 done
+read -r large_x large_y < <(e2e_word_position update-available-14pt.png Download) || true
+e2e_quit_program
+
+# The update window and its no-browser box in a dark palette, at 14 points.
+e2e_use_dark_colours
+e2e_start_in_tray "$E2E_TMP/dark.log" "$program"
+help_entry 4
+e2e_wait_for update_window 20 || e2e_fail "no update window in the dark palette: $(tail -5 "$E2E_TMP/dark.log")"
+window=$(update_window | head -1)
+e2e_wait_painted "$window" || e2e_fail "the update window was never painted in the dark palette"
+e2e_screen_shot "$window" update-available-dark.png
+# Where the button read at 14 points in the light palette: the same place.
+[ -n "$large_y" ] || e2e_fail "no Download in Browser button read in the 14-point update window"
+download_x=$large_x download_y=$large_y
+xdotool mousemove --window "$window" "$download_x" "$download_y" click 1
+e2e_wait_for "download_box_reads no-browser-download-dark.png e2e_dark_shot_text" 15 ||
+  e2e_fail "Download in Browser… opened no box that reads in the dark palette"
+e2e_window_on_screen "$box"
+text=$(e2e_dark_shot_text no-browser-download-dark.png)
+grep -qF "No web browser could be" <<<"$text" && grep -qF "Lumetra-6.2.0.dmg" <<<"$text" ||
+  e2e_fail "in the dark palette, Download in Browser… without a browser says: $text"
 e2e_quit_program
 
 # Quit always wins: a feed that cannot be parsed, asked for by the user, opens

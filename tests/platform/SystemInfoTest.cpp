@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "foundation/GlobalMethods.h"
 #include "foundation/QtPrinters.h"
 #include "platform/PlatformServices.h"
 #include "platform/SimulatedPlatform.h"
@@ -69,6 +70,59 @@ TEST(SystemInfoTest, LinuxBackendReadsTheFirstOsReleaseFileThatExists) {
   LinuxSystemInfo none({dir.filePath("missing")});
   EXPECT_EQ(none.OSName(), "Linux");
   EXPECT_EQ(none.OperatingSystemVersion().major, 0);
+}
+
+// The version as the system gives it, shown, and as three numbers, asked;
+// from the fixtures' os-release and debian_version.
+TEST(SystemInfoTest, TheFullVersionIsReadWhereTheSystemWritesIt) {
+  const struct {
+    const char* fixture;
+    QString shown;  // GetSystemVersion(false)
+    QString asked;  // GetSystemVersion(true)
+  } rows[] = {
+      {"debian-12.11", "Debian GNU/Linux 12.11", "12.11.0"},
+      {"ubuntu-24.04.1", "Ubuntu 24.04.1", "24.4.1"},
+      {"fedora-40", "Fedora Linux 40", "40.0.0"},
+      {"debian-testing", "Debian GNU/Linux", "0.0.0"},
+      {"debian-stale", "Debian GNU/Linux 12", "12.0.0"},
+      {"garbage", "Linux 12.0.0", "12.0.0"},
+      {"missing", "Linux", "0.0.0"},
+  };
+  SimulatedPlatform platform;  // puts the simulated backend back afterwards
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fixture);
+    const QString folder = QStringLiteral(LUMETRA_TEST_DATA_DIR "/os-release/") + row.fixture;
+    Platform::SetSystemInfo(std::make_unique<LinuxSystemInfo>(QStringList{folder + "/os-release"},
+                                                              folder + "/debian_version"));
+    EXPECT_EQ(GlobalMethods::GetSystemVersion(false), row.shown);
+    EXPECT_EQ(GlobalMethods::GetSystemVersion(true), row.asked);
+  }
+}
+
+TEST(SystemInfoTest, OnlyAVersionThatAgreesWithVersionIdAndIsShortIsTaken) {
+  const struct {
+    const char* what;
+    QMap<QString, QString> osRelease;
+    QByteArray debianVersion;
+    QString text;
+  } rows[] = {
+      {"debian's point release", {{"ID", "debian"}, {"VERSION_ID", "12"}}, "12.11\n", "12.11"},
+      {"not on another system", {{"ID", "ubuntu"}, {"VERSION_ID", "24.04"}}, "24.04.1", "24.04"},
+      {"a longer VERSION", {{"VERSION_ID", "24.04"}, {"VERSION", "24.04.1 LTS"}}, "", "24.04.1"},
+      {"a VERSION of another release",
+       {{"VERSION_ID", "24.04"}, {"VERSION", "24.10"}},
+       "",
+       "24.04"},
+      {"a prefix that is no part", {{"ID", "debian"}, {"VERSION_ID", "1"}}, "12.1", "1"},
+      {"no VERSION_ID", {{"VERSION", "5.1.2 (x)"}}, "", "5.1.2"},
+      {"words after the number", {{"ID", "debian"}, {"VERSION_ID", "12"}}, "12.11 x", "12"},
+      {"too long", {{"VERSION", QString(40, '1')}}, "", ""},
+      {"not a version word", {{"VERSION_ID", "12 beta"}}, "", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(SystemInfoText::FullVersion(row.osRelease, row.debianVersion), row.text);
+  }
 }
 
 TEST(SystemInfoTest, LinuxBackendKnowsTheUserAndTheBootVolume) {

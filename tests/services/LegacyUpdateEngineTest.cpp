@@ -422,9 +422,11 @@ TEST_F(LegacyUpdateEngineTest, DownloadHandsOnlyATrimmedHttpsAddressWithAHost) {
       {"https:///path-only", ""},
       {"   ", ""},
   };
+  // The maker's website instead, to copy.
   const QString refused =
-      "The update download address is unavailable. Please download the latest version from our "
-      "website. The app will stay open.";
+      "The update download address is unavailable. Download the latest version from our "
+      "website: select its address, copy it (Ctrl+C) and paste it into a web browser:\n\n"
+      "https://service.tesmer.invalid/";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address.toStdString());
     platform->messageBox->Clear();
@@ -461,18 +463,59 @@ TEST_F(LegacyUpdateEngineTest, ANewerSystemRequirementAsksFirst) {
   EXPECT_EQ(browser->calls.size(), 1);
 }
 
-TEST_F(LegacyUpdateEngineTest, ABrowserThatWillNotStartIsLoggedAndToldAndTheWindowStays) {
-  const QString address = "https://downloads.example/lumetra.dmg";
-  browser->failures[address] = "xdg-open could not be started";
-  wndUpdateAvailable window;
-  window.DownloadURL = address;
-  window.btnDownload_Pressed();
-  EXPECT_EQ(DebugLines(), QStringList{"Could not open the update download in the browser: "
-                                      "xdg-open could not be started"});
-  EXPECT_EQ(Boxes(), QStringList{"The update download could not be opened. Download the latest "
-                                 "version from our website. The app will stay open."});
-  EXPECT_EQ(window.lblDownloadProgress()->text(), "Complete the download in your browser.");
-  EXPECT_TRUE(window.btnDownload()->isEnabled());
+// Without a browser, the box gives the download's address to copy, as the
+// Help menu's box does, whether the opener fails at once or after it ended.
+TEST_F(LegacyUpdateEngineTest, WithoutABrowserTheBoxGivesTheDownloadsAddressToCopy) {
+  const QString address = "https://downloads.example/lumetra_6.2.0_amd64.deb";
+  const QString noBrowser =
+      "No web browser could be opened.\n\nLumetra could not open this address in a web browser. "
+      "To open it yourself, select the address, copy it (Ctrl+C) and paste it into a browser:\n\n" +
+      address;
+  // A launcher whose opener tells of its failure only later, as xdg-open's
+  // exit status does.
+  struct LateFailure : SimulatedAppLauncher {
+    void OpenWebPage(const QString& url, std::function<void(const QString&)> failed) override {
+      calls << "OpenWebPage " + url;
+      later = [failed] { failed("xdg-open ended with status 3"); };
+    }
+    std::function<void()> later;
+  };
+  const struct {
+    const char* what;
+    bool late;
+    QString logged;
+  } rows[] = {
+      {"at once", false,
+       "Could not open " + address + " in a web browser: xdg-open could not be started"},
+      {"after the opener ended", true,
+       "Could not open " + address + " in a web browser: xdg-open ended with status 3"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    platform->messageBox->Clear();
+    GlobalMethods::ClearDebugLog();
+    LateFailure* late = nullptr;
+    if (row.late) {
+      auto launcher = std::make_unique<LateFailure>();
+      late = launcher.get();
+      Platform::SetAppLauncher(std::move(launcher));
+    } else {
+      browser->failures[address] = "xdg-open could not be started";
+    }
+    wndUpdateAvailable window;
+    window.DownloadURL = address;
+    window.btnDownload_Pressed();
+    if (late) {
+      ASSERT_EQ(Boxes().size(), 1);
+      EXPECT_TRUE(Boxes()[0].startsWith("Your web browser will download the update.\n\n"));
+      late->later();
+      EXPECT_EQ(Boxes().size(), 2);
+    }
+    EXPECT_EQ(Boxes().last(), noBrowser);
+    EXPECT_EQ(DebugLines(), QStringList{row.logged});
+    EXPECT_EQ(window.lblDownloadProgress()->text(), "Complete the download in your browser.");
+    EXPECT_TRUE(window.btnDownload()->isEnabled());
+  }
 }
 
 TEST_F(LegacyUpdateEngineTest, AnEmptyAddressOpensTheMakersSiteAndCloses) {

@@ -54,6 +54,58 @@ OSVersion ParseVersion(const QString& text) {
   return {parts[0], parts[1], parts[2]};
 }
 
+namespace {
+// Longer than any version a system writes: what is longer is not one.
+constexpr qsizetype kLongestVersion = 32;
+
+bool IsVersionWord(const QString& text) {
+  if (text.isEmpty() || text.size() > kLongestVersion) return false;
+  for (const QChar c : text)
+    if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'.' && c != u'_' && c != u'-' &&
+        c != u'~')
+      return false;
+  return true;
+}
+
+// The dotted numbers text begins with ("24.04.1" of "24.04.1 LTS").
+QString LeadingDottedNumber(const QString& whole) {
+  // One past the longest version is enough to tell it is too long.
+  const QString text = whole.left(kLongestVersion + 1);
+  qsizetype end = 0;
+  while (end < text.size()) {
+    qsizetype digits = end;
+    while (digits < text.size() && text[digits] >= u'0' && text[digits] <= u'9') ++digits;
+    if (digits == end) break;
+    end = digits;
+    if (end + 1 < text.size() && text[end] == u'.' && text[end + 1] >= u'0' &&
+        text[end + 1] <= u'9')
+      ++end;
+    else
+      break;
+  }
+  return text.left(end);
+}
+}  // namespace
+
+QString FullVersion(const QMap<QString, QString>& osRelease, const QByteArray& debianVersion) {
+  const QString id = osRelease.value(QStringLiteral("VERSION_ID")).trimmed();
+  QString text = IsVersionWord(id) ? id : QString();
+  // A candidate counts only where it says more than VERSION_ID and agrees
+  // with it: Ubuntu's debian_version names the Debian it came from.
+  const auto consider = [&](const QString& candidate) {
+    if (!IsVersionWord(candidate) || candidate.size() <= text.size()) return;
+    if (text.isEmpty() || candidate.startsWith(text + u'.')) text = candidate;
+  };
+  consider(LeadingDottedNumber(osRelease.value(QStringLiteral("VERSION")).trimmed()));
+  if (osRelease.value(QStringLiteral("ID")).trimmed() == u"debian") {
+    const QString line =
+        QString::fromUtf8(debianVersion.left(kLongestVersion * 2)).section(u'\n', 0, 0).trimmed();
+    // "trixie/sid" on testing: no number to add.
+    if (LeadingDottedNumber(line) == line) consider(line);
+  }
+  return text;
+}
+
 }  // namespace SystemInfoText
 
 namespace {
@@ -77,8 +129,9 @@ const passwd* CurrentUser() { return getpwuid(getuid()); }
 
 }  // namespace
 
-LinuxSystemInfo::LinuxSystemInfo(QStringList osReleaseFiles)
-    : mOsReleaseFiles(std::move(osReleaseFiles)) {}
+LinuxSystemInfo::LinuxSystemInfo(QStringList osReleaseFiles, QString debianVersionFile)
+    : mOsReleaseFiles(std::move(osReleaseFiles)),
+      mDebianVersionFile(std::move(debianVersionFile)) {}
 
 QMap<QString, QString> LinuxSystemInfo::OsRelease() const {
   for (const QString& path : mOsReleaseFiles)
@@ -92,7 +145,12 @@ QString LinuxSystemInfo::OSName() const {
 }
 
 OSVersion LinuxSystemInfo::OperatingSystemVersion() const {
-  return SystemInfoText::ParseVersion(OsRelease().value("VERSION_ID"));
+  const QString full = OSVersionText();
+  return SystemInfoText::ParseVersion(full.isEmpty() ? OsRelease().value("VERSION_ID") : full);
+}
+
+QString LinuxSystemInfo::OSVersionText() const {
+  return SystemInfoText::FullVersion(OsRelease(), ReadSmallFile(mDebianVersionFile));
 }
 
 MachineFacts LinuxSystemInfo::Machine() const {

@@ -39,6 +39,9 @@ class SystemInfo {
   virtual QString OSName() const = 0;
   // Always three numbers; a system that gives fewer has the rest as 0.
   virtual OSVersion OperatingSystemVersion() const = 0;
+  // The version as the system writes it ("12.11", "24.04.1"); empty when it
+  // gives none fit to show.
+  virtual QString OSVersionText() const = 0;
   virtual MachineFacts Machine() const = 0;
   // The login name of the user running the process.
   virtual QString UserShortName() const = 0;
@@ -55,10 +58,13 @@ class SystemInfo {
 // Reads /etc/os-release, /proc, /sys and Qt's system information.
 class LinuxSystemInfo : public SystemInfo {
  public:
-  // osReleaseFiles: tried in order; the first that exists is read.
-  explicit LinuxSystemInfo(QStringList osReleaseFiles = {"/etc/os-release", "/usr/lib/os-release"});
+  // osReleaseFiles: tried in order; the first that exists is read. Debian
+  // gives its point release only in debianVersionFile.
+  explicit LinuxSystemInfo(QStringList osReleaseFiles = {"/etc/os-release", "/usr/lib/os-release"},
+                           QString debianVersionFile = "/etc/debian_version");
   QString OSName() const override;
   OSVersion OperatingSystemVersion() const override;
+  QString OSVersionText() const override;
   MachineFacts Machine() const override;
   QString UserShortName() const override;
   QString UserFullName() const override;
@@ -69,6 +75,7 @@ class LinuxSystemInfo : public SystemInfo {
  private:
   QMap<QString, QString> OsRelease() const;
   QStringList mOsReleaseFiles;
+  QString mDebianVersionFile;
 };
 
 // Answers what the test set.
@@ -76,6 +83,7 @@ class SimulatedSystemInfo : public SystemInfo {
  public:
   QString OSName() const override { return osName; }
   OSVersion OperatingSystemVersion() const override { return version; }
+  QString OSVersionText() const override { return versionText; }
   MachineFacts Machine() const override { return machine; }
   QString UserShortName() const override { return userShortName; }
   QString UserFullName() const override { return userFullName; }
@@ -85,6 +93,7 @@ class SimulatedSystemInfo : public SystemInfo {
 
   QString osName = "Linux";
   OSVersion version{1, 0, 0};
+  QString versionText;
   MachineFacts machine;
   QString userShortName = "user";
   QString userFullName = "User";
@@ -99,6 +108,12 @@ QMap<QString, QString> ParseOsRelease(const QByteArray& content);
 // Each "."-separated part read by its leading digits (none: 0), padded or cut
 // to three parts: "12" gives 12.0.0, "rolling" 0.0.0.
 OSVersion ParseVersion(const QString& text);
+// The system's full version from its os-release variables: VERSION_ID, or
+// where that has only the leading numbers ("12", "24.04"), the longer
+// version that begins with them in VERSION ("24.04.1 LTS") or, on Debian,
+// in the content of /etc/debian_version ("12.11"). Only a short version
+// word is taken; empty when there is none.
+QString FullVersion(const QMap<QString, QString>& osRelease, const QByteArray& debianVersion);
 }  // namespace SystemInfoText
 
 namespace Platform {

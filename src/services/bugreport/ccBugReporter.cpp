@@ -25,6 +25,7 @@
 #include "io/FolderItemExtension.h"
 #include "io/HTTPSocketTQR.h"
 #include "io/NetworkFailureText.h"
+#include "io/ServerReplyText.h"
 #include "platform/dialogs/MessageDialogs.h"
 #include "platform/network/NetworkStatus.h"
 #include "platform/preferences/FilePreferences.h"
@@ -49,9 +50,6 @@ const QString kFailedHeader = QStringLiteral("Report failed to be submitted!");
 const QString kNoServiceHelp = QStringLiteral(
     "This build of Lumetra has no support service, so it cannot send reports. Save the report "
     "with Save Report… and pass the file on yourself.");
-// A reply shown in a message box is cut here: a page of megabytes would
-// freeze the box's layout.
-constexpr qsizetype kShownReplyLimit = 10000;
 
 // Keys of the attached preferences that stay private.
 const QStringList kPrivatePreferenceKeys = {
@@ -540,6 +538,25 @@ std::optional<QString> ccBugReporter::SuccessLink(int httpStatus, const QString&
   return rest.trimmed();
 }
 
+QString ccBugReporter::RefusalText(int httpStatus, const QString& content) {
+  const QString words = ServerReplyText::Words(content);
+  if (httpStatus >= 200 && httpStatus <= 299)
+    return words.isEmpty() ? QStringLiteral("The server's answer was empty.") : words;
+  const QString phrase = ServerReplyText::StatusPhrase(httpStatus);
+  const QString status =
+      QString::number(httpStatus) + (phrase.isEmpty() ? QString() : QStringLiteral(": ") + phrase);
+  const QString refused =
+      httpStatus >= 400 ? QStringLiteral("The server refused the report (error ") + status
+                        : QStringLiteral("The server did not take the report (status ") + status;
+  // An error page is the server's dress for its status, which says it better.
+  const bool onlyTheStatus =
+      words.isEmpty() || ServerReplyText::IsMarkup(content) ||
+      words.compare(phrase, Qt::CaseInsensitive) == 0 ||
+      words.compare(QString::number(httpStatus) + u' ' + phrase, Qt::CaseInsensitive) == 0;
+  if (onlyTheStatus) return refused + QStringLiteral(").");
+  return refused + QStringLiteral("): ") + words;
+}
+
 bool ccBugReporter::IsOpenableLink(const QString& link) { return ServiceUrl::IsHttpsAddress(link); }
 
 void ccBugReporter::sktReport_ContentReceived(const QString&, int httpStatus,
@@ -547,11 +564,7 @@ void ccBugReporter::sktReport_ContentReceived(const QString&, int httpStatus,
   const std::optional<QString> link = SuccessLink(httpStatus, content);
   if (!link) {
     panMain()->setCurrentIndex(0);
-    QString reply = content;
-    reply.remove(QChar(0));
-    reply = reply.trimmed();
-    if (reply.size() > kShownReplyLimit) reply = reply.left(kShownReplyLimit) + QChar(0x2026);
-    ShowSendFailure(reply);
+    ShowSendFailure(RefusalText(httpStatus, content));
     return;
   }
   mSupportTicketLink = *link;

@@ -10,6 +10,7 @@
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "io/FolderItemExtension.h"
+#include "io/HtmlElements.h"
 
 namespace {
 
@@ -88,17 +89,6 @@ bool IsVoid(const QString& tag) {
                        QLatin1String("area"), QLatin1String("base"), QLatin1String("basefont"),
                        QLatin1String("param"), QLatin1String("wbr"), QLatin1String("embed"),
                        QLatin1String("source"), QLatin1String("track")});
-}
-
-bool IsInline(const QString& tag) {
-  return IsOneOf(tag, {QLatin1String("a"),      QLatin1String("b"),    QLatin1String("i"),
-                       QLatin1String("u"),      QLatin1String("s"),    QLatin1String("em"),
-                       QLatin1String("strong"), QLatin1String("span"), QLatin1String("font"),
-                       QLatin1String("code"),   QLatin1String("tt"),   QLatin1String("big"),
-                       QLatin1String("small"),  QLatin1String("sub"),  QLatin1String("sup"),
-                       QLatin1String("strike"), QLatin1String("del"),  QLatin1String("ins"),
-                       QLatin1String("cite"),   QLatin1String("kbd"),  QLatin1String("samp"),
-                       QLatin1String("var"),    QLatin1String("q"),    QLatin1String("abbr")});
 }
 
 bool IsNameChar(QChar c, bool first) {
@@ -487,7 +477,7 @@ class PageWriter {
           CloseTo(i);
           break;
         }
-        if (paragraph ? !IsInline(open)
+        if (paragraph ? !HtmlElements::IsInline(open)
                       : IsOneOf(open, {QLatin1String("ul"), QLatin1String("ol"),
                                        QLatin1String("dl"), QLatin1String("table")}))
           break;

@@ -224,6 +224,18 @@ e2e_shot_text() {
   OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/large-$name" - "$@" 2>/dev/null | tr -s ' '
 }
 
+# Where OCR reads the word $2 in the screenshot $E2E_TMP/$1 (its last
+# place), as "x y" of its middle in the screenshot's pixels; nothing when it
+# does not read. With $3 "dark", light text on a dark window is read.
+e2e_word_position() {
+  local shot=$1 word=$2 negate=()
+  [ "${3:-}" = dark ] && negate=(-colorspace Gray -negate)
+  convert "$E2E_TMP/$shot" "${negate[@]}" -resize 200% "$E2E_TMP/words-$shot"
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/words-$shot" - --psm 11 tsv 2>/dev/null |
+    awk -F'\t' -v word="$word" '$12 == word { x = int(($7 + $9 / 2) / 2); y = int(($8 + $10 / 2) / 2) }
+      END { if (y) print x, y }'
+}
+
 # A screenshot of the window $1 in $E2E_TMP/$2 and its text, read sparse.
 e2e_window_text() {
   e2e_window_shot "$1" "$2"

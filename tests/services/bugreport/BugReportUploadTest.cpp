@@ -210,6 +210,16 @@ TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing)
     bool openable = false;
   };
   const QByteArray big(10 * 1024 * 1024, 'x');
+  const QByteArray errorPage =
+      "<!DOCTYPE HTML>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>Error response</title>\n</head>\n<body>\n<h1>Error response</h1>\n"
+      "<p>Error code: 501</p>\n<p>Message: Unsupported method (&#x27;POST&#x27;).</p>\n"
+      "<p>Error code explanation: 501 - Server does not support this operation.</p>\n"
+      "</body>\n</html>\n";
+  const QByteArray scripted =
+      "<html><head><style>h1 { color: red }</style></head><body><script>document.write("
+      "'<p>x</p>')</script><h1>Down for maintenance</h1> <p>until&nbsp;10:00.</p></body></html>";
+  const QByteArray huge = QByteArray("Busy. ").repeated(100000);
   const Row rows[] = {
       {"bare success", Reply(200, "success"), "", "", false},
       {"spaced", Reply(200, " \n success  https://t.example/1 \n"), "", "https://t.example/1",
@@ -223,12 +233,28 @@ TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing)
       {"capitals", Reply(200, "Success https://t.example/4"),
        "Report failed to be submitted!\n\nSuccess https://t.example/4"},
       {"not found", Reply(404, "success https://t.example/5"),
-       "Report failed to be submitted!\n\nsuccess https://t.example/5"},
+       "Report failed to be submitted!\n\nThe server refused the report (error 404: Not Found): "
+       "success https://t.example/5"},
       {"redirect", Reply(302, "moved", "Location: /postback/elsewhere.php\r\n"),
-       "Report failed to be submitted!\n\nmoved"},
+       "Report failed to be submitted!\n\nThe server did not take the report (status 302: "
+       "Found): moved"},
       {"html page", Reply(500, "<html><body><h1>Internal error</h1></body></html>\n"),
-       "Report failed to be submitted!\n\n<html><body><h1>Internal error</h1></body></html>"},
-      {"empty", Reply(200, ""), "Report failed to be submitted!\n\n"},
+       "Report failed to be submitted!\n\nThe server refused the report (error 500: Internal "
+       "Server Error)."},
+      // As Python's http.server refuses a POST.
+      {"error page", Reply(501, errorPage),
+       "Report failed to be submitted!\n\nThe server refused the report (error 501: Not "
+       "Implemented)."},
+      {"plain refusal", Reply(403, "  Missing\r\n\te-mail  address.\n"),
+       "Report failed to be submitted!\n\nThe server refused the report (error 403: "
+       "Forbidden): Missing e-mail address."},
+      {"unknown status", Reply(599, "Later."),
+       "Report failed to be submitted!\n\nThe server refused the report (error 599): Later."},
+      {"page with scripts", Reply(200, scripted),
+       "Report failed to be submitted!\n\nDown for maintenance until 10:00."},
+      {"huge words", Reply(200, huge),
+       "Report failed to be submitted!\n\n" + QString("Busy. ").repeated(65) + "Busy.\u2026"},
+      {"empty", Reply(200, ""), "Report failed to be submitted!\n\nThe server's answer was empty."},
       // Past the reply limit of a request that expects one line.
       {"ten megabytes", Reply(200, big),
        "Report failed to be submitted!\n\nLumetra reached the support service, but the "
@@ -370,7 +396,8 @@ TEST_F(BugReportUploadTest, TheFailureBoxOffersToSaveTheReport) {
     ccBugReporter* form = Open(0);
     FillIn(form);
     SendAndWait(form);
-    ASSERT_EQ(Failures(), QStringList{"Report failed to be submitted!\n\nService Unavailable"});
+    ASSERT_EQ(Failures(), QStringList{"Report failed to be submitted!\n\nThe server refused the "
+                                      "report (error 503: Service Unavailable)."});
     const MessageDialogRequest& box = Dialogs().dialogs[0];
     EXPECT_TRUE(box.action.visible);
     EXPECT_EQ(box.action.caption, "OK");
