@@ -26,6 +26,8 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return mFd; }
+  // Kept open for the rest of the run.
+  void Keep() { mFd = -1; }
 
  private:
   int mFd;
@@ -111,8 +113,7 @@ void* Entry(const QString& folder, const Built& built, const char* entry, QStrin
   }
   const QString path = folder + QLatin1Char('/') + QLatin1String(built.file);
   // Not blocking: a pipe in the module's place must not hold the program.
-  const Descriptor file(
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
     const int error = errno;
     *why = error == ENOENT ? path + QStringLiteral(" is missing")
@@ -129,6 +130,10 @@ void* Entry(const QString& folder, const Built& built, const char* entry, QStrin
     *why = path + QStringLiteral(" cannot be loaded: ") + QString::fromLocal8Bit(::dlerror());
     return nullptr;
   }
+  // The loader knows a module by the name it was opened by: were the number
+  // given to the next module's descriptor, that module would be taken for
+  // this one. A module stays loaded for the run, and so does its descriptor.
+  file.Keep();
   void* function = ::dlsym(module, entry);
   if (!function) *why = path + QStringLiteral(" has no ") + QLatin1String(entry);
   return function;

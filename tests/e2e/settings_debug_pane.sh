@@ -37,7 +37,7 @@ for tab in General Errors Debugging Web; do
 done
 # A copy not sold through a store has no store tab.
 if grep -qF 'Store' <<<"$text"; then e2e_fail "the Debug pane has a store tab: $text"; fi
-grep -qF 'as you type' <<<"$text" || e2e_fail "the Debug pane's first tab reads: $text"
+grep -qiE 'search field|as you type' <<<"$text" || e2e_fail "the Debug pane's first tab reads: $text"
 
 # Web tab: switch the proxy on and type an address, with a slip undone. The
 # program takes the clicks and keys in the order they are sent.

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -674,16 +673,10 @@ void WindowTQR::DebugCheckControlHeightsMacTQR(QWidget* control) {
   QString suffix;
   if (auto* label = qobject_cast<QLabel*>(control))
     suffix = QStringLiteral("; Contents: ") + label->text();
-  const QString line = QStringLiteral("Invalid Control Height (is: %1; should be: %2) on ")
-                           .arg(height)
-                           .arg(expected) +
-                       ExtensionRectControl::PathToControlTQR(control) + suffix;
-  // Once a run: the same window opened again says nothing new, and its lines
-  // would fill the log a little at every opening.
-  static QSet<QString> logged;
-  if (logged.contains(line)) return;
-  logged.insert(line);
-  CoreBasicUI::DebugLogTQR(line);
+  CoreBasicUI::DebugLogTQR(QStringLiteral("Invalid Control Height (is: %1; should be: %2) on ")
+                               .arg(height)
+                               .arg(expected) +
+                           ExtensionRectControl::PathToControlTQR(control) + suffix);
 }
 
 namespace {

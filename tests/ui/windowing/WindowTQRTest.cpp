@@ -326,17 +326,6 @@ TEST_F(WindowTQRTest, AHandPlacedLabelOfTheWrongHeightIsLoggedOnce) {
   EXPECT_TRUE(log[0].endsWith("; Contents: Hello")) << log[0].toStdString();
 }
 
-TEST_F(WindowTQRTest, TheSameWindowOpenedAgainDoesNotLogItsHeightsAgain) {
-  for (int opening = 0; opening < 3; ++opening) {
-    RecordingWindow window("A");
-    auto* label = new QLabel(QStringLiteral("Said once"), &window);
-    label->setFont(QFont(label->font().family(), 9));
-    label->setGeometry(0, 0, 100, 40);
-    window.Show(QString(), true);
-  }
-  EXPECT_EQ(Log().size(), 1);
-}
-
 TEST_F(WindowTQRTest, ControlsPlacedByALayoutAreCheckedToo) {
   // Every window gets a layout for its menu bar.
   RecordingWindow window("A");

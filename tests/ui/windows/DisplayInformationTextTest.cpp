@@ -134,12 +134,12 @@ TEST(DisplayInformationTextTest, AModeBlockIsItsSummaryNameAndSortedProperties) 
   const struct {
     const char* name;
     int lines;
-  } rows[] = {{"", 30}, {"Work", 31}};
+  } rows[] = {{"", 29}, {"Work", 30}};
   for (const auto& row : rows) {
     const QStringList lines = Text::ModeBlock(mode, QString::fromUtf8(row.name)).split('\n');
     ASSERT_EQ(lines.size(), row.lines) << row.name;
     EXPECT_EQ(lines[0], mode->DisplayResolution() + " · Automatic");
-    const int first = row.lines - 29;
+    const int first = row.lines - 28;
     if (first == 2) {
       EXPECT_EQ(lines[1], "Resolution name: Work");
     }

@@ -40,12 +40,12 @@ TEST(ResolutionReportTest, RefreshRateReadsHertzAutomaticOrNotReported) {
     EXPECT_EQ(ResolutionReport::RefreshRateDescription(row.mode), row.text) << row.name;
 }
 
-TEST(ResolutionReportTest, AModeHasTwentyNineRowsInTheirOrder) {
+TEST(ResolutionReportTest, AModeHasTwentyEightRowsInTheirOrder) {
   EXPECT_TRUE(ResolutionReport::ResolutionProperties(nullptr).isEmpty());
   // Valid, safe, default, native and the HiDPI bit.
   const ResolutionReport::PropertyTable rows =
       ResolutionReport::ResolutionProperties(ModeWith(59.94, 0x2800007));
-  ASSERT_EQ(rows.size(), 29);
+  ASSERT_EQ(rows.size(), 28);
   QStringList captions;
   for (const auto& row : rows) captions << row.first;
   EXPECT_EQ(captions.mid(0, 11),

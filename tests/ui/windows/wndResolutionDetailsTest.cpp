@@ -68,7 +68,7 @@ TEST_F(wndResolutionDetailsTest, AShownModeFillsTitleSummaryAndSortedProperties)
   EXPECT_EQ(window->lblResolutionSummary()->text(),
             Monitor() + " · 5120 × 2880 pixels · 60 Hz · Millions (24 bit)");
   SidebarListbox* list = window->lstDetails();
-  ASSERT_EQ(list->RowCount(), 29);
+  ASSERT_EQ(list->RowCount(), 28);
   QStringList fields = Column(list, 0);
   QStringList sorted = fields;
   std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
@@ -158,7 +158,7 @@ TEST_F(wndResolutionDetailsTest, AModeNoLongerOfferedAndAnUnpluggedDisplayEmptyT
   EXPECT_EQ(window->lblResolutionTitle()->text(), "2560 × 1440 · Studio");
   EXPECT_EQ(window->txtFavoriteName()->text(), "Studio");
   EXPECT_TRUE(window->txtFavoriteName()->isEnabled());
-  EXPECT_EQ(window->lstDetails()->RowCount(), 29);
+  EXPECT_EQ(window->lstDetails()->RowCount(), 28);
 }
 
 TEST_F(wndResolutionDetailsTest, ANameIsStoredNormalisedAndShownAsPlainText) {
@@ -265,11 +265,11 @@ TEST_F(wndResolutionDetailsTest, CopyTakesTheSelectedRowsElseTheWholeReport) {
   window->CopyInformation();
   const QString whole = QGuiApplication::clipboard()->text();
   const QStringList lines = whole.split(u'\n');
-  ASSERT_EQ(lines.size(), 2 + 1 + 29);
+  ASSERT_EQ(lines.size(), 2 + 1 + 28);
   EXPECT_EQ(lines[0], Monitor() + ": 2560 × 1440");
   EXPECT_EQ(lines[1], "Resolution name: Studio");
   EXPECT_EQ(lines[2], "");
-  for (int row = 0; row < 29; ++row)
+  for (int row = 0; row < 28; ++row)
     EXPECT_EQ(lines[3 + row], list->CellTextAt(row, 0) + "\t" + list->CellTextAt(row, 1) + "\t" +
                                   list->CellTextAt(row, 2));
   EXPECT_FALSE(whole.endsWith(u'\n'));

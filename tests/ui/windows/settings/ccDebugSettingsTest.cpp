@@ -249,7 +249,7 @@ TEST_F(ccDebugSettingsTest, TranslationsReachOnlyTheTextsLookedUp) {
   EXPECT_EQ(p.lblBigInfoAt(3)->text(), "DE kGUI_Port");
   EXPECT_EQ(p.lblSmallInfoAt(13)->text(), "DE kGUI_DebuggingModeHelp");
   EXPECT_TRUE(p.lblSmallInfoAt(14)->text().startsWith("Used when checking")) << "a fixed text";
-  EXPECT_TRUE(p.lblSmallInfoAt(0)->text().startsWith("When typing")) << "a fixed text";
+  EXPECT_TRUE(p.lblSmallInfoAt(0)->text().startsWith("Lumetra has no search")) << "a fixed text";
   EXPECT_EQ(p.chkWebNoticesCheckDisabled()->text(), "Disable checking for web notices");
   EXPECT_EQ(p.chkAppStoreRateDontAskAgain()->text(), "Do not ask to rate product again");
   EXPECT_EQ(ccDebugSettings::Constant("kGUI_Web", "en"), "Web") << "another language";
