@@ -63,7 +63,7 @@ TEST_F(NetworkModuleTest, TheLoadedModuleCarriesARequest) {
   Platform::SetConnectionService(std::make_unique<QtConnectionService>(std::move(transport)));
   RecordingSocket socket;
   socket.Get(server->Url("/feed"));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   ASSERT_EQ(socket.events.size(), 1) << socket.events.join('\n');
   // Only a TLS handshake with the server fails so.
   EXPECT_TRUE(socket.events[0].startsWith("Error 6 ")) << socket.events[0];
@@ -114,7 +114,8 @@ TEST_F(NetworkModuleTest, TheReleasedHandlerReachesTheCodeLoadedLater) {
   RecordingSocket socket;
   socket.Get(server->Url("/feed"));
   EXPECT_TRUE(connections.HasManager());
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket) && !connections.HasManager(); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return Ended(socket) && !connections.HasManager(); }, kNetworkWaitMs));
   EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/feed") + " <ok/>");
   EXPECT_EQ(released, 1);
 }

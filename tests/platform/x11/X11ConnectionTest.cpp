@@ -3,14 +3,11 @@
 // part's event selection adds to what the connection selected before.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTimer>
+#include <QTest>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #include "platform/display/RandRConnection.h"
 #include "platform/hotkey/HotKeyService.h"
@@ -22,18 +19,6 @@
 namespace {
 
 constexpr quint32 kKeysymK = 0x6b;
-
-bool WaitUntil(const std::function<bool()>& condition) {
-  QTimer wake;
-  wake.start(20);
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!condition()) {
-    if (elapsed.elapsed() > 10000) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 class X11ConnectionTest : public ::testing::Test {
  protected:
@@ -118,7 +103,8 @@ TEST_F(X11ConnectionTest, ShortcutsTrayAndRandREachHearTheirEventsOnOneConnectio
   Type(QStringLiteral("ctrl+alt+shift+k"));
   ASSERT_EQ(server.Xrandr({"--output", "DUMMY0", "--mode", "800x600"}), 0);
   BecomeTray();
-  EXPECT_TRUE(WaitUntil([&] { return keys.size() == 2 && randrNotices > 0 && trayChanges > 0; }))
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return keys.size() == 2 && randrNotices > 0 && trayChanges > 0; }, 10000))
       << keys.join(',').toStdString() << " / " << randrNotices << " RandR notices / " << trayChanges
       << " tray changes";
   EXPECT_EQ(keys, (QStringList{"down", "up"}));
