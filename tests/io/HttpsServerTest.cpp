@@ -60,13 +60,16 @@ TEST_F(HttpsServerTest, AFinishedRequestLetsTheNetworkGoAndTheNextOneMakesItAgai
   auto& service = dynamic_cast<QtConnectionService&>(Platform::connectionService());
   int released = 0;
   service.SetReleasedHandler([&] { ++released; });
+  int requests = 0;
   for (const char* path : {"/first", "/second"}) {
     SCOPED_TRACE(path);
     RecordingSocket socket;
     socket.Get(server->Url(path));
-    EXPECT_TRUE(service.HasManager());
+    ++requests;
+    // One release per request: each made a manager of its own.
+    EXPECT_EQ(released, requests - 1) << "the manager stands while the request runs";
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Ended(socket) && !service.HasManager(); }, kNetworkWaitMs));
+        QTest::qWaitFor([&] { return Ended(socket) && released == requests; }, kNetworkWaitMs));
     EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url(path) + " <ok/>");
   }
   EXPECT_EQ(released, 2);

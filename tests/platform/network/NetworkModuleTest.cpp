@@ -109,13 +109,11 @@ TEST_F(NetworkModuleTest, TheReleasedHandlerReachesTheCodeLoadedLater) {
   QtConnectionService& connections = *service;
   int released = 0;
   connections.SetReleasedHandler([&released] { ++released; });
-  EXPECT_FALSE(connections.HasManager());
   Platform::SetConnectionService(std::move(service));
   RecordingSocket socket;
   socket.Get(server->Url("/feed"));
-  EXPECT_TRUE(connections.HasManager());
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return Ended(socket) && !connections.HasManager(); }, kNetworkWaitMs));
+  EXPECT_EQ(released, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket) && released > 0; }, kNetworkWaitMs));
   EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/feed") + " <ok/>");
   EXPECT_EQ(released, 1);
 }
