@@ -8,6 +8,10 @@
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/display/RandRConnection.h"
 #include "platform/hotkey/HotKeyService.h"
@@ -140,6 +144,25 @@ TEST_F(X11ConnectionTest, APartAddsItsEventsToThoseSelectedBefore) {
   X11TrayAppearance tray(connection);
   EXPECT_EQ(EventMask(connection->get(), connection->Root()),
             before | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+// Nothing on the connection is locked: a worker that takes it or listens on
+// it ends the process at once instead of racing the main thread now and then.
+TEST_F(X11ConnectionTest, TakingTheConnectionOrListeningOffTheMainThreadEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const QByteArray display = server.DisplayName().toUtf8();
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"ForApplication", [] { X11Connection::ForApplication(); }},
+      {"Open", [&] { X11Connection::Open(display, nullptr); }},
+      {"Listen", [&] { connection->Listen([](const xcb_generic_event_t&) { return false; }); }},
+  };
+  for (const auto& [call, run] : calls) {
+    SCOPED_TRACE(call);
+    EXPECT_DEATH(std::thread(run).join(), std::string(call) + " called off the main thread");
+  }
+  // The same calls on the main thread go through.
+  EXPECT_TRUE(X11Connection::Open(display, nullptr));
+  connection->Unlisten(connection->Listen([](const xcb_generic_event_t&) { return false; }));
 }
 
 }  // namespace
