@@ -1,6 +1,6 @@
-// Speed of the helpers whose Parts promise cheap repeated calls: a throttled
-// user-interface request of a worker (one clock read, no pause) and the
-// fixed-width font choice once the installed names are known.
+// Speed of two helpers the program calls over and over: a worker's request
+// to update the user interface while throttled (one clock read, no pause)
+// and the fixed-width font choice once the installed names are known.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>

@@ -89,10 +89,10 @@ timeout 20 "$program" >"$E2E_TMP/later.log" 2>&1 || later=$?
 [ "$later" -eq 0 ] || e2e_fail "a second start ended with $later: $(cat "$E2E_TMP/later.log")"
 [ "$(wc -l <"$E2E_TMP/later.log")" -eq 1 ] || e2e_fail "a second start wrote: $(cat "$E2E_TMP/later.log")"
 grep -q "already running" "$E2E_TMP/later.log" || e2e_fail "second start: $(cat "$E2E_TMP/later.log")"
-e2e_wait_for "e2e_menu_window lumetra $icon" 10 || e2e_fail "the running copy opened no menu"
-e2e_window_shot "$(e2e_menu_window lumetra "$icon")" second-start-menu.png
+e2e_wait_for "e2e_popup_window lumetra $icon" 10 || e2e_fail "the running copy opened no menu"
+e2e_window_shot "$(e2e_popup_window lumetra "$icon")" second-start-menu.png
 xdotool key Escape
-e2e_wait_for "! e2e_menu_window lumetra $icon" 10 || e2e_fail "Escape did not close the menu"
+e2e_wait_for "! e2e_popup_window lumetra $icon" 10 || e2e_fail "Escape did not close the menu"
 [ "$(tray_icons)" -eq 1 ] || e2e_fail "$(tray_icons) tray icons after a second start"
 if crash_prompt_shown; then e2e_fail "a second start brought a crash prompt"; fi
 [ "$(md5sum <"$prefs")" = "$prefs_sum" ] || e2e_fail "a second start changed the preferences"
@@ -108,9 +108,9 @@ timeout 20 "$program" --simulated-platform "$E2E_TMP/machine.json" >"$E2E_TMP/la
 grep -q "already running" "$E2E_TMP/later-args.log" &&
   grep -qF "not used (--simulated-platform $E2E_TMP/machine.json)" "$E2E_TMP/later-args.log" ||
   e2e_fail "a second start with arguments wrote: $(cat "$E2E_TMP/later-args.log")"
-e2e_wait_for "e2e_menu_window lumetra $icon" 10 || e2e_fail "the running copy opened no menu again"
+e2e_wait_for "e2e_popup_window lumetra $icon" 10 || e2e_fail "the running copy opened no menu again"
 xdotool key Escape
-e2e_wait_for "! e2e_menu_window lumetra $icon" 10 || e2e_fail "Escape did not close the menu again"
+e2e_wait_for "! e2e_popup_window lumetra $icon" 10 || e2e_fail "Escape did not close the menu again"
 
 # A copy killed with SIGKILL holds nothing that keeps the next one out.
 kill -KILL "$pid"

@@ -91,8 +91,8 @@ e2e_wait_for "e2e_tray_icon_window lumetra" 20 || e2e_fail "no tray icon: $(tail
 tray_icon=$(e2e_tray_icon_window lumetra)
 xdotool mousemove --window "$tray_icon" 4 4 click 1
 # The first opening builds the menu: the keys wait until it is painted.
-e2e_wait_for "e2e_menu_window lumetra $tray_icon" 10 || e2e_fail "the menu did not open"
-e2e_wait_painted "$(e2e_menu_window lumetra "$tray_icon")" || e2e_fail "the menu was never painted"
+e2e_wait_for "e2e_popup_window lumetra $tray_icon" 10 || e2e_fail "the menu did not open"
+e2e_wait_painted "$(e2e_popup_window lumetra "$tray_icon")" || e2e_fail "the menu was never painted"
 xdotool key --delay 120 Down Down Down Down Right Down Down Return
 history_shown() { xdotool search --onlyvisible --name '^Version History$'; }
 e2e_wait_for history_shown 10 ||

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -9,18 +9,6 @@
 #include "foundation/OffMainThread.h"
 
 namespace {
-
-// Runs the event loop until `done` or a generous bound.
-template <typename Condition>
-bool ProcessEventsUntil(Condition done) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done() && waited.elapsed() < 30000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::yieldCurrentThread();
-  }
-  return done();
-}
 
 TEST(OffMainThreadTest, WorkRunsOffTheMainThreadAndDoneOnItFromTheEventLoop) {
   QObject context;
@@ -34,7 +22,7 @@ TEST(OffMainThreadTest, WorkRunsOffTheMainThreadAndDoneOnItFromTheEventLoop) {
         done = true;
       });
   EXPECT_FALSE(done);  // never inside Run
-  ASSERT_TRUE(ProcessEventsUntil([&] { return done; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
   EXPECT_NE(workThread.load(), nullptr);
   EXPECT_NE(workThread.load(), QCoreApplication::instance()->thread());
   EXPECT_EQ(doneThread, QCoreApplication::instance()->thread());
@@ -54,7 +42,7 @@ TEST(OffMainThreadTest, ADestroyedContextDropsDone) {
       [&done] { done = true; });
   context.reset();
   release = true;
-  ASSERT_TRUE(ProcessEventsUntil([&] { return finished.load(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, 30000));
   // What the pool sends once the work has ended reaches nobody.
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();

@@ -17,7 +17,7 @@ QByteArray Coded(const QByteArray& coding, const QByteArray& body) {
 TEST_F(HttpsServerTest, AGetReachesTheServerAsSentAndItsReplyComesBack) {
   RecordingSocket socket;
   socket.Get(server->Url("/feed/check.php?v=6.0.2&name=a%20b"));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   ASSERT_EQ(server->requests.size(), 1);
   const QByteArray request = server->requests[0];
   EXPECT_TRUE(request.startsWith("GET /feed/check.php?v=6.0.2&name=a%20b HTTP/1.1\r\n"))
@@ -37,7 +37,7 @@ TEST_F(HttpsServerTest, APostedFormBodyArrivesByteForByte) {
   form->SetValue("report", QString::fromUtf8("Line 1\nLine 2 & \u00e9=\u2713"));
   socket.SetFormData(form);
   socket.Post(server->Url("/report.php"));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   ASSERT_EQ(server->requests.size(), 1);
   const QByteArray body =
       "email=ann%40example.org&report=Line%201%0ALine%202%20%26%20%C3%A9%3D%E2%9C%93";
@@ -60,12 +60,16 @@ TEST_F(HttpsServerTest, AFinishedRequestLetsTheNetworkGoAndTheNextOneMakesItAgai
   auto& service = dynamic_cast<QtConnectionService&>(Platform::connectionService());
   int released = 0;
   service.SetReleasedHandler([&] { ++released; });
+  int requests = 0;
   for (const char* path : {"/first", "/second"}) {
     SCOPED_TRACE(path);
     RecordingSocket socket;
     socket.Get(server->Url(path));
-    EXPECT_TRUE(service.HasManager());
-    ASSERT_TRUE(WaitUntil([&] { return Ended(socket) && !service.HasManager(); }));
+    ++requests;
+    // One release per request: each made a manager of its own.
+    EXPECT_EQ(released, requests - 1) << "the manager stands while the request runs";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Ended(socket) && released == requests; }, kNetworkWaitMs));
     EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url(path) + " <ok/>");
   }
   EXPECT_EQ(released, 2);
@@ -76,7 +80,7 @@ TEST_F(HttpsServerTest, AnyHttpStatusIsAReplyNotAFailure) {
   server->response = "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone";
   RecordingSocket socket;
   socket.Get(server->Url("/missing"));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   EXPECT_EQ(socket.events.last(), "Content 404 " + server->Url("/missing") + " gone");
 }
 
@@ -90,7 +94,7 @@ TEST_F(HttpsServerTest, TheOwnerAnswersAnAuthenticationRequest) {
   };
   RecordingSocket socket;
   socket.Get(server->Url("/private"));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   EXPECT_EQ(socket.events.filter("Authentication").size(), 1);
   EXPECT_EQ(socket.events.first(), "Authentication updates");
   EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/private") + " in");
@@ -105,7 +109,7 @@ TEST_F(HttpsServerTest, ACertificateFromAnUntrustedCAFailsWithTheErrorEvent) {
   QString url = stranger.Url("/feed");
   url.replace("https://", "https://ann:s3cret-pass@");
   socket.Get(url);
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   ASSERT_EQ(socket.events.size(), 1) << socket.events.join("\n").toStdString();
   EXPECT_TRUE(socket.events[0].startsWith("Error 6 ")) << socket.events[0];
   EXPECT_FALSE(socket.events[0].contains("s3cret-pass"));
@@ -118,7 +122,7 @@ TEST_F(HttpsServerTest, AServerThatNeverAnswersHitsTheTimeout) {
   server->mode = LocalHttpsServer::Mode::Silent;
   RecordingSocket socket;
   socket.Get(server->Url("/slow"));
-  ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests.size() == 1; }, kNetworkWaitMs));
   clock.Advance(59999);
   EXPECT_TRUE(socket.events.isEmpty());
   clock.Advance(1);
@@ -131,7 +135,7 @@ TEST_F(HttpsServerTest, ARunningRequestOutlivesTheServiceThatStartedIt) {
   server->mode = LocalHttpsServer::Mode::Silent;
   auto socket = std::make_unique<RecordingSocket>();
   socket->Get(server->Url("/slow"));
-  ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests.size() == 1; }, kNetworkWaitMs));
   Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
   socket->CloseTQR();
   clock.Advance(60'000);  // its timeout went with it
@@ -148,7 +152,7 @@ TEST_F(HttpsServerTest, ARedirectToHttpIsRefused) {
                          .toLatin1();
   RecordingSocket socket;
   socket.Get(server->Url("/moved"));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   // The 302's own headers may be announced; its target is never requested.
   EXPECT_TRUE(socket.events.last().startsWith("Error 11 ")) << socket.events.last();
   EXPECT_TRUE(socket.events.filter("Content").isEmpty());
@@ -159,7 +163,7 @@ TEST_F(HttpsServerTest, AServerClosingMidBodyIsAFailure) {
   server->response = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<feed><item>";
   RecordingSocket socket;
   socket.Get(server->Url("/cut"));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   EXPECT_TRUE(socket.events.last().startsWith("Error ")) << socket.events.join("\n").toStdString();
   EXPECT_FALSE(socket.LikelyBusy);
 }
@@ -169,7 +173,7 @@ TEST_F(HttpsServerTest, AReplyThatNeverEndsIsCutAtItsLimitAndLetGo) {
   RecordingSocket socket;
   socket.SetReplyLimit(2 * 1024 * 1024);
   socket.Get(server->Url("/endless"));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   EXPECT_EQ(socket.events.last(),
             "Error 1100 The reply is larger than the 2 MB this request accepts. busy=0");
   // Its length unknown, progress says so.
@@ -177,7 +181,7 @@ TEST_F(HttpsServerTest, AReplyThatNeverEndsIsCutAtItsLimitAndLetGo) {
   ASSERT_FALSE(received.isEmpty());
   for (const QString& event : received) EXPECT_EQ(event.split(' ')[2], "-1") << event;
   // The connection was hung up, not left to stall.
-  EXPECT_TRUE(WaitUntil([&] { return server->disconnects == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server->disconnects == 1; }, kNetworkWaitMs));
 }
 
 // We say which codings we read, and unpack them ourselves: progress counts
@@ -192,7 +196,7 @@ TEST_F(HttpsServerTest, ACompressedReplyArrivesUnpacked) {
     server->response = Coded(header, ContentCodings::Compressed(feed, coding));
     RecordingSocket socket;
     socket.Get(server->Url("/feed"));
-    ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
     EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/feed") + " " + feed);
     EXPECT_TRUE(server->requests.last().contains("\r\nAccept-Encoding: gzip, deflate\r\n"))
         << server->requests.last().constData();
@@ -217,12 +221,12 @@ TEST_F(HttpsServerTest, ACompressedBombIsCutAsSoonAsItUnpacksPastTheLimit) {
     RecordingSocket socket;
     socket.SetReplyLimit(kLimit);
     socket.Get(server->Url("/bomb"));
-    ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
     EXPECT_EQ(socket.events.last(),
               "Error 1100 The reply is larger than the 1 MB this request accepts. busy=0");
     for (const QString& event : socket.events.filter(QRegularExpression("^Received ")))
       EXPECT_LE(event.split(' ')[1].toLongLong(), kLimit);
-    ASSERT_TRUE(WaitUntil([&] { return server->disconnects > disconnects; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->disconnects > disconnects; }, kNetworkWaitMs));
     EXPECT_GT(server->unsent, 0) << "the whole bomb was read";
   }
 }
@@ -244,7 +248,7 @@ TEST_F(HttpsServerTest, AReplyThatCannotBeUnpackedFailsAsUnreadable) {
     server->response = Coded(coding, body);
     RecordingSocket socket;
     socket.Get(server->Url("/damaged"));
-    ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
     EXPECT_TRUE(socket.events.last().startsWith("Error 399 The reply cannot be read: "))
         << socket.events.join('\n');
   }

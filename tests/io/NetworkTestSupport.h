@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTest>
 #include <ostream>
 
 #include "base/Scheduler.h"
@@ -59,14 +58,9 @@ struct RecordingSocket : HTTPSocketTQR {
   }
 };
 
-// Runs the event loop until the condition holds or ten seconds pass.
-template <typename Condition>
-bool WaitUntil(Condition condition, int ms = 10000) {
-  QDeadlineTimer deadline(ms);
-  while (!condition() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  return condition();
-}
+// How long a test waits for a request to end: a first TLS handshake on a
+// busy machine takes seconds.
+inline constexpr int kNetworkWaitMs = 10000;
 
 // TLS settings that trust only the test CA.
 inline QSslConfiguration TrustingTestCa() {

@@ -64,7 +64,8 @@ class LegacyUpdateEngineHttpsTest : public ServicesTest {
   // One interactive check, waited for until its reply has been handled.
   void Check() {
     CoreBasicUI::ShowCheckForUpdates(QString(), false);
-    ASSERT_TRUE(WaitUntil([&] { return !CoreBasicUI::xUpdateChecker->LikelyBusy; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !CoreBasicUI::xUpdateChecker->LikelyBusy; }, kNetworkWaitMs));
   }
   QStringList Boxes() const { return platform->messageBox->Shown(); }
 
@@ -128,11 +129,12 @@ TEST_F(LegacyUpdateEngineHttpsTest, AStalledServerEndsInTheTimeoutError) {
   Scheduler::ManualClock& manual = Scheduler::UseManualClock();
   server->mode = LocalHttpsServer::Mode::Silent;
   CoreBasicUI::ShowCheckForUpdates(QString(), false);
-  ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests.size() == 1; }, kNetworkWaitMs));
   manual.Advance(59'000);
   EXPECT_TRUE(CoreBasicUI::xUpdateChecker->LikelyBusy);
   manual.Advance(1'000);
-  ASSERT_TRUE(WaitUntil([&] { return !CoreBasicUI::xUpdateChecker->LikelyBusy; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !CoreBasicUI::xUpdateChecker->LikelyBusy; }, kNetworkWaitMs));
   EXPECT_EQ(StoredText("SoftwareUpdateLastMsg"), "The update service could not be reached.");
   ASSERT_EQ(Boxes().size(), 1);
   EXPECT_TRUE(

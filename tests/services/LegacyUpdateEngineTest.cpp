@@ -343,7 +343,7 @@ TEST_F(LegacyUpdateEngineTest, ABigFeedIsParsedOffTheMainThreadWhileTheLoopRuns)
   EXPECT_EQ(Boxes(), QStringList{"Cannot check for updates while another update checking "
                                  "process is still active."});
   proceed.release();
-  const bool done = WaitUntil([&] { return !engine.LikelyBusy; }, 60'000);
+  const bool done = QTest::qWaitFor([&] { return !engine.LikelyBusy; }, 60'000);
   LegacyUpdateEngine::parsingHook = nullptr;
   ASSERT_TRUE(done);
   EXPECT_NE(parser, QThread::currentThreadId());

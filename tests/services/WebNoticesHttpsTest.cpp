@@ -39,9 +39,11 @@ class WebNoticesHttpsTest : public ServicesTest {
   void Check() {
     const int before = server->requests.size();
     CoreWhiteLabel::CheckForWebNotices();
-    ASSERT_TRUE(WaitUntil([&] {
-      return server->requests.size() > before && !CoreWhiteLabel::xWebNoticeChecker->LikelyBusy;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return server->requests.size() > before && !CoreWhiteLabel::xWebNoticeChecker->LikelyBusy;
+        },
+        kNetworkWaitMs));
   }
 
   std::unique_ptr<LocalHttpsServer> server;

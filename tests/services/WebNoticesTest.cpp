@@ -245,7 +245,8 @@ TEST_F(WebNoticesTest, ALargeReplyIsReadOffTheMainThreadAndItsNoticeShownAfter) 
   // The reply is being read: the checker is busy and nothing shows yet.
   EXPECT_TRUE(CoreWhiteLabel::xWebNoticeChecker->LikelyBusy);
   EXPECT_TRUE(Open<wndWebNotice>().isEmpty());
-  ASSERT_TRUE(WaitUntil([] { return !CoreWhiteLabel::xWebNoticeChecker->LikelyBusy; }, 60'000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return !CoreWhiteLabel::xWebNoticeChecker->LikelyBusy; }, 60'000));
   const QList<wndWebNotice*> shown = Open<wndWebNotice>();
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown[0]->ThisUUID, 77);

@@ -112,9 +112,6 @@ class NetworkTransport {
   virtual std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
                                                     const HttpProxy& proxy,
                                                     ConnectionListener& listener) = 0;
-  // Whether a manager (with its thread and connections) stands: from a
-  // request until the loop has run after the last transfer ended.
-  virtual bool HasManager() const = 0;
   // Runs each time the manager is let go.
   virtual void SetReleasedHandler(std::function<void()> released) = 0;
 };
@@ -143,10 +140,8 @@ class QtConnectionService : public ConnectionService {
   std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
                                             ConnectionListener& listener) override;
 
-  // Whether a manager (with its thread and connections) stands: from a
-  // request until the loop has run after the last transfer ended.
-  bool HasManager() const { return mTransport && mTransport->HasManager(); }
-  // Runs each time the manager is let go.
+  // Runs each time the manager (with its thread and connections) is let go:
+  // once the loop has run after the last transfer ended.
   void SetReleasedHandler(std::function<void()> released);
 
  private:

@@ -30,7 +30,21 @@ class X11Connection::QtEvents : public QAbstractNativeEventFilter {
   X11Connection* mConnection;
 };
 
+namespace {
+
+// Nothing here is locked and Qt hands its events over on the main thread: a
+// call from another thread would race it now and then. Checked in release
+// builds too, so that such a call fails in the tests at once.
+void RequireMainThread(const char* call) {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (application && QThread::currentThread() != application->thread())
+    qFatal("X11Connection::%s called off the main thread", call);
+}
+
+}  // namespace
+
 std::shared_ptr<X11Connection> X11Connection::ForApplication() {
+  RequireMainThread("ForApplication");
   static std::weak_ptr<X11Connection> shared;
   if (std::shared_ptr<X11Connection> connection = shared.lock()) return connection;
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -49,6 +63,7 @@ std::shared_ptr<X11Connection> X11Connection::ForApplication() {
 }
 
 std::shared_ptr<X11Connection> X11Connection::Open(const QByteArray& displayName, QString* why) {
+  RequireMainThread("Open");
   const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
@@ -94,6 +109,7 @@ void X11Connection::WatchSocket() {
 bool X11Connection::IsAlive() const { return xcb_connection_has_error(mConnection) == 0; }
 
 int X11Connection::Listen(Listener listener, std::function<void()> lost) {
+  RequireMainThread("Listen");
   mListeners.push_back({mNextId, std::move(listener), std::move(lost)});
   return mNextId++;
 }

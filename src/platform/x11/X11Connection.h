@@ -4,7 +4,8 @@
 // shows on X it is Qt's connection: no second client library, buffers and
 // event stream, and the events come through Qt's native event filter.
 // Otherwise it is a connection opened by display name, read through a
-// socket notifier. Main thread only.
+// socket notifier. Main thread only: taking a connection or adding a
+// listener on another thread ends the process.
 //
 // Qt selects its own events on the root window and the tray manager's
 // window, and an event mask given to a window replaces what the same

@@ -147,25 +147,14 @@ e2e_tray_icon_window() {
   return 1
 }
 
-# Prints the window id of a shown menu of the program of class $1: a visible
-# window other than the tray icon $2, taller than the icon.
-e2e_menu_window() {
-  local class=$1 icon=$2 id geometry height
+# Prints the window id of a shown popup of the program of class $1 (the
+# status menu, a menu of a window's menu bar, a popup list): a visible window
+# of the program other than $2 (the tray icon, when given) that bypasses the
+# window manager and is taller than a tray icon or a tooltip.
+e2e_popup_window() {
+  local class=$1 icon=${2:-} id geometry height
   for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
     [ "$id" = "$icon" ] && continue
-    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    height=${geometry#*x}
-    [ -n "$height" ] && [ "$height" -gt 60 ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
-
-# Prints the window id of a shown popup of the program of class $1 (a menu
-# of a window's menu bar, a popup list): a visible window of the program that
-# bypasses the window manager and is taller than a tray icon or a tooltip.
-e2e_popup_window() {
-  local class=$1 id geometry height
-  for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
     xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
     geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
     height=${geometry#*x}
@@ -358,7 +347,7 @@ e2e_window_titled() {
 }
 
 # The menu of the program started by e2e_start_in_tray, while it is shown.
-e2e_shown_menu() { e2e_menu_window "$E2E_CLASS" "$E2E_ICON"; }
+e2e_shown_menu() { e2e_popup_window "$E2E_CLASS" "$E2E_ICON"; }
 e2e_no_menu() { ! e2e_shown_menu >/dev/null; }
 
 # Opens the Debug Log from the tray icon's menu (Help and Support, Debug

@@ -9,8 +9,7 @@
 #include <QProcessEnvironment>
 #include <QRectF>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
+#include <QTest>
 
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
@@ -31,20 +30,6 @@ namespace Flags = DisplayModeFlags;
 constexpr char kUserMode[] = "1100x700_user";
 constexpr char kChildDisplayVariable[] = "LUMETRA_TEST_CHILD_DISPLAY";
 constexpr char kChildFolderVariable[] = "LUMETRA_TEST_CHILD_FOLDER";
-
-// Runs the event loop until the condition holds or the deadline passes;
-// the server's answers arrive as socket events.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-  QTimer wake;
-  wake.start(20);
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!condition()) {
-    if (elapsed.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 // Handles every event already queued, so that a notice that is due has
 // arrived before a test asserts that no other came.
@@ -201,7 +186,7 @@ TEST_F(RandRServicesTest, AppliesASafeModePermanentlyAndSendsOneNotice) {
   server.Xrandr({}, &screen);
   EXPECT_TRUE(screen.contains("current 2848 x 1536")) << screen.toStdString();  // shrunk to fit
 
-  ASSERT_TRUE(WaitUntil([&] { return !recorder.notices.isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.notices.isEmpty(); }, 10000));
   Settle();
   EXPECT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kSetMode}}));
   EXPECT_EQ(services->CurrentMode(other)->Width(), 800);
@@ -270,7 +255,7 @@ TEST_F(RandRServicesTest, TurningAnOutputOffAndOnKeepsItsIdentity) {
   Recorder recorder;
 
   ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--off"}), 0);
-  ASSERT_TRUE(WaitUntil([&] { return !recorder.notices.isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.notices.isEmpty(); }, 10000));
   Settle();
   EXPECT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kDisabled}}));
   EXPECT_TRUE(services->OnlineDisplays()->contains(other));  // connected, not active
@@ -283,7 +268,7 @@ TEST_F(RandRServicesTest, TurningAnOutputOffAndOnKeepsItsIdentity) {
                   DisplayTransaction::kPermanently),
             0);
   EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1024x768+2048+0");
-  ASSERT_TRUE(WaitUntil([&] { return !recorder.notices.isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.notices.isEmpty(); }, 10000));
   Settle();
   EXPECT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kEnabled}}));
   EXPECT_EQ(services->StableIdentity(other), identity);
@@ -360,7 +345,7 @@ TEST_F(RandRServicesTest, RestoringColourSettingsGivesBackTheRampsFoundAtStart) 
 TEST_F(RandRServicesTest, AServerThatGoesAwayLeavesNoDisplays) {
   Recorder recorder;
   server.Stop();
-  ASSERT_TRUE(WaitUntil([&] { return recorder.notices.size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.notices.size() == 2; }, 10000));
   for (const auto& notice : recorder.notices) EXPECT_TRUE(notice.second & kRemoved);
   EXPECT_EQ(services->OnlineDisplays(), std::nullopt);
   EXPECT_FALSE(services->Flag(ids["DUMMY1"], DisplayFlag::Online));

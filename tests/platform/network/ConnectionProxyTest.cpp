@@ -115,7 +115,7 @@ TEST_F(ConnectionProxyTest, RequestsGoThroughTheProxyWithTlsCheckedEndToEnd) {
   for (int i = 0; i < 2; ++i) {
     RecordingSocket socket;
     socket.Get(server->Url("/feed"));
-    ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
     EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/feed") + " <ok/>");
   }
   EXPECT_EQ(server->requests.size(), 2);
@@ -131,7 +131,7 @@ TEST_F(ConnectionProxyTest, RequestsGoThroughTheProxyWithTlsCheckedEndToEnd) {
   LocalHttpsServer stranger(made.strangerServer, made.strangerKey);
   RecordingSocket socket;
   socket.Get(stranger.Url("/feed"));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   EXPECT_TRUE(socket.events.last().startsWith("Error ")) << socket.events.last();
   EXPECT_TRUE(stranger.requests.isEmpty());
   EXPECT_EQ(proxy.targets.last(), QString("127.0.0.1:%1").arg(stranger.Port()));
@@ -142,7 +142,7 @@ TEST_F(ConnectionProxyTest, AnUnusableSettingConnectsDirectlyAndSaysWhyOnce) {
   for (int i = 0; i < 2; ++i) {
     RecordingSocket socket;
     socket.Get(server->Url("/feed"));
-    ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
     EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/feed") + " <ok/>");
   }
   EXPECT_TRUE(proxy.targets.isEmpty());

@@ -168,7 +168,7 @@ TEST_F(NetworkModuleTest, TheLoadedModuleCarriesARequest) {
   Platform::SetConnectionService(std::make_unique<QtConnectionService>(std::move(transport)));
   RecordingSocket socket;
   socket.Get(server->Url("/feed"));
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
   ASSERT_EQ(socket.events.size(), 1) << socket.events.join('\n');
   // Only a TLS handshake with the server fails so.
   EXPECT_TRUE(socket.events[0].startsWith("Error 6 ")) << socket.events[0];
@@ -214,12 +214,11 @@ TEST_F(NetworkModuleTest, TheReleasedHandlerReachesTheCodeLoadedLater) {
   QtConnectionService& connections = *service;
   int released = 0;
   connections.SetReleasedHandler([&released] { ++released; });
-  EXPECT_FALSE(connections.HasManager());
   Platform::SetConnectionService(std::move(service));
   RecordingSocket socket;
   socket.Get(server->Url("/feed"));
-  EXPECT_TRUE(connections.HasManager());
-  ASSERT_TRUE(WaitUntil([&] { return Ended(socket) && !connections.HasManager(); }));
+  EXPECT_EQ(released, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket) && released > 0; }, kNetworkWaitMs));
   EXPECT_EQ(socket.events.last(), "Content 200 " + server->Url("/feed") + " <ok/>");
   EXPECT_EQ(released, 1);
 }

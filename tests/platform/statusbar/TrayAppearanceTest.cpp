@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QSystemTrayIcon>
-#include <QThread>
+#include <QTest>
 
 #include "base/RuntimeException.h"
 #include "foundation/QtPrinters.h"
@@ -201,13 +201,15 @@ class X11TrayAppearanceTest : public ::testing::Test {
 
   void Sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
-  // Lets the appearance's connection receive what the server has sent.
-  void Settle(X11TrayAppearance& appearance) {
-    for (int i = 0; i < 20; ++i) {
-      QThread::msleep(10);
-      QCoreApplication::processEvents();
-      appearance.ProcessEvents();
-    }
+  // Handles what the server sends until the appearance tells of a change;
+  // every event sent before has been handled then.
+  static bool HearsAChange(X11TrayAppearance& appearance, const int& changes) {
+    return QTest::qWaitFor(
+        [&] {
+          appearance.ProcessEvents();
+          return changes > 0;
+        },
+        10000);
   }
 
   XorgDummyServer server;
@@ -222,8 +224,7 @@ TEST_F(X11TrayAppearanceTest, ReadsTheTraysColoursAndHearsOfTheirChanges) {
   appearance.SetChangedHandler([&] { ++changes; });
 
   const xcb_window_t tray = BecomeTray(0x1F1F1F);
-  Settle(appearance);
-  EXPECT_GE(changes, 1) << "a new tray announced itself";
+  ASSERT_TRUE(HearsAChange(appearance, changes)) << "a new tray announced itself";
   TrayColors colors = appearance.Colors({});
   EXPECT_EQ(colors.background, kDarkPanel);
   EXPECT_FALSE(colors.foreground.isValid());
@@ -231,8 +232,7 @@ TEST_F(X11TrayAppearanceTest, ReadsTheTraysColoursAndHearsOfTheirChanges) {
 
   changes = 0;
   SetIconColour(tray, 0xFFFF, 0x8000, 0);
-  Settle(appearance);
-  EXPECT_GE(changes, 1) << "the tray changed its colours";
+  ASSERT_TRUE(HearsAChange(appearance, changes)) << "the tray changed its colours";
   colors = appearance.Colors({});
   EXPECT_EQ(colors.foreground, QColor::fromRgba64(0xFFFF, 0x8000, 0));
   EXPECT_EQ(colors.background, kDarkPanel);

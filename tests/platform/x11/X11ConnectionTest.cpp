@@ -3,14 +3,15 @@
 // part's event selection adds to what the connection selected before.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTimer>
+#include <QTest>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/display/RandRConnection.h"
 #include "platform/hotkey/HotKeyService.h"
@@ -22,18 +23,6 @@
 namespace {
 
 constexpr quint32 kKeysymK = 0x6b;
-
-bool WaitUntil(const std::function<bool()>& condition) {
-  QTimer wake;
-  wake.start(20);
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!condition()) {
-    if (elapsed.elapsed() > 10000) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 class X11ConnectionTest : public ::testing::Test {
  protected:
@@ -118,7 +107,8 @@ TEST_F(X11ConnectionTest, ShortcutsTrayAndRandREachHearTheirEventsOnOneConnectio
   Type(QStringLiteral("ctrl+alt+shift+k"));
   ASSERT_EQ(server.Xrandr({"--output", "DUMMY0", "--mode", "800x600"}), 0);
   BecomeTray();
-  EXPECT_TRUE(WaitUntil([&] { return keys.size() == 2 && randrNotices > 0 && trayChanges > 0; }))
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return keys.size() == 2 && randrNotices > 0 && trayChanges > 0; }, 10000))
       << keys.join(',').toStdString() << " / " << randrNotices << " RandR notices / " << trayChanges
       << " tray changes";
   EXPECT_EQ(keys, (QStringList{"down", "up"}));
@@ -154,6 +144,25 @@ TEST_F(X11ConnectionTest, APartAddsItsEventsToThoseSelectedBefore) {
   X11TrayAppearance tray(connection);
   EXPECT_EQ(EventMask(connection->get(), connection->Root()),
             before | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+// Nothing on the connection is locked: a worker that takes it or listens on
+// it ends the process at once instead of racing the main thread now and then.
+TEST_F(X11ConnectionTest, TakingTheConnectionOrListeningOffTheMainThreadEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const QByteArray display = server.DisplayName().toUtf8();
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"ForApplication", [] { X11Connection::ForApplication(); }},
+      {"Open", [&] { X11Connection::Open(display, nullptr); }},
+      {"Listen", [&] { connection->Listen([](const xcb_generic_event_t&) { return false; }); }},
+  };
+  for (const auto& [call, run] : calls) {
+    SCOPED_TRACE(call);
+    EXPECT_DEATH(std::thread(run).join(), std::string(call) + " called off the main thread");
+  }
+  // The same calls on the main thread go through.
+  EXPECT_TRUE(X11Connection::Open(display, nullptr));
+  connection->Unlisten(connection->Listen([](const xcb_generic_event_t&) { return false; }));
 }
 
 }  // namespace

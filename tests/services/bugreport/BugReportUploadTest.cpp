@@ -59,8 +59,9 @@ class BugReportUploadTest : public BugReportTest {
   void SendAndWait(ccBugReporter* form) {
     const qsizetype before = Failures().size();
     Send(form);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return form->panMain()->currentIndex() != 1 || Failures().size() > before; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->panMain()->currentIndex() != 1 || Failures().size() > before; },
+        kNetworkWaitMs));
   }
   // The boxes that said the report was not sent: header, empty line and
   // description, as the user reads them.
@@ -296,7 +297,7 @@ TEST_F(BugReportUploadTest, AStalledServerTimesOutAndASecondSendStartsAfresh) {
   ccBugReporter* form = Open(0);
   FillIn(form);
   Send(form);
-  ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests.size() == 1; }, kNetworkWaitMs));
   ThreadSystemReport* first = form->xSystemProfilerThread();
   clock->Advance(60000);
   ASSERT_EQ(Failures().size(), 1);
@@ -342,13 +343,13 @@ TEST_F(BugReportUploadTest, ClosingMidUploadCutsTheRequestOffSilently) {
   FillIn(form);
   window->show();
   Send(form);
-  ASSERT_TRUE(WaitUntil([&] { return server->requests.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests.size() == 1; }, kNetworkWaitMs));
   AnswerDontSave();
   window->close();
   QCoreApplication::processEvents();
   EXPECT_FALSE(window);
   clock->Advance(120000);
-  WaitUntil([] { return false; }, 200);
+  QTest::qWait(200);
   EXPECT_TRUE(Failures().isEmpty());
   EXPECT_EQ(server->requests.size(), 1);
   EXPECT_FALSE(QFile::exists(report.NativePath() + ".submitted"));
@@ -366,7 +367,7 @@ TEST_F(BugReportUploadTest, ClosingWhileTheProfileIsCollectedPostsNothing) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(window);
   clock->Advance(1000);
-  WaitUntil([] { return false; }, 200);
+  QTest::qWait(200);
   EXPECT_TRUE(server->requests.isEmpty());
   EXPECT_TRUE(Failures().isEmpty());
 }

@@ -268,14 +268,14 @@ TEST(LinuxContactsTest, ThePickerIsAMenuWhoseChoiceComesBeforeItsClosing) {
   if (!me->isEnabled()) GTEST_SKIP() << "the account has no full name";
   menu->hide();
   me->trigger();
-  WaitUntil([&] { return events.size() == 2; }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 2000));
   EXPECT_EQ(events, (QStringList{"selected me", "closed"}));
 
   // A picker closed by its owner says nothing more.
   events.clear();
   ASSERT_TRUE(contacts.ShowPicker(&anchor, QRect(0, 0, 200, 300), 2, handlers));
   contacts.ClosePicker();
-  WaitUntil([] { return false; }, 100);
+  QTest::qWait(100);
   EXPECT_TRUE(events.isEmpty());
 }
 

@@ -25,7 +25,6 @@ class QtNetworkTransport : public NetworkTransport {
   std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
                                             const HttpProxy& proxy,
                                             ConnectionListener& listener) override;
-  bool HasManager() const override { return mManager || mLeaving; }
   void SetReleasedHandler(std::function<void()> released) override {
     mReleased = std::move(released);
   }
