@@ -586,7 +586,10 @@ void WindowTQR::moveEvent(QMoveEvent* event) {
       !windowHandle()->isExposed()) {
     if (!event->spontaneous()) {
       *placed = geometry();
-    } else if (geometry().topLeft() != placed->topLeft() && !mPlacing) {
+    } else if (geometry().topLeft() != placed->topLeft() && pos() != placed->topLeft() &&
+               !mPlacing) {
+      // A frame put where the content was placed is the window manager's
+      // own answer, not a passing place: the clamp below keeps it inside.
       mPlacing = true;
       setGeometry(QRect(placed->topLeft(), size()));
       mPlacing = false;
