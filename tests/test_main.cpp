@@ -7,6 +7,7 @@
 
 #include "app/StartupHooks.h"
 #include "foundation/ServiceUrl.h"
+#include "ui/windowing/WindowScreens.h"
 
 namespace {
 // Some tests run without the program's wiring or replace parts of it; the
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
   // The test program is wired as the real one is.
   Startup::InstallHooks();
   ::testing::UnitTest::GetInstance()->listeners().Append(new RewireAfterEachTest);
+  // Windows are kept on the displays a test describes: the offscreen
+  // platform's one screen is nobody's. Tests of the screens set their own.
+  WindowPlacement::ScreenSource() = [] { return QList<WindowPlacement::ShownScreen>(); };
   // As the tests' local service is reached; tests of a build without one
   // clear it.
   ServiceUrl::SetBase(QStringLiteral("https://service.tesmer.invalid"));

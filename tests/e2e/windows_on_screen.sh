@@ -6,6 +6,9 @@
 # alone): each lies with its frame inside the screen's free area. With
 # E2E_SHOTS set to a folder, the screenshots are kept there, with one of
 # each tab of the Debug pane. The headings of the list of modes are whole.
+# The README's demonstration, a simulated laptop with a 4K monitor larger
+# than the screen, at 14 points keeps them inside the screen too, the
+# information window's buttons shown.
 #
 # Usage: windows_on_screen.sh path/to/lumetra
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,11 +70,14 @@ choose_from_menu() {
   xdotool key --delay 150 "$@"
 }
 
-for font in default 11 14; do
+demonstration=(--simulated-platform "$here/../data/displays/laptop-4k-monitor.json")
+for font in default 11 14 14-demonstration; do
   rm -f "$XDG_CONFIG_HOME/kdeglobals"
-  [ "$font" = default ] || e2e_use_application_font "$font"
+  [ "$font" = default ] || e2e_use_application_font "${font%-*}"
+  arguments=()
+  [[ $font != *-demonstration ]] || arguments=("${demonstration[@]}")
   e2e_skip_welcome '<key>ShowDebugMenu</key>' '<true/>'
-  e2e_start_in_tray "$E2E_TMP/lumetra-$font.log" "$program"
+  e2e_start_in_tray "$E2E_TMP/lumetra-$font.log" "$program" "${arguments[@]}"
   pid=$E2E_LAST_PID
   tag="$font-$screen"
 
@@ -102,7 +108,11 @@ for font in default 11 14; do
   e2e_wait_for "titled ': Device'" 10 || e2e_fail "$font: no information window: $(tail -5 "$E2E_TMP/lumetra-$font.log")"
   information=$(titled ': Device')
   must_be_inside "$information" "Detailed Information"
-  e2e_window_shot "$information" "information-device-$tag.png"
+  e2e_wait_painted "$information" || e2e_fail "$font: the information window was never painted"
+  text=$(e2e_window_text "$information" "information-device-$tag.png")
+  for button in "Show Details" "Current Resolution Info"; do
+    grep -qF "$button" <<<"$text" || e2e_fail "$font on $screen: the button \"$button\" is not shown: $text"
+  done
   # The name field has the focus: Ctrl+Tab shows the next tab.
   xdotool windowfocus --sync "$information" key ctrl+Tab
   e2e_wait_for "titled ': Available Modes'" 10 || e2e_fail "$font: Ctrl+Tab did not show the modes"

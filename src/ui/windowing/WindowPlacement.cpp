@@ -6,9 +6,17 @@
 #include <cmath>
 
 #include "platform/display/DisplayServices.h"
+#include "ui/windowing/WindowScreens.h"
 
 namespace WindowPlacement {
 namespace {
+QList<ShownScreen> FromApplication() {
+  QList<ShownScreen> screens;
+  for (const QScreen* screen : QGuiApplication::screens())
+    screens << ShownScreen{screen->geometry(), screen->availableGeometry()};
+  return screens;
+}
+
 QList<DisplayArea> FromDisplayServices() {
   DisplayServices& services = Platform::displayServices();
   std::optional<QList<DisplayID>> online = services.OnlineDisplays();
@@ -24,11 +32,11 @@ QList<DisplayArea> FromDisplayServices() {
     DisplayArea area{qint64(bounds.left),   qint64(bounds.top), qint64(bounds.width),
                      qint64(bounds.height), qint64(bounds.top), qint64(bounds.height)};
     // The panels of the desktop take their share where a screen shows it.
-    for (const QScreen* screen : QGuiApplication::screens()) {
-      const QRect geometry = screen->geometry();
-      if (geometry != QRect(int(area.left), int(area.top), int(area.width), int(area.height)))
+    for (const ShownScreen& screen : Screens()) {
+      if (screen.geometry !=
+          QRect(int(area.left), int(area.top), int(area.width), int(area.height)))
         continue;
-      const QRect available = screen->availableGeometry();
+      const QRect& available = screen.available;
       area.availableTop = available.y();
       area.availableHeight = available.height();
       area.availableLeft = available.x();
@@ -60,6 +68,13 @@ std::function<QList<DisplayArea>()>& DisplaySource() {
 }
 
 QList<DisplayArea> Displays() { return DisplaySource() ? DisplaySource()() : QList<DisplayArea>(); }
+
+std::function<QList<ShownScreen>()>& ScreenSource() {
+  static std::function<QList<ShownScreen>()> source = FromApplication;
+  return source;
+}
+
+QList<ShownScreen> Screens() { return ScreenSource() ? ScreenSource()() : QList<ShownScreen>(); }
 
 WindowDimensionsTQR Unchanged() { return WindowDimensionsTQR{-1, -1, -1, -1}; }
 
@@ -154,6 +169,25 @@ qint64 OpeningDisplay(const QList<DisplayArea>& displays, const QRect& frame) {
     }
   }
   return best;
+}
+
+QRect KeptArea(const DisplayArea& display, const QList<ShownScreen>& screens, const QRect& frame) {
+  const QRect bounds(int(display.left), int(display.top), int(display.width), int(display.height));
+  QList<DisplayArea> shown;
+  for (const ShownScreen& screen : screens) {
+    if (screen.geometry == bounds) return AvailableArea(display);
+    const QRect& area = screen.available.isEmpty() ? screen.geometry : screen.available;
+    shown << DisplayArea{screen.geometry.x(),
+                         screen.geometry.y(),
+                         screen.geometry.width(),
+                         screen.geometry.height(),
+                         area.y(),
+                         area.height(),
+                         area.x(),
+                         area.width()};
+  }
+  if (shown.isEmpty()) return AvailableArea(display);
+  return AvailableArea(shown[OpeningDisplay(shown, frame)]);
 }
 
 QRect KeepInside(const QRect& content, const QMargins& frame, const QSize& minimum,

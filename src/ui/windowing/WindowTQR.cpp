@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
@@ -35,9 +36,19 @@
 #include "ui/windowing/TextFit.h"
 #include "ui/windowing/UndoResetHook.h"
 #include "ui/windowing/WindowMenu.h"
+#include "ui/windowing/WindowScreens.h"
 
 namespace {
 quint64 gNextSerial = 1;
+
+// Where the program placed each window it shows, until the window is
+// exposed: while the window manager frames it, Qt reports passing places
+// (the content's corner in a frame not yet moved to its place) that the
+// next resize would send back as the window's place.
+QHash<const QWidget*, QRect>& PlacedUntilExposed() {
+  static QHash<const QWidget*, QRect> placed;
+  return placed;
+}
 
 Qt::WindowFlags FlagsFor(int type) {
   if (type == WindowType::kGlobalFloating) return Qt::Tool | Qt::WindowStaysOnTopHint;
@@ -77,6 +88,7 @@ WindowTQR::WindowTQR(QWidget* parent, int type)
 }
 
 WindowTQR::~WindowTQR() {
+  PlacedUntilExposed().remove(this);
   TeardownWindow();
   WindowList::Remove(this);
   // The style keeps pictures of buttons and frames by the palette they were
@@ -426,15 +438,20 @@ void WindowTQR::KeepOnScreen() {
   const QMargins frame = FrameMarginsTQR();
   mPlacedWithFrame = frame;
   const QRect content = geometry();
-  const qint64 index = WindowPlacement::OpeningDisplay(displays, content.marginsAdded(frame));
+  const QRect outer = content.marginsAdded(frame);
+  const qint64 index = WindowPlacement::OpeningDisplay(displays, outer);
   if (index < 0) return;
-  QRect kept = WindowPlacement::KeepInside(content, frame, minimumSize(),
-                                           WindowPlacement::AvailableArea(displays[index]));
+  // The displays choose where it goes; the screen it is shown on bounds it.
+  QRect kept = WindowPlacement::KeepInside(
+      content, frame, minimumSize(),
+      WindowPlacement::KeptArea(displays[index], WindowPlacement::Screens(), outer));
   // The window manager places a window nobody placed, inside its work area,
   // as it first maps it; once it did, the window's place is known.
   const bool mapped = mHasBeenPlaced && windowHandle() &&
                       (windowHandle()->isExposed() || !windowHandle()->frameMargins().isNull());
   if (!testAttribute(Qt::WA_Moved) && !mapped) kept.moveTopLeft(content.topLeft());
+  if (testAttribute(Qt::WA_Moved) && !(windowHandle() && windowHandle()->isExposed()))
+    PlacedUntilExposed().insert(this, kept);
   if (kept == content) return;
   // The content's rectangle: a window's move would place its frame.
   mPlacing = true;
@@ -524,6 +541,7 @@ void WindowTQR::setVisible(bool visible) {
   // Its frame is asked for before it is placed as it shows; a late answer
   // places it again.
   if (visible && isWindow() && !isVisible()) Guarded("Framing", [this] { AnnouncedFrameTQR(); });
+  if (!visible) PlacedUntilExposed().remove(this);
   QWidget::setVisible(visible);
 }
 
@@ -571,6 +589,22 @@ void WindowTQR::moveEvent(QMoveEvent* event) {
   // user's own.
   const bool framed = isWindow() && isVisible() && mHasBeenPlaced && windowHandle() &&
                       !windowHandle()->frameMargins().isNull();
+  // Until a window the program placed is exposed, the program's own moves
+  // place it and the window system's are passing: it goes back.
+  const auto placed = PlacedUntilExposed().find(this);
+  if (placed != PlacedUntilExposed().end() && isVisible() && windowHandle() &&
+      !windowHandle()->isExposed()) {
+    if (!event->spontaneous()) {
+      *placed = geometry();
+    } else if (geometry().topLeft() != placed->topLeft() && pos() != placed->topLeft() &&
+               !mPlacing) {
+      // A frame put where the content was placed is the window manager's
+      // own answer, not a passing place: the clamp below keeps it inside.
+      mPlacing = true;
+      setGeometry(QRect(placed->topLeft(), size()));
+      mPlacing = false;
+    }
+  }
   if (framed && (!windowHandle()->isExposed() || !mManagerPlaceSeen ||
                  windowHandle()->frameMargins() != mPlacedWithFrame)) {
     mManagerPlaceSeen = true;

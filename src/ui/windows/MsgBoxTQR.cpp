@@ -94,16 +94,18 @@ void MsgBoxTQR_Setup(ccMsgBox& pane, const QString& text, bool quotesToDouble) {
   pane.lblHeader()->setVisible(!parts.header.isEmpty());
   pane.lblHeader()->setText(parts.header);
   pane.lblDescription()->setText(parts.description);
-  // Placed, unframed, by its frame's corner: the content lies below the
-  // title bar. Both fits start from there; while the window manager frames
+  // Sized for its text, then centred as sized; the frame goes around the
+  // content. Both fits start from there; while the window manager frames
   // the window its content's place is no guide.
-  const int frameTop = window->pos().y();
   const QMargins guess = FrameGuess(window);
-  FitBox(pane, frameTop + guess.top(), guess);
+  FitBox(pane, window->geometry().y(), guess);
+  PlaceCentredTQR(window);
+  const int contentTop = window->geometry().y();
+  FitBox(pane, contentTop, guess);
   if (auto* host = qobject_cast<MsgBoxHost*>(window)) {
     QPointer<ccMsgBox> guarded(&pane);
-    host->FitToFrame = [guarded, frameTop](const QMargins& frame) {
-      if (guarded) FitBox(*guarded, frameTop + frame.top(), frame);
+    host->FitToFrame = [guarded, contentTop](const QMargins& frame) {
+      if (guarded) FitBox(*guarded, contentTop, frame);
     };
   }
 }
@@ -196,8 +198,11 @@ void PlaceCentredTQR(QWidget* window) {
   if (!window || !screen) return;
   window->adjustSize();
   const QRect area = screen->availableGeometry();
-  window->move(area.left() + (area.width() - window->width()) / 2,
-               area.top() + (area.height() - window->height()) / 2);
+  // The content's rectangle: a move would place the frame's corner there
+  // once the window is framed.
+  window->setGeometry(area.left() + (area.width() - window->width()) / 2,
+                      area.top() + (area.height() - window->height()) / 2, window->width(),
+                      window->height());
 }
 
 }  // namespace CoreBasicUI

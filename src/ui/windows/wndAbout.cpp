@@ -113,6 +113,8 @@ void wndAbout::Opening() {
       "Choose precise display resolutions, refresh rates and HiDPI scaling from the system "
       "tray."));
   FitContent();
+  // Centred as its texts sized it.
+  CoreBasicUI::PlaceCentredTQR(this);
 }
 
 bool wndAbout::KeyDown(const QString& key) {

@@ -326,12 +326,14 @@ e2e_start_program() {
   E2E_LAST_PID=$!
 }
 
-# Starts the program and waits for its tray icon, whose window id goes to
-# E2E_ICON; the icon's window has the executable's name as its class.
+# Starts the program (with any further arguments) and waits for its tray
+# icon, whose window id goes to E2E_ICON; the icon's window has the
+# executable's name as its class.
 e2e_start_in_tray() {
   local log=$1 program=$2 class
+  shift 2
   class=$(basename "$program")
-  e2e_start_program "$log" "$program"
+  e2e_start_program "$log" "$program" "$@"
   e2e_wait_for "e2e_tray_icon_window $class" 20 || e2e_fail "no tray icon: $(tail -5 "$log")"
   E2E_ICON=$(e2e_tray_icon_window "$class")
   E2E_CLASS=$class

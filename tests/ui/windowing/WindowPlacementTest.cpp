@@ -8,6 +8,7 @@
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/windowframes/WindowFrames.h"
 #include "ui/windowing/WindowPlacement.h"
+#include "ui/windowing/WindowScreens.h"
 #include "ui/windowing/WindowTQR.h"
 
 namespace {
@@ -164,6 +165,52 @@ TEST(WindowPlacementTest, AWindowIsKeptInsideTheAvailableAreaOfTheDisplayItOpens
   EXPECT_EQ(WindowPlacement::OpeningDisplay({}, {0, 0, 10, 10}), -1);
 }
 
+TEST(WindowPlacementTest, AWindowIsKeptInsideTheScreenItIsShownOnWhateverTheDisplays) {
+  // The simulated laptop with a 4K monitor: 1920 x 1080 at the origin, the
+  // laptop's 1440 x 900 left of it.
+  const DisplayArea monitor{0, 0, 1920, 1080, 0, 1080};
+  const DisplayArea laptop{-1440, 360, 1440, 900, 360, 900};
+  // The screens it is shown on: 1280 x 800 with a 32-point panel at the top,
+  // a second beside it.
+  const WindowPlacement::ShownScreen small{{0, 0, 1280, 800}, {0, 32, 1280, 768}};
+  const WindowPlacement::ShownScreen beside{{1280, 0, 1024, 768}, {1280, 0, 1024, 768}};
+  // The real displays of a machine are its screens.
+  const WindowPlacement::ShownScreen asMonitor{{0, 0, 1920, 1080}, {0, 40, 1920, 1040}};
+  struct Row {
+    const char* shows;
+    DisplayArea display;
+    QList<WindowPlacement::ShownScreen> screens;
+    QRect frame;
+    QRect area;
+  } rows[] = {
+      {"a display no screen shows: the screen's free area",
+       monitor,
+       {small},
+       {300, 200, 600, 700},
+       {0, 32, 1280, 768}},
+      {"a display left of every screen: the screen sharing most",
+       laptop,
+       {small, beside},
+       {-900, 400, 600, 300},
+       {0, 32, 1280, 768}},
+      {"the screen holding the frame's centre",
+       monitor,
+       {small, beside},
+       {1200, 100, 400, 300},
+       {1280, 0, 1024, 768}},
+      {"a display a screen shows: the display's own area",
+       monitor,
+       {small, asMonitor},
+       {1200, 100, 400, 300},
+       {0, 0, 1920, 1080}},
+      {"no screen known: the display's", monitor, {}, {300, 200, 600, 700}, {0, 0, 1920, 1080}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shows);
+    EXPECT_EQ(WindowPlacement::KeptArea(row.display, row.screens, row.frame), row.area);
+  }
+}
+
 // A window that reports its rectangle with a chosen error.
 class WaitingWindow : public WindowTQR {
  public:
@@ -287,6 +334,38 @@ TEST_F(ResizeWaitTest, AShownWindowThatGrowsIsPutBackInsideTheFreeArea) {
     EXPECT_EQ(window.geometry().marginsAdded(frame),
               QRect(200 - frame.left(), 25, 300 + frame.left() + frame.right(), 875));
   }
+  Platform::SetWindowFrames(std::make_unique<SimulatedWindowFrames>());
+}
+
+// On a simulated machine whose displays are larger than the screen the
+// window is shown on, it is kept inside that screen; where the screens are
+// the displays, nothing changes.
+TEST_F(ResizeWaitTest, AShownWindowIsKeptInsideTheScreenItIsShownOn) {
+  auto announced = std::make_unique<SimulatedWindowFrames>();
+  announced->frame = QMargins(1, 24, 1, 4);
+  Platform::SetWindowFrames(std::move(announced));
+  const auto savedScreens = WindowPlacement::ScreenSource();
+  struct Row {
+    const char* shows;
+    QList<WindowPlacement::ShownScreen> screens;
+    int bottom;  // of the frame
+  } rows[] = {
+      {"a smaller screen", {{{0, 0, 1024, 768}, {0, 32, 1024, 736}}}, 768},
+      {"the displays' own screens",
+       {{{0, 0, 1440, 900}, {0, 25, 1440, 875}}, {{1440, 0, 1920, 1080}, {1440, 0, 1920, 1080}}},
+       900},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shows);
+    WindowPlacement::ScreenSource() = [&row] { return row.screens; };
+    WaitingWindow window;
+    window.setGeometry(200, 100, 300, 200);
+    window.show();
+    const QMargins frame = window.FrameMarginsTQR();
+    window.resize(300, 850);  // as a pane taller than the last one shows
+    EXPECT_EQ(window.geometry().marginsAdded(frame).bottom() + 1, row.bottom);
+  }
+  WindowPlacement::ScreenSource() = savedScreens;
   Platform::SetWindowFrames(std::make_unique<SimulatedWindowFrames>());
 }
 
