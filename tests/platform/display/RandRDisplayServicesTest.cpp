@@ -9,7 +9,8 @@
 #include <QProcessEnvironment>
 #include <QRectF>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
@@ -30,6 +31,22 @@ namespace Flags = DisplayModeFlags;
 constexpr char kUserMode[] = "1100x700_user";
 constexpr char kChildDisplayVariable[] = "LUMETRA_TEST_CHILD_DISPLAY";
 constexpr char kChildFolderVariable[] = "LUMETRA_TEST_CHILD_FOLDER";
+
+// Runs the event loop until the condition holds or the deadline passes;
+// the server's answers arrive as socket events. The loop must block between
+// turns: the connection reads what xcb has queued just before the loop
+// blocks, which QTest::qWaitFor's turns never do.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+  QTimer wake;
+  wake.start(20);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (!condition()) {
+    if (elapsed.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
 
 // Handles every event already queued, so that a notice that is due has
 // arrived before a test asserts that no other came.
@@ -186,7 +203,7 @@ TEST_F(RandRServicesTest, AppliesASafeModePermanentlyAndSendsOneNotice) {
   server.Xrandr({}, &screen);
   EXPECT_TRUE(screen.contains("current 2848 x 1536")) << screen.toStdString();  // shrunk to fit
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.notices.isEmpty(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return !recorder.notices.isEmpty(); }));
   Settle();
   EXPECT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kSetMode}}));
   EXPECT_EQ(services->CurrentMode(other)->Width(), 800);
@@ -255,7 +272,7 @@ TEST_F(RandRServicesTest, TurningAnOutputOffAndOnKeepsItsIdentity) {
   Recorder recorder;
 
   ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--off"}), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.notices.isEmpty(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return !recorder.notices.isEmpty(); }));
   Settle();
   EXPECT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kDisabled}}));
   EXPECT_TRUE(services->OnlineDisplays()->contains(other));  // connected, not active
@@ -268,7 +285,7 @@ TEST_F(RandRServicesTest, TurningAnOutputOffAndOnKeepsItsIdentity) {
                   DisplayTransaction::kPermanently),
             0);
   EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1024x768+2048+0");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.notices.isEmpty(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return !recorder.notices.isEmpty(); }));
   Settle();
   EXPECT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kEnabled}}));
   EXPECT_EQ(services->StableIdentity(other), identity);
@@ -345,7 +362,7 @@ TEST_F(RandRServicesTest, RestoringColourSettingsGivesBackTheRampsFoundAtStart) 
 TEST_F(RandRServicesTest, AServerThatGoesAwayLeavesNoDisplays) {
   Recorder recorder;
   server.Stop();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.notices.size() == 2; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.notices.size() == 2; }));
   for (const auto& notice : recorder.notices) EXPECT_TRUE(notice.second & kRemoved);
   EXPECT_EQ(services->OnlineDisplays(), std::nullopt);
   EXPECT_FALSE(services->Flag(ids["DUMMY1"], DisplayFlag::Online));
