@@ -317,6 +317,42 @@ const OverviewSymbol kOverviewSymbols[] = {
 // Each symbol shows at its point size whatever the screen: from the 2x
 // picture, pixel for pixel, on a window of scale 2; from the 1x one on a
 // fractional scale; nothing for a null picture, and never a background.
+// A larger font widens the window for the name's caption: what is locked to
+// the right and lower edges keeps its distance to them, as at the design.
+TEST_F(wndDetailedInformationTest, ALargerFontKeepsTheRightAndLowerEdgesInLine) {
+  const QFont saved = QApplication::font();
+  for (const int points : {0, 14}) {
+    QFont font = saved;
+    if (points) font.setPointSize(points);
+    QApplication::setFont(font);
+    SCOPED_TRACE(testing::Message() << font.pointSize() << " pt");
+    wndDetailedInformation* window = Information();
+    window->show();
+    QCoreApplication::processEvents();
+    QTabWidget* panel = window->panMain();
+    const QRect frame(panel->mapTo(window, QPoint()), panel->size());
+    const auto place = [window](const QWidget* control) {
+      return QRect(control->mapTo(window, QPoint()), control->size());
+    };
+    for (const int tab : {0, 1}) {
+      panel->setCurrentIndex(tab);
+      QCoreApplication::processEvents();
+      const QList<const QWidget*> right =
+          tab == 0 ? QList<const QWidget*>{window->txtName(), window->sepMain(),
+                                           window->lstDeviceInfoView(), window->btnDeviceDetails()}
+                   : QList<const QWidget*>{window->lstResolutionsView(), window->btnModeDetails()};
+      for (const QWidget* control : right)
+        EXPECT_EQ(frame.right() - place(control).right(), 20)
+            << control->objectName().toStdString();
+      const QWidget* button = tab == 0 ? window->btnDeviceDetails() : window->btnModeDetails();
+      EXPECT_EQ(frame.bottom() - place(button).bottom(), 10);
+    }
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QApplication::setFont(saved);
+}
+
 TEST_F(wndDetailedInformationTest, EachSymbolIsDrawnAtItsPointSizeFromThePictureOfItsScale) {
   // 12 x 10 points: red at 1x; blue at 2x with a green first pixel column.
   auto pic = std::make_shared<QImage>(12, 10, QImage::Format_ARGB32);
