@@ -69,17 +69,20 @@ QString NoBrowserText(const QString& url) {
          url;
 }
 
-bool OpenURLOrOfferCopy(const QString& url) {
+bool OpenURLOrOfferCopy(const QString& url, std::function<void()> opened) {
   // The desktop's opener may tell only after it has ended that no browser
   // took the address: the box shows then.
   auto failedAtOnce = std::make_shared<bool>(false);
   auto waiting = std::make_shared<bool>(true);
-  Platform::appLauncher().OpenWebPage(url, [url, failedAtOnce, waiting](const QString& failure) {
-    if (*waiting) *failedAtOnce = true;
-    DebugLogTQR(QStringLiteral("Could not open ") + url + QStringLiteral(" in a web browser: ") +
-                failure);
-    MsgBoxTQR(NoBrowserText(url), false, true, false, nullptr);
-  });
+  Platform::appLauncher().OpenWebPage(
+      url,
+      [url, failedAtOnce, waiting](const QString& failure) {
+        if (*waiting) *failedAtOnce = true;
+        DebugLogTQR(QStringLiteral("Could not open ") + url +
+                    QStringLiteral(" in a web browser: ") + failure);
+        MsgBoxTQR(NoBrowserText(url), false, true, false, nullptr);
+      },
+      std::move(opened));
   *waiting = false;
   return !*failedAtOnce;
 }

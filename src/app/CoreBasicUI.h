@@ -60,8 +60,9 @@ void MsgBoxTQR(const QString& text, bool quotesToDouble, bool modal, bool asShee
 // The text with every apostrophe made a straight double quotation mark.
 QString WithDoubleQuotes(const QString& text);
 // Hands an address to the desktop's web browser. When no browser opens it,
-// a box says so and shows the address, selectable, to copy; false then.
-bool OpenURLOrOfferCopy(const QString& url);
+// a box says so and shows the address, selectable, to copy; false then, when
+// that was known at once. `opened` runs once a browser took the address.
+bool OpenURLOrOfferCopy(const QString& url, std::function<void()> opened = {});
 // That box's text.
 QString NoBrowserText(const QString& url);
 

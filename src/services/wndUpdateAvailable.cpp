@@ -21,6 +21,7 @@
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/windowing/EdgeLocks.h"
 #include "ui/windowing/NamedTextColour.h"
+#include "ui/windowing/TextFit.h"
 #include "ui/windows/MsgBoxTQR.h"
 #include "ui/windows/PrefsPanes.h"
 
@@ -225,20 +226,37 @@ void wndUpdateAvailable::BeginDownload(const QString& address) {
   PlaceDownloadArea();
   mProgress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   mProgress->setText(QStringLiteral("Complete the download in your browser."));
+  FitProgress();
   mProgress->show();
   // Without a browser the box offers the download's address to copy, also
-  // when the desktop's opener tells so only after it has ended.
-  if (!CoreBasicUI::OpenURLOrOfferCopy(trimmed)) return;
-  Box(
-      QStringLiteral("Your web browser will download the update.\n\nWhen it finishes, install "
-                     "the downloaded file as you installed Lumetra (a Debian package with your "
-                     "package manager, such as apt), then quit Lumetra and start it again."));
+  // when the desktop's opener tells so only after it has ended; the box
+  // about the download shows only once a browser took the address.
+  CoreBasicUI::OpenURLOrOfferCopy(trimmed, [] {
+    Box(QStringLiteral(
+        "Your web browser will download the update.\n\nWhen it finishes, install the downloaded "
+        "file as you installed Lumetra (a Debian package with your package manager, such as "
+        "apt), then quit Lumetra and start it again."));
+  });
 }
 
 void wndUpdateAvailable::ShowUpdateReleaseNotes() {
   setMinimumHeight(kHeight);
-  resize(width(), kHeight + (height() - mPage->height()));
+  // As high as it opened: a larger font made the page taller than designed.
+  const int page = std::max(kHeight, mPage->minimumHeight());
+  resize(width(), page + (height() - mPage->height()));
   update();
+}
+
+void wndUpdateAvailable::FitProgress() {
+  // The line ends 12 points before the button; a font larger than designed
+  // takes room on its left, as far as the check boxes' column, so that it
+  // reads whole.
+  const int right = mDownload->x() - 12;
+  const int needs = Windowing::TextNeeds(mProgress).width();
+  const int left = std::max(mUpdates->x(), std::min(mProgress->x(), right - needs));
+  mProgress->setGeometry(left, mProgress->y(), std::max(0, right - left), mProgress->height());
+  // Its place is the design from now on, as the window is resized.
+  mPage->AdoptFittedPlaces(mPage->size());
 }
 
 bool wndUpdateAvailable::HandleMenuItem(const QString& itemName) {

@@ -12,6 +12,7 @@ class CheckboxTQR;
 class HTMLViewerTQR;
 class QLabel;
 class QPushButton;
+class LockedPage;
 
 class wndUpdateAvailable : public WindowTQR {
   Q_OBJECT
@@ -49,8 +50,9 @@ class wndUpdateAvailable : public WindowTQR {
  private:
   void ColourValueLabels();
   void PlaceDownloadArea();
+  void FitProgress();
 
-  QWidget* mPage = nullptr;
+  LockedPage* mPage = nullptr;
   QLabel* mMessage = nullptr;
   QLabel* mWhatsNew = nullptr;
   HTMLViewerTQR* mNotes = nullptr;

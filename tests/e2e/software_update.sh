@@ -48,19 +48,20 @@ XML
 e2e_local_service "$program" "$E2E_TMP/reply.xml"
 plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
 
-# A shown window of the program other than its tray icon, Qt's small helper
-# windows and the update and history windows: the box a menu item opened.
-box_window() {
+# The shown windows of the program other than its tray icon, Qt's small
+# helper windows and the update and history windows: the boxes menu items
+# and buttons opened. box_window gives the first.
+boxes() {
   local id width
   for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
     [ "$id" = "$E2E_ICON" ] && continue
     [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ ^(Update\ Available|Version\ History) ]] &&
       continue
     width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
-    [ -n "$width" ] && [ "$width" -ge 200 ] && { echo "$id"; return 0; }
+    [ -n "$width" ] && [ "$width" -ge 200 ] && echo "$id"
   done
-  return 1
 }
+box_window() { boxes | head -1 | grep .; }
 
 # Fails when the process $1 maps a file whose path holds one of the texts
 # after $2 (when $2 says so).
@@ -228,6 +229,8 @@ for expected in "No web browser could be opened." "downloads.example/Lumetra-6.2
   grep -qF "$expected" <<<"$text" || e2e_fail "Download in Browser… without a browser says: $text"
 done
 grep -qF "stay open" <<<"$text" && e2e_fail "the box says the app stays open: $text"
+# Without a browser no box says that one will download the update.
+e2e_never '[ "$(boxes | wc -l)" -gt 1 ]' 2 "a second box beside the no-browser box: $(boxes | wc -l)"
 
 e2e_quit_program
 grep -A1 '<key>SoftwareUpdateLastMsg</key>' "$plist" |
@@ -271,6 +274,11 @@ e2e_window_on_screen "$box"
 text=$(e2e_dark_shot_text no-browser-download-dark.png)
 grep -qiF "web browser could be" <<<"$text" && grep -qF "Lumetra-6.2.0.dmg" <<<"$text" ||
   e2e_fail "in the dark palette, Download in Browser… without a browser says: $text"
+[ "$(boxes | wc -l)" -eq 1 ] || e2e_fail "in the dark palette, more than the no-browser box shows"
+# The update window behind it says where the download goes on, whole.
+e2e_screen_shot "$window" update-downloading-dark.png
+grep -qF "Complete the download in your browser." <<<"$(e2e_dark_shot_text update-downloading-dark.png)" ||
+  e2e_fail "at 14 points the progress line is cut: $(e2e_dark_shot_text update-downloading-dark.png)"
 e2e_quit_program
 
 # Quit always wins: a feed that cannot be parsed, asked for by the user, opens

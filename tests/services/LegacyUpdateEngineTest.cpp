@@ -22,6 +22,7 @@
 #include "services/wndUpdateAvailable.h"
 #include "ui/controls/CheckboxTQR.h"
 #include "ui/controls/HTMLViewerTQR.h"
+#include "ui/windowing/TextFit.h"
 #include "ui/windows/PrefsPanes.h"
 
 namespace {
@@ -464,40 +465,58 @@ TEST_F(LegacyUpdateEngineTest, ANewerSystemRequirementAsksFirst) {
 }
 
 // Without a browser, the box gives the download's address to copy, as the
-// Help menu's box does, whether the opener fails at once or after it ended.
+// Help menu's box does, whether the opener fails at once or after it ended;
+// the box about the download shows only once a browser took the address.
 TEST_F(LegacyUpdateEngineTest, WithoutABrowserTheBoxGivesTheDownloadsAddressToCopy) {
   const QString address = "https://downloads.example/lumetra_6.2.0_amd64.deb";
   const QString noBrowser =
       "No web browser could be opened.\n\nLumetra could not open this address in a web browser. "
       "To open it yourself, select the address, copy it (Ctrl+C) and paste it into a browser:\n\n" +
       address;
-  // A launcher whose opener tells of its failure only later, as xdg-open's
-  // exit status does.
-  struct LateFailure : SimulatedAppLauncher {
-    void OpenWebPage(const QString& url, std::function<void(const QString&)> failed) override {
+  // A launcher whose opener tells how it went only once it has ended, as
+  // xdg-open's exit status does.
+  struct LateAnswer : SimulatedAppLauncher {
+    void OpenWebPage(const QString& url, std::function<void(const QString&)> failed,
+                     std::function<void()> opened) override {
       calls << "OpenWebPage " + url;
-      later = [failed] { failed("xdg-open ended with status 3"); };
+      later = [this, failed, opened] {
+        if (fails)
+          failed("xdg-open ended with status 3");
+        else if (opened)
+          opened();
+      };
     }
+    bool fails = true;
     std::function<void()> later;
   };
   const struct {
     const char* what;
     bool late;
-    QString logged;
+    bool fails;
+    QStringList boxes;
+    QStringList logged;
   } rows[] = {
-      {"at once", false,
-       "Could not open " + address + " in a web browser: xdg-open could not be started"},
-      {"after the opener ended", true,
-       "Could not open " + address + " in a web browser: xdg-open ended with status 3"},
+      {"failed at once",
+       false,
+       true,
+       {noBrowser},
+       {"Could not open " + address + " in a web browser: xdg-open could not be started"}},
+      {"failed after the opener ended",
+       true,
+       true,
+       {noBrowser},
+       {"Could not open " + address + " in a web browser: xdg-open ended with status 3"}},
+      {"opened after the opener ended", true, false, {"Your web browser will download"}, {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     platform->messageBox->Clear();
     GlobalMethods::ClearDebugLog();
-    LateFailure* late = nullptr;
+    LateAnswer* late = nullptr;
     if (row.late) {
-      auto launcher = std::make_unique<LateFailure>();
+      auto launcher = std::make_unique<LateAnswer>();
       late = launcher.get();
+      late->fails = row.fails;
       Platform::SetAppLauncher(std::move(launcher));
     } else {
       browser->failures[address] = "xdg-open could not be started";
@@ -506,16 +525,53 @@ TEST_F(LegacyUpdateEngineTest, WithoutABrowserTheBoxGivesTheDownloadsAddressToCo
     window.DownloadURL = address;
     window.btnDownload_Pressed();
     if (late) {
-      ASSERT_EQ(Boxes().size(), 1);
-      EXPECT_TRUE(Boxes()[0].startsWith("Your web browser will download the update.\n\n"));
+      // Nothing is told before the opener has ended.
+      EXPECT_TRUE(Boxes().isEmpty());
       late->later();
-      EXPECT_EQ(Boxes().size(), 2);
     }
-    EXPECT_EQ(Boxes().last(), noBrowser);
-    EXPECT_EQ(DebugLines(), QStringList{row.logged});
+    ASSERT_EQ(Boxes().size(), row.boxes.size());
+    for (qsizetype i = 0; i < row.boxes.size(); ++i)
+      EXPECT_TRUE(Boxes()[i].startsWith(row.boxes[i])) << Boxes()[i].toStdString();
+    EXPECT_EQ(DebugLines(), row.logged);
     EXPECT_EQ(window.lblDownloadProgress()->text(), "Complete the download in your browser.");
     EXPECT_TRUE(window.btnDownload()->isEnabled());
   }
+}
+
+// Handing the download over brings the window back to the height it opened
+// at and shows where the download goes on; at a larger font than designed
+// both must still show whole.
+TEST_F(LegacyUpdateEngineTest, TheDownloadHandedOverKeepsTheWindowAndItsLineWhole) {
+  const QFont saved = QApplication::font();
+  for (const int points : {0, 14}) {
+    QFont font = saved;
+    if (points) font.setPointSize(points);
+    QApplication::setFont(font);
+    SCOPED_TRACE(testing::Message() << font.pointSize() << " pt");
+    platform->messageBox->Clear();
+    auto* window = new wndUpdateAvailable();
+    window->DownloadURL = "https://downloads.example/lumetra.deb";
+    window->Show(QString(), false);
+    QCoreApplication::processEvents();
+    const int opened = window->height();
+    window->resize(window->width(), opened + 120);
+    window->btnDownload_Pressed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->height(), opened);
+    const QWidget* page = window->btnDownload()->parentWidget();
+    for (const QWidget* control : {static_cast<const QWidget*>(window->chkDoNotRemind()),
+                                   static_cast<const QWidget*>(window->btnDownload()),
+                                   static_cast<const QWidget*>(window->lblDownloadProgress())})
+      EXPECT_LE(control->geometry().bottom(), page->height())
+          << control->objectName().toStdString();
+    const QLabel* progress = window->lblDownloadProgress();
+    EXPECT_GE(progress->width(), Windowing::TextNeeds(progress).width());
+    EXPECT_EQ(progress->geometry().right() + 1 + 12, window->btnDownload()->x());
+    EXPECT_FALSE(progress->geometry().intersects(window->chkDoNotRemind()->geometry()));
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QApplication::setFont(saved);
 }
 
 TEST_F(LegacyUpdateEngineTest, AnEmptyAddressOpensTheMakersSiteAndCloses) {

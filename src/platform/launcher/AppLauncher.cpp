@@ -93,19 +93,24 @@ bool LinuxAppLauncher::OpenURL(const QString& url) {
   return QDesktopServices::openUrl(parsed);
 }
 
-void AppLauncher::OpenWebPage(const QString& url, std::function<void(const QString&)> failed) {
+void AppLauncher::OpenWebPage(const QString& url, std::function<void(const QString&)> failed,
+                              std::function<void()> opened) {
   try {
-    if (OpenURL(url)) return;
+    if (OpenURL(url)) {
+      if (opened) opened();
+      return;
+    }
     failed(QStringLiteral("no web browser is set up"));
   } catch (const std::exception& e) {
     failed(FailureMessage(e));
   }
 }
 
-void LinuxAppLauncher::OpenWebPage(const QString& url, std::function<void(const QString&)> failed) {
+void LinuxAppLauncher::OpenWebPage(const QString& url, std::function<void(const QString&)> failed,
+                                   std::function<void()> opened) {
   const QUrl parsed(url, QUrl::StrictMode);
   if (!IsWebPage(parsed)) {
-    AppLauncher::OpenWebPage(url, std::move(failed));
+    AppLauncher::OpenWebPage(url, std::move(failed), std::move(opened));
     return;
   }
   // Watched rather than started detached: only its exit status tells that
@@ -117,6 +122,7 @@ void LinuxAppLauncher::OpenWebPage(const QString& url, std::function<void(const 
   opener->setStandardOutputFile(QProcess::nullDevice());
   opener->setStandardErrorFile(QProcess::nullDevice());
   auto report = std::make_shared<std::function<void(const QString&)>>(std::move(failed));
+  auto success = std::make_shared<std::function<void()>>(std::move(opened));
   // Handed on once the process's own signal has returned: what is told may
   // run a box with its own event loop.
   const auto tell = [report](const QString& failure) {
@@ -131,11 +137,15 @@ void LinuxAppLauncher::OpenWebPage(const QString& url, std::function<void(const 
         opener->deleteLater();
       });
   QObject::connect(
-      opener, &QProcess::finished, opener, [opener, tell](int status, QProcess::ExitStatus how) {
+      opener, &QProcess::finished, opener,
+      [opener, tell, success](int status, QProcess::ExitStatus how) {
         if (how != QProcess::NormalExit)
           tell(opener->program() + QStringLiteral(" ended abnormally"));
         else if (status != 0)
           tell(opener->program() + QStringLiteral(" ended with status %1").arg(status));
+        else if (*success)
+          QMetaObject::invokeMethod(
+              QCoreApplication::instance(), [success] { (*success)(); }, Qt::QueuedConnection);
         opener->deleteLater();
       });
   opener->start();

@@ -34,8 +34,10 @@ class AppLauncher {
   virtual std::optional<QString> InstalledTool(const QString& target) = 0;
   // Opens the web page as OpenURL does, and calls `failed` with the reason
   // when no browser took it: at once, or once the desktop's opener has ended
-  // without success. The caller never waits for the opener.
-  virtual void OpenWebPage(const QString& url, std::function<void(const QString&)> failed);
+  // without success; `opened`, when given, once a browser took it. The
+  // caller never waits for the opener.
+  virtual void OpenWebPage(const QString& url, std::function<void(const QString&)> failed,
+                           std::function<void()> opened = {});
 };
 
 class LinuxAppLauncher : public AppLauncher {
@@ -55,7 +57,8 @@ class LinuxAppLauncher : public AppLauncher {
   std::optional<QString> InstalledTool(const QString& target) override;
   // Runs the desktop's opener (xdg-open) and watches its exit status: 3 is
   // its "no program for this kind of address".
-  void OpenWebPage(const QString& url, std::function<void(const QString&)> failed) override;
+  void OpenWebPage(const QString& url, std::function<void(const QString&)> failed,
+                   std::function<void()> opened = {}) override;
 
   // The program that opens a web page, given the address as its argument.
   QString urlOpener = QStringLiteral("xdg-open");

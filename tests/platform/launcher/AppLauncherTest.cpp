@@ -231,7 +231,8 @@ TEST_F(AppLauncherTest, OnlyWebPagesGoToTheDesktopsHandler) {
 }
 
 // The desktop's opener decides whether a browser took the page, and tells it
-// only by its exit status once it ends: 3 when no program handles web pages.
+// only by its exit status once it ends: 3 when no program handles web pages,
+// 0 when a browser took it.
 TEST_F(AppLauncherTest, AnOpenerThatFindsNoBrowserIsReportedWhenItEnds) {
   const struct {
     const char* opener;
@@ -258,17 +259,21 @@ TEST_F(AppLauncherTest, AnOpenerThatFindsNoBrowserIsReportedWhenItEnds) {
     LinuxAppLauncher launcher({}, {}, &applications);
     launcher.urlOpener = Bin(row.opener);
     std::optional<QString> failure;
-    launcher.OpenWebPage("https://example.com/help?a=1",
-                         [&](const QString& why) { failure = why; });
+    bool opened = false;
+    launcher.OpenWebPage(
+        "https://example.com/help?a=1", [&](const QString& why) { failure = why; },
+        [&] { opened = true; });
     if (row.status >= 0) {
       // Nothing is known before the opener has run.
       EXPECT_FALSE(failure.has_value());
+      EXPECT_FALSE(opened);
       ASSERT_EQ(Ran(row.opener), QStringList{"https://example.com/help?a=1"});
     }
-    QDeadlineTimer deadline(row.reported ? 10000 : 500);
-    while (!failure && !deadline.hasExpired())
+    QDeadlineTimer deadline(10000);
+    while (!failure && !opened && !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(failure.has_value(), row.reported) << failure.value_or("").toStdString();
+    EXPECT_EQ(opened, !row.reported);
   }
   // An address that is no web page fails at once, without the opener.
   LinuxAppLauncher launcher({}, {}, &applications);
