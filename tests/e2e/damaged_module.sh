@@ -28,17 +28,6 @@ cp "$program" "$prefix/bin/lumetra"
 cp "$built/lumetra_speech.so" "$prefix/lib/lumetra/"
 module="$prefix/lib/lumetra/lumetra_network.so"
 
-# A shown window of the program other than its tray icon and Qt's small
-# helper windows: the box the menu item opened.
-box_window() {
-  local id width
-  for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
-    [ "$id" = "$E2E_ICON" ] && continue
-    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
-    [ -n "$width" ] && [ "$width" -ge 200 ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
 
 for damage in "cut at 20,000 bytes" "another build" "missing" "dark: cut at 20,000 bytes"; do
   rm -f "$module"
@@ -73,8 +62,8 @@ PY
   xdotool mousemove --window "$E2E_ICON" 4 4 click 1
   e2e_menu_ready
   xdotool key --delay 120 Down Down Down Down Right Down Down Down Return
-  e2e_wait_for box_window 20 || e2e_fail "Check for Updates… opened no box ($damage): $(tail -5 "$log")"
-  box=$(box_window)
+  e2e_wait_for e2e_box_window 20 || e2e_fail "Check for Updates… opened no box ($damage): $(tail -5 "$log")"
+  box=$(e2e_box_window)
   e2e_wait_painted "$box" || e2e_fail "the box was never painted"
   shot="damaged-module-${damage%%[ :]*}.png"
   e2e_screen_shot "$box" "$shot"
@@ -90,7 +79,7 @@ PY
     e2e_fail "the program mapped the $damage module"
   [ -s "$E2E_TMP/requests.log" ] && e2e_fail "the service was asked: $(cat "$E2E_TMP/requests.log")"
   xdotool windowfocus --sync "$box" key Return
-  e2e_wait_for '! box_window' 10 || e2e_fail "the box did not close"
+  e2e_wait_for '! e2e_box_window' 10 || e2e_fail "the box did not close"
   e2e_quit_program
 done
 e2e_log "PASS"

@@ -19,24 +19,15 @@ print('<?xml version="1.0" encoding="UTF-8"?>\n<announcements><latestnotice><UUI
 PY
 e2e_local_service "$program" "$E2E_TMP/reply.xml"
 
-# The shown windows of the program at least $1 pixels wide; fails when none is.
-windows_wider_than() {
-  local id width found=1
-  for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
-    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
-    [ -n "$width" ] && [ "$width" -ge "$1" ] && { echo "$id"; found=0; }
-  done
-  return $found
-}
 
 # Starts the program, waits for the notice and its menu, and ends it by
 # SIGTERM; the notice's screenshot is kept as $1 and its text checked.
 show_and_end() {
   local shot=$1 notice text
   e2e_start_in_tray "$E2E_TMP/$shot.log" "$program"
-  e2e_wait_for "windows_wider_than 640" 20 ||
+  e2e_wait_for "e2e_windows_wider_than 640" 20 ||
     e2e_fail "no notice window: $(tail -5 "$E2E_TMP/$shot.log")"
-  notice=$(windows_wider_than 640 | sed -n 1p)
+  notice=$(e2e_windows_wider_than 640 | sed -n 1p)
   xdotool mousemove --window "$E2E_ICON" 4 4 click 1
   e2e_menu_ready "the menu did not open while the notice showed"
   xdotool key Escape

@@ -47,16 +47,6 @@ feed() {
   cp "$E2E_TMP/feed.xml" "$reply"
 }
 
-# A shown window of the program wider than its tray icon and Qt's helpers.
-box_window() {
-  local id width
-  for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
-    [ "$id" = "$E2E_ICON" ] && continue
-    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
-    [ -n "$width" ] && [ "$width" -ge 200 ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
 # Help and Support > Check for Updates… of the status menu.
 check_for_updates() {
   xdotool mousemove --window "$E2E_ICON" 4 4 click 1
@@ -67,8 +57,8 @@ check_for_updates() {
 # timeout), keeps its picture as $1 and reads its text, in one line, into
 # text; $2 reads a dark picture. The box's id goes to box.
 read_box() {
-  e2e_wait_for box_window 20 || e2e_fail "no box for $1: $(tail -5 "$log")"
-  box=$(box_window)
+  e2e_wait_for e2e_box_window 20 || e2e_fail "no box for $1: $(tail -5 "$log")"
+  box=$(e2e_box_window)
   e2e_wait_painted "$box" || e2e_fail "the box for $1 was never painted"
   e2e_screen_shot "$box" "$1.png"
   text=$(${2:-e2e_shot_text} "$1.png" | tr -s '\n' ' ')
@@ -82,7 +72,7 @@ expect_too_large() {
 }
 answer_box() {
   xdotool windowfocus --sync "$box" key Return
-  e2e_wait_for '! box_window' 10 || e2e_fail "the box for $1 did not close"
+  e2e_wait_for '! e2e_box_window' 10 || e2e_fail "the box for $1 did not close"
 }
 
 log="$E2E_TMP/run.log"

@@ -48,20 +48,11 @@ XML
 e2e_local_service "$program" "$E2E_TMP/reply.xml"
 plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
 
-# The shown windows of the program other than its tray icon, Qt's small
-# helper windows and the update and history windows: the boxes menu items
-# and buttons opened. box_window gives the first.
-boxes() {
-  local id width
-  for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
-    [ "$id" = "$E2E_ICON" ] && continue
-    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ ^(Update\ Available|Version\ History) ]] &&
-      continue
-    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
-    [ -n "$width" ] && [ "$width" -ge 200 ] && echo "$id"
-  done
-}
-box_window() { boxes | head -1 | grep .; }
+# The boxes menu items and buttons opened: the program's windows other than
+# its tray icon, Qt's small helper windows and the update and history windows.
+not_boxes='^(Update Available|Version History)'
+boxes() { e2e_windows_wider_than 200 "$not_boxes"; }
+box_window() { e2e_box_window "$not_boxes"; }
 
 # Fails when the process $1 maps a file whose path holds one of the texts
 # after $2 (when $2 says so).

@@ -29,15 +29,6 @@ XML
 e2e_local_service "$program" "$E2E_TMP/reply.xml"
 plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
 
-# The shown windows of the program at least $1 pixels wide; fails when none is.
-windows_wider_than() {
-  local id width found=1
-  for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
-    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
-    [ -n "$width" ] && [ "$width" -ge "$1" ] && { echo "$id"; found=0; }
-  done
-  return $found
-}
 # Clicks the point $2,$3 of window $1, the y counted from its bottom edge.
 click_from_bottom() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -52,8 +43,8 @@ window_text() {
 
 # First start: the notice's window.
 e2e_start_in_tray "$E2E_TMP/first.log" "$program"
-e2e_wait_for "windows_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/first.log")"
-notice=$(windows_wider_than 640 | sed -n 1p)
+e2e_wait_for "e2e_windows_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/first.log")"
+notice=$(e2e_windows_wider_than 640 | sed -n 1p)
 grep -q '^/postback/checkannouncements.php?productsku=Lumetra%206&shortversion=6.0.2&osname=' \
   "$E2E_TMP/requests.log" || e2e_fail "unexpected request: $(cat "$E2E_TMP/requests.log")"
 grep -q '&rnam=&appstore=False&orbisto=False$' "$E2E_TMP/requests.log" ||
@@ -65,10 +56,10 @@ for expected in "Important notice from Tesmer Software!" "Planned maintenance" \
   "The update service is down on Sunday." "Ignore" "Remind Later" "Done"; do
   grep -qF "$expected" <<<"$text" || e2e_fail "the notice window lacks \"$expected\": $text"
 done
-[ "$(windows_wider_than 640 | wc -l)" -eq 1 ] || e2e_fail "more than one notice window"
+[ "$(e2e_windows_wider_than 640 | wc -l)" -eq 1 ] || e2e_fail "more than one notice window"
 
 click_from_bottom "$notice" 640 30  # Done
-e2e_wait_for "! windows_wider_than 640" 10 || e2e_fail "Done did not close the notice"
+e2e_wait_for "! e2e_windows_wider_than 640" 10 || e2e_fail "Done did not close the notice"
 e2e_quit_program
 grep -A1 '<key>WebNoticesAcknowledged</key>' "$plist" | grep -q '<string>4711</string>' ||
   e2e_fail "the notice was not acknowledged: $(cat "$plist")"
@@ -78,10 +69,10 @@ e2e_log "notice shown and acknowledged"
 sed -i 's#^</dict>$#\t<key>AppStoreRateLastAsk</key>\n\t<string>2020-01-01T00:00:00Z</string>\n</dict>#' "$plist"
 requests=$(wc -l <"$E2E_TMP/requests.log")
 e2e_start_in_tray "$E2E_TMP/second.log" "$program"
-e2e_wait_for "windows_wider_than 480" 20 || e2e_fail "no rating prompt: $(tail -5 "$E2E_TMP/second.log")"
-prompt=$(windows_wider_than 480 | sed -n 1p)
+e2e_wait_for "e2e_windows_wider_than 480" 20 || e2e_fail "no rating prompt: $(tail -5 "$E2E_TMP/second.log")"
+prompt=$(e2e_windows_wider_than 480 | sed -n 1p)
 e2e_wait_for "[ \$(wc -l <'$E2E_TMP/requests.log') -gt $requests ]" 20 || e2e_fail "no second notice check"
-e2e_never "windows_wider_than 640" 2 "an acknowledged notice was shown again"
+e2e_never "e2e_windows_wider_than 640" 2 "an acknowledged notice was shown again"
 text=$(window_text "$prompt" rate.png)
 e2e_keep_shot rate.png rating-prompt.png
 for expected in "If you enjoy using Lumetra 6, would you mind taking a" "Thanks for your support!" \
@@ -89,7 +80,7 @@ for expected in "If you enjoy using Lumetra 6, would you mind taking a" "Thanks 
   grep -qF "$expected" <<<"$text" || e2e_fail "the rating prompt lacks \"$expected\": $text"
 done
 click_from_bottom "$prompt" 345 30  # Not Now
-e2e_wait_for "! windows_wider_than 480" 10 || e2e_fail "Not Now did not close the prompt"
+e2e_wait_for "! e2e_windows_wider_than 480" 10 || e2e_fail "Not Now did not close the prompt"
 e2e_quit_program
 grep -A1 '<key>AppStoreRateLastAsk</key>' "$plist" | grep -q '2020-01-01' &&
   e2e_fail "the time of the prompt was not recorded"
@@ -122,8 +113,8 @@ rss_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$E2E_LAST_PID/
 # With a 14-point application font the window grows to show its whole text.
 e2e_use_application_font 14
 e2e_start_in_tray "$E2E_TMP/third.log" "$program"
-e2e_wait_for "windows_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/third.log")"
-notice=$(windows_wider_than 640 | sed -n 1p)
+e2e_wait_for "e2e_windows_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/third.log")"
+notice=$(e2e_windows_wider_than 640 | sed -n 1p)
 limit=102400
 [ -n "${E2E_SANITIZED:-}" ] && limit=$((limit * 3))
 # Watched for six seconds: a reader of /dev/zero would pass the bound by then.

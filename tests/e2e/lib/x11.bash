@@ -348,6 +348,25 @@ e2e_window_titled() {
   return 1
 }
 
+# The shown windows of the program at least $1 pixels wide, other than its
+# tray icon and those whose titles match the pattern $2 when given, an id a
+# line; fails when none is.
+e2e_windows_wider_than() {
+  local id width found=1
+  for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+    [ "$id" = "${E2E_ICON:-}" ] && continue
+    [ -n "${2:-}" ] && [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ $2 ]] && continue
+    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
+    [ -n "$width" ] && [ "$width" -ge "$1" ] && { echo "$id"; found=0; }
+  done
+  return $found
+}
+
+# A shown window of the program other than its tray icon and Qt's small
+# helper windows, nor one whose title matches the pattern $1 when given: the
+# box a menu item or a button opened.
+e2e_box_window() { e2e_windows_wider_than 200 "${1:-}" | head -1 | grep .; }
+
 # The menu of the program started by e2e_start_in_tray, while it is shown.
 e2e_shown_menu() { e2e_popup_window "$E2E_CLASS" "$E2E_ICON"; }
 e2e_no_menu() { ! e2e_shown_menu >/dev/null; }
