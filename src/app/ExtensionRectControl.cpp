@@ -6,10 +6,8 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QStringList>
-#include <QTextLayout>
 #include <cmath>
 #include <functional>
-#include <optional>
 #include <utility>
 
 #include "base/RuntimeException.h"
@@ -69,65 +67,12 @@ int GetBestHeightTQR(const QLabel* label) {
   return BestTextHeight(label->font(), label->text(), double(label->width()));
 }
 
-namespace {
-// Characters the word-wrapped measure treats apart from their shapes (line
-// ends, tabs, length variants), white space whose width a line leaves out at
-// its end, and a hyphen drawn only where a line breaks.
-bool ShapedAsMeasured(const QString& text) {
-  if (text.isEmpty() || text.back().isSpace()) return false;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x9c || u == QChar::SoftHyphen ||
-        u == QChar::LineSeparator || u == QChar::ParagraphSeparator)
-      return false;
-  }
-  return true;
-}
-
-// The text wrapped at the width as the word-wrapped measure lays it out, from
-// one shaping of it, and whether it is wider than the width on one line; no
-// answer where the laid-out lines cannot tell that.
-std::optional<std::pair<double, bool>> WrappedOnce(const QFontMetricsF& metrics, const QFont& font,
-                                                   const QString& text, double width) {
-  if (!ShapedAsMeasured(text)) return std::nullopt;
-  QTextLayout layout(text, font);
-  QTextOption option(Qt::AlignLeft);
-  option.setWrapMode(QTextOption::WordWrap);
-  option.setTextDirection(Qt::LayoutDirectionAuto);
-  layout.setTextOption(option);
-  const double leading = metrics.leading();
-  double height = -leading;
-  // The lines' advances without the white space where they break: no more
-  // than the whole text's advance.
-  double advances = 0;
-  int lines = 0;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(std::max(0.0, width));
-    height = std::ceil(height + leading);
-    line.setPosition(QPointF(0, height));
-    height += line.ascent() + line.descent();
-    advances += line.horizontalAdvance();
-    ++lines;
-  }
-  layout.endLayout();
-  // One line holds the whole text, its advance exact; lines that together
-  // are no wider than the width may be the text of one line that fits.
-  if (lines == 1) return std::pair(height, advances > width);
-  if (advances > width) return std::pair(height, true);
-  return std::nullopt;
-}
-}  // namespace
-
 int BestTextHeight(const QFont& font, const QString& text, double width) {
   return int(Kept({Measure::kBestHeight, font, text, width}, [&] {
                const QFontMetricsF metrics(font);
                // On one line when it fits, equal width included; wrapped at the width otherwise.
-               // The text is shaped once for both where its lines tell.
                double height = metrics.height();
-               if (const auto wrapped = WrappedOnce(metrics, font, text, width)) {
-                 if (wrapped->second) height = wrapped->first;
-               } else if (metrics.horizontalAdvance(text) > width) {
+               if (metrics.horizontalAdvance(text) > width) {
                  const QRectF limit(0, 0, width, 999999.0);
                  height = metrics.boundingRect(limit, Qt::TextWordWrap, text).height();
                }

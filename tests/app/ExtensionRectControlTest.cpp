@@ -9,7 +9,6 @@
 #include <QTabWidget>
 #include <cmath>
 #include <functional>
-#include <optional>
 
 #include "app/ExtensionRectControl.h"
 #include "base/RuntimeException.h"
@@ -38,6 +37,19 @@ QFont FontWhere(const std::function<bool(const QFontMetricsF&)>& wanted) {
   return {};
 }
 
+// The lowest row the label inks, drawn at its width and a height below which
+// nothing of its text can fall; -1 for none.
+int LowestInkedRow(QLabel& label, int height) {
+  label.resize(label.width(), height);
+  const QImage drawn = label.grab().toImage();
+  const QRgb paper = drawn.pixel(drawn.width() - 1, drawn.height() - 1);
+  int lowest = -1;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      if (drawn.pixel(x, y) != paper) lowest = y;
+  return lowest;
+}
+
 // A label as high as its best height shows its text's lowest row: the
 // fraction of a line's height counts as a whole row.
 TEST(ExtensionRectControlTest, BestHeightRoundsTheFractionUp) {
@@ -52,14 +64,7 @@ TEST(ExtensionRectControlTest, BestHeightRoundsTheFractionUp) {
   const int best = GetBestHeightTQR(&label);
   EXPECT_EQ(best, int(std::ceil(height)));
   // Drawn taller, the text inks no row below the best height.
-  label.resize(500, best + 10);
-  const QImage drawn = label.grab().toImage();
-  const QRgb paper = drawn.pixel(drawn.width() - 1, drawn.height() - 1);
-  int lowest = -1;
-  for (int y = 0; y < drawn.height(); ++y)
-    for (int x = 0; x < drawn.width(); ++x)
-      if (drawn.pixel(x, y) != paper) lowest = y;
-  EXPECT_LT(lowest, best);
+  EXPECT_LT(LowestInkedRow(label, best + 10), best);
 
   label.setText(QString());  // an empty text is measured in the label's font, on one line
   EXPECT_EQ(GetBestHeightTQR(&label), int(std::ceil(height)));
@@ -89,71 +94,41 @@ TEST(ExtensionRectControlTest, BestHeightWrapsOnlyTextWiderThanTheLabel) {
   EXPECT_EQ(GetBestHeightTQR(&label), int(std::ceil(QFontMetricsF(exact).height())));
 }
 
-// The best height is the text's height on one line where its advance fits
-// the width, else its height wrapped at the width: the same as the two
-// measures give, in every font (fallback fonts, bearings beyond the advance,
-// the program's sizes) and at widths about the text's own.
-TEST(ExtensionRectControlTest, BestHeightIsTheOneLineOrTheWrappedMeasure) {
-  const auto twoSteps = [](const QFont& font, const QString& text, double width) {
-    const QFontMetricsF metrics(font);
-    double height = metrics.height();
-    if (metrics.horizontalAdvance(text) > width)
-      height = metrics.boundingRect(QRectF(0, 0, width, 999999.0), Qt::TextWordWrap, text).height();
-    return int(std::ceil(height));
+// A word-wrapped label as high as its best height shows its text's last line
+// whole and has no empty line below it: on one line where the text fits, over
+// several where the label wraps it, and a word wider than the label on its
+// one line.
+TEST(ExtensionRectControlTest, BestHeightShowsTheLastLineAndNoEmptyOne) {
+  QFont font;
+  font.setPixelSize(13);
+  const QFontMetricsF metrics(font);
+  const QString sentence =
+      QStringLiteral("Additional modes may cause a blank screen or an unsupported signal, gjpqy.");
+  const int wide = int(std::ceil(metrics.horizontalAdvance(sentence))) + 2;
+  const int line = int(std::ceil(metrics.height()));
+  struct Case {
+    const char* name;
+    QString text;
+    int width;
+    int atLeastLines;
   };
-  const auto font = [](const char* family, double points, bool bold = false, bool italic = false) {
-    QFont made = family ? QFont(QString::fromLatin1(family)) : QFont();
-    made.setPointSizeF(points);
-    made.setBold(bold);
-    made.setItalic(italic);
-    return made;
+  const Case cases[] = {
+      {"one line", sentence, wide, 1},
+      {"wrapped", sentence, wide / 3, 3},
+      {"a word wider than the label", QStringLiteral("Unbreakable_identifier"), 30, 1},
   };
-  const QFont fonts[] = {
-      font(nullptr, 11),
-      font(nullptr, 14),
-      font(nullptr, 9),
-      font(nullptr, 14, true),
-      font("DejaVu Serif", 11, false, true),
-      font("Z003", 14),
-      font("Nimbus Sans", 11),
-      font("DejaVu Sans Mono", 14),
-  };
-  const QString texts[] = {
-      QStringLiteral("Never"),
-      QStringLiteral("Additional modes may cause a blank screen or an unsupported signal. Choose "
-                     "a resolution supported by your display."),
-      QStringLiteral("Works with file manager desktop sorting set to None or Snap to Grid."),
-      QStringLiteral("Unbreakable_identifier_much_longer_than_any_line_would_hold_at_all"),
-      QStringLiteral("Ends in a staff of f"),
-      QStringLiteral("Trailing spaces   "),
-      QStringLiteral("   Leading spaces and two  gaps"),
-      QStringLiteral("Lines\nbroken by hand\tand a tab"),
-      QStringLiteral("A soft\u00ADhyphen in a hyphen\u00ADated word"),
-      QStringLiteral("Symbols \u2713 \u2248 \u2192 and an emoji \U0001F600 from other fonts"),
-      QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627 mixed "
-                     "directions \u05E2\u05D5\u05DC\u05DD"),
-      QString(),
-  };
-  for (const QFont& f : fonts) {
-    for (const QString& text : texts) {
-      const double advance = QFontMetricsF(f).horizontalAdvance(text);
-      const double widths[] = {-5,
-                               0,
-                               1,
-                               advance / 3,
-                               advance / 2,
-                               std::floor(advance) - 1,
-                               std::floor(advance),
-                               advance,
-                               std::ceil(advance),
-                               advance + 1,
-                               advance * 2};
-      for (const double width : widths) {
-        SCOPED_TRACE(testing::Message() << f.toString().toStdString() << " | " << text.toStdString()
-                                        << " | " << width);
-        EXPECT_EQ(BestTextHeight(f, text, width), twoSteps(f, text, width));
-      }
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLabel label(c.text);
+    label.setFont(font);
+    label.setWordWrap(true);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label.resize(c.width, 10);
+    const int best = GetBestHeightTQR(&label);
+    EXPECT_GE(best, c.atLeastLines * std::floor(metrics.height()));
+    const int lowest = LowestInkedRow(label, best + 4 * line);
+    EXPECT_LT(lowest, best);
+    EXPECT_GE(lowest, best - line);
   }
 }
 
