@@ -70,9 +70,13 @@ int GetBestHeightTQR(const QLabel* label) {
 int BestTextHeight(const QFont& font, const QString& text, double width) {
   return int(Kept({Measure::kBestHeight, font, text, width}, [&] {
                const QFontMetricsF metrics(font);
-               // On one line when it fits, equal width included; wrapped at the width otherwise.
+               // On one line when it fits, equal width included; wrapped at the width otherwise,
+               // and at the line ends it has.
                double height = metrics.height();
-               if (metrics.horizontalAdvance(text) > width) {
+               const bool broken = text.contains(QLatin1Char('\n')) ||
+                                   text.contains(QChar::LineSeparator) ||
+                                   text.contains(QChar::ParagraphSeparator);
+               if (broken || metrics.horizontalAdvance(text) > width) {
                  const QRectF limit(0, 0, width, 999999.0);
                  height = metrics.boundingRect(limit, Qt::TextWordWrap, text).height();
                }

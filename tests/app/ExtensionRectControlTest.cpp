@@ -116,6 +116,7 @@ TEST(ExtensionRectControlTest, BestHeightShowsTheLastLineAndNoEmptyOne) {
       {"one line", sentence, wide, 1},
       {"wrapped", sentence, wide / 3, 3},
       {"a word wider than the label", QStringLiteral("Unbreakable_identifier"), 30, 1},
+      {"short lines broken by hand", QStringLiteral("Short.\n\ngjpqy"), wide, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
