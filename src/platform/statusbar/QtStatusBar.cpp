@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <iterator>
 
 #include "platform/statusbar/QtMenuRenderer.h"
 
@@ -18,19 +17,41 @@ constexpr int kEmbedPollMs = 100;
 // How often and how long the icon is looked for before waiting work runs.
 constexpr int kShownPollMs = 20;
 constexpr int kShownLimitMs = 5000;
-// The sizes of the icon's pictures, ascending, for a tray that picks its own.
+// The sizes of the icon's pictures: Qt paints the icon from the one that
+// fits the place the tray gives it.
 constexpr int kIconPixels[] = {16, 22, 24, 32, 48, 64};
 
-// Qt's window of the icon in an embedding tray; a tray of the desktop's own,
-// over D-Bus, has none.
-bool IsIconWindow(const QObject* object) {
-  return qstrcmp(object->metaObject()->className(), "QSystemTrayIconSys") == 0;
+// Whether the tray shows the icon. An embedding tray shows it in a window of
+// the program's own at the icon's place, mapped once the tray has taken it
+// (the place is known before that); a tray of the desktop's own has no such
+// window and shows the icon at once.
+bool IconShown(const QSystemTrayIcon& item) {
+  if (!item.isVisible()) return false;
+  const QRect place = item.geometry();
+  if (!place.isValid()) return true;
+  // Every window: Qt leaves an embedded one out of its top-level ones.
+  bool sized = false;
+  for (const QWindow* window : QGuiApplication::allWindows()) {
+    if (window->size() != place.size()) continue;
+    if (window->mapToGlobal(QPoint(0, 0)) == place.topLeft()) return window->isExposed();
+    sized = true;
+  }
+  // Both places are asked of the server: a window of the icon's size
+  // elsewhere was moved by the tray in between.
+  return !sized;
 }
 
-QWidget* IconWindow() {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (IsIconWindow(widget)) return widget;
-  return nullptr;
+// A template image takes the colour that stands out on the tray.
+QIcon TrayIcon(const NativeImage& image, const QColor& tint) {
+  NativeImage drawn = image;
+  if (drawn.isTemplate && !drawn.tint.isValid()) drawn.tint = tint;
+  QIcon icon;
+  for (int pixels : kIconPixels) {
+    // Copied, so that the painter the drawing made is not kept with it.
+    const QImage picture = drawn.Render(QSize(pixels, pixels)).copy();
+    if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+  }
+  return icon;
 }
 }  // namespace
 
@@ -50,9 +71,6 @@ QtStatusBar::~QtStatusBar() = default;
 
 bool QtStatusBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) ShowIcon();
-  // The tray gave the icon another size: its picture is drawn for it before
-  // the window paints.
-  if (event->type() == QEvent::Resize && IsIconWindow(watched)) ShowIcon();
   return false;
 }
 
@@ -86,7 +104,7 @@ void QtStatusBar::Configure(const NativeImageRef& image, const QString& toolTip)
 void QtStatusBar::RetintOnceEmbedded(int attempts) {
   QTimer::singleShot(kEmbedPollMs, this, [this, attempts] {
     if (!mItem) return;
-    if (mItem->geometry().isValid())
+    if (mItem->geometry().isValid() && IconShown(*mItem))
       ShowIcon();
     else if (attempts > 1)
       RetintOnceEmbedded(attempts - 1);
@@ -98,18 +116,8 @@ void QtStatusBar::WhenShown(std::function<void()> then) {
   if (!mWaitingTimer) WaitUntilShown(kShownLimitMs / kShownPollMs);
 }
 
-namespace {
-// Whether the tray shows the icon: Qt's window of the icon is mapped, which
-// an embedding tray does once it has taken it (its size alone is known at
-// once). A tray of the desktop's own shows it at once.
-bool IconWindowExposed() {
-  const QWidget* window = IconWindow();
-  return !window || (window->windowHandle() && window->windowHandle()->isExposed());
-}
-}  // namespace
-
 void QtStatusBar::WaitUntilShown(int attempts) {
-  const bool shown = !mItem || (mItem->isVisible() && IconWindowExposed());
+  const bool shown = !mItem || IconShown(*mItem);
   if (!shown && attempts > 0) {
     mWaitingTimer = true;
     QTimer::singleShot(kShownPollMs, this, [this, attempts] { WaitUntilShown(attempts - 1); });
@@ -119,51 +127,12 @@ void QtStatusBar::WaitUntilShown(int attempts) {
   for (const std::function<void()>& then : std::exchange(mWaiting, {})) then();
 }
 
-QSize QtStatusBar::ShownSize() const {
-  const QWidget* window = IconWindow();
-  // At other pixel ratios Qt weighs its pictures' ratios too: every size is
-  // kept there.
-  if (!window || !mItem || !mItem->geometry().isValid() || window->devicePixelRatioF() != 1.0)
-    return {};
-  return window->size();
-}
-
 void QtStatusBar::ShowIcon() {
   if (!mItem) return;
   const QColor tint = TrayTint(mAppearance->Colors(mItem->geometry()), QApplication::palette());
-  const QSize shown = ShownSize();
-  if (tint == mTint && shown == mShown && !mItem->icon().isNull()) return;
+  if (tint == mTint && !mItem->icon().isNull()) return;
   mTint = tint;
-  mShown = shown;
-  mItem->setIcon(mImage ? TrayIcon(*mImage, tint, shown) : QIcon());
-}
-
-QIcon QtStatusBar::TrayIcon(const NativeImage& image, const QColor& tint, const QSize& shown) {
-  // A template image takes the colour that stands out on the tray.
-  NativeImage drawn = image;
-  if (drawn.isTemplate && !drawn.tint.isValid()) drawn.tint = tint;
-  // Qt takes the smallest picture that covers an area, else the largest: the
-  // first fits the window a square to paint in, the picture of that square
-  // is painted. The other pictures would be kept for nothing.
-  const auto covering = [](qint64 area) {
-    for (int pixels : kIconPixels)
-      if (qint64(pixels) * pixels >= area) return pixels;
-    return kIconPixels[std::size(kIconPixels) - 1];
-  };
-  int only = 0;
-  if (!shown.isEmpty()) {
-    const qint64 side = std::min<qint64>(covering(qint64(shown.width()) * shown.height()),
-                                         std::min(shown.width(), shown.height()));
-    only = covering(side * side);
-  }
-  QIcon icon;
-  for (int pixels : kIconPixels) {
-    if (only && pixels != only) continue;
-    // Copied, so that the painter the drawing made is not kept with it.
-    const QImage picture = drawn.Render(QSize(pixels, pixels)).copy();
-    if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
-  }
-  return icon;
+  mItem->setIcon(mImage ? TrayIcon(*mImage, tint) : QIcon());
 }
 
 QPoint QtStatusBar::MenuPlacement(const QRect& icon, const QRect& menu, const QRect& available) {

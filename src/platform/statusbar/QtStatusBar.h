@@ -4,7 +4,6 @@
 // rendered from the model, run modally at the icon. A template image is
 // tinted to stand out on the tray and follows the tray's changes.
 
-#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -31,7 +30,7 @@ class QtStatusBar : public QObject, public StatusBar {
   void CancelTracking() override;
   void CloseItem() override;
   bool HasItem() const override { return mItem != nullptr; }
-  // Once the tray has embedded the icon (its place is known), or after
+  // Once the tray shows the icon (an embedding tray has taken it), or after
   // kShownLimitMs without a tray that does.
   void WhenShown(std::function<void()> then) override;
 
@@ -43,20 +42,11 @@ class QtStatusBar : public QObject, public StatusBar {
   // above the available top.
   static QPoint MenuPlacement(const QRect& icon, const QRect& menu, const QRect& available);
 
-  // The icon of the image, a template one drawn in `tint`. For a tray that
-  // paints it into a window of `shown` device pixels, only the picture Qt
-  // paints that window from; for one that picks its own size (`shown`
-  // empty), a picture for each usual size.
-  static QIcon TrayIcon(const NativeImage& image, const QColor& tint, const QSize& shown);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowIcon();
-  // The device pixels of the window an embedding tray paints the icon into;
-  // empty before it has taken it, and for a tray that shows the icon itself.
-  QSize ShownSize() const;
   void RetintOnceEmbedded(int attempts = 50);
   void WaitUntilShown(int attempts);
 
@@ -64,7 +54,6 @@ class QtStatusBar : public QObject, public StatusBar {
   std::unique_ptr<QSystemTrayIcon> mItem;
   NativeImageRef mImage;
   QColor mTint;
-  QSize mShown;
   QPointer<QMenu> mOpenMenu;
   QList<std::function<void()>> mWaiting;
   bool mWaitingTimer = false;

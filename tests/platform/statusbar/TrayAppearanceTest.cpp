@@ -96,19 +96,35 @@ QImage Painted(const QIcon& icon, const QSize& window) {
   return shown;
 }
 
-// An embedding tray paints the icon into its window: the one picture kept for
-// the window's size paints it exactly as the pictures of every size did.
-TEST(QtStatusBarTest, TheIconKeptForAWindowSizePaintsItAsThePicturesOfEverySize) {
-  const NativeImage image = DetailedTemplate();
-  const QColor tint(0x20, 0x90, 0xE0);
-  const QIcon everySize = QtStatusBar::TrayIcon(image, tint, {});
-  for (const QSize window :
-       {QSize(12, 12), QSize(16, 16), QSize(20, 20), QSize(22, 22), QSize(23, 23), QSize(30, 30),
-        QSize(32, 32), QSize(40, 40), QSize(64, 64), QSize(70, 70), QSize(26, 22), QSize(22, 30),
-        QSize(22, 46)}) {
-    SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height());
-    EXPECT_EQ(Painted(QtStatusBar::TrayIcon(image, tint, window), window),
-              Painted(everySize, window));
+// Whatever place the tray gives the icon, it is painted there from a picture
+// drawn for that size in the tray's colour, never from a scaled one.
+TEST(QtStatusBarTest, TheTrayPaintsTheIconFromAPictureDrawnForItsSizeInTheTint) {
+  auto owned = std::make_unique<SimulatedTrayAppearance>();
+  SimulatedTrayAppearance* tray = owned.get();
+  tray->colors.foreground = QColor(0x20, 0x90, 0xE0);
+  QtStatusBar bar(std::move(owned));
+  ASSERT_TRUE(bar.CreateItem());
+  const auto image = std::make_shared<NativeImage>(DetailedTemplate());
+  bar.Configure(image, "Lumetra");
+
+  struct Case {
+    QSize window;
+    QRect square;  // where the icon shows in it
+  } cases[] = {
+      {{16, 16}, {0, 0, 16, 16}}, {{22, 22}, {0, 0, 22, 22}}, {{22, 30}, {0, 4, 22, 22}},
+      {{26, 22}, {2, 0, 22, 22}}, {{24, 24}, {0, 0, 24, 24}}, {{32, 32}, {0, 0, 32, 32}},
+      {{48, 48}, {0, 0, 48, 48}}, {{64, 64}, {0, 0, 64, 64}}, {{70, 70}, {3, 3, 64, 64}},
+  };
+  for (const QColor& tint : {QColor(0x20, 0x90, 0xE0), QColor(0xE0, 0x30, 0x10)}) {
+    tray->Change({tint, kDarkPanel});
+    NativeImage drawn = *image;
+    drawn.tint = tint;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << " in "
+                                      << tint.name().toStdString());
+      EXPECT_EQ(Painted(bar.Item()->icon(), c.window).copy(c.square),
+                drawn.Render(c.square.size()));
+    }
   }
 }
 
