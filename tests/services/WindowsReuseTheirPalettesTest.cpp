@@ -1,10 +1,12 @@
 // Every window of the program, on every page, opened twice as the program
-// opens it: the second opening draws its controls in palettes the first
-// already had. The style keeps its pictures of buttons and frames by the
-// palette they were drawn in, so a window opened again finds them instead of
-// drawing and keeping them anew at every opening.
+// opens it: the second opening draws its controls in palettes, and its
+// buttons with icons, that the first already had. The style keeps its
+// pictures of buttons and frames by the palette they were drawn in, and Qt
+// an icon's sized pictures by the icon, so a window opened again finds them
+// instead of drawing and keeping them anew at every opening.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QSet>
 #include <QWidget>
 
@@ -41,7 +43,7 @@ QString Named(const QWidget* control) {
                                      control->objectName());
 }
 
-TEST_F(WindowsReuseTheirPalettesTest, ASecondOpeningDrawsInThePalettesOfTheFirst) {
+TEST_F(WindowsReuseTheirPalettesTest, ASecondOpeningDrawsInThePalettesAndWithTheIconsOfTheFirst) {
   Startup::CachedDebugMode = true;  // the settings window with its Debug pane
   app->Opening();
   ProgramWindows::CloseAll();
@@ -58,11 +60,15 @@ TEST_F(WindowsReuseTheirPalettesTest, ASecondOpeningDrawsInThePalettesOfTheFirst
         for (QWidget* control : controls) {
           if (!ProgramWindows::ShownWithItsWindow(control) || HasOwnColours(control)) continue;
           control->ensurePolished();
-          const qint64 key = control->palette().cacheKey();
-          if (!again)
-            first.insert(key);
-          else if (!first.contains(key))
-            fresh << page + QStringLiteral(": ") + Named(control);
+          QList<qint64> keys = {control->palette().cacheKey()};
+          if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+            keys << button->icon().cacheKey();
+          for (const qint64 key : keys) {
+            if (!again)
+              first.insert(key);
+            else if (!first.contains(key))
+              fresh << page + QStringLiteral(": ") + Named(control);
+          }
         }
       });
       fresh.removeDuplicates();
