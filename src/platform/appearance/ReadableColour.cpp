@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QProxyStyle>
 #include <algorithm>
 #include <cmath>
 
@@ -25,10 +26,29 @@ QColor Over(const QColor& colour, const QColor& background) {
                           mix(colour.blueF(), background.blueF()));
 }
 
+// The application's style, polishing the palette the desktop gives so that
+// it already has a readable placeholder. That palette then stays the
+// desktop's own, shared by every widget; one set on the application is each
+// widget's to copy, under a key of its own, and the style's pictures of
+// buttons and frames, cached by that key, would be drawn again for every
+// window.
+class ReadablePlaceholderStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::polish;
+  using QProxyStyle::QProxyStyle;
+
+  void polish(QPalette& palette) override {
+    QProxyStyle::polish(palette);
+    palette = ReadableColour::WithReadablePlaceholder(palette);
+  }
+};
+
 class PlaceholderKeeper : public QObject {
  public:
   PlaceholderKeeper() {
     if (!qApp) return;
+    if (!dynamic_cast<ReadablePlaceholderStyle*>(QApplication::style()))
+      QApplication::setStyle(new ReadablePlaceholderStyle(QApplication::style()));
     qApp->installEventFilter(this);
     Apply();
   }
@@ -39,6 +59,8 @@ class PlaceholderKeeper : public QObject {
   }
 
  private:
+  // A palette set on the application itself, as some platform themes set
+  // theirs, is not the style's to polish.
   static void Apply() {
     const QPalette current = QApplication::palette();
     const QPalette readable = ReadableColour::WithReadablePlaceholder(current);

@@ -26,7 +26,9 @@ QColor On(const QColor& wanted, const QColor& background, double ratio = 4.5);
 QPalette WithReadablePlaceholder(const QPalette& palette);
 
 // Gives the application's palette a readable placeholder colour now and each
-// time the desktop's palette changes, for as long as the returned keeper lives.
+// time the desktop's palette changes: the application's style polishes the
+// desktop's palette from now on, and a palette set on the application is made
+// readable for as long as the returned keeper lives.
 std::unique_ptr<QObject> KeepPlaceholderReadable();
 
 }  // namespace ReadableColour

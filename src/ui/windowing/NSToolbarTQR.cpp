@@ -20,9 +20,33 @@ constexpr int kSpaceWidth = 16;
 // Identifiers are written by the windows themselves; plain equality.
 bool SameIdentifier(const QString& a, const QString& b) { return a == b; }
 
+// Each picture's icon in each tint is drawn once for every window: Qt keeps
+// an icon's sized pixmaps in its pixmap cache by the icon's own pixmap, so an
+// icon drawn afresh for each window would leave a new set there every time.
 QIcon IconOf(const NSImageRef& image, const QColor& tint) {
   if (!image || !image->Picture || image->Picture->isNull()) return QIcon();
-  QImage picture = image->Picture->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  struct Drawn {
+    QImage source;
+    bool shape;
+    QRgb tint;
+    double scale;
+    QIcon icon;
+  };
+  static QList<Drawn> drawn;
+  const QImage& source = *image->Picture;
+  const double scale = image->Scale > 1 ? image->Scale : 1;
+  const QRgb shade = image->Template ? tint.rgba() : 0;
+  for (const Drawn& icon : drawn)
+    if (icon.source.cacheKey() == source.cacheKey() && icon.shape == image->Template &&
+        icon.tint == shade && icon.scale == scale)
+      return icon.icon;
+  // A picture only this list still holds is never asked for again.
+  drawn.removeIf([](const Drawn& icon) { return icon.source.isDetached(); });
+
+  // A copy of its own, so that the icon does not hold the source.
+  QImage picture = source.format() == QImage::Format_ARGB32_Premultiplied
+                       ? source.copy()
+                       : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (image->Template) {
     // Only the shape counts: painted in the appearance's text colour.
     QPainter painter(&picture);
@@ -30,8 +54,10 @@ QIcon IconOf(const NSImageRef& image, const QColor& tint) {
     painter.fillRect(picture.rect(), tint);
   }
   QPixmap pixmap = QPixmap::fromImage(picture);
-  pixmap.setDevicePixelRatio(image->Scale > 1 ? image->Scale : 1);
-  return QIcon(pixmap);
+  pixmap.setDevicePixelRatio(scale);
+  const QIcon icon(pixmap);
+  drawn.append({source, image->Template, shade, scale, icon});
+  return icon;
 }
 
 NSImageRef ImageFrom(const PictureTQRRef& icon, bool twoX) {

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,12 +90,7 @@ WindowTQR::~WindowTQR() {
   PlacedUntilExposed().remove(this);
   TeardownWindow();
   WindowList::Remove(this);
-  // The style keeps pictures of buttons and frames by the palette they were
-  // drawn in, and every window's widgets get a palette of their own: those of
-  // a window that is gone are never drawn again, yet would stay until the
-  // cache's limit of megabytes. What the window's widgets free goes back to
-  // the system once all is quiet.
-  QPixmapCache::clear();
+  // What the window's widgets free goes back to the system once all is quiet.
   HeapTrim::RequestSoon();
 }
 

@@ -164,9 +164,9 @@ TEST_F(WindowTQRTest, ATimerWhoseWindowIsGoneStopsSilently) {
 }
 
 // The style's pictures of a window's controls are kept by the palette they
-// were drawn in, which no later window shares; what the window freed goes back
-// to the system once all is quiet.
-TEST_F(WindowTQRTest, AWindowThatGoesTakesItsStylePicturesAndTrimsTheHeapOnceQuiet) {
+// were drawn in, which the next window shares, so they stay; what the window
+// freed goes back to the system once all is quiet.
+TEST_F(WindowTQRTest, AWindowThatGoesLeavesTheStylePicturesAndTrimsTheHeapOnceQuiet) {
   Scheduler::ManualClock& clock = Scheduler::UseManualClock();
   const std::function<void()> trimmer = HeapTrim::Trimmer();
   int trims = 0;
@@ -178,7 +178,8 @@ TEST_F(WindowTQRTest, AWindowThatGoesTakesItsStylePicturesAndTrimsTheHeapOnceQui
   ASSERT_TRUE(QPixmapCache::insert(QStringLiteral("button picture"), drawn));
   delete window;
   QPixmap kept;
-  EXPECT_FALSE(QPixmapCache::find(QStringLiteral("button picture"), &kept));
+  EXPECT_TRUE(QPixmapCache::find(QStringLiteral("button picture"), &kept));
+  QPixmapCache::remove(QStringLiteral("button picture"));
   clock.Advance(999);
   EXPECT_EQ(trims, 0);
   clock.Advance(1);
