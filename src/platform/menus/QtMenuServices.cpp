@@ -1,12 +1,8 @@
 #include "platform/menus/QtMenuServices.h"
 
 #include <QApplication>
-#include <QIconEngine>
 #include <QOperatingSystemVersion>
-#include <QPainter>
 #include <QPalette>
-#include <QStyle>
-#include <QStyleOption>
 #include <QSvgRenderer>
 
 #include "base/RuntimeException.h"
@@ -16,62 +12,15 @@
 // asked to; outside any namespace, as the macro requires.
 static void RegisterSymbolResources() { Q_INIT_RESOURCE(symbols); }
 
-namespace {
-// Draws a shipped drawing read once: every image of the symbol, at any size,
-// shares the one reading. Sizes and looks are those of an icon read from the
-// drawing's file.
-class DrawingEngine : public QIconEngine {
- public:
-  explicit DrawingEngine(std::shared_ptr<QSvgRenderer> drawing) : mDrawing(std::move(drawing)) {}
-
-  QIconEngine* clone() const override { return new DrawingEngine(mDrawing); }
-  QString key() const override { return QStringLiteral("DrawingEngine"); }
-
-  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-    QSize fitted = mDrawing->defaultSize();
-    if (!fitted.isNull()) fitted.scale(size, Qt::KeepAspectRatio);
-    return fitted.isEmpty() ? QSize() : fitted;
-  }
-
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    const QSize pixels = actualSize(size, mode, state);
-    if (pixels.isEmpty()) return {};
-    QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(0);
-    QPainter painter(&drawn);
-    mDrawing->render(&painter);
-    painter.end();
-    QPixmap picture = QPixmap::fromImage(drawn);
-    // The other looks are the style's, made from the normal one.
-    if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      QStyleOption option(0);
-      option.palette = QGuiApplication::palette();
-      const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, picture, &option);
-      if (!generated.isNull()) picture = generated;
-    }
-    return picture;
-  }
-
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    QSize pixels = rect.size();
-    if (painter->device()) pixels *= painter->device()->devicePixelRatio();
-    painter->drawPixmap(rect, pixmap(pixels, mode, state));
-  }
-
- private:
-  std::shared_ptr<QSvgRenderer> mDrawing;
-};
-}  // namespace
-
 QtMenuServices::QtMenuServices() { RegisterSymbolResources(); }
 
-QtMenuServices::~QtMenuServices() = default;
-
-std::shared_ptr<QSvgRenderer> QtMenuServices::Drawing(const QString& path) {
-  // Read on first use and kept for the run, as the program's pictures are.
-  std::shared_ptr<QSvgRenderer>& drawing = mDrawings[path];
-  if (!drawing) drawing = std::make_shared<QSvgRenderer>(path);
-  return drawing;
+const QtMenuServices::Drawing& QtMenuServices::ShippedDrawing(const QString& path) {
+  if (const auto kept = mDrawings.constFind(path); kept != mDrawings.cend()) return *kept;
+  // The icon tells no size of its own: the drawing's is read here, once.
+  const QSvgRenderer reading(path);
+  if (!reading.isValid() || reading.defaultSize().isEmpty())
+    throw PlatformException("The drawing " + path + " cannot be read.");
+  return *mDrawings.insert(path, {QIcon(path), QSizeF(reading.defaultSize())});
 }
 
 NativeImageRef QtMenuServices::SymbolImage(const QString& name, const QString& description) {
@@ -81,11 +30,9 @@ NativeImageRef QtMenuServices::SymbolImage(const QString& name, const QString& d
   image->symbolName = name;
   image->accessibilityDescription = description;
   if (!source->resourcePath.isEmpty()) {
-    const std::shared_ptr<QSvgRenderer> drawing = Drawing(source->resourcePath);
-    if (!drawing->isValid() || drawing->defaultSize().isEmpty())
-      throw PlatformException("The drawing " + source->resourcePath + " cannot be read.");
-    image->icon = QIcon(new DrawingEngine(drawing));
-    image->size = drawing->defaultSize();
+    const Drawing& drawing = ShippedDrawing(source->resourcePath);
+    image->icon = drawing.icon;
+    image->size = drawing.size;
     return image;
   }
   if (!QIcon::hasThemeIcon(source->themeName)) return nullptr;

@@ -4,16 +4,12 @@
 // palette and the menu font of the widget style.
 
 #include <QHash>
-#include <memory>
 
 #include "platform/menus/MenuServices.h"
-
-class QSvgRenderer;
 
 class QtMenuServices : public MenuServices {
  public:
   QtMenuServices();
-  ~QtMenuServices() override;
 
   // Raises PlatformException when a shipped drawing cannot be read.
   NativeImageRef SymbolImage(const QString& name, const QString& description) override;
@@ -22,8 +18,14 @@ class QtMenuServices : public MenuServices {
   int SystemMajorVersion() override;
 
  private:
-  // The shipped drawing at the path, read on its first use.
-  std::shared_ptr<QSvgRenderer> Drawing(const QString& path);
+  // A shipped drawing: one icon for all its images, whose copies share what
+  // Qt has drawn of it, and the drawing's own size.
+  struct Drawing {
+    QIcon icon;
+    QSizeF size;
+  };
+  // Read on first use and kept for the run, as the program's pictures are.
+  const Drawing& ShippedDrawing(const QString& path);
 
-  QHash<QString, std::shared_ptr<QSvgRenderer>> mDrawings;
+  QHash<QString, Drawing> mDrawings;
 };
