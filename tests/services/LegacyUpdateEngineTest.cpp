@@ -20,6 +20,7 @@
 #include "services/LegacyUpdateEngine.h"
 #include "services/ServicesTestSupport.h"
 #include "services/wndUpdateAvailable.h"
+#include "support/ApplicationFonts.h"
 #include "ui/controls/CheckboxTQR.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/windowing/TextFit.h"
@@ -542,12 +543,7 @@ TEST_F(LegacyUpdateEngineTest, WithoutABrowserTheBoxGivesTheDownloadsAddressToCo
 // at and shows where the download goes on; at a larger font than designed
 // both must still show whole.
 TEST_F(LegacyUpdateEngineTest, TheDownloadHandedOverKeepsTheWindowAndItsLineWhole) {
-  const QFont saved = QApplication::font();
-  for (const int points : {0, 14}) {
-    QFont font = saved;
-    if (points) font.setPointSize(points);
-    QApplication::setFont(font);
-    SCOPED_TRACE(testing::Message() << font.pointSize() << " pt");
+  AtEachApplicationFont({0, 14}, [&](const QFont&) {
     platform->messageBox->Clear();
     auto* window = new wndUpdateAvailable();
     window->DownloadURL = "https://downloads.example/lumetra.deb";
@@ -570,8 +566,7 @@ TEST_F(LegacyUpdateEngineTest, TheDownloadHandedOverKeepsTheWindowAndItsLineWhol
     EXPECT_FALSE(progress->geometry().intersects(window->chkDoNotRemind()->geometry()));
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  QApplication::setFont(saved);
+  });
 }
 
 TEST_F(LegacyUpdateEngineTest, AnEmptyAddressOpensTheMakersSiteAndCloses) {

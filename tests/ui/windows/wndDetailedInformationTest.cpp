@@ -20,6 +20,7 @@
 #include "foundation/CorePreferences.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionTestSupport.h"
+#include "support/ApplicationFonts.h"
 #include "ui/controls/CanvasTQR.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
@@ -320,12 +321,7 @@ const OverviewSymbol kOverviewSymbols[] = {
 // A larger font widens the window for the name's caption: what is locked to
 // the right and lower edges keeps its distance to them, as at the design.
 TEST_F(wndDetailedInformationTest, ALargerFontKeepsTheRightAndLowerEdgesInLine) {
-  const QFont saved = QApplication::font();
-  for (const int points : {0, 14}) {
-    QFont font = saved;
-    if (points) font.setPointSize(points);
-    QApplication::setFont(font);
-    SCOPED_TRACE(testing::Message() << font.pointSize() << " pt");
+  AtEachApplicationFont({0, 14}, [&](const QFont&) {
     wndDetailedInformation* window = Information();
     window->show();
     QCoreApplication::processEvents();
@@ -349,8 +345,7 @@ TEST_F(wndDetailedInformationTest, ALargerFontKeepsTheRightAndLowerEdgesInLine) 
     }
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  QApplication::setFont(saved);
+  });
 }
 
 TEST_F(wndDetailedInformationTest, EachSymbolIsDrawnAtItsPointSizeFromThePictureOfItsScale) {

@@ -13,6 +13,7 @@
 
 #include "statusmenu/MenuActionTestSupport.h"
 #include "statusmenu/StatusMenuItemModeSwitch.h"
+#include "support/ApplicationFonts.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
 #include "ui/controls/TextFieldUndo.h"
@@ -87,12 +88,7 @@ TEST_F(wndResolutionDetailsTest, AShownModeFillsTitleSummaryAndSortedProperties)
 }
 
 TEST_F(wndResolutionDetailsTest, EveryFieldCaptionShowsWholeAtEachFontSize) {
-  const QFont saved = QApplication::font();
-  for (const int points : {0, 11, 14, 20}) {
-    QFont font = saved;
-    if (points) font.setPointSize(points);
-    QApplication::setFont(font);
-    SCOPED_TRACE(testing::Message() << font.pointSize() << " pt");
+  AtEachApplicationFont({0, 11, 14, 20}, [&](const QFont& font) {
     wndResolutionDetails* window = Details();
     const SidebarListbox* list = window->lstDetails();
     QFont bold = font;
@@ -108,8 +104,7 @@ TEST_F(wndResolutionDetailsTest, EveryFieldCaptionShowsWholeAtEachFontSize) {
     EXPECT_GE(list->ColumnWidthActual(0), 200) << "the designed width is the least";
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  QApplication::setFont(saved);
+  });
 }
 
 TEST_F(wndResolutionDetailsTest, AModeNoLongerOfferedAndAnUnpluggedDisplayEmptyTheWindow) {
