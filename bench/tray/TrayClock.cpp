@@ -6,7 +6,7 @@
 // (Private_Dirty + Anonymous, with the two parts beside it), its
 // proportional share (Pss) and its resident size (Rss). Prints the medians.
 // Usage: lumetra_tray_clock [--smaps <file>] [--window <keys>] [--pause <ms>]
-// <window class> <openings> <program> [arguments…]
+// [--every <openings>] <window class> <openings> <program> [arguments…]
 // With no openings, only the start is timed. --smaps copies the idle program's
 // /proc/PID/smaps to the file, for a breakdown of where the memory goes.
 // --window types the keys (X keysym names, as "Down Right Return") into each
@@ -14,6 +14,8 @@
 // it with Ctrl+W. --pause is the idle time after each opening (600 ms). The
 // memory is also given once idle after the first opening (first_*), so that
 // what later openings keep shows apart from what the first one builds.
+// --every K gives it, with the program's thread count, once idle after the
+// first opening and every K openings, to tell a growth that levels off.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -244,6 +246,14 @@ std::map<std::string, long> MemoryKib(pid_t pid) {
   return fields;
 }
 
+// The program's threads, from /proc/PID/status.
+int Threads(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return 0;
+}
+
 // The processor time the process has used, user and system, in ms.
 double CpuMs(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -265,6 +275,7 @@ int main(int argc, char** argv) {
   const char* smaps = nullptr;
   std::vector<std::string> windowKeys;
   double pauseMs = 600;
+  int every = 0;
   while (argc > 2 && std::strncmp(argv[1], "--", 2) == 0) {
     if (std::strcmp(argv[1], "--smaps") == 0) {
       smaps = argv[2];
@@ -273,6 +284,8 @@ int main(int argc, char** argv) {
       for (std::string key; keys >> key;) windowKeys.push_back(key);
     } else if (std::strcmp(argv[1], "--pause") == 0) {
       pauseMs = std::atof(argv[2]);
+    } else if (std::strcmp(argv[1], "--every") == 0) {
+      every = std::atoi(argv[2]);
     } else {
       break;
     }
@@ -282,8 +295,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: %s [--smaps <file>] [--window <keys>] [--pause <ms>] <window class> "
-                 "<openings> <program> [arguments…]\n",
+                 "usage: %s [--smaps <file>] [--window <keys>] [--pause <ms>] [--every <openings>] "
+                 "<window class> <openings> <program> [arguments…]\n",
                  argv[0]);
     return 2;
   }
@@ -404,6 +417,12 @@ int main(int argc, char** argv) {
     if (i == 0) {
       watcher.Pump(1500);
       first = MemoryKib(pid);
+    }
+    if (every > 0 && (i == 0 || (i + 1) % every == 0)) {
+      if (i != 0) watcher.Pump(1500);
+      std::map<std::string, long> at = MemoryKib(pid);
+      std::printf("at %d private_kib %ld threads %d\n", i + 1,
+                  at["Private_Dirty"] + at["Anonymous"], Threads(pid));
     }
   }
   if (openings > 0) watcher.Pump(1500);

@@ -7,13 +7,16 @@
 # memory (Private_Dirty + Anonymous of smaps_rollup) and Pss once idle after
 # the first opening and after the last, and what the openings after the first
 # kept, in KiB. A program that gives back what an opening took keeps about
-# nothing, however many openings there are.
-# Usage: bench/tray/memory.sh <build folder> [openings (default 200)]
+# nothing, however many openings there are. Given K, each run also prints its
+# private memory and thread count after the first opening and every K
+# openings, which tells a growth that levels off from one that goes on.
+# Usage: bench/tray/memory.sh <build folder> [openings (default 200)] [K]
 source "$(dirname "$0")/../../tests/e2e/lib/x11.bash"
 source "$(dirname "$0")/../../tests/e2e/lib/xorg.bash"
 source "$(dirname "$0")/randr.bash"
 build=$(cd "$1" && pwd)
 openings=${2:-200}
+every=${3:-0}
 clock=$build/bench/lumetra_tray_clock
 
 e2e_begin
@@ -25,10 +28,13 @@ value() { sed -n "s/^$1 //p" "$2"; }
 run() {
   local name=$1 out="$E2E_TMP/run.out"
   shift
-  "$clock" --pause 400 "$@" >"$out" || e2e_fail "$name: $(tail -3 "$out")"
+  "$clock" --pause 400 --every "$every" "$@" >"$out" || e2e_fail "$name: $(tail -3 "$out")"
   awk -v name="$name" -v fp="$(value first_private_kib "$out")" -v lp="$(value idle_private_kib "$out")" \
     -v fs="$(value first_pss_kib "$out")" -v ls="$(value idle_pss_kib "$out")" \
     'BEGIN { printf "  %-30s %9d %9d %7d %9d %9d %7d\n", name, fp, lp, lp - fp, fs, ls, ls - fs }'
+  # "after N: private (threads)"
+  awk '$1 == "at" { line = line sprintf("  %d: %d (%d)", $2, $4, $6) }
+    END { if (line) print "    after" line }' "$out"
 }
 
 tray=
