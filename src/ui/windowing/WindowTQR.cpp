@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QToolBar>
@@ -39,15 +38,6 @@
 
 namespace {
 quint64 gNextSerial = 1;
-
-// Where the program placed each window it shows, until the window is
-// exposed: while the window manager frames it, Qt reports passing places
-// (the content's corner in a frame not yet moved to its place) that the
-// next resize would send back as the window's place.
-QHash<const QWidget*, QRect>& PlacedUntilExposed() {
-  static QHash<const QWidget*, QRect> placed;
-  return placed;
-}
 
 Qt::WindowFlags FlagsFor(int type) {
   if (type == WindowType::kGlobalFloating) return Qt::Tool | Qt::WindowStaysOnTopHint;
@@ -87,7 +77,6 @@ WindowTQR::WindowTQR(QWidget* parent, int type)
 }
 
 WindowTQR::~WindowTQR() {
-  PlacedUntilExposed().remove(this);
   TeardownWindow();
   WindowList::Remove(this);
   // What the window's widgets free goes back to the system once all is quiet.
@@ -445,7 +434,7 @@ void WindowTQR::KeepOnScreen() {
                       (windowHandle()->isExposed() || !windowHandle()->frameMargins().isNull());
   if (!testAttribute(Qt::WA_Moved) && !mapped) kept.moveTopLeft(content.topLeft());
   if (testAttribute(Qt::WA_Moved) && !(windowHandle() && windowHandle()->isExposed()))
-    PlacedUntilExposed().insert(this, kept);
+    mPlacedUntilExposed = kept;
   if (kept == content) return;
   // The content's rectangle: a window's move would place its frame.
   mPlacing = true;
@@ -535,7 +524,7 @@ void WindowTQR::setVisible(bool visible) {
   // Its frame is asked for before it is placed as it shows; a late answer
   // places it again.
   if (visible && isWindow() && !isVisible()) Guarded("Framing", [this] { AnnouncedFrameTQR(); });
-  if (!visible) PlacedUntilExposed().remove(this);
+  if (!visible) mPlacedUntilExposed.reset();
   QWidget::setVisible(visible);
 }
 
@@ -585,9 +574,8 @@ void WindowTQR::moveEvent(QMoveEvent* event) {
                       !windowHandle()->frameMargins().isNull();
   // Until a window the program placed is exposed, the program's own moves
   // place it and the window system's are passing: it goes back.
-  const auto placed = PlacedUntilExposed().find(this);
-  if (placed != PlacedUntilExposed().end() && isVisible() && windowHandle() &&
-      !windowHandle()->isExposed()) {
+  std::optional<QRect>& placed = mPlacedUntilExposed;
+  if (placed && isVisible() && windowHandle() && !windowHandle()->isExposed()) {
     if (!event->spontaneous()) {
       *placed = geometry();
     } else if (geometry().topLeft() != placed->topLeft() && pos() != placed->topLeft() &&

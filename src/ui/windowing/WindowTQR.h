@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/MenuHandlerLevel.h"
 #include "io/FolderItem.h"
@@ -283,6 +284,11 @@ class WindowTQR : public QWidget,
   bool mHasBeenPlaced = false;
   bool mManagerPlaceSeen = false;
   bool mPlacing = false;
+  // Where the program placed the window it shows, until the window is
+  // exposed: while the window manager frames it, Qt reports passing places
+  // (the content's corner in a frame not yet moved to its place) that the
+  // next resize would send back as the window's place.
+  std::optional<QRect> mPlacedUntilExposed;
   QMargins mPlacedWithFrame;
   mutable bool mFrameAsked = false;
   mutable QMargins mAnnouncedFrame;

@@ -149,30 +149,28 @@ void wndDetailedInformation::FitDesignToText() {
   mContent->resize(mDesignSize);
   Relayout();
   const QSize grown = Windowing::FitToText(mContent);
-  // A page's controls were fitted for that page's growth, and the content
-  // grew as much as its largest page did: what is locked to the right or
-  // lower edge keeps its designed distance to it, as in a window made larger.
-  QHash<const QWidget*, int> locks;
-  for (const Placed& placed : mPlaced) locks.insert(placed.control, placed.locks);
-  const QSize content = mContent->size() - mDesignSize;
   for (auto design = mDesigned.begin(); design != mDesigned.end(); ++design) {
     const QWidget* control = design.key();
     const QWidget* parent = control->parentWidget();
     const QPoint origin = parent == mContent ? QPoint() : parent->mapTo(mContent, QPoint());
-    const QRect designed = design.value();
-    QRect kept = control->geometry().translated(origin);
-    const int lock = locks.value(control);
-    if (lock & EdgeLocks::R) {
-      const int right = designed.right() + content.width();
-      (lock & EdgeLocks::L) ? kept.setRight(right) : kept.moveRight(right);
-    }
-    if (lock & EdgeLocks::B) {
-      const int bottom = designed.bottom() + content.height();
-      (lock & EdgeLocks::T) ? kept.setBottom(bottom) : kept.moveBottom(bottom);
-    }
-    design.value() = kept;
+    design.value() = control->geometry().translated(origin);
   }
-  for (Placed& placed : mPlaced) placed.design = mDesigned.value(placed.control);
+  // A page's controls were fitted for that page's growth, and the content
+  // grew as much as its largest page did: what is locked to the right or
+  // lower edge keeps its designed distance to it, as in a window made larger.
+  const QSize content = mContent->size() - mDesignSize;
+  for (Placed& placed : mPlaced) {
+    QRect& kept = mDesigned[placed.control];
+    if (placed.locks & R) {
+      const int right = placed.design.right() + content.width();
+      (placed.locks & L) ? kept.setRight(right) : kept.moveRight(right);
+    }
+    if (placed.locks & B) {
+      const int bottom = placed.design.bottom() + content.height();
+      (placed.locks & T) ? kept.setBottom(bottom) : kept.moveBottom(bottom);
+    }
+    placed.design = kept;
+  }
   if (grown.width() <= 0 && grown.height() <= 0) return;
   mDesignSize = mContent->size();
   // The lists give up height first, so that the grown window still fits a

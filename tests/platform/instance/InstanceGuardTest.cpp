@@ -29,6 +29,7 @@
 
 #include "base/DebugLog.h"
 #include "platform/instance/InstanceGuard.h"
+#include "support/ScopedEnvironment.h"
 
 namespace {
 
@@ -327,36 +328,13 @@ TEST_F(InstanceGuardTest, ALaterStartWaitsForAQuittingCopyAndRuns) {
   EXPECT_TRUE(replaced.get());
 }
 
-// Sets or clears an environment variable for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<QString>& value)
-      : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
-    if (value)
-      qputenv(name, QFile::encodeName(*value));
-    else
-      qunsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (mHad)
-      qputenv(mName, mOld);
-    else
-      qunsetenv(mName);
-  }
-
- private:
-  const char* mName;
-  bool mHad;
-  QByteArray mOld;
-};
-
 // Two starts of one user on one display that see their environment
 // differently: the later one still finds the running copy and reaches it.
 TEST(InstanceGuardPlacesTest, OneCopyWhateverTheEnvironmentSays) {
   QTemporaryDir scratch;
   ASSERT_TRUE(scratch.isValid());
   // Qt's own runtime folder, when none is set, goes here.
-  const ScopedVariable temporary("TMPDIR", scratch.path());
+  const ScopedEnvironment temporary("TMPDIR", scratch.path());
   const QString run = scratch.path() + "/run";
   ASSERT_TRUE(QDir().mkpath(run));
   ASSERT_EQ(::chmod(QFile::encodeName(run), 0700), 0);
@@ -383,7 +361,7 @@ TEST(InstanceGuardPlacesTest, OneCopyWhateverTheEnvironmentSays) {
     const QString home = scratch.path() + "/home-" + QString::number(++index);
     std::unique_ptr<LinuxInstanceGuard> running;
     {
-      const ScopedVariable runtime("XDG_RUNTIME_DIR", row.runtime);
+      const ScopedEnvironment runtime("XDG_RUNTIME_DIR", row.runtime);
       running = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.display, home);
     }
     int asked = 0;
@@ -393,7 +371,7 @@ TEST(InstanceGuardPlacesTest, OneCopyWhateverTheEnvironmentSays) {
         << running->LockPath().toStdString();
     std::unique_ptr<LinuxInstanceGuard> later;
     {
-      const ScopedVariable runtime("XDG_RUNTIME_DIR", row.laterRuntime);
+      const ScopedEnvironment runtime("XDG_RUNTIME_DIR", row.laterRuntime);
       later = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.laterDisplay, home);
     }
     EXPECT_FALSE(later->Acquire()) << "two copies run";
@@ -464,7 +442,7 @@ TEST_F(InstanceGuardTest, AHolderThatNeverAnswersIsToldApart) {
 TEST(InstanceGuardPlacesTest, CopiesOfEarlierVersionsAreFoundBothWays) {
   QTemporaryDir scratch;
   ASSERT_TRUE(scratch.isValid());
-  const ScopedVariable runtime("XDG_RUNTIME_DIR", scratch.path() + "/run");
+  const ScopedEnvironment runtime("XDG_RUNTIME_DIR", scratch.path() + "/run");
   ASSERT_TRUE(QDir().mkpath(scratch.path() + "/run"));
   ASSERT_EQ(::chmod(QFile::encodeName(scratch.path() + "/run"), 0700), 0);
   const QString home = scratch.path() + "/home";

@@ -14,30 +14,11 @@
 
 #include "base/RuntimeException.h"
 #include "platform/launcher/AppLauncher.h"
+#include "support/ScopedEnvironment.h"
 
 namespace {
 
 constexpr char kDisplaysURL[] = "x-apple.systempreferences:com.apple.Displays-Settings.extension";
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const QByteArray& value)
-      : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
-    qputenv(name, value);
-  }
-  ~ScopedEnvironment() {
-    if (mHad)
-      qputenv(mName, mOld);
-    else
-      qunsetenv(mName);
-  }
-
- private:
-  const char* mName;
-  bool mHad;
-  QByteArray mOld;
-};
 
 class AppLauncherTest : public ::testing::Test {
  protected:
@@ -97,8 +78,8 @@ class AppLauncherTest : public ::testing::Test {
   }
 
   QTemporaryDir root;
-  ScopedEnvironment home{"XDG_DATA_HOME", (root.path() + "/home").toUtf8()};
-  ScopedEnvironment system{"XDG_DATA_DIRS", (root.path() + "/system").toUtf8()};
+  ScopedEnvironment home{"XDG_DATA_HOME", root.path() + "/home"};
+  ScopedEnvironment system{"XDG_DATA_DIRS", root.path() + "/system"};
   // The XDG folders of the environment above, looked up anew at each call.
   XdgInstalledApplications applications;
 };
