@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -19,6 +20,18 @@ void AppendToQueue(const QString& line) {
   if (gQueue.size() > DebugLog::kKeptBeforeInsert)
     gQueue.remove(0, gQueue.size() - DebugLog::kKeptBeforeInsert);
   gQueue.append(line);
+}
+
+// A line equal to one of the newest is kept as a copy of that one, sharing
+// its text: a window opened again and again writes the same few lines each
+// time, and a full log of them then costs a slot per line, not a text.
+// Callers hold the lock.
+QString SharedWithRecent(const QString& text) {
+  constexpr qsizetype kRecent = 16;
+  const qsizetype recent = std::min(gBuffer.size(), kRecent);
+  for (qsizetype i = 0; i < recent; ++i)
+    if (gBuffer.at(i) == text) return gBuffer.at(i);
+  return text;
 }
 
 // On the main thread: whoever listens now; a listener gone since the line was
@@ -99,9 +112,10 @@ void DebugLogTQR(const QString& text) {
     QMutexLocker lock(&gMutex);
     if (gBuffer.size() > DebugLog::kKeptBeforeInsert) gBuffer.resize(DebugLog::kKeptBeforeInsert);
     if (gEcho) gEcho(text);
-    gBuffer.prepend(text);
+    const QString line = SharedWithRecent(text);
+    gBuffer.prepend(line);
     if (gListener) {
-      AppendToQueue(text);
+      AppendToQueue(line);
       queued = true;
     }
   }

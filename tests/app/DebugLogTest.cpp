@@ -62,6 +62,27 @@ TEST_F(DebugLogTest, CapIsTenThousandAndOneLines) {
   EXPECT_EQ(timer->NewLines().first(), "1");
 }
 
+// A window opened again and again writes the same lines each time: the log
+// keeps each repeat, but as a copy of the earlier line, not a new text.
+TEST_F(DebugLogTest, ALineRepeatingARecentOneIsKeptAsACopyOfIt) {
+  RecordingViewer viewer;
+  TimerUpdateDebugLog::SetOpenViewer(&viewer);
+  const auto line = [](const char* text) { return QString::fromUtf8(text); };
+  for (int opening = 0; opening < 3; ++opening) {
+    CoreBasicUI::DebugLogTQR(line("Invalid Control Height (is: 30; should be: 26) on w.title"));
+    CoreBasicUI::DebugLogTQR(line("Invalid Control Height (is: 22; should be: 20) on w.heading"));
+  }
+  const QStringList log = GlobalMethods::DebugLog();
+  ASSERT_EQ(log.size(), 6);
+  for (int i = 2; i < 6; ++i) {
+    EXPECT_EQ(log[i], log[i % 2]);
+    EXPECT_EQ(log[i].constData(), log[i % 2].constData()) << "line " << i << " has a text of its own";
+  }
+  EXPECT_NE(log[0].constData(), log[1].constData());
+  clock->Advance(100);
+  EXPECT_EQ(viewer.rows, log);
+}
+
 TEST_F(DebugLogTest, BurstReachesTheViewerOnce100msAfterTheLastLine) {
   RecordingViewer viewer;
   TimerUpdateDebugLog::SetOpenViewer(&viewer);

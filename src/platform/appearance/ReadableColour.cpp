@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/appearance/MenuArrows.h"
+
 namespace {
 
 double Luminance(const QColor& colour) {
@@ -40,6 +42,13 @@ class ReadablePlaceholderStyle : public QProxyStyle {
   void polish(QPalette& palette) override {
     QProxyStyle::polish(palette);
     palette = ReadableColour::WithReadablePlaceholder(palette);
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    QStyleOptionMenuItem copy;
+    QProxyStyle::drawPrimitive(element, MenuArrows::WithLastingPalette(element, option, copy),
+                               painter, widget);
   }
 };
 

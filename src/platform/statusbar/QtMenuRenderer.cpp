@@ -10,6 +10,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/appearance/MenuArrows.h"
+
 namespace QtMenuRenderer {
 namespace {
 
@@ -40,6 +42,13 @@ class StyledMenuStyle : public QProxyStyle {
     auto row = rows.constFind(item->text);
     if (row != rows.cend() && row->badgesWidth > 0) result.rwidth() += row->badgesWidth + kBadgeGap;
     return result;
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    QStyleOptionMenuItem copy;
+    QProxyStyle::drawPrimitive(element, MenuArrows::WithLastingPalette(element, option, copy),
+                               painter, widget);
   }
 
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
