@@ -76,7 +76,8 @@ TEST_F(DebugLogTest, ALineRepeatingARecentOneIsKeptAsACopyOfIt) {
   ASSERT_EQ(log.size(), 6);
   for (int i = 2; i < 6; ++i) {
     EXPECT_EQ(log[i], log[i % 2]);
-    EXPECT_EQ(log[i].constData(), log[i % 2].constData()) << "line " << i << " has a text of its own";
+    EXPECT_EQ(log[i].constData(), log[i % 2].constData())
+        << "line " << i << " has a text of its own";
   }
   EXPECT_NE(log[0].constData(), log[1].constData());
   clock->Advance(100);

@@ -12,7 +12,7 @@ namespace MenuArrows {
 // The option to draw the primitive with: for a menu row's submenu arrow, a
 // copy in `copy` whose palette is an equal one met before, and so keeps its
 // key; else the option itself.
-const QStyleOption* WithLastingPalette(QStyle::PrimitiveElement element,
-                                       const QStyleOption* option, QStyleOptionMenuItem& copy);
+const QStyleOption* WithLastingPalette(QStyle::PrimitiveElement element, const QStyleOption* option,
+                                       QStyleOptionMenuItem& copy);
 
 }  // namespace MenuArrows
