@@ -29,6 +29,7 @@
 #include "platform/launcher/InstalledApplications.h"
 #include "platform/network/ConnectionService.h"
 #include "platform/statusbar/StatusBar.h"
+#include "platform/workspace/Workspace.h"
 #include "services/BugReporter.h"
 #include "services/WebNotices.h"
 #include "statusmenu/StatusMenuItem.h"
@@ -63,6 +64,7 @@ class AppTestBed : public PreferencesFixture {
   SimulatedHotKeyService* hotKeys = nullptr;
   SimulatedInstalledApplications* launcher = nullptr;
   SimulatedSpecialFolders* folders = nullptr;
+  RecordingWorkspace* workspace = nullptr;
   std::unique_ptr<TestApp> app;
 
   QString Scratch() const { return scratch.path(); }
@@ -139,6 +141,8 @@ class AppTestBed : public PreferencesFixture {
     hotKeys = Put(std::make_unique<SimulatedHotKeyService>(), Platform::SetHotKeys);
     launcher =
         Put(std::make_unique<SimulatedInstalledApplications>(), Platform::SetInstalledApplications);
+    // Beeps and reveals of an earlier test are not this run's.
+    workspace = Put(std::make_unique<RecordingWorkspace>(), Platform::SetWorkspace);
     app = std::make_unique<TestApp>();
   }
 

@@ -182,9 +182,9 @@ TEST_F(BugReportFormTest, SaveReportSavesWhatWasTypedAndTheSystemProfileAlways) 
     const QString systemProfile = BugReporter::GetSystemProfile(false, false);
     ASSERT_FALSE(systemProfile.isEmpty());
     // The profile collected now differs from the saved one only in what moves
-    // with the clock and the heap.
-    static const QStringList moving{"Current date:", "Runtime.",
-                                    "Available RAM:", "Free disk space:"};
+    // with the clock and the heap, named as the reader sees them.
+    static const QStringList moving{
+        "Current date:", "Heap in use:", "Qt objects:", "Available RAM:", "Free disk space:"};
     for (const QString& line :
          BugReporter::SystemProfileForReading(systemProfile).split(u'\n', Qt::SkipEmptyParts))
       if (std::none_of(moving.begin(), moving.end(),

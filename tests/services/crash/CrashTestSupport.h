@@ -1,11 +1,12 @@
 #pragma once
 // A crash folder of its own for each test: the support folder lies in a
 // fresh temporary folder, and crash capture starts from a launch that never
-// initialised.
+// initialised, with no reports gathered by an earlier test.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "foundation/ResetRegistry.h"
 #include "io/IoTestSupport.h"
 #include "services/BugReporter.h"
 
@@ -13,10 +14,10 @@ class CrashTest : public IoTest {
  protected:
   void SetUp() override {
     IoTest::SetUp();
-    BugReporter::ResetState();
+    ResetRegistry::ResetAll();
   }
   void TearDown() override {
-    BugReporter::ResetState();
+    ResetRegistry::ResetAll();
     IoTest::TearDown();
   }
 
@@ -29,7 +30,7 @@ class CrashTest : public IoTest {
 
   // Starts a new launch: what a new process would know.
   void Relaunch() {
-    BugReporter::ResetState();
+    ResetRegistry::ResetAll();
     BugReporter::Initialize();
   }
 };

@@ -79,7 +79,8 @@ class WindowTQRTest : public ::testing::Test {
   void TearDown() override {
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (qobject_cast<WindowTQR*>(widget)) delete widget;
-    Platform::SetActivation(nullptr);
+    // The next test finds an activation service, as every run has one.
+    Platform::SetActivation(std::make_unique<SimulatedApplicationActivation>());
   }
   static QStringList Log() {
     QStringList lines = GlobalMethods::DebugLog();

@@ -239,7 +239,7 @@ TEST_F(wndPreferencesTest, ToolbarClicksSwitchPanesAnimatingOnlyWhenTheHeightCha
   window->xToolbar_Action("btnUnknown");
   EXPECT_TRUE(resizes.isEmpty());
   EXPECT_EQ(window->panMain->currentIndex(), 1);
-  EXPECT_EQ(dynamic_cast<RecordingWorkspace&>(Platform::workspace()).beeps, 1);
+  EXPECT_EQ(workspace->beeps, 1);
 
   // The appearance changes while Debug shows: the toolbar is rebuilt with
   // all three buttons, Debug stays chosen, the height stays, unanimated.
