@@ -1,6 +1,7 @@
 #include "platform/appearance/MenuArrows.h"
 
 #include <QPalette>
+#include <QStyleOptionMenuItem>
 #include <deque>
 
 namespace {
@@ -19,14 +20,14 @@ const QPalette& Lasting(const QPalette& palette) {
 
 }  // namespace
 
-const QStyleOption* MenuArrows::WithLastingPalette(QStyle::PrimitiveElement element,
-                                                   const QStyleOption* option,
-                                                   QStyleOptionMenuItem& copy) {
+void LastingArrowsStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                       QPainter* painter, const QWidget* widget) const {
   const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-  if (!item ||
-      (element != QStyle::PE_IndicatorArrowRight && element != QStyle::PE_IndicatorArrowLeft))
-    return option;
-  copy = *item;
-  copy.palette = Lasting(item->palette);
-  return &copy;
+  if (!item || (element != PE_IndicatorArrowRight && element != PE_IndicatorArrowLeft)) {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    return;
+  }
+  QStyleOptionMenuItem lasting = *item;
+  lasting.palette = Lasting(item->palette);
+  QProxyStyle::drawPrimitive(element, &lasting, painter, widget);
 }

@@ -2,17 +2,15 @@
 // Qt's menus draw a highlighted row's submenu arrow with a palette changed for
 // that one paint, and the style caches the arrow's picture by the palette's
 // key: without care, every paint of such a row adds a picture to Qt's cache.
-// A proxy style hands its arrows through here first.
+// The program's styles derive from this one, which draws such an arrow with
+// an equal palette met before, so that its key stays the same.
 
-#include <QStyle>
-#include <QStyleOptionMenuItem>
+#include <QProxyStyle>
 
-namespace MenuArrows {
+class LastingArrowsStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
 
-// The option to draw the primitive with: for a menu row's submenu arrow, a
-// copy in `copy` whose palette is an equal one met before, and so keeps its
-// key; else the option itself.
-const QStyleOption* WithLastingPalette(QStyle::PrimitiveElement element, const QStyleOption* option,
-                                       QStyleOptionMenuItem& copy);
-
-}  // namespace MenuArrows
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+};

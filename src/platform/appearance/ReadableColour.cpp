@@ -34,21 +34,14 @@ QColor Over(const QColor& colour, const QColor& background) {
 // widget's to copy, under a key of its own, and the style's pictures of
 // buttons and frames, cached by that key, would be drawn again for every
 // window.
-class ReadablePlaceholderStyle : public QProxyStyle {
+class ReadablePlaceholderStyle : public LastingArrowsStyle {
  public:
+  using LastingArrowsStyle::LastingArrowsStyle;
   using QProxyStyle::polish;
-  using QProxyStyle::QProxyStyle;
 
   void polish(QPalette& palette) override {
     QProxyStyle::polish(palette);
     palette = ReadableColour::WithReadablePlaceholder(palette);
-  }
-
-  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-    QStyleOptionMenuItem copy;
-    QProxyStyle::drawPrimitive(element, MenuArrows::WithLastingPalette(element, option, copy),
-                               painter, widget);
   }
 };
 

@@ -30,7 +30,7 @@ struct StyledRow {
 // Draws the badges of styled rows; everything else is the platform style's.
 // Rows are found by their action text, the one thing Qt hands the style both
 // when sizing and when drawing a row.
-class StyledMenuStyle : public QProxyStyle {
+class StyledMenuStyle : public LastingArrowsStyle {
  public:
   QHash<QString, StyledRow> rows;
 
@@ -42,13 +42,6 @@ class StyledMenuStyle : public QProxyStyle {
     auto row = rows.constFind(item->text);
     if (row != rows.cend() && row->badgesWidth > 0) result.rwidth() += row->badgesWidth + kBadgeGap;
     return result;
-  }
-
-  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-    QStyleOptionMenuItem copy;
-    QProxyStyle::drawPrimitive(element, MenuArrows::WithLastingPalette(element, option, copy),
-                               painter, widget);
   }
 
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

@@ -315,9 +315,6 @@ const OverviewSymbol kOverviewSymbols[] = {
      {0, 0}},
 };
 
-// Each symbol shows at its point size whatever the screen: from the 2x
-// picture, pixel for pixel, on a window of scale 2; from the 1x one on a
-// fractional scale; nothing for a null picture, and never a background.
 // A larger font widens the window for the name's caption: what is locked to
 // the right and lower edges keeps its distance to them, as at the design.
 TEST_F(wndDetailedInformationTest, ALargerFontKeepsTheRightAndLowerEdgesInLine) {
@@ -348,6 +345,9 @@ TEST_F(wndDetailedInformationTest, ALargerFontKeepsTheRightAndLowerEdgesInLine) 
   });
 }
 
+// Each symbol shows at its point size whatever the screen: from the 2x
+// picture, pixel for pixel, on a window of scale 2; from the 1x one on a
+// fractional scale; nothing for a null picture, and never a background.
 TEST_F(wndDetailedInformationTest, EachSymbolIsDrawnAtItsPointSizeFromThePictureOfItsScale) {
   // 12 x 10 points: red at 1x; blue at 2x with a green first pixel column.
   auto pic = std::make_shared<QImage>(12, 10, QImage::Format_ARGB32);
