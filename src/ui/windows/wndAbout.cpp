@@ -9,7 +9,6 @@
 #include "base/Scheduler.h"
 #include "foundation/GlobalLocalization.h"
 #include "ui/controls/ApplicationIconCanvas.h"
-#include "ui/windows/MsgBoxTQR.h"
 
 namespace {
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int designedHeight,
@@ -49,6 +48,8 @@ wndAbout::wndAbout() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setWindowTitle(QString());
+  // Without a parent window: centred on the main screen, as its texts sized it.
+  CentredWhenShown = true;
   auto* content = new QWidget(this);
   mContent = content;
   content->setFixedWidth(kContentSize.width());
@@ -113,8 +114,6 @@ void wndAbout::Opening() {
       "Choose precise display resolutions, refresh rates and HiDPI scaling from the system "
       "tray."));
   FitContent();
-  // Centred as its texts sized it.
-  CoreBasicUI::PlaceCentredTQR(this);
 }
 
 bool wndAbout::KeyDown(const QString& key) {
@@ -135,7 +134,6 @@ void wndAbout::ShowShared() {
     return;
   }
   auto* about = new wndAbout();
-  CoreBasicUI::PlaceCentredTQR(about);
   about->SetAnimationStyle(1);
   about->Show(QString(), false);
 }
