@@ -64,8 +64,7 @@ wndAbout::wndAbout() {
   mIcon->setObjectName(QStringLiteral("cvsAppIcon"));
   mIcon->setGeometry(110, 8, 64, 64);
   mIcon->setFocusPolicy(Qt::NoFocus);
-  // One line of the bold system font; the copyright two of the small one.
-  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), 17, false, false);
+  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), 18, false, false);
   QFont bold = mName->font();
   bold.setBold(true);
   mName->setFont(bold);
@@ -74,7 +73,7 @@ wndAbout::wndAbout() {
   mVersion = NewLabel(content, "lblAppVersion", QStringLiteral("Version ^0"), 14, true, false);
   mInfo =
       NewLabel(content, "lblAppInfo", QStringLiteral("SMALL\rAPP\rDESCRIPTION"), 42, true, true);
-  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"), 28, true, true);
+  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"), 26, true, true);
 
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(kColumnMargins);
