@@ -71,14 +71,19 @@ int BestTextHeight(const QFont& font, const QString& text, double width) {
   return int(Kept({Measure::kBestHeight, font, text, width}, [&] {
                const QFontMetricsF metrics(font);
                // On one line when it fits, equal width included; wrapped at the width otherwise,
-               // and at the line ends it has.
+               // and at the line ends it has. A carriage return, alone or before a line feed,
+               // ends a line as in the label's text document; Qt's painter would take it for
+               // a space.
+               QString lines = text;
+               lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+               lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
                double height = metrics.height();
-               const bool broken = text.contains(QLatin1Char('\n')) ||
-                                   text.contains(QChar::LineSeparator) ||
-                                   text.contains(QChar::ParagraphSeparator);
-               if (broken || metrics.horizontalAdvance(text) > width) {
+               const bool broken = lines.contains(QLatin1Char('\n')) ||
+                                   lines.contains(QChar::LineSeparator) ||
+                                   lines.contains(QChar::ParagraphSeparator);
+               if (broken || metrics.horizontalAdvance(lines) > width) {
                  const QRectF limit(0, 0, width, 999999.0);
-                 height = metrics.boundingRect(limit, Qt::TextWordWrap, text).height();
+                 height = metrics.boundingRect(limit, Qt::TextWordWrap, lines).height();
                }
                // Up: a label as high as 16.9 rounded down would cut its text's lowest row.
                return QSizeF(0, std::ceil(height));

@@ -111,16 +111,24 @@ TEST(ExtensionRectControlTest, BestHeightShowsTheLastLineAndNoEmptyOne) {
     QString text;
     int width;
     int atLeastLines;
+    // Shown through Qt's text document, as a label whose text can be
+    // selected: a carriage return ends a line there.
+    bool selectable = false;
   };
   const Case cases[] = {
       {"one line", sentence, wide, 1},
       {"wrapped", sentence, wide / 3, 3},
       {"a word wider than the label", QStringLiteral("Unbreakable_identifier"), 30, 1},
       {"short lines broken by hand", QStringLiteral("Short.\n\ngjpqy"), wide, 3},
+      {"selectable, broken by hand", QStringLiteral("Short.\n\ngjpqy"), wide, 3, true},
+      {"carriage returns", QStringLiteral("SMALL\rAPP\rgjpqy"), wide, 3, true},
+      {"carriage returns and line feeds", QStringLiteral("SMALL\r\nAPP\r\n\r\ngjpqy"), wide, 4,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QLabel label(c.text);
+    if (c.selectable) label.setTextInteractionFlags(Qt::TextSelectableByMouse);
     label.setFont(font);
     label.setWordWrap(true);
     label.setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -26,22 +26,6 @@ shown_window() {
   done
   return 1
 }
-# The content of the window $1 on the screen: "x y width height".
-content_of() {
-  xwininfo -id "$1" | awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
-    /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x + 0, y + 0, w + 0, h + 0 }'
-}
-# Whether the window $1's content is centred on the free area, within 3
-# pixels each way.
-centred() {
-  local x y width height area_x area_y area_width area_height dx dy
-  read -r x y width height < <(content_of "$1")
-  read -r area_x area_y area_width area_height < <(
-    xprop -root _NET_WORKAREA | sed -n 's/.*= //p' | tr -d ',' | awk '{ print $1, $2, $3, $4 }')
-  dx=$((2 * x + width - 2 * area_x - area_width))
-  dy=$((2 * y + height - 2 * area_y - area_height))
-  [ "${dx#-}" -le 6 ] && [ "${dy#-}" -le 6 ]
-}
 # Opens what the status menu's keys $2... choose, as the $1th time; the
 # window must open centred, stay so once painted, and close with Return or
 # Escape ($close).
@@ -54,8 +38,8 @@ open_centred() {
   e2e_wait_for shown_window 10 || e2e_fail "$font pt: $what opened no window: $(tail -5 "$log")"
   window=$(shown_window)
   e2e_wait_painted "$window" || e2e_fail "$font pt: $what was never painted"
-  centred "$window" ||
-    e2e_fail "$font pt, opening $time: $what opened at $(content_of "$window"), not centred"
+  e2e_centred "$window" ||
+    e2e_fail "$font pt, opening $time: $what opened at $(e2e_content_of "$window"), not centred"
   [ "$time" -gt 1 ] || e2e_screen_shot "$window" "$what-$font.png"
   xdotool windowfocus --sync "$window" key "$close"
   e2e_wait_for '! shown_window' 10 || e2e_fail "$font pt: $close did not close $what"

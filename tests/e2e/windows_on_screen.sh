@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The settings window (its Debug pane chosen after the window was placed,
+# The welcome window at the first start opens centred on the screen; the
+# settings window (its Debug pane chosen after the window was placed,
 # with each of its tabs) and the information window (both tabs) of the real
 # program under Xvfb with openbox and a tray host, at the default font, 11
 # and 14 points, on a 1024x768 and a 1280x800 screen (or on E2E_SCREEN
@@ -76,10 +77,20 @@ for font in default 11 14 14-demonstration; do
   [ "$font" = default ] || e2e_use_application_font "${font%-*}"
   arguments=()
   [[ $font != *-demonstration ]] || arguments=("${demonstration[@]}")
-  e2e_skip_welcome '<key>ShowDebugMenu</key>' '<true/>'
+  # A first start: the welcome window opens centred on the screen.
+  e2e_store_preferences '<key>ShowDebugMenu</key>' '<true/>'
   e2e_start_in_tray "$E2E_TMP/lumetra-$font.log" "$program" "${arguments[@]}"
   pid=$E2E_LAST_PID
   tag="$font-$screen"
+
+  e2e_wait_for e2e_welcome_shown 20 || e2e_fail "$font on $screen: no welcome window at the first start"
+  welcome=$(e2e_welcome_shown | head -1)
+  e2e_wait_painted "$welcome" || e2e_fail "$font on $screen: the welcome window was never painted"
+  e2e_centred "$welcome" ||
+    e2e_fail "$font on $screen: the welcome window opened at $(e2e_content_of "$welcome"), not centred"
+  e2e_window_shot "$welcome" "welcome-$tag.png"
+  xdotool windowfocus --sync "$welcome" key Return
+  e2e_wait_for '! e2e_welcome_shown' 10 || e2e_fail "$font on $screen: Return left the welcome window open"
 
   # Settings on its General pane, then the taller Debug pane.
   choose_from_menu Up Up Up Up Return

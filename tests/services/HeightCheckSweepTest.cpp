@@ -1,5 +1,5 @@
 // Every window of the program, on every page and tab, opened as the program
-// opens it at the default font: the height check of its controls writes no
+// opens it at the default font and at 14 points: the height check of its controls writes no
 // line but for the few known differences below, and every control it could
 // name is named by the fields that hold it.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "app/ExtensionRectControl.h"
 #include "base/DebugLog.h"
 #include "display/FinderPermissionTestSupport.h"
+#include "support/ApplicationFonts.h"
 #include "support/ProgramWindows.h"
 #include "ui/windowing/WindowTQR.h"
 
@@ -26,6 +27,8 @@ struct KnownDifference {
 };
 const KnownDifference kKnownDifferences[] = {
     {"wndFirstLaunch.lblHelp", "designed with room for its text at larger fonts"},
+    {"wndAbout.lblAppName", "designed a little taller than a line of the bold system font"},
+    {"wndAbout.lblCopyright", "designed with room for two lines; the text it opens with has one"},
     {"wndDetailedInformation.panMain.lblDeviceTitle",
      "a title at 22 points, its box designed taller than the font's line"},
     {"wndDetailedInformation.panMain.lblModesTitle",
@@ -70,28 +73,30 @@ TEST_F(HeightCheckSweepTest, TheProgramsWindowsWriteOnlyKnownDifferencesNamedByT
   app->Opening();
   ProgramWindows::CloseAll();
   static const QRegularExpression pathOfLine(QStringLiteral(R"(\) on ([^;]*))"));
-  for (const ProgramWindows::Window& listed : ProgramWindows::All()) {
-    SCOPED_TRACE(listed.name);
-    GlobalMethods::ClearDebugLog();
-    WindowTQR* window = listed.open();
-    ASSERT_NE(window, nullptr);
-    QStringList faults;
-    ProgramWindows::ForEachPage(window, [&](const QString&) {
-      for (const QWidget* control : window->findChildren<QWidget*>())
-        if (control->window() == window && Compared(control))
-          if (const QString fault = PathFault(ExtensionRectControl::PathToControlTQR(control));
-              !fault.isEmpty() && !faults.contains(fault))
-            faults << fault;
-    });
-    for (const QString& line : GlobalMethods::DebugLog()) {
-      if (!line.startsWith(QLatin1String("Invalid Control Height"))) continue;
-      if (const QString fault = PathFault(pathOfLine.match(line).captured(1)); !fault.isEmpty())
-        faults << fault;
-      if (!Known(line)) faults << line;
+  AtEachApplicationFont({0, 14}, [&](const QFont&) {
+    for (const ProgramWindows::Window& listed : ProgramWindows::All()) {
+      SCOPED_TRACE(listed.name);
+      GlobalMethods::ClearDebugLog();
+      WindowTQR* window = listed.open();
+      ASSERT_NE(window, nullptr);
+      QStringList faults;
+      ProgramWindows::ForEachPage(window, [&](const QString&) {
+        for (const QWidget* control : window->findChildren<QWidget*>())
+          if (control->window() == window && Compared(control))
+            if (const QString fault = PathFault(ExtensionRectControl::PathToControlTQR(control));
+                !fault.isEmpty() && !faults.contains(fault))
+              faults << fault;
+      });
+      for (const QString& line : GlobalMethods::DebugLog()) {
+        if (!line.startsWith(QLatin1String("Invalid Control Height"))) continue;
+        if (const QString fault = PathFault(pathOfLine.match(line).captured(1)); !fault.isEmpty())
+          faults << fault;
+        if (!Known(line)) faults << line;
+      }
+      EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+      ProgramWindows::CloseAll();
     }
-    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-    ProgramWindows::CloseAll();
-  }
+  });
 }
 
 }  // namespace

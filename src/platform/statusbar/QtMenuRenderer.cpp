@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleOptionMenuItem>
 #include <cmath>
 #include <unordered_map>
@@ -126,9 +127,45 @@ bool IsBold(const StyledText& styled) {
   return false;
 }
 
+// Qt opens a submenu on the right of its row where it fits, also when that
+// row's menu opened on the left of its own parent: a third level would then
+// cover the first. A submenu goes on the side its parent menu took while
+// there is room there, where Qt would put it on that side; Qt's own choice
+// stands otherwise. Placed as it shows, after Qt has chosen and before the
+// menu is mapped.
+class ParentsSide : public QObject {
+ public:
+  explicit ParentsSide(QMenu* menu) : QObject(menu), mMenu(menu) { menu->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == mMenu && event->type() == QEvent::Show) Place();
+    return false;
+  }
+
+ private:
+  void Place() const {
+    auto* parent = qobject_cast<QMenu*>(mMenu->parentWidget());
+    auto* grandparent = parent ? qobject_cast<QMenu*>(parent->parentWidget()) : nullptr;
+    if (!grandparent || !grandparent->isVisible() || !parent->screen()) return;
+    const bool leftward = parent->geometry().center().x() < grandparent->geometry().center().x();
+    const QRect shown = mMenu->geometry();
+    if ((shown.center().x() < parent->geometry().center().x()) == leftward) return;
+    QRect row = parent->actionGeometry(mMenu->menuAction());
+    row.moveTopLeft(parent->mapToGlobal(row.topLeft()));
+    const int overlap = parent->style()->pixelMetric(QStyle::PM_SubMenuOverlap, nullptr, parent);
+    const int x = leftward ? row.left() - shown.width() : row.right() + 1 + overlap;
+    const QRect area = parent->screen()->availableGeometry();
+    if (x < area.left() || x + shown.width() - 1 > area.right()) return;
+    mMenu->move(x, shown.y());
+  }
+
+  QMenu* mMenu;
+};
+
 QMenu* NewMenu(QWidget* parent, const ContextRef& context) {
   auto* menu = new QMenu(parent);
   menu->setStyle(context->style);
+  if (qobject_cast<QMenu*>(parent)) new ParentsSide(menu);
   return menu;
 }
 

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -501,6 +502,10 @@ void WindowTQR::showEvent(QShowEvent* event) {
     Guarded("Opening", [this] { HandleOpening(); });
     // Texts its Opening filled in fit too, before the window is mapped.
     if (FitsTextWhenShown) Guarded("Fitting", [this] { Windowing::FitToText(this); });
+    // Centred as it is sized now: a window centred earlier and grown since
+    // would sit off centre.
+    if (CentredWhenShown && isWindow())
+      Guarded("Placing", [this] { Windowing::PlaceCentred(this); });
   }
   // After the opening, which may still size the window.
   if (isWindow()) {
@@ -811,6 +816,16 @@ bool WindowTQR::_ToolbarViewSmall_Action() {
 }
 
 namespace Windowing {
+void PlaceCentred(QWidget* window) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!window || !screen) return;
+  window->adjustSize();
+  const QRect area = screen->availableGeometry();
+  window->setGeometry(area.left() + (area.width() - window->width()) / 2,
+                      area.top() + (area.height() - window->height()) / 2, window->width(),
+                      window->height());
+}
+
 void Guarded(const char* where, const std::function<void()>& fn) {
   try {
     fn();

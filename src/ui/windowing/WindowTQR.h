@@ -171,6 +171,9 @@ class WindowTQR : public QWidget,
   // Whether the first show grows the hand-placed controls to their text
   // (Windowing::FitToText); a window that lays out its text itself says no.
   bool FitsTextWhenShown = true;
+  // Whether the first show centres the window on the main screen, as its
+  // opening and fitting sized it, before the window manager could place it.
+  bool CentredWhenShown = false;
   void setVisible(bool visible) override;
   // The frame around the content; before the window manager framed the
   // window, the frame it announced as the window was shown.
@@ -310,6 +313,11 @@ QList<QWidget*> ControlsOf(const QWidget* owner);
 void OpeningControlSweep(const QList<QWidget*>& controls);
 // The undo reset over such a list.
 void ResetUndoOf(const QList<QWidget*>& controls);
+
+// Centres the window's content on the main screen's free area, at its size
+// hint's size: a move would place the frame's corner there once the window
+// is framed.
+void PlaceCentred(QWidget* window);
 
 // Qt must never see an exception leave an event handler: runs fn and logs
 // what it throws, prefixed by where.

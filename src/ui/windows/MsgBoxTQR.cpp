@@ -99,7 +99,7 @@ void MsgBoxTQR_Setup(ccMsgBox& pane, const QString& text, bool quotesToDouble) {
   // the window its content's place is no guide.
   const QMargins guess = FrameGuess(window);
   FitBox(pane, window->geometry().y(), guess);
-  PlaceCentredTQR(window);
+  Windowing::PlaceCentred(window);
   const int contentTop = window->geometry().y();
   FitBox(pane, contentTop, guess);
   if (auto* host = qobject_cast<MsgBoxHost*>(window)) {
@@ -191,18 +191,6 @@ void ShowMsgBoxWindow(const QString& text, bool quotesToDouble, bool modal, bool
     window->ShowModal();
   else
     window->Show(QString(), false);
-}
-
-void PlaceCentredTQR(QWidget* window) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (!window || !screen) return;
-  window->adjustSize();
-  const QRect area = screen->availableGeometry();
-  // The content's rectangle: a move would place the frame's corner there
-  // once the window is framed.
-  window->setGeometry(area.left() + (area.width() - window->width()) / 2,
-                      area.top() + (area.height() - window->height()) / 2, window->width(),
-                      window->height());
 }
 
 }  // namespace CoreBasicUI

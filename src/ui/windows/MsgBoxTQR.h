@@ -15,10 +15,6 @@ namespace CoreBasicUI {
 void ShowMsgBoxWindow(const QString& text, bool quotesToDouble, bool modal, bool asSheet,
                       QWidget* parent);
 
-// Placement rule 3 for a window shown without a parent: centred on the
-// primary screen's usable area.
-void PlaceCentredTQR(QWidget* window);
-
 // The message taken apart: repaired (no NUL), quotes replaced, line ends
 // made LF, then split at the first blank line. Nothing is trimmed.
 struct MsgBoxParts {

@@ -9,7 +9,6 @@
 #include "base/Scheduler.h"
 #include "foundation/GlobalLocalization.h"
 #include "ui/controls/ApplicationIconCanvas.h"
-#include "ui/windows/MsgBoxTQR.h"
 
 namespace {
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int designedHeight,
@@ -49,6 +48,8 @@ wndAbout::wndAbout() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setWindowTitle(QString());
+  // Without a parent window: centred on the main screen, as its texts sized it.
+  CentredWhenShown = true;
   auto* content = new QWidget(this);
   mContent = content;
   content->setFixedWidth(kContentSize.width());
@@ -63,8 +64,7 @@ wndAbout::wndAbout() {
   mIcon->setObjectName(QStringLiteral("cvsAppIcon"));
   mIcon->setGeometry(110, 8, 64, 64);
   mIcon->setFocusPolicy(Qt::NoFocus);
-  // One line of the bold system font; the copyright two of the small one.
-  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), 17, false, false);
+  mName = NewLabel(content, "lblAppName", QStringLiteral("AppName"), 18, false, false);
   QFont bold = mName->font();
   bold.setBold(true);
   mName->setFont(bold);
@@ -73,7 +73,7 @@ wndAbout::wndAbout() {
   mVersion = NewLabel(content, "lblAppVersion", QStringLiteral("Version ^0"), 14, true, false);
   mInfo =
       NewLabel(content, "lblAppInfo", QStringLiteral("SMALL\rAPP\rDESCRIPTION"), 42, true, true);
-  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"), 28, true, true);
+  mCopyright = NewLabel(content, "lblCopyright", QStringLiteral("AppCopyright"), 26, true, true);
 
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(kColumnMargins);
@@ -113,8 +113,6 @@ void wndAbout::Opening() {
       "Choose precise display resolutions, refresh rates and HiDPI scaling from the system "
       "tray."));
   FitContent();
-  // Centred as its texts sized it.
-  CoreBasicUI::PlaceCentredTQR(this);
 }
 
 bool wndAbout::KeyDown(const QString& key) {
@@ -135,7 +133,6 @@ void wndAbout::ShowShared() {
     return;
   }
   auto* about = new wndAbout();
-  CoreBasicUI::PlaceCentredTQR(about);
   about->SetAnimationStyle(1);
   about->Show(QString(), false);
 }

@@ -21,6 +21,8 @@ wndFirstLaunch::wndFirstLaunch() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(480, 370);
+  // Centred on the main screen, not where the window manager finds room.
+  CentredWhenShown = true;
 
   cvsAppIcon = new CanvasTQR(this);
   cvsAppIcon->setObjectName(QStringLiteral("cvsAppIcon"));

@@ -27,7 +27,7 @@ MsgBoxHost::MsgBoxHost(int type, Qt::WindowFlags flags) : WindowTQR(nullptr, typ
   mPane = new ccMsgBox(this);
   layout->addWidget(mPane);
   mPane->HandleOpening();
-  CoreBasicUI::PlaceCentredTQR(this);
+  Windowing::PlaceCentred(this);
 }
 
 ccMsgBox* MsgBoxHost::PaneOf(QWidget* window) {

@@ -231,9 +231,9 @@ e2e_window_text() {
   e2e_shot_text "$2" --psm 11
 }
 
-# Stores the preferences that the welcome window has been shown, and any
-# further plist entries given as arguments, so that a test starts without it.
-e2e_skip_welcome() {
+# Stores the program's preferences as the plist entries given as arguments
+# (a key, its value, ...), and nothing else.
+e2e_store_preferences() {
   local folder="$XDG_CONFIG_HOME/preferences" entry
   mkdir -p "$folder"
   {
@@ -242,13 +242,15 @@ e2e_skip_welcome() {
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
 <dict>
-	<key>ShowFirstLaunchv2</key>
-	<true/>
 PLIST
     for entry in "$@"; do printf '\t%s\n' "$entry"; done
     printf '</dict>\n</plist>\n'
   } >"$folder/com.tesmer.lumetra.plist"
 }
+
+# Stores the preferences that the welcome window has been shown, and any
+# further plist entries given as arguments, so that a test starts without it.
+e2e_skip_welcome() { e2e_store_preferences '<key>ShowFirstLaunchv2</key>' '<true/>' "$@"; }
 
 # The usual desktop of a test: Xvfb, a tray host, and preferences that skip
 # the welcome window (with any further plist entries given).
@@ -306,6 +308,25 @@ e2e_dark_shot_text() {
 # The mean lightness (0 to 100) of the screenshot $E2E_TMP/$1.
 e2e_shot_lightness() {
   convert "$E2E_TMP/$1" -colorspace Gray -format '%[fx:int(100*mean)]' info:
+}
+
+# The content of the window $1 on the screen, inside any frame of the window
+# manager: "x y width height".
+e2e_content_of() {
+  xwininfo -id "$1" | awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+    /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x + 0, y + 0, w + 0, h + 0 }'
+}
+
+# Whether the window $1's content is centred on the screen's free area,
+# within 3 pixels each way.
+e2e_centred() {
+  local x y width height area_x area_y area_width area_height dx dy
+  read -r x y width height < <(e2e_content_of "$1")
+  read -r area_x area_y area_width area_height < <(
+    xprop -root _NET_WORKAREA | sed -n 's/.*= //p' | tr -d ',' | awk '{ print $1, $2, $3, $4 }')
+  dx=$((2 * x + width - 2 * area_x - area_width))
+  dy=$((2 * y + height - 2 * area_y - area_height))
+  [ "${dx#-}" -le 6 ] && [ "${dy#-}" -le 6 ]
 }
 
 # Fails unless the window $1 lies wholly on the screen.

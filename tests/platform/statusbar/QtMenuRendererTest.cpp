@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QPalette>
+#include <QScreen>
+#include <QTest>
 
 #include "foundation/QtPrinters.h"
 #include "platform/statusbar/QtMenuRenderer.h"
@@ -167,6 +169,45 @@ TEST(QtMenuRendererTest, StyledRowsAreBoldAndMakeRoomForTheirBadges) {
   shown->resize(shown->sizeHint());
   QImage canvas(shown->size(), QImage::Format_ARGB32);
   shown->render(&canvas);
+}
+
+// Three levels opened from the keyboard, the status menu at one edge of the
+// screen: a submenu goes on the side its parent menu took while there is
+// room there, so no level covers another; by the right edge Qt would put
+// the third level back over the first. With room on the right, Qt's own
+// sides stand.
+TEST(QtMenuRendererTest, ASubmenuOpensOnTheSideItsParentMenuTook) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const bool atRightEdge : {true, false}) {
+    SCOPED_TRACE(atRightEdge ? "at the right edge" : "at the left edge");
+    auto model = std::make_shared<NativeMenu>("Lumetra");
+    NativeMenuItemRef display = NewItem("Office Monitor");
+    display->submenu = std::make_shared<NativeMenu>("Office Monitor");
+    NativeMenuItemRef mode = NewItem("1920 × 1080");
+    mode->submenu = std::make_shared<NativeMenu>("1920 × 1080");
+    mode->submenu->items = {NewItem("Apply"), NewItem("Details…")};
+    display->submenu->items = {mode};
+    model->items = {display, NewItem("About Lumetra"), NewItem("Quit")};
+
+    std::unique_ptr<QMenu> root(QtMenuRenderer::Render(model, nullptr));
+    const int width = root->sizeHint().width();
+    root->popup(QPoint(atRightEdge ? area.right() + 1 - width : area.left(), area.top()));
+    root->setActiveAction(root->actions()[0]);
+    QTest::keyClick(root.get(), Qt::Key_Right);
+    QMenu* second = root->actions()[0]->menu();
+    ASSERT_TRUE(second->isVisible());
+    second->setActiveAction(second->actions()[0]);
+    QTest::keyClick(second, Qt::Key_Right);
+    QMenu* third = second->actions()[0]->menu();
+    ASSERT_TRUE(third->isVisible());
+
+    const QRect first = root->geometry(), middle = second->geometry(), last = third->geometry();
+    EXPECT_EQ(middle.center().x() < first.center().x(), atRightEdge);
+    EXPECT_EQ(last.center().x() < middle.center().x(), atRightEdge);
+    EXPECT_FALSE(last.intersects(first)) << "over the first level";
+    EXPECT_TRUE(area.contains(last));
+    root->hide();
+  }
 }
 
 }  // namespace

@@ -92,6 +92,33 @@ TEST_F(AboutTest, FileCloseIsItsOnlyWindowCommand) {
   SetApplicationMenuBar(nullptr);
 }
 
+// Where the texts need no more room than designed, each label keeps its
+// designed frame (the product label's inset by its margin) and the window its
+// designed size: the height check reports a box taller than its text, it
+// does not shrink it.
+TEST_F(AboutTest, TextsThatFitKeepTheirDesignedFramesAndTheWindowItsSize) {
+  wndAbout::ShowShared();
+  ASSERT_EQ(OpenAbouts().size(), 1);
+  wndAbout* about = OpenAbouts().first();
+  const struct {
+    const QLabel* label;
+    QRect frame;
+  } designed[] = {
+      {about->lblAppName(), {24, 84, 236, 18}},
+      {about->lblAppVersion(), {20, 109, 240, 14}},
+      {about->lblAppInfo(), {20, 131, 240, 42}},
+      {about->lblCopyright(), {20, 180, 240, 26}},
+  };
+  for (const auto& [label, frame] : designed) {
+    const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                  : label->sizeHint().height();
+    ASSERT_LE(needed, frame.height()) << label->objectName().toStdString() << " needs more room";
+    EXPECT_EQ(label->contentsRect().translated(label->pos()), frame)
+        << label->objectName().toStdString();
+  }
+  EXPECT_EQ(about->size(), QSize(284, 226));
+}
+
 // A larger font wraps the description onto more lines: each text takes the
 // height it needs, the copyright moves below the description and the window
 // grows to keep it inside.

@@ -2,12 +2,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 
 #include "app/AppTestBed.h"
 #include "app/CoreWhiteLabel.h"
 #include "display/FinderPermissionTestSupport.h"
+#include "support/ApplicationFonts.h"
 #include "ui/controls/CanvasTQR.h"
 #include "ui/windows/wndFirstLaunch.h"
 #include "ui/windows/wndPreferences.h"
@@ -67,6 +69,27 @@ TEST_F(wndFirstLaunchTest, SettingsClosesItAndBringsTheOneSettingsWindow) {
   EXPECT_EQ(OpenWindows<wndFirstLaunch>(), 0);
   EXPECT_EQ(OpenWindows<wndPreferences>(), 1);
   EXPECT_EQ(settings->panMain->currentIndex(), 1);
+}
+
+// Centred on the main screen's free area as the opener shows it, also at a
+// font that grows it to its text as it shows; not left where nothing placed it.
+TEST_F(wndFirstLaunchTest, ItOpensCentredOnTheMainScreenAsItsTextSizedIt) {
+  const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  const auto expectCentred = [&](const wndFirstLaunch* window) {
+    const QPoint shown = window->geometry().center();
+    EXPECT_LE((shown - centre).manhattanLength(), 1)
+        << "at " << shown.x() << ", " << shown.y() << " for " << window->width() << " x "
+        << window->height();
+  };
+  expectCentred(welcome);
+  welcome->close();
+  AtEachApplicationFont({11, 14, 20}, [&](const QFont&) {
+    auto* window = new wndFirstLaunch();
+    window->ConfigureControls();
+    window->Show(QString(), false);
+    expectCentred(window);
+    window->close();
+  });
 }
 
 }  // namespace
