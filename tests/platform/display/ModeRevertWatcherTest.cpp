@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "platform/display/ModeRevertWatcher.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "support/ModeRevertMachine.h"
@@ -228,17 +229,17 @@ TEST_F(ModeRevertWatcherTest, TheWatcherRevertsAtTheDeadlineAndTheProgramLearnsI
     SCOPED_TRACE(displayThere ? "reverted" : "the display was gone");
     Begin();
     Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
-    const qint64 before = ModeRevertWatcher::MonotonicNowMs();
+    const qint64 before = Scheduler::MonotonicNowMs();
     sim->SetSessionModesDeadline(15000);
-    const qint64 after = ModeRevertWatcher::MonotonicNowMs();
+    const qint64 after = Scheduler::MonotonicNowMs();
     ASSERT_FALSE(Read());
-    ASSERT_TRUE(watcher.Deadline());
-    EXPECT_GE(*watcher.Deadline(), before + 15000);
-    EXPECT_LE(*watcher.Deadline(), after + 15000);
+    // Due 15 seconds and the grace after the deadline was set, not before.
+    const qint64 due = after + 15000 + ModeRevertWatcher::kGraceMs;
+    EXPECT_GT(watcher.DueIn(before + 15000 + ModeRevertWatcher::kGraceMs - 1).value_or(0), 0);
+    EXPECT_EQ(watcher.DueIn(due), 0);
     EXPECT_FALSE(sim->RevertedByWatcher(kMonitor));
 
     // The watcher's own look at the clock, past the deadline and its grace.
-    const qint64 due = *watcher.Deadline() + ModeRevertWatcher::kGraceMs;
     ASSERT_EQ(WatchAtMost(watcher, watcherEnd, due), ModeRevertWatcher::Outcome::DeadlinePassed);
     auto display = Machine();
     display->SetCurrentMode(kMonitor, kUnsafeMode);
