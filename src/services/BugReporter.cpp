@@ -40,9 +40,10 @@ constexpr qsizetype kFrameLimit = 8192;
 constexpr qsizetype kExtraLimit = 131072;
 constexpr qsizetype kStackBudgetBytes = 524288;
 
-const QString kMarkerName = QStringLiteral("RunningSession.txt");
-// The marker's third line after a forced end; the start time is its second.
+// Also as bytes, for a forced end that may not allocate.
 constexpr char kMarkerNameBytes[] = "RunningSession.txt";
+const QString kMarkerName = QString::fromLatin1(kMarkerNameBytes);
+// The marker's third line after a forced end; the start time is its second.
 constexpr char kForcedEndLine[] = "\nForcedEnd";
 
 // Released first by the crash handler, so that it has memory to work with.
