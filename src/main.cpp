@@ -16,6 +16,7 @@
 #include "platform/display/ModeRevertWatcher.h"
 #include "platform/instance/InstanceGuard.h"
 #include "platform/messagebox/PlainMessageBox.h"
+#include "services/BugReporter.h"
 #include "ui/windows/MsgBoxTQR.h"
 
 int main(int argc, char** argv) {
@@ -68,8 +69,11 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     App app;
-    // The end of the session and Ctrl+C quit through the orderly path.
-    TerminationSignals quitSignals([&app](int) { app.RequestQuit(); });
+    // The end of the session and Ctrl+C quit through the orderly path; one
+    // that does not end in time is ended, and the next start knows it did
+    // not crash.
+    TerminationSignals quitSignals([&app](int) { app.RequestQuit(); }, nullptr,
+                                   TerminationSignals::kGrace, &BugReporter::MarkForcedEnd);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [&app] { app.Terminate(); });
     QTimer::singleShot(0, &application, [&app] { app.Opening(); });
     result = QApplication::exec();

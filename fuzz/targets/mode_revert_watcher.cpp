@@ -22,8 +22,10 @@ LUMETRA_FUZZ_TARGET(mode_revert_watcher) {
         pieces.Take(QByteArrayView(stream).sliced(at, qMin(step, stream.size() - at)));
 
   FuzzCheck(whole.Held() == pieces.Held(), "The reads' sizes changed what is held");
-  FuzzCheck(whole.Deadline() == pieces.Deadline(), "The reads' sizes changed the deadline");
-  FuzzCheck(!whole.Deadline() || (*whole.Deadline() >= 0 && !whole.Held().isEmpty()),
+  // When the held modes fall due, seen from the clock's start.
+  const std::optional<qint64> due = whole.DueIn(0);
+  FuzzCheck(due == pieces.DueIn(0), "The reads' sizes changed the deadline");
+  FuzzCheck(!due || (*due >= ModeRevertWatcher::kGraceMs && !whole.Held().isEmpty()),
             "A deadline is negative or holds nothing");
   FuzzCheck(wholeStandingBy == piecesStandingBy, "The reads' sizes changed the standing down");
   FuzzCheck(wholeStandingBy || whole.Held().isEmpty(), "A watcher stood down still holds modes");

@@ -15,8 +15,9 @@ namespace {
 // The event loop's pipe and the watchdog's.
 int gPipe[2] = {-1, -1};
 int gWatch[2] = {-1, -1};
-struct sigaction gPrevious[2];
-constexpr int kSignals[2] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+struct sigaction gPrevious[kSignalCount];
 // Written to the watchdog's pipe when the orderly quit is over.
 constexpr unsigned char kStop = 0;
 
@@ -51,7 +52,7 @@ int NextByte(int milliseconds) {
 }
 
 // After the first signal the orderly quit has `grace` to end the program.
-void Watch(std::chrono::milliseconds grace) {
+void Watch(std::chrono::milliseconds grace, const std::function<void()>* beforeForcedEnd) {
   int signalNumber = NextByte(-1);
   if (signalNumber == kStop) return;
   const auto deadline = std::chrono::steady_clock::now() + grace;
@@ -65,6 +66,7 @@ void Watch(std::chrono::milliseconds grace) {
   // Preferences are written whole or not at all: nothing is lost here.
   static const char kNote[] = "Lumetra: the orderly quit did not end in time; ending now.\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
+  if (*beforeForcedEnd) (*beforeForcedEnd)();
   ::signal(signalNumber, SIG_DFL);
   ::kill(::getpid(), signalNumber);
   ::_exit(128 + signalNumber);
@@ -72,8 +74,11 @@ void Watch(std::chrono::milliseconds grace) {
 }  // namespace
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent,
-                                       std::chrono::milliseconds grace)
-    : QObject(parent), mOnSignal(std::move(onSignal)) {
+                                       std::chrono::milliseconds grace,
+                                       std::function<void()> beforeForcedEnd)
+    : QObject(parent),
+      mOnSignal(std::move(onSignal)),
+      mBeforeForcedEnd(std::move(beforeForcedEnd)) {
   if (gPipe[0] >= 0) throw PlatformException(QStringLiteral("Signal handling is already set up."));
   if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(gWatch, O_CLOEXEC | O_NONBLOCK) != 0) {
     const int error = errno;
@@ -84,7 +89,11 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kSignalCount; ++i) {
+    // A hang-up that whoever started the program ignores (nohup) stays ignored.
+    if (kSignals[i] == SIGHUP && ::sigaction(SIGHUP, nullptr, &gPrevious[i]) == 0 &&
+        gPrevious[i].sa_handler == SIG_IGN)
+      continue;
     if (::sigaction(kSignals[i], &action, &gPrevious[i]) != 0) {
       const int error = errno;
       for (int j = 0; j < i; ++j) ::sigaction(kSignals[j], &gPrevious[j], nullptr);
@@ -92,13 +101,13 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
       throw PlatformException(QStringLiteral("Signal handlers could not be set up."), error);
     }
   }
-  mWatchdog = std::thread(Watch, grace);
+  mWatchdog = std::thread(Watch, grace, &mBeforeForcedEnd);
   mNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
   connect(mNotifier, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
 }
 
 TerminationSignals::~TerminationSignals() {
-  for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &gPrevious[i], nullptr);
+  for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &gPrevious[i], nullptr);
   [[maybe_unused]] const ssize_t written = ::write(gWatch[1], &kStop, 1);
   mWatchdog.join();
   delete mNotifier;

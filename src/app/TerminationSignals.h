@@ -1,10 +1,11 @@
 #pragma once
-// SIGTERM (the end of the desktop session) and SIGINT (Ctrl+C) end the
-// program through its orderly quit. The signal handler only writes the
-// signal's number to two pipes: the event loop reads one and calls back on
-// the main thread, where anything may be done; a watchdog thread reads the
-// other and, when the orderly quit has not ended the program within the
-// grace time (the main thread busy or hung), ends it by the signal itself.
+// SIGTERM (the end of the desktop session), SIGHUP (the session's or the
+// terminal's end) and SIGINT (Ctrl+C) end the program through its orderly
+// quit. The signal handler only writes the signal's number to two pipes: the
+// event loop reads one and calls back on the main thread, where anything may
+// be done; a watchdog thread reads the other and, when the orderly quit has
+// not ended the program within the grace time (the main thread busy or
+// hung), notes that forced end and ends it by the signal itself.
 
 #include <QObject>
 #include <chrono>
@@ -21,9 +22,12 @@ class TerminationSignals : public QObject {
   static constexpr std::chrono::milliseconds kGrace{3000};
 
   // At most one at a time. Raises PlatformException when the pipes or the
-  // handlers cannot be set up.
+  // handlers cannot be set up. beforeForcedEnd runs on the watchdog's thread
+  // just before it ends the program, while the main thread may be stuck
+  // anywhere: it takes no lock and allocates nothing.
   explicit TerminationSignals(std::function<void(int signalNumber)> onSignal,
-                              QObject* parent = nullptr, std::chrono::milliseconds grace = kGrace);
+                              QObject* parent = nullptr, std::chrono::milliseconds grace = kGrace,
+                              std::function<void()> beforeForcedEnd = {});
   // Puts the previous handlers back and stops the watchdog: the orderly
   // quit is over.
   ~TerminationSignals() override;
@@ -32,6 +36,7 @@ class TerminationSignals : public QObject {
   void Drain();
 
   std::function<void(int)> mOnSignal;
+  std::function<void()> mBeforeForcedEnd;
   QSocketNotifier* mNotifier = nullptr;
   std::thread mWatchdog;
 };

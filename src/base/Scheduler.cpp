@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace Scheduler {
@@ -96,6 +97,12 @@ void AdvanceTo(ManualClock& clock, qint64 target) {
 void ManualClock::Advance(qint64 ms) { AdvanceTo(*this, mNow + ms); }
 
 Clock& CurrentClock() { return *S().clock; }
+
+qint64 MonotonicNowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 ManualClock& UseManualClock(QDateTime start) {
   State& s = S();

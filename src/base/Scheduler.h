@@ -50,6 +50,10 @@ class ManualClock : public Clock {
 };
 
 Clock& CurrentClock();
+// CLOCK_MONOTONIC in milliseconds: the clock every process of the machine
+// reads alike, for a deadline told to another process. Tests do not replace
+// it.
+qint64 MonotonicNowMs();
 // Replaces the clock with a manual one for the rest of the test and drops every
 // pending entry. Returns it for advancing.
 ManualClock& UseManualClock(QDateTime start = QDateTime(QDate(2026, 1, 5), QTime(9, 0)));

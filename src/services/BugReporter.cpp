@@ -1,6 +1,7 @@
 #include "services/BugReporter.h"
 
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QPointer>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
@@ -38,7 +40,11 @@ constexpr qsizetype kFrameLimit = 8192;
 constexpr qsizetype kExtraLimit = 131072;
 constexpr qsizetype kStackBudgetBytes = 524288;
 
-const QString kMarkerName = QStringLiteral("RunningSession.txt");
+// Also as bytes, for a forced end that may not allocate.
+constexpr char kMarkerNameBytes[] = "RunningSession.txt";
+const QString kMarkerName = QString::fromLatin1(kMarkerNameBytes);
+// The marker's third line after a forced end; the start time is its second.
+constexpr char kForcedEndLine[] = "\nForcedEnd";
 
 // Released first by the crash handler, so that it has memory to work with.
 std::unique_ptr<QByteArray> xBugReporterBuffer;
@@ -53,6 +59,9 @@ QString mCurrentSessionID;
 double mPreviousSessionTime = 0;
 bool mPreviousDirty = false;
 bool mPreviousHandled = false;
+// The crash folder's descriptor for a forced end, which may come from any
+// thread; -1 while there is no session.
+std::atomic<int> gForcedEndFolder{-1};
 
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -139,6 +148,14 @@ bool ReadPreviousSession() {
   mPreviousSessionTime = NumericText::LeadingNumber(text.section(QLatin1Char('\n'), 1, 1));
   const PrivateFolder::Entry crash = mFolder->Stat(RuntimeCrashName(identifier));
   mPreviousHandled = crash.exists && !crash.isFolder && !crash.isLink && crash.size > 0;
+  // Ended because its quit did not finish in time: no crash, unless it also
+  // left a report.
+  if (!mPreviousHandled &&
+      text.section(QLatin1Char('\n'), 2, 2).trimmed() == QLatin1String(kForcedEndLine).sliced(1)) {
+    mPreviousDirty = false;
+    CoreBasicUI::DebugLogTQR(QStringLiteral(
+        "The previous run was ended because its quit did not finish in time; it did not crash."));
+  }
   return true;
 }
 
@@ -171,6 +188,7 @@ void StartSession() {
   // The crash file is opened now: a fatal signal may find no memory, no file
   // descriptor and no way to make one.
   const int fd = mFolder->OpenForWriting(mRuntimeCrashFile.Name());
+  gForcedEndFolder = mFolder->Descriptor();
   FatalSignals::Install(
       fd, (mEmergencyCrashText + QStringLiteral("\nContext: FatalSignal\n")).toUtf8());
 }
@@ -233,6 +251,21 @@ void MarkCleanShutdown() {
     if (crash.isRegular && crash.size == 0) mFolder->Remove(mRuntimeCrashFile.Name());
   } catch (...) {
   }
+}
+
+void MarkForcedEnd() {
+  const int folder = gForcedEndFolder.load();
+  if (folder < 0 || AppCrashed()) return;
+  // Never made anew: a marker a clean quit removed stays removed.
+  const int fd = ::openat(folder, kMarkerNameBytes,
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    PrivateFiles::WriteAll(fd, kForcedEndLine, sizeof kForcedEndLine - 1);
+    ::fsync(fd);
+  }
+  ::close(fd);
 }
 
 FolderItem CrashFolder() { return mCrashFolder; }
@@ -355,6 +388,7 @@ bool FormsMayQuit() {
 }
 
 void ResetState() {
+  gForcedEndFolder = -1;
   FatalSignals::Uninstall();
   xBugReporterBuffer.reset();
   mInitialized = false;

@@ -43,6 +43,12 @@ bool WriteOwnedText(const FolderItem& item, const QString& text);
 // Removes this run's marker when it is still this run's, so the next launch
 // does not take the run for a crash. Does nothing after a crash.
 void MarkCleanShutdown();
+// The quit did not end the run in time and it is ended from outside the main
+// thread: adds a line saying so to this run's marker, so that the next launch
+// logs the forced end and does not take it for a crash. Any thread, while the
+// main thread may be stuck anywhere: no lock, no allocation. Nothing once
+// the marker is gone (a clean quit) or after a crash.
+void MarkForcedEnd();
 
 // What the start-up learnt (for the store, the import and tests).
 FolderItem CrashFolder();

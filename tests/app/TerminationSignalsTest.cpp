@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <chrono>
@@ -10,39 +11,71 @@
 
 namespace {
 
-TEST(TerminationSignalsTest, TermAndInterruptReachTheMainThreadThroughTheEventLoop) {
+TEST(TerminationSignalsTest, TermHangUpAndInterruptReachTheMainThreadThroughTheEventLoop) {
   QList<int> received;
   {
     TerminationSignals signalsSeen([&received](int number) { received << number; });
     ::raise(SIGTERM);
+    ::raise(SIGHUP);
     ::raise(SIGINT);
     // The handler only wrote to the pipe; nothing ran yet.
     EXPECT_TRUE(received.isEmpty());
-    for (int i = 0; i < 100 && received.size() < 2; ++i) QCoreApplication::processEvents();
-    EXPECT_EQ(received, QList<int>({SIGTERM, SIGINT}));
+    for (int i = 0; i < 100 && received.size() < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(received, QList<int>({SIGTERM, SIGHUP, SIGINT}));
     EXPECT_THROW(TerminationSignals([](int) {}), PlatformException);
   }
   // Gone again: the previous disposition is back, and a new one can be made.
-  struct sigaction current {};
-  ::sigaction(SIGTERM, nullptr, &current);
-  EXPECT_EQ(current.sa_handler, SIG_DFL);
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction current {};
+    ::sigaction(signalNumber, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << signalNumber;
+  }
   TerminationSignals again([](int) {});
 }
 
-TEST(TerminationSignalsDeathTest, ATermEndsTheProgramWhileTheMainThreadIsBusy) {
+// Started under nohup: a hang-up neither quits nor kills the program.
+TEST(TerminationSignalsTest, AnIgnoredHangUpStaysIgnored) {
+  ::signal(SIGHUP, SIG_IGN);
+  QList<int> received;
+  {
+    TerminationSignals signalsSeen([&received](int number) { received << number; });
+    ::raise(SIGHUP);
+    ::raise(SIGTERM);
+    for (int i = 0; i < 100 && received.isEmpty(); ++i) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, QList<int>({SIGTERM}));
+  }
+  struct sigaction current {};
+  ::sigaction(SIGHUP, nullptr, &current);
+  EXPECT_EQ(current.sa_handler, SIG_IGN);
+  ::signal(SIGHUP, SIG_DFL);
+}
+
+// The main thread never comes back to its event loop: the watchdog notes the
+// forced end, then ends the program by the signal that asked it to quit.
+TEST(TerminationSignalsDeathTest, ASignalEndsTheProgramWhileTheMainThreadIsBusy) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        TerminationSignals busy([](int) {}, nullptr, std::chrono::milliseconds(100));
-        ::raise(SIGTERM);
-        // The main thread never comes back to its event loop; after a long
-        // while it gives up, which the watchdog should have made needless.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until) {
-        }
-        std::_Exit(0);
-      },
-      testing::KilledBySignal(SIGTERM), "the orderly quit did not end in time");
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    EXPECT_EXIT(
+        {
+          TerminationSignals busy([](int) {}, nullptr, std::chrono::milliseconds(100),
+                                  [] {
+                                    static const char kNoted[] = "forced end noted\n";
+                                    [[maybe_unused]] const ssize_t n =
+                                        ::write(STDERR_FILENO, kNoted, sizeof kNoted - 1);
+                                  });
+          ::raise(signalNumber);
+          // After a long while it gives up, which the watchdog should have
+          // made needless.
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (std::chrono::steady_clock::now() < until) {
+          }
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(signalNumber),
+        "the orderly quit did not end in time; ending now.\nforced end noted");
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The real program's crash capture across runs: a run killed from outside
-# leaves its session marker, a fatal signal also leaves a crash file naming the
-# signal, and the next start offers what was left, then quits cleanly.
+# The real program's crash capture across runs: a hang-up quits in order, and
+# a quit that hangs (its X server stopped) is ended by the watchdog and noted
+# so; neither is offered as a crash at the next start. A run killed from
+# outside leaves its session marker, a fatal signal also leaves a crash file
+# naming the signal, and the next start offers what was left, then quits
+# cleanly.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -35,6 +38,29 @@ end_with() {
   wait "$pid" || status=$?
   [ "$status" -eq "$expected" ] || e2e_fail "exit status $status after SIG$signal"
 }
+
+# The end of the session or of the terminal: the orderly quit.
+start hangup
+end_with HUP 0
+[ ! -e "$marker" ] || e2e_fail "the quit after SIGHUP was not marked clean"
+
+# The quit waits on the X server, which does not answer: after its grace the
+# watchdog ends the program by the signal, and the marker says why.
+start hung
+kill -STOP "$E2E_XVFB_PID"
+kill -TERM "$pid"
+timeout 15 tail --pid="$pid" -f /dev/null || e2e_fail "the hung quit was not ended"
+kill -CONT "$E2E_XVFB_PID"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 143 ] || e2e_fail "exit status $status after the hung quit"
+grep -q "the orderly quit did not end in time; ending now." "$E2E_TMP/hung.log" ||
+  e2e_fail "the forced end was not logged: $(tail -5 "$E2E_TMP/hung.log")"
+[ "$(tail -1 "$marker")" = ForcedEnd ] || e2e_fail "the marker does not tell the forced end: $(cat "$marker")"
+start after-hang
+e2e_never prompt_shown 5 "a crash prompt after the hang-up or the forced end"
+[ "$(wc -l <"$marker")" -eq 1 ] || e2e_fail "the new marker: $(cat "$marker")"
+end_with TERM 0
 
 start killed
 end_with KILL 137

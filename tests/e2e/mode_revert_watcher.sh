@@ -9,6 +9,8 @@
 # (SIGSTOP, as a hung one) during the countdown does not keep the mode either:
 # it is back within 2 seconds of the deadline, and once the program runs
 # again its confirmation is gone and its menu shows the mode that is set.
+# Nor does one whose watcher was killed during the countdown before it
+# stopped: a new watcher took over at once, until the same deadline.
 #
 # Exits 77 (skipped) only when Xorg or its dummy driver cannot be run here.
 #
@@ -157,6 +159,26 @@ grep -Eq '1920 ?[x×X] ?1080' <<<"$text" || e2e_fail "the menu does not show 192
 ! grep -Eq "${smallest%x*} ?[x×X] ?${smallest#*x}" <<<"$text" ||
   e2e_fail "the menu still shows $smallest: $text"
 xdotool key Escape
+kill -TERM "$app"
+wait "$app" 2>/dev/null || true
+e2e_wait_for '[ -z "$(copies)" ]' 5 || e2e_fail "still running after the quit: $(copies)"
+
+# The watcher killed during the countdown, then the program stopped.
+start_and_switch lost-watcher
+deadline=$((applied + 15000))
+first=$(watchers)
+kill -KILL $first
+e2e_wait_for '[ -n "$(watchers)" ] && [ "$(watchers)" != "$first" ]' 5 ||
+  e2e_fail "no new watcher after the first was killed: $(tail -5 "$E2E_TMP/lost-watcher.log")"
+kill -STOP "$app"
+e2e_never '[ "$(e2e_output_geometry DUMMY1)" = "$before" ]' 8 "the mode went back long before the deadline"
+mode_back_within_2s_of "$deadline" 10 "the deadline, the watcher lost and the program stopped"
+e2e_wait_for '[ -z "$(watchers)" ]' 5 || e2e_fail "the new watcher stayed after its revert: $(watchers)"
+[ ! -e "$record" ] || e2e_fail "the record stayed after the new watcher's revert: $(cat "$record")"
+e2e_log "watcher lost, then stopped: the mode was back $late ms after the deadline"
+kill -CONT "$app"
+e2e_wait_for '[ -z "$(window_named "Confirm Display Resolution")" ]' 5 ||
+  e2e_fail "the confirmation stayed after the program ran again"
 kill -TERM "$app"
 wait "$app" 2>/dev/null || true
 e2e_wait_for '[ -z "$(copies)" ]' 5 || e2e_fail "still running after the quit: $(copies)"

@@ -1,7 +1,7 @@
 #include "platform/display/DisplayServices.h"
 
+#include "base/Scheduler.h"
 #include "platform/ServiceSlot.h"
-#include "platform/display/ModeRevertWatcher.h"
 #include "platform/display/PendingModeRevert.h"
 #include "platform/display/SimulatedDisplayServices.h"
 
@@ -139,7 +139,7 @@ void DisplayServices::SetRevertWatcherLauncher(std::function<int(const QString& 
   mPendingRevert->SetWatcherLauncher(std::move(launcher));
 }
 void DisplayServices::SetSessionModesDeadline(qint64 msFromNow) {
-  mPendingRevert->SetDeadline(ModeRevertWatcher::MonotonicNowMs() + msFromNow);
+  mPendingRevert->SetDeadline(Scheduler::MonotonicNowMs() + msFromNow);
 }
 bool DisplayServices::RevertedByWatcher(DisplayID display) {
   return mPendingRevert->RevertedByWatcher(StableIdentity(display));

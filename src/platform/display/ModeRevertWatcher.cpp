@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -20,18 +19,13 @@
 #include <cstring>
 
 #include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "platform/display/RandRDisplayServices.h"
 #include "platform/systemlog/SystemLog.h"
 
 namespace {
 constexpr auto kDeadlineKey = QLatin1String("deadline");
 }  // namespace
-
-qint64 ModeRevertWatcher::MonotonicNowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 QByteArray ModeRevertWatcher::Message(const QList<PendingModeRevert::Entry>& entries,
                                       std::optional<qint64> deadline) {
@@ -213,7 +207,7 @@ int ModeRevertWatcher::Main(int argc, char** argv) {
   }
   Platform::SetSystemLog(std::make_unique<LinuxSystemLog>());
   ModeRevertWatcher watcher;
-  const Outcome outcome = watcher.Watch(STDIN_FILENO, &MonotonicNowMs);
+  const Outcome outcome = watcher.Watch(STDIN_FILENO, &Scheduler::MonotonicNowMs);
   if (outcome == Outcome::StoodDown || watcher.Held().isEmpty()) return 0;
   QString why;
   const std::unique_ptr<RandRDisplayServices> services =

@@ -40,9 +40,6 @@ class ModeRevertWatcher {
   // What the watcher answers once it has set the modes back at the deadline.
   static constexpr char kReverted[] = "reverted\n";
 
-  // CLOCK_MONOTONIC in milliseconds.
-  static qint64 MonotonicNowMs();
-
   // The line that tells a watcher to hold these entries (none: stand down),
   // until the deadline when there is one.
   static QByteArray Message(const QList<PendingModeRevert::Entry>& entries,
@@ -55,7 +52,6 @@ class ModeRevertWatcher {
   // end is not taken.
   bool Take(QByteArrayView bytes);
   const QList<PendingModeRevert::Entry>& Held() const { return mHeld; }
-  std::optional<qint64> Deadline() const { return mDeadline; }
   // Milliseconds from now until the held modes are due to go back (0: due
   // now); none while nothing is held or there is no deadline.
   std::optional<qint64> DueIn(qint64 now) const;

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cmath>
 
@@ -20,11 +22,19 @@
 
 namespace {
 constexpr double kRateTolerance = 0.001;
-
+constexpr int kMostWatcherRestarts = 3;
 }  // namespace
 
-PendingModeRevert::~PendingModeRevert() {
+PendingModeRevert::PendingModeRevert(DisplayServices& services) : mServices(services) {}
+
+PendingModeRevert::~PendingModeRevert() { CloseWatcher(); }
+
+void PendingModeRevert::CloseWatcher() {
+  mWatcherNotifier.reset();
   if (mWatcher >= 0) ::close(mWatcher);
+  mWatcher = -1;
+  mToldWatcher.clear();
+  mFromWatcher.clear();
 }
 
 QString PendingModeRevert::RecordPath() const {
@@ -135,6 +145,7 @@ void PendingModeRevert::BeforeCompletion(const QList<DisplayID>& displays, int o
   // Held before the change reaches the display, until the program's end
   // while its confirmation has not yet started counting.
   mDeadline.reset();
+  mWatcherRestarts = 0;
   TellWatcher(true);
 }
 
@@ -251,6 +262,7 @@ QList<PendingModeRevert::Entry> PendingModeRevert::HeldByWatcher() const {
 
 void PendingModeRevert::SetDeadline(qint64 deadline) {
   mDeadline = deadline;
+  mWatcherRestarts = 0;
   TellWatcher(false);
 }
 
@@ -259,31 +271,32 @@ bool PendingModeRevert::RevertedByWatcher(const QString& display) {
   return mRevertedByWatcher.contains(display);
 }
 
-void PendingModeRevert::ReadWatcher() {
-  if (mWatcher < 0) return;
+bool PendingModeRevert::ReadWatcher() {
+  if (mWatcher < 0) return false;
   constexpr qsizetype kAnswer = sizeof ModeRevertWatcher::kReverted - 1;
   char buffer[64];
+  bool ended = false;
   for (;;) {
     const ssize_t got = ::recv(mWatcher, buffer, sizeof buffer, MSG_DONTWAIT);
     if (got < 0 && errno == EINTR) continue;
     // Nothing more now, or the watcher's end.
-    if (got <= 0) break;
+    if (got <= 0) {
+      ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+      break;
+    }
     // It writes nothing else; more is not its answer.
     if (mFromWatcher.size() < kAnswer) mFromWatcher.append(buffer, got);
   }
-  if (!mFromWatcher.startsWith(ModeRevertWatcher::kReverted)) return;
+  if (!mFromWatcher.startsWith(ModeRevertWatcher::kReverted)) return ended;
   CoreBasicUI::DebugLogTQR(
       QStringLiteral("Lumetra: the display-mode watcher restored the previous mode at the end of "
                      "the confirmation."));
   const QList<Entry> held = HeldByWatcher();
-  ::close(mWatcher);
-  mWatcher = -1;
-  mToldWatcher.clear();
-  mFromWatcher.clear();
+  CloseWatcher();
   mDeadline.reset();
   // The watcher settled the record: what it left there is still pending.
   const Loaded record = Load();
-  if (record.unopenable) return;
+  if (record.unopenable) return false;
   QSet<QString> pending;
   for (const Entry& entry : record.entries) pending.insert(entry.display);
   for (const Entry& entry : held) {
@@ -291,6 +304,22 @@ void PendingModeRevert::ReadWatcher() {
     mRevertedByWatcher.insert(entry.display);
     mEntries.removeAt(IndexOf(entry.display));
   }
+  return false;
+}
+
+void PendingModeRevert::WatcherReadable() {
+  if (!ReadWatcher() || mWatcher < 0) return;
+  CloseWatcher();
+  if (HeldByWatcher().isEmpty()) return;
+  if (mWatcherRestarts >= kMostWatcherRestarts) {
+    CoreBasicUI::DebugLogTQR(QStringLiteral(
+        "Lumetra: the display-mode watcher keeps ending; the record keeps the modes to restore."));
+    return;
+  }
+  ++mWatcherRestarts;
+  CoreBasicUI::DebugLogTQR(
+      QStringLiteral("Lumetra: the display-mode watcher ended; starting a new one."));
+  TellWatcher(true);
 }
 
 void PendingModeRevert::TellWatcher(bool mayStart) {
@@ -312,21 +341,24 @@ void PendingModeRevert::TellWatcher(bool mayStart) {
       }
       mToldWatcher.clear();
       mFromWatcher.clear();
+      // Its end is heard at once, not at the next change.
+      if (QCoreApplication::instance()) {
+        mWatcherNotifier = std::make_unique<QSocketNotifier>(mWatcher, QSocketNotifier::Read);
+        QObject::connect(mWatcherNotifier.get(), &QSocketNotifier::activated,
+                         [this] { WatcherReadable(); });
+      }
     }
     if (message == mToldWatcher) return;
     if (const int error = ModeRevertWatcher::Send(mWatcher, message)) {
       CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: lost the display-mode watcher: ") +
                                OwnFiles::SystemError(error));
-      ::close(mWatcher);
-      mWatcher = -1;
+      CloseWatcher();
       continue;
     }
     mToldWatcher = message;
     // Told to stand down: it ends, and so does its socket.
     if (held.isEmpty()) {
-      ::close(mWatcher);
-      mWatcher = -1;
-      mToldWatcher.clear();
+      CloseWatcher();
       mDeadline.reset();
     }
     return;

@@ -6,8 +6,9 @@
 // a permanent change on that display ends it or when the mode is reverted at
 // quit, and a record left by a killed or crashed run is replayed at the next
 // start. A watcher process (ModeRevertWatcher) holds this run's changes too, so
-// that they go back as soon as the program ends, however it ends; the record
-// is the fallback for when the watcher is gone as well.
+// that they go back as soon as the program ends, however it ends; one that
+// ends while it holds them is replaced at once, with the same deadline. The
+// record is the fallback for when the watcher is gone as well.
 
 #include <QHash>
 #include <QJsonObject>
@@ -15,9 +16,12 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/display/DisplayServices.h"
+
+class QSocketNotifier;
 
 class PendingModeRevert {
  public:
@@ -32,7 +36,7 @@ class PendingModeRevert {
   // bytes per display.
   static constexpr qint64 kLargestRecord = 1 << 20;
 
-  explicit PendingModeRevert(DisplayServices& services) : mServices(services) {}
+  explicit PendingModeRevert(DisplayServices& services);
   // A watcher still holding changes sets them back now.
   ~PendingModeRevert();
   PendingModeRevert(const PendingModeRevert&) = delete;
@@ -117,8 +121,11 @@ class PendingModeRevert {
   // The entries the watcher is told to hold.
   QList<Entry> HeldByWatcher() const;
   // Takes what the watcher wrote back; once it reverted, settles with the
-  // record it left.
-  void ReadWatcher();
+  // record it left. True when the watcher is found ended without that.
+  bool ReadWatcher();
+  // Heard from the event loop: a watcher that ended unasked is replaced.
+  void WatcherReadable();
+  void CloseWatcher();
 
   DisplayServices& mServices;
   QString mFolder;
@@ -127,6 +134,10 @@ class PendingModeRevert {
   WatcherLauncher mLaunchWatcher;
   QSet<QString> mChangedThisRun;
   int mWatcher = -1;
+  std::unique_ptr<QSocketNotifier> mWatcherNotifier;
+  // Watchers replaced since the program last told one something new: one
+  // that keeps ending at once is not started over and over.
+  int mWatcherRestarts = 0;
   QByteArray mToldWatcher;
   QByteArray mFromWatcher;
   std::optional<qint64> mDeadline;

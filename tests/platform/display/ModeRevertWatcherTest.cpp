@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "base/DebugLog.h"
+#include "base/Scheduler.h"
 #include "platform/display/ModeRevertWatcher.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "support/ModeRevertMachine.h"
@@ -219,6 +221,50 @@ TEST_F(ModeRevertWatcherTest, AWatcherFoundGoneIsReplacedByTheNextChange) {
       << GlobalMethods::DebugLog().join('\n').toStdString();
 }
 
+// The watcher ends unasked (killed) while the confirmation counts down: a new
+// one is started at once, holding the same modes until the same deadline, so
+// that a program that hangs afterwards still gets its mode back. One that
+// keeps ending is not started over and over; one that reverted is not
+// replaced.
+TEST_F(ModeRevertWatcherTest, AWatcherThatEndsDuringTheCountdownIsReplacedAtOnce) {
+  const auto launchesAfterTheEnd = [this] {
+    const int before = launches;
+    CloseWatcherEnd();
+    for (int i = 0; i < 100 && launches == before; ++i) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return launches;
+  };
+  Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
+  sim->SetSessionModesDeadline(15000);
+  ASSERT_FALSE(Read());
+  const ModeRevertWatcher first = watcher;
+  ASSERT_TRUE(first.DueIn(0));
+
+  EXPECT_EQ(launchesAfterTheEnd(), 2);
+  EXPECT_FALSE(Read());
+  EXPECT_EQ(watcher.Held(), first.Held());
+  EXPECT_EQ(watcher.DueIn(0), first.DueIn(0));
+  EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+      "Lumetra: the display-mode watcher ended; starting a new one."))
+      << GlobalMethods::DebugLog().join('\n').toStdString();
+
+  EXPECT_EQ(launchesAfterTheEnd(), 3);
+  EXPECT_EQ(launchesAfterTheEnd(), 4);
+  EXPECT_EQ(launchesAfterTheEnd(), 4);
+  EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+      "Lumetra: the display-mode watcher keeps ending; the record keeps the modes to restore."));
+  EXPECT_TRUE(QFile::exists(Record()));
+
+  // A new change starts a new watcher; one that reverted and ended is not
+  // replaced.
+  Apply(*sim, kLaptop, 1, DisplayTransaction::kForAppOnly);
+  sim->SetSessionModesDeadline(15000);
+  EXPECT_EQ(launches, 5);
+  ASSERT_FALSE(Read());
+  ASSERT_EQ(ModeRevertWatcher::Send(watcherEnd, ModeRevertWatcher::kReverted), 0);
+  EXPECT_EQ(launchesAfterTheEnd(), 5);
+}
+
 // The program stopped at its confirmation: the watcher reads the deadline the
 // program told it, sets the mode back once it has passed and says so; the
 // program, running again, finds the change settled, unless the watcher could
@@ -228,17 +274,17 @@ TEST_F(ModeRevertWatcherTest, TheWatcherRevertsAtTheDeadlineAndTheProgramLearnsI
     SCOPED_TRACE(displayThere ? "reverted" : "the display was gone");
     Begin();
     Apply(*sim, kMonitor, kUnsafeMode, DisplayTransaction::kForAppOnly);
-    const qint64 before = ModeRevertWatcher::MonotonicNowMs();
+    const qint64 before = Scheduler::MonotonicNowMs();
     sim->SetSessionModesDeadline(15000);
-    const qint64 after = ModeRevertWatcher::MonotonicNowMs();
+    const qint64 after = Scheduler::MonotonicNowMs();
     ASSERT_FALSE(Read());
-    ASSERT_TRUE(watcher.Deadline());
-    EXPECT_GE(*watcher.Deadline(), before + 15000);
-    EXPECT_LE(*watcher.Deadline(), after + 15000);
+    // Due 15 seconds and the grace after the deadline was set, not before.
+    const qint64 due = after + 15000 + ModeRevertWatcher::kGraceMs;
+    EXPECT_GT(watcher.DueIn(before + 15000 + ModeRevertWatcher::kGraceMs - 1).value_or(0), 0);
+    EXPECT_EQ(watcher.DueIn(due), 0);
     EXPECT_FALSE(sim->RevertedByWatcher(kMonitor));
 
     // The watcher's own look at the clock, past the deadline and its grace.
-    const qint64 due = *watcher.Deadline() + ModeRevertWatcher::kGraceMs;
     ASSERT_EQ(WatchAtMost(watcher, watcherEnd, due), ModeRevertWatcher::Outcome::DeadlinePassed);
     auto display = Machine();
     display->SetCurrentMode(kMonitor, kUnsafeMode);

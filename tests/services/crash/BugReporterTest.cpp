@@ -72,6 +72,27 @@ TEST_F(CrashTest, TheNextLaunchRemovesOnlyOurOwnEmptyCrashFiles) {
   EXPECT_TRUE(QFileInfo::exists(Path("work/outside.txt")));
 }
 
+// The watchdog ended a run whose quit hung: the next launch logs it and
+// offers no crash report; after a clean quit it leaves no marker behind.
+TEST_F(CrashTest, AForcedEndIsLoggedAndNotTakenForACrash) {
+  Initialize();
+  MarkForcedEnd();
+  Relaunch();
+  EXPECT_FALSE(PreviousDirty());
+  LoadPendingReports();
+  EXPECT_FALSE(HasUnreportedDirtyShutdown());
+  EXPECT_TRUE(PendingCrashText().isEmpty());
+  EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+      "The previous run was ended because its quit did not finish in time; it did not crash."))
+      << GlobalMethods::DebugLog().join('\n').toStdString();
+
+  MarkCleanShutdown();
+  MarkForcedEnd();
+  EXPECT_TRUE(CrashEntries().isEmpty()) << CrashEntries().join(",").toStdString();
+  Relaunch();
+  EXPECT_FALSE(PreviousDirty());
+}
+
 TEST_F(CrashTest, AMarkerOfALaterLaunchStays) {
   Initialize();
   const QByteArray other = QByteArray(32, 'b') + "\n1.000000";
@@ -111,6 +132,11 @@ TEST_F(CrashTest, PreviousRunIsClassifiedFromItsMarkerAndCrashFile) {
        12.5},
       {"upper-case identifier", upper.toUtf8() + "\n7", false, "RuntimeCrash_" + upper + ".txt",
        "x", true, true, 7},
+      {"ended as its quit overran", id.toUtf8() + "\n12.5\nForcedEnd", false,
+       "RuntimeCrash_" + id + ".txt", "", false, false, 12.5},
+      {"a report besides the forced end", id.toUtf8() + "\n12.5\nForcedEnd", false,
+       "RuntimeCrash_" + id + ".txt", "x", true, true, 12.5},
+      {"another third line", id.toUtf8() + "\n12.5\nForcedEnds", false, "", "", true, false, 12.5},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -138,7 +138,7 @@ TEST_F(wndUnsafeResolutionTest, AModeTheWatcherSetBackClosesTheConfirmationAsSet
     ssize_t got;
     while ((got = ::recv(watcherEnd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
       watcher.Take(QByteArrayView(buffer, got));
-    ASSERT_TRUE(watcher.Deadline());
+    ASSERT_TRUE(watcher.DueIn(0)) << "no deadline was told";
     // The watcher, on its own connection, sets the mode back and says so.
     auto own = SimulatedDisplayServices::FromFixtureFile(
         QStringLiteral(LUMETRA_TEST_DATA_DIR "/displays/laptop-4k-monitor.json"));
