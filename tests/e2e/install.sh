@@ -11,10 +11,11 @@
 # manifest, in a package lintian finds no error in and that leaves nothing
 # listed after its removal. Uninstalling with the README's command, after the
 # package was built, leaves none of our files or the folders the install made
-# in the prefix and touches nothing else: the other programs' files there, and the installed package's
-# files (here stand-ins on a private /usr/share/doc) that the build tree's
-# manifest names after cpack. A manifest naming a path outside its prefix is
-# refused and nothing is removed.
+# in the prefix and touches nothing else: the other programs' files and the
+# folders that were there, and the installed package's files (here stand-ins
+# on a private /usr/share/doc) that the build tree's manifest names after
+# cpack. A manifest naming a path outside its prefix is refused and nothing
+# is removed.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 # The build tree is laid out as a prefix: the program is in its bin/.
