@@ -22,4 +22,6 @@ endif()
 set(_lumetra_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${_lumetra_epoch})
 string(TIMESTAMP LUMETRA_BUILD_DATE "%Y-%m-%dT%H:%M:%SZ" UTC)
+# The same, as a Debian changelog dates its entries.
+string(TIMESTAMP LUMETRA_BUILD_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${_lumetra_saved_epoch}")

@@ -1,7 +1,9 @@
+cmake_policy(VERSION 3.25)
 # The install's last step (install(SCRIPT)): writes the files this install
 # put in its prefix, as paths under the prefix, to the prefix's own
-# LUMETRA_MANIFEST, added to those earlier installs there wrote.
-# cmake/Uninstall.cmake removes exactly those. The build tree's
+# LUMETRA_MANIFEST, added to those earlier installs there wrote, and the
+# folders it made, as paths ending in "/" (cmake/InstallFolders.cmake found
+# them). cmake/Uninstall.cmake removes exactly those. The build tree's
 # install_manifest.txt cannot serve: every later install from the build
 # writes over it, cpack's into its staging folder for /usr too.
 get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
@@ -14,7 +16,17 @@ foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   file(RELATIVE_PATH entry "${prefix}" "${file}")
   if(NOT entry MATCHES "^\\.\\./" AND NOT IS_ABSOLUTE "${entry}")
     list(APPEND entries "${entry}")
+    # A folder that was not looked at before the install could be one it
+    # made, which the uninstall would then leave behind.
+    get_filename_component(folder "${entry}" DIRECTORY)
+    if(NOT folder IN_LIST LUMETRA_KNOWN_FOLDERS)
+      message(WARNING "${entry} is in a folder missing from LUMETRA_INSTALL_FOLDERS "
+        "(cmake/Install.cmake): the uninstall will not know whether the install made it")
+    endif()
   endif()
+endforeach()
+foreach(folder IN LISTS LUMETRA_MADE_FOLDERS)
+  list(APPEND entries "${folder}/")
 endforeach()
 list(APPEND entries "${LUMETRA_MANIFEST}")
 list(REMOVE_DUPLICATES entries)

@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # Removes what `cmake --install` put in the prefix PREFIX (/usr/local unless
 # given), as the manifest the install keeps there lists it, then the folders
 # that leaves empty. The folders other programs share (bin, lib, share,
-# share/applications, share/doc, share/icons) stay even when empty. Nothing
+# share/applications, share/doc, share/icons) stay even when empty, unless
+# the manifest names them (as "lib/") as made by the install. Nothing
 # outside the prefix is touched: a manifest that names a path outside it is
 # refused before anything is removed.
 #
@@ -30,6 +31,7 @@ file(STRINGS "${manifest}" entries)
 # prefix however links lead.
 file(REAL_PATH "${prefix}" real_prefix)
 set(files)
+set(made)
 foreach(entry IN LISTS entries)
   if(entry STREQUAL "")
     continue()
@@ -38,8 +40,16 @@ foreach(entry IN LISTS entries)
     message(FATAL_ERROR "${manifest} names ${entry}, which is not a path inside ${prefix}: "
       "nothing was removed")
   endif()
-  set(file "${prefix}/${entry}")
-  get_filename_component(folder "${file}" DIRECTORY)
+  # A folder the install made, itself inside the prefix however links lead.
+  if(entry MATCHES "^(.+)/$")
+    set(file "${prefix}/${CMAKE_MATCH_1}")
+    list(APPEND made "${file}")
+    set(folder "${file}")
+  else()
+    set(file "${prefix}/${entry}")
+    list(APPEND files "${file}")
+    get_filename_component(folder "${file}" DIRECTORY)
+  endif()
   if(EXISTS "${folder}")
     file(REAL_PATH "${folder}" real_folder)
     string(FIND "${real_folder}/" "${real_prefix}/" at)
@@ -48,10 +58,10 @@ foreach(entry IN LISTS entries)
         "(to ${real_folder}): nothing was removed")
     endif()
   endif()
-  list(APPEND files "${file}")
 endforeach()
 
 get_filename_component(folders "${manifest}" DIRECTORY)
+list(APPEND folders ${made})
 foreach(file IN LISTS files)
   if(file STREQUAL manifest)
     continue()
@@ -78,7 +88,7 @@ list(REMOVE_DUPLICATES folders)
 list(SORT folders ORDER DESCENDING)
 string(LENGTH "${prefix}/" prefix_length)
 foreach(folder IN LISTS folders)
-  while(NOT folder IN_LIST shared)
+  while(NOT folder IN_LIST shared OR folder IN_LIST made)
     string(SUBSTRING "${folder}" 0 ${prefix_length} head)
     if(NOT head STREQUAL "${prefix}/" OR IS_SYMLINK "${folder}" OR NOT IS_DIRECTORY "${folder}")
       break()

@@ -82,6 +82,7 @@ void UrlConnection::Start(const QString& method, const QString& url, int timeout
   if (mTransfer)
     throw UnsupportedOperationException(
         QStringLiteral("A request is already running on this connection."));
+  mReplyPhrase.clear();
   ConnectionRequest request;
   request.method = method.toLatin1();
   // Spaces and non-ASCII characters are sent percent-encoded.
@@ -164,9 +165,10 @@ void UrlConnection::ConnectionReceiveProgress(qint64 received, qint64 total,
   ReceivingProgressed(received, total, data);
 }
 
-void UrlConnection::ConnectionFinished(const QUrl& url, int status, const QByteArray& body,
-                                       const QByteArray& contentType) {
+void UrlConnection::ConnectionFinished(const QUrl& url, int status, const QString& phrase,
+                                       const QByteArray& body, const QByteArray& contentType) {
   Finish();
+  mReplyPhrase = phrase;
   if (mSync) {
     mSync->done = true;
     mSync->body = ReplyContent(body, contentType);

@@ -68,6 +68,9 @@ class UrlConnection : protected ConnectionListener {
   // kReplyTooLargeError. Applies from the next request on.
   void SetReplyLimit(qint64 bytes) { mReplyLimit = bytes; }
   qint64 ReplyLimit() const { return mReplyLimit; }
+  // The reason phrase of the last reply's status line ("Not Found"), as the
+  // server sent it; empty where it had none (as in HTTP/2).
+  const QString& ReplyPhrase() const { return mReplyPhrase; }
 
  protected:
   // The connection's events; each does nothing unless overridden.
@@ -87,8 +90,8 @@ class UrlConnection : protected ConnectionListener {
   bool ConnectionAuthentication(const QString& realm, QString& user, QString& password) override;
   void ConnectionSendProgress(qint64 sent, qint64 left) override;
   void ConnectionReceiveProgress(qint64 received, qint64 total, const QByteArray& data) override;
-  void ConnectionFinished(const QUrl& url, int status, const QByteArray& body,
-                          const QByteArray& contentType) override;
+  void ConnectionFinished(const QUrl& url, int status, const QString& phrase,
+                          const QByteArray& body, const QByteArray& contentType) override;
   void ConnectionFailed(int code, const QString& message) override;
 
   std::unique_ptr<ConnectionTransfer> mTransfer;
@@ -98,6 +101,7 @@ class UrlConnection : protected ConnectionListener {
   bool mFollowRedirects = true;
   qint64 mReplyLimit = kDefaultReplyLimit;
   FolderItem mFile;
+  QString mReplyPhrase;
   // Set while SendSync waits: where its outcome goes instead of the events.
   struct SyncOutcome* mSync = nullptr;
 };

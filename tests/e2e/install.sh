@@ -8,12 +8,14 @@
 # finds its version history in the installed resources and whose windows carry
 # the launcher's StartupWMClass. `cpack -G DEB` packages the same files with
 # computed dependencies and a maintainer's address, without the install's
-# manifest. Uninstalling with the README's command, after the package was
-# built, leaves none of our files or folders in the prefix and touches
-# nothing else: the other programs' files there, and the installed package's
-# files (here stand-ins on a private /usr/share/doc) that the build tree's
-# manifest names after cpack. A manifest naming a path outside its prefix is
-# refused and nothing is removed.
+# manifest, in a package lintian finds no error in and that leaves nothing
+# listed after its removal. Uninstalling with the README's command, after the
+# package was built, leaves none of our files or the folders the install made
+# in the prefix and touches nothing else: the other programs' files and the
+# folders that were there, and the installed package's files (here stand-ins
+# on a private /usr/share/doc) that the build tree's manifest names after
+# cpack. A manifest naming a path outside its prefix is refused and nothing
+# is removed.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 # The build tree is laid out as a prefix: the program is in its bin/.
@@ -32,12 +34,20 @@ else
   trap 'rm -f "$manifest"; e2e_cleanup' EXIT
 fi
 
-# Other programs' files in the folders we share.
-mkdir -p "$prefix/bin" "$prefix/share/applications"
+# Other programs' files in the folders we share, and a folder that was there
+# empty.
+mkdir -p "$prefix/bin" "$prefix/share/applications" "$prefix/share/icons"
 echo other >"$prefix/bin/other-tool"
 echo other >"$prefix/share/applications/other-program.desktop"
-cmake --install "$build" --prefix "$prefix" --strip >"$E2E_TMP/install.log" 2>&1 ||
-  e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.log")"
+# Installed twice, as an upgrade does: the second install finds the folders
+# the first one made.
+for round in 1 2; do
+  cmake --install "$build" --prefix "$prefix" --strip >"$E2E_TMP/install.log" 2>&1 ||
+    e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.log")"
+  if grep -q 'CMake Warning' "$E2E_TMP/install.log"; then
+    e2e_fail "the install warns: $(cat "$E2E_TMP/install.log")"
+  fi
+done
 kept="$prefix/share/$id/install-manifest.txt"
 grep -qx 'bin/lumetra' "$kept" 2>/dev/null || e2e_fail "the install kept no manifest of its own in the prefix"
 grep -q 'other' "$kept" && e2e_fail "the prefix's manifest names files the install did not write: $(cat "$kept")"
@@ -136,10 +146,26 @@ for package in libqt6widgets6 libxcb-randr0 libqt6network6 qt6-qpa-plugins; do
 done
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [[ $maintainer =~ \<[^@\>]+@[^@\>]+\>$ ]] || e2e_fail "the package's maintainer has no address: $maintainer"
+# Debian's own checks find no error in it.
+lintian --fail-on error "$deb" >"$E2E_TMP/lintian.log" 2>&1 ||
+  e2e_fail "lintian finds errors in the package: $(grep -v 'root privileges' "$E2E_TMP/lintian.log")"
+# Installed and removed again, in a package database of its own, the package
+# is gone: dpkg keeps a package that has configuration files or a removal
+# script listed after its removal (as "rc"), and this one has neither.
+admin="$E2E_TMP/dpkg"
+mkdir -p "$admin/updates" "$admin/info" "$admin/triggers" "$E2E_TMP/root"
+touch "$admin/status" "$admin/available"
+private_dpkg() { dpkg --admindir="$admin" --instdir="$E2E_TMP/root" --force-depends --force-not-root --log=/dev/null "$@"; }
+private_dpkg -i "$deb" >"$E2E_TMP/dpkg.log" 2>&1 || e2e_fail "the package does not install: $(tail -5 "$E2E_TMP/dpkg.log")"
+[ -x "$E2E_TMP/root/usr/bin/lumetra" ] || e2e_fail "installing the package put no /usr/bin/lumetra"
+private_dpkg -r lumetra >>"$E2E_TMP/dpkg.log" 2>&1 || e2e_fail "the package does not remove: $(tail -5 "$E2E_TMP/dpkg.log")"
+listed=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' lumetra 2>/dev/null || true)
+[ -z "$listed" ] || e2e_fail "after its removal the package is still listed as '$listed'"
 
 # Uninstalling with the README's command: no file of ours is left in the
-# prefix, and no folder but those other programs share. The installed
-# package's files, stand-ins here on a private /usr/share/doc, stay.
+# prefix, and no folder the install made; those that were there before stay.
+# The installed package's files, stand-ins here on a private /usr/share/doc,
+# stay.
 kill "$pid"
 uninstall=$(cd "$(dirname "$0")/../.." && pwd)/cmake/Uninstall.cmake
 readme_command=$(sed -n 's/^ *sudo \(cmake .*Uninstall\.cmake\)$/\1/p' "$(dirname "$uninstall")/../README.md")
@@ -168,7 +194,7 @@ else
 fi
 [ "$status" = 0 ] || e2e_fail "uninstalling failed ($status): $(tail -5 "$E2E_TMP/uninstall.log")"
 left=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ "$left" = "./bin ./bin/other-tool ./lib ./share ./share/applications ./share/applications/other-program.desktop ./share/doc ./share/icons " ] ||
+[ "$left" = "./bin ./bin/other-tool ./share ./share/applications ./share/applications/other-program.desktop ./share/icons " ] ||
   e2e_fail "uninstalling left: $left"
 
 # A manifest that names a path outside its prefix, directly or through a

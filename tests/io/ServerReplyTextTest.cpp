@@ -42,6 +42,11 @@ TEST(ServerReplyTextTest, ARepliesWordsHaveNoMarkupAndOneSpaceBetweenThem) {
       {"unfinished tag and comment", "<p>Before<!-- never closed <p>x", "Before"},
       {"a lone less-than sign", "<p>1 < 2 and 3<>4</p>", "1 < 2 and 3<>4"},
       {"an unclosed head keeps what follows", "<html><head><p>Body text", "Body text"},
+      {"a head longer than what is read",
+       "<html><head><style>" + QString("p { color: red }\n").repeated(2000) +
+           "</style></head><body><p>Body text</p></body></html>",
+       "Body text"},
+      {"a picture among the words", "<p>Before <img src=\"x.png\"> after</p>", "Before after"},
       {"a huge reply is cut at a word", longWords, QString("word ").repeated(79) + "word\u2026"},
       {"one huge word is cut inside", QString(1000, 'x'), QString(400, 'x') + "\u2026"},
   };
@@ -66,12 +71,21 @@ TEST(ServerReplyTextTest, OnlyAReplyBeginningWithATagIsMarkup) {
   EXPECT_FALSE(ServerReplyText::IsMarkup(""));
 }
 
-TEST(ServerReplyTextTest, StatusPhrasesAreTheStandardOnes) {
-  EXPECT_EQ(ServerReplyText::StatusPhrase(501), "Not Implemented");
-  EXPECT_EQ(ServerReplyText::StatusPhrase(404), "Not Found");
-  EXPECT_EQ(ServerReplyText::StatusPhrase(503), "Service Unavailable");
-  EXPECT_EQ(ServerReplyText::StatusPhrase(599), "");
-  EXPECT_EQ(ServerReplyText::StatusPhrase(0), "");
+TEST(ServerReplyTextTest, AStatusLinesPhraseIsShownOnOneLineAndCut) {
+  const struct {
+    QString phrase;
+    QString shown;
+  } rows[] = {
+      {"Not Found", "Not Found"},
+      {" Back\tat  ten\r\n", "Back at ten"},
+      {"Bad\x01request", "Bad request"},
+      {"", ""},
+      {QString("word ").repeated(40), QString("word ").repeated(15) + "word\u2026"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.phrase.toStdString());
+    EXPECT_EQ(ServerReplyText::StatusPhrase(row.phrase), row.shown);
+  }
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ class SimulatedTransfer : public ConnectionTransfer {
     const ScriptedReply reply = mReply;
     ConnectionListener& listener = mListener;
     *mAlive = false;
-    listener.ConnectionFinished(request.url, reply.status, reply.body, reply.contentType);
+    listener.ConnectionFinished(request.url, reply.status, reply.phrase, reply.body,
+                                reply.contentType);
   }
 
   SimulatedConnectionService& mService;

@@ -78,10 +78,11 @@ class ConnectionListener {
   virtual void ConnectionSendProgress(qint64 sent, qint64 left) = 0;
   // total is -1 when the server did not say.
   virtual void ConnectionReceiveProgress(qint64 received, qint64 total, const QByteArray& data) = 0;
-  // The whole reply, whatever its HTTP status. contentType is the header's
-  // value as sent (charset included).
-  virtual void ConnectionFinished(const QUrl& url, int status, const QByteArray& body,
-                                  const QByteArray& contentType) = 0;
+  // The whole reply, whatever its HTTP status. phrase is the reason phrase
+  // of its status line ("Not Found"), empty where it has none (as in HTTP/2);
+  // contentType is the header's value as sent (charset included).
+  virtual void ConnectionFinished(const QUrl& url, int status, const QString& phrase,
+                                  const QByteArray& body, const QByteArray& contentType) = 0;
   virtual void ConnectionFailed(int code, const QString& message) = 0;
 };
 
@@ -178,6 +179,8 @@ struct ScriptedReply {
   bool neverAnswers = false;
   // Non-empty: credentials are asked for first under this realm.
   QString authenticationRealm{};
+  // The reason phrase of the reply's status line.
+  QString phrase{};
 };
 
 // Records every request and answers from a script. Answers come on the

@@ -538,11 +538,12 @@ std::optional<QString> ccBugReporter::SuccessLink(int httpStatus, const QString&
   return rest.trimmed();
 }
 
-QString ccBugReporter::RefusalText(int httpStatus, const QString& content) {
+QString ccBugReporter::RefusalText(int httpStatus, const QString& reasonPhrase,
+                                   const QString& content) {
   const QString words = ServerReplyText::Words(content);
   if (httpStatus >= 200 && httpStatus <= 299)
     return words.isEmpty() ? QStringLiteral("The server's answer was empty.") : words;
-  const QString phrase = ServerReplyText::StatusPhrase(httpStatus);
+  const QString phrase = ServerReplyText::StatusPhrase(reasonPhrase);
   const QString status =
       QString::number(httpStatus) + (phrase.isEmpty() ? QString() : QStringLiteral(": ") + phrase);
   const QString refused =
@@ -564,7 +565,7 @@ void ccBugReporter::sktReport_ContentReceived(const QString&, int httpStatus,
   const std::optional<QString> link = SuccessLink(httpStatus, content);
   if (!link) {
     panMain()->setCurrentIndex(0);
-    ShowSendFailure(RefusalText(httpStatus, content));
+    ShowSendFailure(RefusalText(httpStatus, mSocket->ReplyPhrase(), content));
     return;
   }
   mSupportTicketLink = *link;

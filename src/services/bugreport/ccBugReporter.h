@@ -67,9 +67,10 @@ class ccBugReporter : public ContainerTQR,
   // The ticket link of a reply that counts as success, or nullopt.
   static std::optional<QString> SuccessLink(int httpStatus, const QString& content);
   // What the failure box says of a reply that is not a success: the
-  // server's words, markup removed; for a refusal, its status first, and
-  // only the status for an error page.
-  static QString RefusalText(int httpStatus, const QString& content);
+  // server's words, markup removed; for a refusal, its status (with the
+  // phrase of the reply's status line) first, and only the status for an
+  // error page.
+  static QString RefusalText(int httpStatus, const QString& phrase, const QString& content);
   // Whether a link from the network may be opened.
   static bool IsOpenableLink(const QString& link);
 

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "app/SystemFonts.h"
 #include "platform/appearance/Appearance.h"
 #include "ui/controls/PopupMenuTQR.h"
 
@@ -70,11 +71,7 @@ QFont TQRPopupMenuItemView::TitleFont() {
   return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
 }
 
-QFont TQRPopupMenuItemView::SubtitleFont() {
-  QFont font = TitleFont();
-  font.setPointSizeF(std::max(10.0, font.pointSizeF() - 2));
-  return font;
-}
+QFont TQRPopupMenuItemView::SubtitleFont() { return SystemFonts::Small(); }
 
 int TQRPopupMenuItemView::LineHeight(const QFont& font) {
   const QFontMetricsF metrics(font);

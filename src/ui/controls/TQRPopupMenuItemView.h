@@ -34,7 +34,7 @@ class TQRPopupMenuItemView : public QStyledItemDelegate {
   // Asks the list to draw the row again at its next update.
   void SetNeedsDisplay();
 
-  // Title in the system font, subtitle two points smaller but at least 10.
+  // Title in the system font, subtitle in the small font.
   static QFont TitleFont();
   static QFont SubtitleFont();
   static int LineHeight(const QFont& font);

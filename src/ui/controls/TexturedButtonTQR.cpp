@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/ExtensionGraphics.h"
+#include "app/SystemFonts.h"
 #include "foundation/GlobalMethods.h"
 #include "platform/appearance/Appearance.h"
 
@@ -151,13 +152,14 @@ void TexturedButtonTQR::PaintCaption(QPainter& g, int h, int r, bool dark, bool 
                                      bool enabled) {
   g.setRenderHint(QPainter::Antialiasing, true);
   g.setRenderHint(QPainter::TextAntialiasing, true);
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont font =
+      small_version ? SystemFonts::Small() : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   const QString fontName = small_version ? QStringLiteral("SmallSystem") : QStringLiteral("System");
-  // The small system font is two points below the standard one.
-  if (small_version) font.setPointSizeF(std::max(1.0, font.pointSizeF() - 2));
   if (mFontSize > 0) font.setPointSizeF(double(mFontSize));
+  // Whole points only where the fix changes the size: the small font's
+  // size has a fraction.
   const int fixed = GlobalMethods::Win32FixFontSize(fontName, int(font.pointSizeF()));
-  if (fixed > 0) font.setPointSize(fixed);
+  if (fixed > 0 && fixed != int(font.pointSizeF())) font.setPointSize(fixed);
   g.setFont(font);
 
   QColor colour;

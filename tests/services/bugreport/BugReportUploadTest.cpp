@@ -2,10 +2,12 @@
 // the fields received, the replies and failures, the markers, and closing
 // the form on the way.
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QUrl>
+#include <optional>
 
 #include "base/Scheduler.h"
 #include "io/NetworkTestSupport.h"
@@ -20,8 +22,19 @@ namespace {
 
 using Fields = QList<std::pair<QString, QString>>;
 
-QByteArray Reply(int status, const QByteArray& body, const QByteArray& extra = {}) {
-  return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/plain\r\n" + extra +
+// A reply whose status line has the phrase most servers give the status, or
+// the one given.
+QByteArray Reply(int status, const QByteArray& body, const QByteArray& extra = {},
+                 std::optional<QByteArray> phrase = std::nullopt) {
+  static const QHash<int, QByteArray> kPhrases = {{200, "OK"},
+                                                  {302, "Found"},
+                                                  {403, "Forbidden"},
+                                                  {404, "Not Found"},
+                                                  {500, "Internal Server Error"},
+                                                  {501, "Not Implemented"},
+                                                  {503, "Service Unavailable"}};
+  return "HTTP/1.1 " + QByteArray::number(status) + ' ' + phrase.value_or(kPhrases.value(status)) +
+         "\r\nContent-Type: text/plain\r\n" + extra +
          "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
          body;
 }
@@ -251,6 +264,12 @@ TEST_F(BugReportUploadTest, RepliesThatAreNotASuccessLeaveTheFormAndMarkNothing)
        "Forbidden): Missing e-mail address."},
       {"unknown status", Reply(599, "Later."),
        "Report failed to be submitted!\n\nThe server refused the report (error 599): Later."},
+      {"the server's own phrase", Reply(503, "<html><body>Down</body></html>", {}, "Back at ten"),
+       "Report failed to be submitted!\n\nThe server refused the report (error 503: Back at "
+       "ten)."},
+      {"a phrase that says what the words say", Reply(403, "Forbidden\n"),
+       "Report failed to be submitted!\n\nThe server refused the report (error 403: "
+       "Forbidden)."},
       {"page with scripts", Reply(200, scripted),
        "Report failed to be submitted!\n\nDown for maintenance until 10:00."},
       {"huge words", Reply(200, huge),

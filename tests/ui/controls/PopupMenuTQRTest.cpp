@@ -8,7 +8,9 @@
 #include <QStandardItemModel>
 
 #include "PaintedControlsTestSupport.h"
+#include "app/SystemFonts.h"
 #include "base/Scheduler.h"
+#include "support/ApplicationFonts.h"
 #include "ui/controls/PopupMenuTQR.h"
 
 namespace {
@@ -61,6 +63,15 @@ TEST(PopupMenuTQRTest, IconTakesThe2xPictureOnDenseWindowsAt18Points) {
     const QPixmap rowIcon = popup.RowViewsTQR()[0]->Icon;
     EXPECT_EQ(rowIcon.deviceIndependentSize(), QSizeF(18, 18));
   }
+}
+
+// A row's description is a note under its title: in the program's one small
+// font, whatever the application's size.
+TEST(PopupMenuTQRTest, RowDescriptionsAreInTheSmallFont) {
+  AtEachApplicationFont({9, 14}, [](const QFont&) {
+    EXPECT_TRUE(SystemFonts::IsSmallSystem(TQRPopupMenuItemView::SubtitleFont()))
+        << TQRPopupMenuItemView::SubtitleFont().pointSizeF();
+  });
 }
 
 TEST(PopupMenuTQRTest, RowViewsAreAtLeast320PointsWide) {

@@ -4,7 +4,9 @@
 
 #include "../../foundation/PreferencesFixture.h"
 #include "PaintedControlsTestSupport.h"
+#include "app/SystemFonts.h"
 #include "foundation/CorePreferences.h"
+#include "support/ApplicationFonts.h"
 #include "ui/controls/TexturedButtonTQR.h"
 #include "ui/controls/UtilityButtonBar.h"
 
@@ -136,6 +138,32 @@ TEST(TexturedButtonTQRTest, CaptionColoursFollowLookAndEnabledState) {
       }
     }
   }
+}
+
+// A button lower than 23 points is the small one: its caption is drawn in the
+// program's one small font, as wide as that font sets it.
+TEST(TexturedButtonTQRTest, ASmallButtonsCaptionIsInTheSmallFont) {
+  const QString caption = QStringLiteral("HHHHHHHHHHHH");
+  AtEachApplicationFont({9, 14}, [&](const QFont&) {
+    ScopedAppearance appearance;
+    Button button;
+    button.resize(300, 20);
+    button.SetCaption(caption);
+    const QImage image = Render(button, 1);
+    // The columns the black caption inks on the face.
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) != kBlank && qGray(image.pixel(x, y)) < 96) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, left);
+    const double expected =
+        QFontMetricsF(SystemFonts::Small(), &button).boundingRect(caption).width();
+    EXPECT_NEAR(right - left + 1, expected, 2.5);
+  });
 }
 
 TEST(TexturedButtonTQRTest, NarrowButtonDrawsNoCaption) {

@@ -173,17 +173,19 @@ class QtTransfer : public QObject {
       return Unreadable(mDecoder->Problem());
     const QUrl url = reply->url();
     const QByteArray contentType = reply->rawHeader("Content-Type");
+    const QString phrase = QString::fromLatin1(
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     const QString message = SafeMessage(reply->errorString(), mUrl);
     const int error = int(reply->error());
     LetReplyGo(false);
     End();
-    Post([this, answer, url, code = status.toInt(), contentType, message, error] {
+    Post([this, answer, url, code = status.toInt(), phrase, contentType, message, error] {
       // The listener may destroy this transfer: nothing of it is used after the call.
       ConnectionListener& listener = mListener;
       const QByteArray body = std::exchange(mBody, QByteArray());
       mAborted = true;
       if (answer)
-        listener.ConnectionFinished(url, code, body, contentType);
+        listener.ConnectionFinished(url, code, phrase, body, contentType);
       else
         listener.ConnectionFailed(error, message);
     });
