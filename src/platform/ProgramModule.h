@@ -6,10 +6,11 @@
 // tree as when installed): never on a search path, in the working folder or
 // where the environment points. Only the very file built with this
 // executable is loaded: its size and SHA-256 are recorded into the program
-// at build time and checked on the open file before it is loaded, so a cut
-// or damaged file, or another version's module (after an upgrade while the
-// program runs), is refused and never reaches the loader. Once loaded it
-// stays.
+// at build time. The file is read once into sealed memory, checked there and
+// loaded from there, so a cut or damaged file, or another version's module
+// (after an upgrade while the program runs), is refused and never reaches
+// the loader, and a file cut or rewritten in place after the check, or while
+// the module is loaded, changes nothing of what runs. Once loaded it stays.
 
 #include <QString>
 #include <QtGlobal>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "app/Startup.h"
@@ -36,18 +37,17 @@ TEST(StartupTest, ALaterStartNamesTheArgumentsItDidNotUse) {
       << given[1].toStdString();
 }
 
-// A running copy that never answers: the later start gives up once the
-// waits it was set are over, fails, and says why on standard error and in
-// the log.
+// A running copy that cannot be reached: the later start fails, and says
+// why on standard error and in the log.
 TEST(StartupTest, AHandOverNobodyAnsweredIsAFailure) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  // Its events never run here, so it never answers.
+  // A folder where its socket would be: it listens nowhere.
+  ASSERT_TRUE(QDir().mkpath(folder.path() + "/com.tesmer.lumetra-:5.socket"));
   LinuxInstanceGuard running(folder.path(), "com.tesmer.lumetra-:5");
   ASSERT_TRUE(running.Acquire());
-  auto later = std::make_unique<LinuxInstanceGuard>(folder.path(), "com.tesmer.lumetra-:5");
-  later->SetWaits(100, 100);
-  Platform::SetInstanceGuard(std::move(later));
+  Platform::SetInstanceGuard(
+      std::make_unique<LinuxInstanceGuard>(folder.path(), "com.tesmer.lumetra-:5"));
   const int holderEndMs = std::exchange(Startup::HolderEndMs, 100);
   GlobalMethods::ClearDebugLog();
 
@@ -55,7 +55,7 @@ TEST(StartupTest, AHandOverNobodyAnsweredIsAFailure) {
   EXPECT_EQ(Startup::HandOverToRunningCopy(), 1);
   const QString logged = GlobalMethods::DebugLog().join('\n');
   EXPECT_TRUE(
-      logged.contains("did not answer (no answer within 0.1 s, and it did not end within "
+      logged.contains("did not answer (it listens nowhere, and it did not end within "
                       "0.1 s). This start ends"))
       << logged.toStdString();
 

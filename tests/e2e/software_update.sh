@@ -157,9 +157,10 @@ if grep -qx 'ID=debian' /etc/os-release && grep -qxE '[0-9]+(\.[0-9]+)+' /etc/de
   grep -q "&sysversion=$numbers&" "$E2E_TMP/requests.log" ||
     e2e_fail "the query does not give the system's version $numbers: $(cat "$E2E_TMP/requests.log")"
 fi
-# The request went through the module in the program's library folder.
-module=$(cd "$(dirname "$program")/../lib/lumetra" && pwd)/lumetra_network.so
-grep -qF " $module" "/proc/$E2E_LAST_PID/maps" || e2e_fail "the request did not load $module"
+# The request went through the network module, loaded from its checked copy
+# in memory.
+grep -qF "/memfd:lumetra_network.so" "/proc/$E2E_LAST_PID/maps" ||
+  e2e_fail "the request did not load the network module"
 maps_none "$E2E_LAST_PID" "after a request" lumetra_speech.so libQt6TextToSpeech
 
 window=$(update_window | head -1)

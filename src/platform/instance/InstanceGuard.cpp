@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
@@ -45,6 +44,10 @@ constexpr qint64 kLongestLine = 64;
 constexpr qint64 kPollMs = 50;
 // Connections of later starts waiting to be taken.
 constexpr int kBacklog = 50;
+// How long a later start waits for the holder's socket to take its call,
+// and then for its answer.
+constexpr int kConnectMs = 2000;
+constexpr int kAnswerMs = 3000;
 
 // A socket that the notifier watches and closes when it goes.
 class OwnedSocket : public QSocketNotifier {
@@ -93,10 +96,7 @@ QString ApplicationDisplayName() {
 }
 }  // namespace
 
-LinuxInstanceGuard::LinuxInstanceGuard(QList<Place> places, QStringList sockets, QString legacyLock)
-    : mPlaces(std::move(places)),
-      mSockets(std::move(sockets)),
-      mLegacyLock(std::move(legacyLock)) {}
+LinuxInstanceGuard::LinuxInstanceGuard(QList<Place> places) : mPlaces(std::move(places)) {}
 
 LinuxInstanceGuard::LinuxInstanceGuard(QString folder, QString key)
     : LinuxInstanceGuard(QList<Place>{{std::move(folder), std::move(key)}}) {}
@@ -113,29 +113,23 @@ std::unique_ptr<LinuxInstanceGuard> LinuxInstanceGuard::ForApplication(const QSt
   if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
       found->pw_dir)
     home = QFile::decodeName(found->pw_dir);
-  return ForUser(program, ApplicationDisplayName(), home);
+  return ForUser(program, ApplicationDisplayName(), home, QStringLiteral("/tmp"));
 }
 
 std::unique_ptr<LinuxInstanceGuard> LinuxInstanceGuard::ForUser(const QString& program,
                                                                 const QString& displayName,
-                                                                const QString& home) {
-  const QString key = program + QLatin1Char('-') + DisplayKey(displayName);
+                                                                const QString& home,
+                                                                const QString& temporary) {
   // A home may be shared between hosts.
-  const QString hostKey = key + QLatin1Char('@') + DisplayKey(QSysInfo::machineHostName());
+  const QString key = program + QLatin1Char('-') + DisplayKey(displayName) + QLatin1Char('@') +
+                      DisplayKey(QSysInfo::machineHostName());
   QList<Place> places;
   if (QDir::isAbsolutePath(home))
-    places.append({home + QStringLiteral("/.local/state/") + program, hostKey, true});
+    places.append({home + QStringLiteral("/.local/state/") + program, key, true});
   places.append(
-      {QStringLiteral("/tmp/") + program + QLatin1Char('-') + QString::number(::geteuid()), hostKey,
-       true});
-  // Qt makes the folder owner-only when it has to create it, and gives none
-  // when the one it would use is another user's.
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (runtime.isEmpty()) return std::make_unique<LinuxInstanceGuard>(std::move(places));
-  const QString earlier = runtime + QLatin1Char('/') + key;
-  return std::make_unique<LinuxInstanceGuard>(std::move(places),
-                                              QStringList{earlier + QStringLiteral(".socket")},
-                                              earlier + QStringLiteral(".lock"));
+      {temporary + QLatin1Char('/') + program + QLatin1Char('-') + QString::number(::geteuid()),
+       key, true});
+  return std::make_unique<LinuxInstanceGuard>(std::move(places));
 }
 
 QString LinuxInstanceGuard::DisplayKey(const QString& displayName) {
@@ -165,24 +159,12 @@ QString LinuxInstanceGuard::DisplayKey(const QString& displayName) {
   return name.isEmpty() ? QStringLiteral("none") : name;
 }
 
-QString LinuxInstanceGuard::LockPath() const {
-  const Place& place = mPlaces.value(mInUse);
-  return place.folder + QLatin1Char('/') + place.key + ".lock";
+QString LinuxInstanceGuard::BesideLock(qsizetype place, const char* end) const {
+  return mPlaces[place].folder + QLatin1Char('/') + mPlaces[place].key + QLatin1String(end);
 }
 
-QString LinuxInstanceGuard::SocketPath() const {
-  if (!mListening.isEmpty()) return mListening;
-  if (!mSockets.isEmpty()) return mSockets.first();
-  const Place& place = mPlaces.value(mInUse);
-  return place.folder + QLatin1Char('/') + place.key + ".socket";
-}
-
-void LinuxInstanceGuard::SetWaits(int connectMs, int answerMs) {
-  mConnectMs = connectMs;
-  mAnswerMs = answerMs;
-}
-
-LinuxInstanceGuard::Outcome LinuxInstanceGuard::TryPlace(const Place& place, QString* why) {
+LinuxInstanceGuard::Outcome LinuxInstanceGuard::TryPlace(const Place& place, int* opened,
+                                                         QString* why) const {
   const auto refuse = [why](const QString& reason) {
     *why = reason;
     return Outcome::Unusable;
@@ -213,63 +195,46 @@ LinuxInstanceGuard::Outcome LinuxInstanceGuard::TryPlace(const Place& place, QSt
     ::close(descriptor);
     return refuse(QStringLiteral("the lock is no file of this user's"));
   }
-  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    if (error == EWOULDBLOCK) {
-      // The holder's socket is read from it.
-      if (mFoundDescriptor >= 0) ::close(mFoundDescriptor);
-      mFoundDescriptor = descriptor;
-      return Outcome::TakenByOther;
-    }
-    ::close(descriptor);
-    return refuse(QString::fromLocal8Bit(std::strerror(error)));
+  const int error = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  if (error == 0 || error == EWOULDBLOCK) {
+    // Held by another copy, the lock tells where that copy listens.
+    *opened = descriptor;
+    return error == 0 ? Outcome::Held : Outcome::TakenByOther;
   }
-  mDescriptor = descriptor;
-  return Outcome::Held;
+  ::close(descriptor);
+  return refuse(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-bool LinuxInstanceGuard::TakeLegacyLock() {
-  if (mLegacyLock.isEmpty() || mLegacyDescriptor >= 0) return true;
-  // The earlier versions' folder was checked by Qt; the lock is no link.
-  const int descriptor = ::open(QFile::encodeName(mLegacyLock).constData(),
-                                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (descriptor < 0) return true;
-  if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-    mLegacyDescriptor = descriptor;
-    return true;
-  }
-  const bool held = errno == EWOULDBLOCK;
-  ::close(descriptor);
-  return !held;
+void LinuxInstanceGuard::LetLocksGo() {
+  for (const Lock& lock : std::exchange(mLocks, {})) ::close(lock.descriptor);
 }
 
 bool LinuxInstanceGuard::Acquire() {
-  if (mDescriptor >= 0) return true;
-  mLegacyHolder = false;
+  if (!mLocks.isEmpty()) return true;
   QStringList reasons;
   for (qsizetype i = 0; i < mPlaces.size(); ++i) {
     QString why;
-    const Outcome outcome = TryPlace(mPlaces[i], &why);
-    if (outcome == Outcome::Unusable) {
-      reasons << mPlaces[i].folder + QStringLiteral(": ") + why;
-      continue;
+    int descriptor = -1;
+    switch (TryPlace(mPlaces[i], &descriptor, &why)) {
+      case Outcome::Unusable:
+        reasons << mPlaces[i].folder + QStringLiteral(": ") + why;
+        break;
+      case Outcome::Held:
+        mLocks.append({i, descriptor});
+        break;
+      case Outcome::TakenByOther:
+        // Another copy runs: its socket is read from its lock, and this
+        // start keeps none.
+        LetLocksGo();
+        if (mFoundDescriptor >= 0) ::close(mFoundDescriptor);
+        mFoundDescriptor = descriptor;
+        return false;
     }
-    mInUse = i;
-    if (outcome == Outcome::TakenByOther) return false;
-    mLegacyHolder = !TakeLegacyLock();
-    if (mLegacyHolder) {
-      // A copy of an earlier version runs: it is asked where it listens.
-      Release();
-      return false;
-    }
+  }
+  if (!mLocks.isEmpty()) {
     Listen();
     return true;
   }
-  mInUse = 0;
-  // Only a copy of an earlier version can still be found.
-  mLegacyHolder = !TakeLegacyLock();
-  if (mLegacyDescriptor >= 0) ::close(std::exchange(mLegacyDescriptor, -1));
-  if (mLegacyHolder) return false;
   // Nowhere to keep a lock: the copy runs unguarded rather than not at all,
   // and says so once.
   if (!std::exchange(mToldNoLock, true)) {
@@ -331,20 +296,20 @@ int LinuxInstanceGuard::Bind(const QString& path, QString* why) const {
 }
 
 void LinuxInstanceGuard::WriteSocketPath(const QByteArray& line) {
-  // In place: a new file at the lock's path would be another lock.
-  if (::ftruncate(mDescriptor, 0) != 0 ||
-      ::pwrite(mDescriptor, line.constData(), size_t(line.size()), 0) != line.size())
-    CoreBasicUI::DebugLogTQR(QStringLiteral("The one-copy lock could not name its socket: ") +
-                             QString::fromLocal8Bit(std::strerror(errno)));
+  // Into each lock, which a later start may be the one to meet; in place: a
+  // new file at the lock's path would be another lock.
+  for (const Lock& lock : mLocks)
+    if (::ftruncate(lock.descriptor, 0) != 0 ||
+        ::pwrite(lock.descriptor, line.constData(), size_t(line.size()), 0) != line.size())
+      CoreBasicUI::DebugLogTQR(QStringLiteral("The one-copy lock could not name its socket in ") +
+                               BesideLock(lock.place, ".lock") + QStringLiteral(": ") +
+                               QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void LinuxInstanceGuard::Listen() {
-  if (mDescriptor < 0) return;
-  QStringList candidates = mSockets;
-  const Place& place = mPlaces.value(mInUse);
-  candidates << place.folder + QLatin1Char('/') + place.key + ".socket";
   QStringList reasons;
-  for (const QString& path : candidates) {
+  for (const Lock& lock : mLocks) {
+    const QString path = BesideLock(lock.place, ".socket");
     QString why;
     const int descriptor = Bind(path, &why);
     if (descriptor < 0) {
@@ -420,22 +385,21 @@ void LinuxInstanceGuard::Release() {
   }
   mListening.clear();
   // The lock files stay: removing one could let two copies lock two files.
-  for (int* descriptor : {&mDescriptor, &mLegacyDescriptor, &mFoundDescriptor})
-    if (*descriptor >= 0) ::close(std::exchange(*descriptor, -1));
+  LetLocksGo();
+  if (mFoundDescriptor >= 0) ::close(std::exchange(mFoundDescriptor, -1));
 }
 
 QString LinuxInstanceGuard::CalledPath(QString* why) const {
-  if (mLegacyHolder || mFoundDescriptor < 0) return SocketPath();
+  if (mFoundDescriptor < 0) {
+    *why = QStringLiteral("no running copy was found");
+    return {};
+  }
   char bytes[sizeof(sockaddr_un::sun_path) + 1];
   const ssize_t got = ::pread(mFoundDescriptor, bytes, sizeof bytes, 0);
   const QByteArray text(bytes, std::max<ssize_t>(got, 0));
   const qsizetype end = text.indexOf('\n');
-  // Nothing written: a holder that is just starting, or one of an earlier
-  // version, which listens beside the lock.
-  if (end < 0) {
-    const Place& place = mPlaces.value(mInUse);
-    return text.isEmpty() ? place.folder + QLatin1Char('/') + place.key + ".socket" : QString();
-  }
+  // Nothing written yet: a holder that is just starting.
+  if (end < 0) return {};
   if (end == 0) *why = QStringLiteral("it listens nowhere");
   return QFile::decodeName(text.left(end));
 }
@@ -446,7 +410,7 @@ bool LinuxInstanceGuard::AskRunningCopy() {
     return false;
   };
   mWhyUnanswered.clear();
-  const QDeadlineTimer connectBy(mConnectMs);
+  const QDeadlineTimer connectBy(kConnectMs);
   Closer socket{-1};
   // The holder names its socket just after it takes the lock.
   QString path;
@@ -467,8 +431,8 @@ bool LinuxInstanceGuard::AskRunningCopy() {
                                        : QStringLiteral("nothing listens at ") + path);
     QThread::msleep(static_cast<unsigned long>(std::min<qint64>(100, connectBy.remainingTime())));
   }
-  const QString noAnswer = QStringLiteral("no answer within %1 s").arg(mAnswerMs / 1000.0);
-  const QDeadlineTimer answerBy(mAnswerMs);
+  const QString noAnswer = QStringLiteral("no answer within %1 s").arg(kAnswerMs / 1000.0);
+  const QDeadlineTimer answerBy(kAnswerMs);
   if (!WaitFor(socket.descriptor, POLLOUT, answerBy) ||
       ::send(socket.descriptor, kRequest, std::strlen(kRequest), MSG_NOSIGNAL) !=
           ssize_t(std::strlen(kRequest)))

@@ -47,13 +47,13 @@ class InstanceGuard {
   bool mQuitting = false;
 };
 
-// An flock(2) on "<key>.lock" in a private folder, and a Unix-domain socket
+// An flock(2) on "<key>.lock" in private folders, and a Unix-domain socket
 // (owner-only) on which the holder listens: a later start sends "menu\n",
 // and the holder answers "ok\n", or "quitting\n" when it is on its way out.
-// The holder writes its socket's path into the lock file, so a later start
-// finds it whatever folder it would have chosen itself. The kernel drops the
-// lock with the last descriptor, so a copy killed with SIGKILL blocks
-// nothing; its socket file is replaced by the next holder's.
+// The holder writes its socket's path into its lock files, so a later start
+// finds it through whichever lock it meets. The kernel drops a lock with the
+// last descriptor, so a copy killed with SIGKILL blocks nothing; its socket
+// file is replaced by the next holder's.
 class LinuxInstanceGuard : public InstanceGuard {
  public:
   // A folder the lock may go in, and the name of this user's copy there.
@@ -64,29 +64,27 @@ class LinuxInstanceGuard : public InstanceGuard {
     bool make = false;
   };
 
-  // places: first choice first. A place is used when its folder is a folder,
-  // not a link, that this user owns and no other may write in, and a lock
-  // file can be made and locked there. sockets: where the holder would
-  // rather listen, first choice first; beside the lock comes last.
-  // legacyLock: where copies of earlier versions lock (empty: none); a
-  // holder locks it too, and a copy that holds it is the running copy.
-  explicit LinuxInstanceGuard(QList<Place> places, QStringList sockets = {},
-                              QString legacyLock = {});
+  // A place is used when its folder is a folder, not a link, that this user
+  // owns and no other may write in, and a lock file can be opened (made if
+  // missing) and locked there. A start locks every place it can use and is
+  // refused when any of them is held: two starts meet wherever both could
+  // lock, even when one of them could not use the first place. The holder
+  // listens beside the first lock it holds, else beside the next.
+  explicit LinuxInstanceGuard(QList<Place> places);
   LinuxInstanceGuard(QString folder, QString key);
   ~LinuxInstanceGuard() override;
 
   // The guard of the program on the display the application shows on, for
   // the user the process runs as: ForUser with the home the user database
-  // gives.
+  // gives, and /tmp.
   static std::unique_ptr<LinuxInstanceGuard> ForApplication(const QString& program);
-  // The lock goes in the program's folder in the state folder of home (made
-  // owner-only), else in /tmp/<program>-<uid>, named by display and host:
-  // the same for every start of this user on this display, whatever its
-  // environment. The socket goes in the runtime folder, where the versions
-  // before kept it, else beside the lock.
+  // The lock goes in the program's folder in the state folder of home and
+  // in <temporary>/<program>-<uid> (each made owner-only), named by display
+  // and host: the same for every start of this user on this display,
+  // whatever its environment.
   static std::unique_ptr<LinuxInstanceGuard> ForUser(const QString& program,
                                                      const QString& displayName,
-                                                     const QString& home);
+                                                     const QString& home, const QString& temporary);
   // A display name as a file-name part: ":0.0", "unix:0" and ":0" are one
   // server.
   static QString DisplayKey(const QString& displayName);
@@ -96,25 +94,16 @@ class LinuxInstanceGuard : public InstanceGuard {
   void Release() override;
   bool AskRunningCopy() override;
 
-  // How long a later start waits for the holder's socket to take its call,
-  // and then for its answer.
-  void SetWaits(int connectMs, int answerMs);
-
-  // Of the place in use: where the lock was taken or found held, else the
-  // first.
-  QString LockPath() const;
-  // Where the holder listens: this guard's own socket while it holds the
-  // lock, else the first choice.
-  QString SocketPath() const;
-
  private:
   enum class Outcome { Held, TakenByOther, Unusable };
-  Outcome TryPlace(const Place& place, QString* why);
-  // Locks the earlier versions' lock too; false when one of them holds it.
-  bool TakeLegacyLock();
-  // Where a later start calls: the path the holder wrote into the lock, or
-  // the earlier versions' place; empty while the holder has written nothing
-  // yet. why: set when the holder wrote that it listens nowhere.
+  // Opens and locks the place's lock file into *opened: held by this guard,
+  // or by another copy, or unusable (why says why).
+  Outcome TryPlace(const Place& place, int* opened, QString* why) const;
+  // The path beside the lock of a place, with the file name's end.
+  QString BesideLock(qsizetype place, const char* end) const;
+  // Where a later start calls: the path the holder wrote into the lock;
+  // empty while the holder has written nothing yet. why: set when there is
+  // no holder to call, or it wrote that it listens nowhere.
   QString CalledPath(QString* why) const;
   void Listen();
   // Binds a socket at path; why says what stood in the way.
@@ -123,19 +112,18 @@ class LinuxInstanceGuard : public InstanceGuard {
   void Accept();
   // Reads what a later start sent on socket, into line, and answers it.
   void Answer(QSocketNotifier* socket, QByteArray& line);
+  // Closes the lock files this guard holds.
+  void LetLocksGo();
   QList<Place> mPlaces;
-  QStringList mSockets;
-  QString mLegacyLock;
-  qsizetype mInUse = 0;
-  int mDescriptor = -1;
-  int mLegacyDescriptor = -1;
+  // The locks held, in the places' order.
+  struct Lock {
+    qsizetype place;
+    int descriptor;
+  };
+  QList<Lock> mLocks;
   // The lock file another copy holds, from which its socket is read.
   int mFoundDescriptor = -1;
-  // An earlier version's copy holds its lock.
-  bool mLegacyHolder = false;
   QString mListening;
-  int mConnectMs = 2000;
-  int mAnswerMs = 3000;
   // The listening socket while the lock is held; the connections of later
   // starts are its children.
   QSocketNotifier* mListener = nullptr;

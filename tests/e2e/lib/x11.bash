@@ -10,6 +10,40 @@ E2E_TMP=""
 e2e_log() { printf '[e2e] %s\n' "$*" >&2; }
 e2e_fail() { printf '[e2e] FAIL: %s\n' "$*" >&2; exit 1; }
 
+# The program keeps its one-copy lock in the home the user database gives,
+# whatever $HOME says, and in /tmp/com.tesmer.lumetra-UID. So that a test
+# leaves the user's own alone, the script $1 (arguments after it) runs again
+# in a private mount namespace whose user database gives this user the
+# test's home, and where a folder of the test's stands for the one in /tmp;
+# for a user other than root, through a user namespace as root that then
+# maps the user back. Skipped where no such namespace can be made.
+e2e_private_home() {
+  local tmp uid gid inner locks
+  tmp=$(mktemp -d /tmp/lumetra-e2e.XXXXXX)
+  uid=$(id -u) gid=$(id -g)
+  locks=/tmp/com.tesmer.lumetra-$uid
+  mkdir -m 700 "$tmp/locks"
+  [ -d "$locks" ] || mkdir -m 700 "$locks"
+  awk -F: -v OFS=: -v uid="$uid" -v home="$tmp/home" \
+    '$3 == uid { $6 = home; found = 1 } { print } END { exit !found }' /etc/passwd >"$tmp/passwd" ||
+    printf '%s:x:%s:%s::%s:/bin/sh\n' "$(id -un)" "$uid" "$gid" "$tmp/home" >>"$tmp/passwd"
+  local -a private=(unshare --mount)
+  inner='bash "$@"'
+  if [ "$uid" -ne 0 ]; then
+    private=(unshare --user --map-root-user --mount)
+    inner="unshare --user --map-user=$uid --map-group=$gid $inner"
+  fi
+  if ! "${private[@]}" true 2>/dev/null; then
+    rm -rf "$tmp"
+    printf '[e2e] SKIP: no private mount namespace to give the program a home of its own\n' >&2
+    exit 77
+  fi
+  LUMETRA_E2E_TMP=$tmp exec "${private[@]}" sh -c "tmp=\$1; shift
+    mount --bind \"\$tmp/passwd\" /etc/passwd && mount --bind \"\$tmp/locks\" $locks || exit 1
+    status=0; $inner || status=\$?; rm -rf \"\$tmp\"; exit \$status" sh "$tmp" "$@"
+}
+[ -n "${LUMETRA_E2E_TMP:-}" ] || e2e_private_home "$0" "$@"
+
 e2e_cleanup() {
   local pid
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
@@ -25,9 +59,13 @@ e2e_cleanup() {
 
 # Isolated home and XDG folders, so the test never touches the user's own.
 e2e_begin() {
-  E2E_TMP=$(mktemp -d /tmp/lumetra-e2e.XXXXXX)
+  E2E_TMP=$LUMETRA_E2E_TMP
+  # A script this one starts makes a namespace of its own.
+  unset LUMETRA_E2E_TMP
   trap e2e_cleanup EXIT
   export HOME="$E2E_TMP/home"
+  [ "$(getent passwd "$(id -u)" | cut -d: -f6)" = "$HOME" ] ||
+    e2e_fail "the user database does not give the test's home (is it not read from /etc/passwd?)"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
   export XDG_RUNTIME_DIR="$E2E_TMP/run"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"

@@ -16,10 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -52,6 +52,8 @@ bool AskFromAnotherCopy(LinuxInstanceGuard& later) {
 class InstanceGuardTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+  // Beside the lock of kKey in the folder, with the file name's end.
+  QString Beside(const char* end) const { return folder.path() + "/" + kKey + end; }
   // The copy that runs: it holds the guard and counts the requests it gets.
   LinuxInstanceGuard& Running() {
     running = std::make_unique<LinuxInstanceGuard>(folder.path(), kKey);
@@ -92,7 +94,7 @@ TEST_F(InstanceGuardTest, AKilledHolderBlocksNothingAndItsSocketIsTakenOver) {
   // then dies by SIGKILL and leaves its socket file behind, which nobody
   // answers.
   QProcess holder;
-  holder.start(flock, {"--no-fork", probe.LockPath(), "sleep", "60"});
+  holder.start(flock, {"--no-fork", Beside(".lock"), "sleep", "60"});
   ASSERT_TRUE(holder.waitForStarted());
   const QDeadlineTimer held(10000);
   while (probe.Acquire()) {
@@ -103,7 +105,7 @@ TEST_F(InstanceGuardTest, AKilledHolderBlocksNothingAndItsSocketIsTakenOver) {
   const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const QByteArray path = QFile::encodeName(probe.SocketPath());
+  const QByteArray path = QFile::encodeName(Beside(".socket"));
   std::copy(path.begin(), path.end(), address.sun_path);
   ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ::close(stale);
@@ -119,7 +121,8 @@ TEST_F(InstanceGuardTest, AKilledHolderBlocksNothingAndItsSocketIsTakenOver) {
 }
 
 TEST_F(InstanceGuardTest, OnlyTheRequestLineOpensTheMenu) {
-  const QString socketPath = Running().SocketPath();
+  Running();
+  const QString socketPath = Beside(".socket");
   for (const QByteArray& bytes : {QByteArray("quit\n"), QByteArray(200, 'm')}) {
     std::future<void> sent = std::async(std::launch::async, [&] {
       QLocalSocket socket;
@@ -136,31 +139,13 @@ TEST_F(InstanceGuardTest, OnlyTheRequestLineOpensTheMenu) {
   EXPECT_EQ(asked, 0);
 }
 
-// The holder's socket is a socket file only its user may use, and copies of
-// other versions, which talk through Qt's local sockets, understand it both
-// ways: a Qt client is answered above, and a Qt holder answers here.
-TEST_F(InstanceGuardTest, TheSocketIsOwnerOnlyAndTalksWithQtsLocalSockets) {
+// The holder's socket is a socket file only its user may use.
+TEST_F(InstanceGuardTest, TheSocketIsOwnerOnly) {
+  Running();
   struct stat info {};
-  ASSERT_EQ(::lstat(QFile::encodeName(Running().SocketPath()).constData(), &info), 0);
+  ASSERT_EQ(::lstat(QFile::encodeName(Beside(".socket")).constData(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-
-  LinuxInstanceGuard later(folder.path(), QStringLiteral("com.tesmer.lumetra-:9"));
-  QLocalServer older;
-  older.setSocketOptions(QLocalServer::UserAccessOption);
-  ASSERT_TRUE(older.listen(later.SocketPath()));
-  QByteArray asked;
-  QObject::connect(&older, &QLocalServer::newConnection, [&] {
-    QLocalSocket* socket = older.nextPendingConnection();
-    QObject::connect(socket, &QLocalSocket::readyRead, [&asked, socket] {
-      if (!socket->canReadLine()) return;
-      asked = socket->readLine();
-      socket->write("ok\n");
-      socket->disconnectFromServer();
-    });
-  });
-  EXPECT_TRUE(AskFromAnotherCopy(later));
-  EXPECT_EQ(asked, "menu\n");
 }
 
 TEST_F(InstanceGuardTest, DisplayNamesBecomeSafeFileNameParts) {
@@ -213,11 +198,12 @@ bool SetImmutable(const QString& path, bool on) {
   return done;
 }
 
-// Whatever is wrong with the runtime folder, the lock goes to the user's own
-// folder (made owner-only), and a second copy is refused there. A foreign
-// or linked own folder is never used: then there is no lock, and the log
-// says so.
-TEST(InstanceGuardPlacesTest, AnUnusableRuntimeFolderSendsTheLockToTheOwnFolder) {
+// Whatever is wrong with the first place, the lock goes to the next one (its
+// folder made owner-only), and a second copy is refused there. A foreign or
+// linked folder is never used: with no place left there is no lock, and the
+// log says so. Two starts meet wherever either could lock, also when the
+// first place was unusable to one start only.
+TEST(InstanceGuardPlacesTest, AnUnusablePlaceSendsTheLockToTheNextAndCopiesStillMeet) {
   QTemporaryDir scratch;
   ASSERT_TRUE(scratch.isValid());
   const QString root = scratch.path();
@@ -226,89 +212,104 @@ TEST(InstanceGuardPlacesTest, AnUnusableRuntimeFolderSendsTheLockToTheOwnFolder)
   ASSERT_TRUE(target.open(QIODevice::WriteOnly));
   target.write("kept");
   target.close();
+  // A folder of this user's, owner-only.
+  const auto own = [](const QString& path) {
+    return QDir().mkpath(path) && ::chmod(QFile::encodeName(path), 0700) == 0;
+  };
+  const auto anotherUsers = [](const QString& path) {
+    return ::chown(QFile::encodeName(path), ::geteuid() + 4242, ::getegid()) == 0;
+  };
+  using Arrange = std::function<bool(const QString& first, const QString& next)>;
   const struct Row {
     const char* name;
-    // Makes the runtime folder and the own one's parent as the row needs;
-    // false: the system cannot set this case up.
-    std::function<bool(const QString& runtime, const QString& own)> arrange;
+    // Makes the first place's folder and the next one's parent as the row
+    // needs; false: the system cannot set this case up.
+    Arrange arrange;
     bool locked;
+    // What changes between the first start and the second.
+    Arrange between = nullptr;
   } rows[] = {
-      {"unset", nullptr, true},
+      {"no folder", nullptr, true},
       {"missing", [](const QString&, const QString&) { return true; }, true},
       {"a file",
-       [](const QString& runtime, const QString&) {
-         QFile file(runtime);
+       [](const QString& first, const QString&) {
+         QFile file(first);
          return file.open(QIODevice::WriteOnly);
        },
        true},
       {"read-only",
-       [](const QString& runtime, const QString&) {
-         return QDir().mkpath(runtime) && ::chmod(QFile::encodeName(runtime), 0700) == 0 &&
-                SetImmutable(runtime, true);
+       [&](const QString& first, const QString&) {
+         return own(first) && SetImmutable(first, true);
        },
        true},
       {"another user's",
-       [](const QString& runtime, const QString&) {
-         const QByteArray path = QFile::encodeName(runtime);
-         return QDir().mkpath(runtime) && ::chmod(path, 0700) == 0 &&
-                ::chown(path, ::geteuid() + 4242, ::getegid()) == 0;
-       },
+       [&](const QString& first, const QString&) { return own(first) && anotherUsers(first); },
        true},
       {"a link at the lock path",
-       [&outside](const QString& runtime, const QString&) {
-         return QDir().mkpath(runtime) && ::chmod(QFile::encodeName(runtime), 0700) == 0 &&
-                QFile::link(outside, runtime + "/" + kKey + ".lock");
+       [&](const QString& first, const QString&) {
+         return own(first) && QFile::link(outside, first + "/" + kKey + ".lock");
        },
        true},
       {"a link as the folder",
-       [&root](const QString& runtime, const QString&) {
-         return QDir().mkpath(root + "/private") &&
-                ::chmod(QFile::encodeName(root + "/private"), 0700) == 0 &&
-                QFile::link(root + "/private", runtime);
+       [&](const QString& first, const QString&) {
+         return own(root + "/private") && QFile::link(root + "/private", first);
        },
        true},
-      {"and the own folder a link too",
-       [&root](const QString& runtime, const QString& own) {
-         return QDir().mkpath(root + "/elsewhere") && QDir().mkpath(QFileInfo(own).path()) &&
-                QFile::link(root + "/elsewhere", own) && QFile::link(root + "/elsewhere", runtime);
+      {"and the next folder a link too",
+       [&](const QString& first, const QString& next) {
+         return QDir().mkpath(root + "/elsewhere") && QDir().mkpath(QFileInfo(next).path()) &&
+                QFile::link(root + "/elsewhere", next) && QFile::link(root + "/elsewhere", first);
        },
        false},
-      {"and the own folder another user's",
-       [](const QString&, const QString& own) {
-         const QByteArray path = QFile::encodeName(own);
-         return QDir().mkpath(own) && ::chmod(path, 0700) == 0 &&
-                ::chown(path, ::geteuid() + 4242, ::getegid()) == 0;
+      {"and the next folder another user's",
+       [&](const QString&, const QString& next) { return own(next) && anotherUsers(next); }, false},
+      // As a full disk: no file can be made there at the first start, and
+      // one can at the second.
+      {"read-only at the first start only",
+       [&](const QString& first, const QString&) {
+         return own(first) && SetImmutable(first, true);
        },
-       false},
+       true, [](const QString& first, const QString&) { return SetImmutable(first, false); }},
+      {"another user's at the second start only",
+       [&](const QString& first, const QString&) { return own(first); }, true,
+       [&](const QString& first, const QString&) { return anotherUsers(first); }},
   };
   int index = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const QString base = root + "/" + QString::number(++index);
     ASSERT_TRUE(QDir().mkpath(base));
-    const QString runtime = base + "/runtime";
-    const QString own = base + "/state/com.tesmer.lumetra";
-    if (row.arrange && !row.arrange(runtime, own)) {
+    const QString first = base + "/first";
+    const QString next = base + "/state/com.tesmer.lumetra";
+    if (row.arrange && !row.arrange(first, next)) {
       ADD_FAILURE() << "could not set up (needs root on a file system with chattr)";
       continue;
     }
-    const QList<LinuxInstanceGuard::Place> places{{row.arrange ? runtime : QString(), kKey},
-                                                  {own, kKey + "@host", true}};
+    const QList<LinuxInstanceGuard::Place> places{{row.arrange ? first : QString(), kKey},
+                                                  {next, kKey + "@host", true}};
     GlobalMethods::ClearDebugLog();
-    LinuxInstanceGuard first(places);
-    LinuxInstanceGuard second(places);
-    EXPECT_TRUE(first.Acquire());
+    LinuxInstanceGuard running(places);
+    EXPECT_TRUE(running.Acquire());
     const bool told = GlobalMethods::DebugLog().join('\n').contains("No lock keeps this copy");
+    if (row.between && !row.between(first, next)) {
+      ADD_FAILURE() << "could not change the place between the starts";
+      continue;
+    }
+    LinuxInstanceGuard later(places);
     if (row.locked) {
-      EXPECT_EQ(first.LockPath(), own + "/" + kKey + "@host.lock");
-      EXPECT_FALSE(second.Acquire()) << "two copies run";
-      EXPECT_EQ(QFileInfo(own).permissions() & 0x0077, 0) << "the own folder is not private";
+      EXPECT_TRUE(QFileInfo(next + "/" + kKey + "@host.lock").isFile());
+      EXPECT_FALSE(later.Acquire()) << "two copies run";
+      EXPECT_EQ(QFileInfo(next).permissions() & 0x0077, 0) << "the next folder is not private";
       EXPECT_FALSE(told);
+      int asked = 0;
+      running.SetRequestHandler([&] { ++asked; });
+      EXPECT_TRUE(AskFromAnotherCopy(later)) << later.WhyUnanswered().toStdString();
+      EXPECT_EQ(asked, 1);
     } else {
       EXPECT_TRUE(told);
       EXPECT_FALSE(QFileInfo::exists(root + "/elsewhere/" + kKey + "@host.lock"));
     }
-    SetImmutable(runtime, false);
+    SetImmutable(first, false);
   }
   ASSERT_TRUE(target.open(QIODevice::ReadOnly));
   EXPECT_EQ(target.readAll(), "kept");
@@ -333,8 +334,6 @@ TEST_F(InstanceGuardTest, ALaterStartWaitsForAQuittingCopyAndRuns) {
 TEST(InstanceGuardPlacesTest, OneCopyWhateverTheEnvironmentSays) {
   QTemporaryDir scratch;
   ASSERT_TRUE(scratch.isValid());
-  // Qt's own runtime folder, when none is set, goes here.
-  const ScopedEnvironment temporary("TMPDIR", scratch.path());
   const QString run = scratch.path() + "/run";
   ASSERT_TRUE(QDir().mkpath(run));
   ASSERT_EQ(::chmod(QFile::encodeName(run), 0700), 0);
@@ -359,20 +358,25 @@ TEST(InstanceGuardPlacesTest, OneCopyWhateverTheEnvironmentSays) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const QString home = scratch.path() + "/home-" + QString::number(++index);
+    const QString tmp = scratch.path() + "/tmp-" + QString::number(index);
     std::unique_ptr<LinuxInstanceGuard> running;
     {
       const ScopedEnvironment runtime("XDG_RUNTIME_DIR", row.runtime);
-      running = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.display, home);
+      running = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.display, home, tmp);
     }
     int asked = 0;
     running->SetRequestHandler([&] { ++asked; });
     ASSERT_TRUE(running->Acquire());
-    EXPECT_TRUE(running->LockPath().startsWith(home + "/.local/state/com.tesmer.lumetra/"))
-        << running->LockPath().toStdString();
+    // In the home's state folder and in the temporary folder.
+    const QString name = "com.tesmer.lumetra-:0@" +
+                         LinuxInstanceGuard::DisplayKey(QSysInfo::machineHostName()) + ".lock";
+    EXPECT_TRUE(QFileInfo(home + "/.local/state/com.tesmer.lumetra/" + name).isFile());
+    EXPECT_TRUE(QFileInfo(tmp + "/com.tesmer.lumetra-" + QString::number(::geteuid()) + "/" + name)
+                    .isFile());
     std::unique_ptr<LinuxInstanceGuard> later;
     {
       const ScopedEnvironment runtime("XDG_RUNTIME_DIR", row.laterRuntime);
-      later = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.laterDisplay, home);
+      later = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.laterDisplay, home, tmp);
     }
     EXPECT_FALSE(later->Acquire()) << "two copies run";
     EXPECT_TRUE(AskFromAnotherCopy(*later)) << later->WhyUnanswered().toStdString();
@@ -380,85 +384,57 @@ TEST(InstanceGuardPlacesTest, OneCopyWhateverTheEnvironmentSays) {
   }
 }
 
-// Whatever stands at the socket's usual path, the holder listens elsewhere
-// and later starts find it there; where it can listen nowhere, it says so
-// and later starts are told at once.
+// Whatever stands at the socket's usual path, the holder listens beside its
+// next lock and later starts find it there; where it can listen nowhere, it
+// says so and later starts are told at once.
 TEST(InstanceGuardPlacesTest, AFolderAtTheSocketPathMovesTheSocket) {
   QTemporaryDir scratch;
   ASSERT_TRUE(scratch.isValid());
-  const QString run = scratch.path() + "/run";
   const QString own = scratch.path() + "/state";
-  const QList<LinuxInstanceGuard::Place> places{{own, kKey, true}};
-  const QStringList sockets{run + "/" + kKey + ".socket"};
-  ASSERT_TRUE(QDir().mkpath(sockets.first()));
-  ASSERT_EQ(::chmod(QFile::encodeName(run), 0700), 0);
+  const QString next = scratch.path() + "/tmp";
+  const QList<LinuxInstanceGuard::Place> places{{own, kKey, true}, {next, kKey, true}};
+  const QString socket = own + "/" + kKey + ".socket";
+  ASSERT_TRUE(QDir().mkpath(socket));
+  ASSERT_EQ(::chmod(QFile::encodeName(own), 0700), 0);
   GlobalMethods::ClearDebugLog();
   {
-    LinuxInstanceGuard running(places, sockets);
+    LinuxInstanceGuard running(places);
     int asked = 0;
     running.SetRequestHandler([&] { ++asked; });
     ASSERT_TRUE(running.Acquire());
-    EXPECT_EQ(running.SocketPath(), own + "/" + kKey + ".socket");
     EXPECT_TRUE(GlobalMethods::DebugLog().join('\n').contains("a folder is in the way"));
-    LinuxInstanceGuard later(places, sockets);
-    later.SetWaits(100, 10000);
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(next + "/" + kKey + ".socket").constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    LinuxInstanceGuard later(places);
     EXPECT_FALSE(later.Acquire());
     EXPECT_TRUE(AskFromAnotherCopy(later)) << later.WhyUnanswered().toStdString();
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(QFileInfo(sockets.first()).isDir()) << "the folder in the way was removed";
+    EXPECT_TRUE(QFileInfo(socket).isDir()) << "the folder in the way was removed";
   }
 
-  // Also beside the lock.
-  ASSERT_TRUE(QDir().mkpath(own + "/" + kKey + ".socket"));
+  // Also beside the next lock: told at once, never waiting for a socket.
+  ASSERT_TRUE(QDir().mkpath(next + "/" + kKey + ".socket"));
   GlobalMethods::ClearDebugLog();
-  LinuxInstanceGuard running(places, sockets);
+  LinuxInstanceGuard running(places);
   ASSERT_TRUE(running.Acquire());
   EXPECT_TRUE(GlobalMethods::DebugLog().join('\n').contains("cannot reach this copy"));
-  LinuxInstanceGuard later(places, sockets);
-  later.SetWaits(60000, 60000);
+  LinuxInstanceGuard later(places);
   EXPECT_FALSE(later.Acquire());
-  const QDeadlineTimer limit(30000);
   EXPECT_FALSE(later.AskRunningCopy());
   EXPECT_EQ(later.WhyUnanswered(), "it listens nowhere");
-  EXPECT_FALSE(limit.hasExpired()) << "the later start waited for a socket that never comes";
 }
 
 // A holder that takes a call but never answers: the later start gives up
-// within the waits it was set, and says why.
+// after its wait for the answer, and says why.
 TEST_F(InstanceGuardTest, AHolderThatNeverAnswersIsToldApart) {
   Running();
   LinuxInstanceGuard later(folder.path(), kKey);
-  later.SetWaits(100, 100);
   EXPECT_FALSE(later.Acquire());
   // The holder's events are never run here: it never answers.
   EXPECT_FALSE(later.AskRunningCopy());
-  EXPECT_EQ(later.WhyUnanswered(), "no answer within 0.1 s");
+  EXPECT_EQ(later.WhyUnanswered(), "no answer within 3 s");
   EXPECT_EQ(asked, 0);
-}
-
-// Copies of earlier versions lock and listen in the runtime folder: a start
-// of this version finds such a copy there and is answered, and such a start
-// finds a copy of this version.
-TEST(InstanceGuardPlacesTest, CopiesOfEarlierVersionsAreFoundBothWays) {
-  QTemporaryDir scratch;
-  ASSERT_TRUE(scratch.isValid());
-  const ScopedEnvironment runtime("XDG_RUNTIME_DIR", scratch.path() + "/run");
-  ASSERT_TRUE(QDir().mkpath(scratch.path() + "/run"));
-  ASSERT_EQ(::chmod(QFile::encodeName(scratch.path() + "/run"), 0700), 0);
-  const QString home = scratch.path() + "/home";
-  for (const bool olderRuns : {true, false}) {
-    SCOPED_TRACE(olderRuns ? "an earlier version runs" : "an earlier version starts later");
-    LinuxInstanceGuard older(scratch.path() + "/run", "com.tesmer.lumetra-:3");
-    const auto current = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", ":3", home);
-    LinuxInstanceGuard& holder = olderRuns ? older : *current;
-    LinuxInstanceGuard& start = olderRuns ? *current : older;
-    int asked = 0;
-    holder.SetRequestHandler([&] { ++asked; });
-    ASSERT_TRUE(holder.Acquire());
-    EXPECT_FALSE(start.Acquire()) << "two copies run";
-    EXPECT_TRUE(AskFromAnotherCopy(start)) << start.WhyUnanswered().toStdString();
-    EXPECT_EQ(asked, 1);
-  }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // built with the program, and refused requests with a reason when it is not
 // or cannot be loaded.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 
 #include "BuiltModules.h"
@@ -135,6 +137,55 @@ TEST_F(NetworkModuleTest, AnythingButTheBuiltModuleIsRefusedWithOneLogLine) {
     EXPECT_TRUE(UnavailableLines()[0].contains(path)) << UnavailableLines()[0];
     EXPECT_TRUE(UnavailableLines()[0].contains(row.why)) << UnavailableLines()[0];
     EXPECT_TRUE(server->requests.isEmpty());
+  }
+}
+
+// A module's file changed once it was checked and loaded, as cp or an
+// upgrade does to the running program's: what runs is the copy that was
+// checked, so its requests are still carried and it goes at the end without
+// a crash (the file rewritten in place crashed the program at its quit, and
+// cut after the check, inside the loader).
+TEST_F(NetworkModuleTest, AModuleFileChangedOnceCheckedChangesNothingThatRuns) {
+  const QByteArray network = Built(BuiltModules::kNetwork);
+  ASSERT_EQ(network.size(), BuiltModules::kNetwork.size);
+  const struct Row {
+    const char* name;
+    std::function<bool(const QString& path)> change;
+  } rows[] = {
+      {"rewritten in place while loaded",
+       [](const QString& path) {
+         QFile file(path);
+         const QByteArray other = Built(BuiltModules::kSpeech);
+         return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                file.write(other) == other.size();
+       }},
+      {"cut after the check",
+       [](const QString& path) { return ::truncate(QFile::encodeName(path), 20000) == 0; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.path() + '/' + BuiltModules::kNetwork.file;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(network), network.size());
+    file.close();
+    Platform::SetConnectionService(std::make_unique<QtConnectionService>([&folder](QString* why) {
+      return ProgramModule::Make<NetworkTransport>(folder.path(), BuiltModules::kNetwork,
+                                                   kNetworkModuleEntry, why);
+    }));
+    for (const bool changed : {false, true}) {
+      if (changed) ASSERT_TRUE(row.change(path));
+      RecordingSocket socket;
+      socket.Get(server->Url("/feed"));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
+      // The module's own trust knows nothing of the test CA.
+      EXPECT_TRUE(socket.events.last().startsWith("Error 6 ")) << socket.events.join('\n');
+    }
+    // The module's code ends its connections.
+    Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
+    EXPECT_TRUE(UnavailableLines().isEmpty()) << UnavailableLines().join('\n');
   }
 }
 
