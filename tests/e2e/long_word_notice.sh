@@ -5,11 +5,11 @@
 # left-to-right letter, 25,000 flags, one letter under 100,000 accents,
 # 25,000 hands of a skin tone and 9,000 families joined by zero-width
 # joiners. Each is shown as a notice and as the release notes of the update
-# window (the launch check on). Whatever the page, its window shows and the
-# menu opens at once while the page is being prepared, once it shows and
-# after each resize of the window, and the end of the session (SIGTERM) ends
-# the program within five seconds. A notice of a long address is copied as
-# it reads. Shown again at 14 points in a dark palette.
+# window (the launch check on). Whatever the page, its window shows, the
+# menu opens within a few seconds while the page is being prepared, once it
+# shows and after each resize of the window, and the end of the session
+# (SIGTERM) ends the program within five seconds. A notice of a long address
+# is copied as it reads. Shown again at 14 points in a dark palette.
 program=${LUMETRA_SERVICE_PROGRAM:-$1}
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -69,7 +69,8 @@ menu_answers() {
 
 # Shows the page $2 as the kind $1 (notice or notes) with the words $3 and
 # $4 of its window, answers the menu all along, and ends the program by
-# SIGTERM; the window's screenshot is kept as $5, read with $6.
+# SIGTERM; the window's screenshot is kept as $5, read with $6, and $7, when
+# given, checks the window further.
 show_and_end() {
   local kind=$1 name=$2 shot=$5 read=$6 window text heading
   local run="$kind $name"

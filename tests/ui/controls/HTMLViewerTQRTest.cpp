@@ -539,11 +539,10 @@ TEST_F(HTMLViewerTQRTest, OnlyAsMuchOfAPageAsLaysOutWithinTheBudgetIsShown) {
 }
 
 TEST_F(HTMLViewerTQRTest, ALaterPageReplacesOneStillBeingTried) {
-  std::atomic<int> tried = 0;
   HTMLViewerTQR::SetLayoutCost(
-      [&](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
-        ++tried;
-        return part.contains("first") ? std::chrono::hours(1) : PageLayoutTrial::Cost();
+      [](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
+        return part.contains("first") ? PageLayoutTrial::Cost(std::chrono::hours(1))
+                                      : PageLayoutTrial::Cost();
       });
   HTMLViewerTQR viewer;
   viewer.LoadTemporaryPageTQR("<p>first</p>");

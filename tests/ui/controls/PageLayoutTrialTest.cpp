@@ -1,10 +1,9 @@
-#include "ui/controls/PageLayoutTrial.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "ui/controls/HTMLViewerTQR.h"
+#include "ui/controls/PageLayoutTrial.h"
 
 namespace {
 
