@@ -1,5 +1,5 @@
 // libFuzzer's entry points for the one target linked into this executable.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::abort();
   }
   Platform::SetSystemLog(std::make_unique<DiscardingLog>());
-  static QCoreApplication app(*argc, *argv);
+  // Pages are laid out in the fonts of a screenless application.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QGuiApplication app(*argc, *argv);
   return 0;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 // What the viewer's rewriting promises of any page: the framework is given
 // elements nested no deeper than the bounds, every element closed, and
-// pictures named only by their place among the page's embedded or own ones.
+// pictures named only by their place among the page's embedded or own ones;
+// and what its trial promises: it ends soon, and what it lets show lays out
+// and paints within the budget.
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QString>
 
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
 #include "ui/controls/HTMLViewerTQR.h"
+#include "ui/controls/PageLayoutTrial.h"
 
 // The longest run of shown text without a break opportunity, a character or
 // character reference counting one; the text of style sheets, scripts and
@@ -98,4 +102,33 @@ inline void CheckShownPage(const QString& page) {
   FuzzCheck(open.isEmpty(), "The shown page leaves elements open");
   FuzzCheck(LongestUnbrokenRun(html) <= HTMLViewerTQR::kUnbrokenRunLimit,
             "The shown page has a run of text without a break opportunity");
+}
+
+// The page tried as a notice window shows it. The trial's work is bounded by
+// its parts that fit, which together cost about twice the budget, and the
+// first that does not, which stops once past the budget but for the step
+// that passed it; what the trial let show costs no more than the budget when
+// measured again, but for the noise of measuring.
+inline void CheckLayoutCost(const QString& page) {
+  using PageLayoutTrial::Cost;
+  PageLayoutTrial::Setting setting;
+  setting.font = QGuiApplication::font().toString();
+  setting.option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setting.narrowest = 580;
+  setting.largest = QSize(1000, 700);
+  const Cost budget = HTMLViewerTQR::kLayoutBudget;
+  const std::atomic<bool> cancelled = false;
+  const Cost start = PageLayoutTrial::ThreadTime();
+  const PageLayoutTrial::Outcome outcome =
+      PageLayoutTrial::Run(page, budget, cancelled, [&](const QString& part) {
+        return PageLayoutTrial::Measure(part, setting, budget, cancelled);
+      });
+  const Cost spent = PageLayoutTrial::ThreadTime() - start;
+  FuzzCheck(spent <= 20 * budget,
+            QStringLiteral("The trial of a page took %1 ms").arg(spent.count() / 1'000'000));
+  if (outcome.limit == 0) return;
+  const QString shown = HTMLViewerTQR::PageAsShown(page, outcome.limit).html;
+  const Cost again = PageLayoutTrial::Measure(shown, setting, 3 * budget, cancelled);
+  FuzzCheck(again <= 2 * budget,
+            QStringLiteral("What a trial let show costs %1 ms").arg(again.count() / 1'000'000));
 }

@@ -19,8 +19,10 @@ LUMETRA_FUZZ_TARGET(update_feed) {
             "Versions do not compare the same both ways: " + version);
   for (const char* field : {"macpath", "requirements_mac", "requirements_mac_sysvers"})
     entry.GetRawString(QString::fromLatin1(field), QString());
-  CheckShownPage(
-      CoreWhiteLabel::ReleaseNotesPage(entry.GetRawString(QStringLiteral("releasenotes"), text)));
+  const QString notes =
+      CoreWhiteLabel::ReleaseNotesPage(entry.GetRawString(QStringLiteral("releasenotes"), text));
+  CheckShownPage(notes);
+  CheckLayoutCost(notes);
   const std::optional<QByteArray> embedded =
       HTMLViewerTQR::EmbeddedData(QUrl(QStringLiteral("data:") + text));
   FuzzCheck(!embedded || embedded->size() <= HTMLViewerTQR::kEmbeddedLimit,

@@ -11,4 +11,5 @@ LUMETRA_FUZZ_TARGET(web_notice) {
                 (notice.uuid == 0 && notice.message.isEmpty()),
             "A reply without a notice gave an id or a message");
   CheckShownPage(notice.message);
+  CheckLayoutCost(notice.message);
 }

@@ -277,11 +277,12 @@ QString ViewerStyle() {
 }
 }  // namespace
 
+// The page is white in every palette, so its text is black in every palette.
 QString ReleaseNotesPage(const QString& fragment) {
   return QStringLiteral(
              "<html><head><title>Update Available</title>"
              "<style type='text/css'>body {font-family:Verdana;font-size:11px;"
-             "padding:0px;margin:10px;}") +
+             "padding:0px;margin:10px;color:#000000;}") +
          ViewerStyle() + QStringLiteral("</style></head><body bgcolor='#FFFFFF'>") + fragment +
          QStringLiteral("</body></html>");
 }

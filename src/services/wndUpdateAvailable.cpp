@@ -98,6 +98,7 @@ wndUpdateAvailable::wndUpdateAvailable() {
   mNotes = new HTMLViewerTQR(mPage);
   mNotes->setObjectName(QStringLiteral("htmlReleaseNotes"));
   mNotes->setFrameShape(QFrame::NoFrame);
+  mNotes->SetUnshownText(QStringLiteral("The release notes could not be shown."));
 
   // The group boxes hold their labels, so that they grow with them.
   mGroup1 = Group(mPage, "GroupBox1");

@@ -49,6 +49,7 @@ wndWebNotice::wndWebNotice() {
   mMessage = new HTMLViewerTQR(mPage);
   mMessage->setObjectName(QStringLiteral("htmlMessage"));
   mMessage->setFrameShape(QFrame::NoFrame);
+  mMessage->SetUnshownText(QStringLiteral("This notice could not be shown."));
 
   mIgnore =
       ServiceWindowParts::Button(mPage, QStringLiteral("btnIgnore"), QStringLiteral("Ignore"));

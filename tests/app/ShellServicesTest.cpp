@@ -23,6 +23,7 @@
 #include "services/TimerCheckWebGlobal.h"
 #include "services/WebNotices.h"
 #include "services/wndVersionHistory.h"
+#include "support/ViewerPages.h"
 #include "ui/windowing/WindowMenu.h"
 #include "ui/windowing/WindowTQR.h"
 #include "ui/windows/wndFirstLaunch.h"
@@ -230,6 +231,7 @@ TEST_F(ShellServicesTest, AMissingVersionHistoryIsReportedEvenWhileItsWindowIsOp
   CoreWhiteLabel::ShowReleaseNotes();
   CoreWhiteLabel::ShowReleaseNotes();
   ASSERT_EQ(OpenWindows<wndVersionHistory>(), 1);
+  ASSERT_TRUE(PageShows(Windowing::FirstOpenWindow<wndVersionHistory>()->htmlMessage));
   EXPECT_EQ(Windowing::FirstOpenWindow<wndVersionHistory>()->htmlMessage->source(),
             QUrl::fromLocalFile(page.fileName()));
 

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -21,6 +22,7 @@
 #include "services/ServicesTestSupport.h"
 #include "services/wndUpdateAvailable.h"
 #include "support/ApplicationFonts.h"
+#include "support/ViewerPages.h"
 #include "ui/controls/CheckboxTQR.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/windowing/TextFit.h"
@@ -353,6 +355,7 @@ TEST_F(LegacyUpdateEngineTest, ABigFeedIsParsedOffTheMainThreadWhileTheLoopRuns)
   const QList<wndUpdateAvailable*> shown = Open<wndUpdateAvailable>();
   ASSERT_EQ(shown.size(), 1);
   // The notes are shown up to the viewer's bound.
+  ASSERT_TRUE(PageShows(shown[0]->htmlReleaseNotes()));
   const QString notes = shown[0]->htmlReleaseNotes()->toPlainText();
   EXPECT_TRUE(notes.startsWith("Faster menus")) << notes.left(80);
   EXPECT_TRUE(notes.contains("The rest of this page is too long to be shown here."));
@@ -377,6 +380,7 @@ TEST_F(LegacyUpdateEngineTest, ANewerVersionOpensOneFilledWindow) {
   EXPECT_EQ(window->btnDownload()->x(), window->width() - 200);
   EXPECT_TRUE(window->chkUpdates()->Value());
   EXPECT_FALSE(window->chkDoNotRemind()->Value());
+  ASSERT_TRUE(PageShows(window->htmlReleaseNotes()));
   EXPECT_TRUE(window->htmlReleaseNotes()->toPlainText().contains("Faster menus"));
   EXPECT_EQ(Stored("CheckUpdatesAtStartup"), nullptr);  // opening wrote nothing
 
@@ -594,6 +598,25 @@ TEST_F(LegacyUpdateEngineTest, ReportsReachEveryLivePaneLastRegisteredFirstAndFo
 }  // namespace
 
 namespace {
+
+// The page is white in a dark palette too: its own text, and the viewer's
+// line under a page it cut, stay black.
+TEST(ReleaseNotesPageTest, TheNotesTextIsBlackOnTheirWhitePageInEveryPalette) {
+  QTextDocument page;
+  page.setHtml(HTMLViewerTQR::PageAsShown(CoreWhiteLabel::ReleaseNotesPage(
+                                              "<div class='releasenotes'><p>Faster menus</p><p>" +
+                                              QString(20'000, 'x') + "</p></div>"),
+                                          10'000)
+                   .html);
+  ASSERT_TRUE(page.toPlainText().endsWith("The rest of this page is too long to be shown here."));
+  for (QTextBlock block = page.begin(); block.isValid(); block = block.next()) {
+    if (block.text().isEmpty()) continue;
+    SCOPED_TRACE(block.text().toStdString());
+    const QBrush ink = block.begin().fragment().charFormat().foreground();
+    EXPECT_EQ(ink.style(), Qt::SolidPattern) << "without a colour it is the palette's";
+    EXPECT_EQ(ink.color(), QColor(Qt::black));
+  }
+}
 
 // The viewer cannot pick a table's first row out: the heading's red, kept in
 // a rule for the first row only, would colour every row.

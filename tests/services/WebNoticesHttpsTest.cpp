@@ -8,6 +8,7 @@
 #include "services/WebNotices.h"
 #include "services/wndWebNotice.h"
 #include "support/LocalHttpsServer.h"
+#include "support/ViewerPages.h"
 #include "ui/controls/HTMLViewerTQR.h"
 
 namespace {
@@ -64,6 +65,7 @@ TEST_F(WebNoticesHttpsTest, ANoticeOpensOneWindowAndOnceIgnoredLaterChecksShowNo
   QList<wndWebNotice*> shown = Open<wndWebNotice>();
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown[0]->ThisUUID, 1207);
+  ASSERT_TRUE(PageShows(shown[0]->htmlMessage()));
   EXPECT_TRUE(shown[0]->htmlMessage()->toPlainText().contains("Scheduled maintenance"));
 
   Check();  // still on screen: not opened twice

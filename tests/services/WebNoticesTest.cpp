@@ -9,6 +9,7 @@
 #include "services/ServicesTestSupport.h"
 #include "services/WebNotices.h"
 #include "services/wndWebNotice.h"
+#include "support/ViewerPages.h"
 #include "ui/controls/HTMLViewerTQR.h"
 
 namespace {
@@ -143,6 +144,7 @@ TEST_F(WebNoticesTest, TheNoticesPageIsShownInTheViewer) {
   ASSERT_EQ(CheckAnswered(NoticeReply("42", "<h1>Lumetra 6.1</h1><p>Now with more modes.</p>")),
             QList<qint64>{42});
   const wndWebNotice* window = Open<wndWebNotice>().first();
+  ASSERT_TRUE(PageShows(window->htmlMessage()));
   EXPECT_TRUE(window->htmlMessage()->toPlainText().contains("Now with more modes."));
   EXPECT_EQ(window->htmlMessage()->TemporaryPages().size(), 1);
 }
@@ -201,6 +203,7 @@ TEST_F(WebNoticesTest, ANoticeWithScriptsAndRemotePicturesFetchesNothing) {
       "<p>Read <a href=\"http://plain.example/\">this</a>.</p>";
   ASSERT_EQ(CheckAnswered(NoticeReply("9", html)).size(), 1);
   const wndWebNotice* window = Open<wndWebNotice>().first();
+  ASSERT_TRUE(PageShows(window->htmlMessage()));
   EXPECT_TRUE(window->htmlMessage()->toPlainText().contains("Read this."));
   EXPECT_EQ(network->Requests().size(), 1) << "only the notice request itself";
   EXPECT_TRUE(browser->calls.isEmpty());
@@ -250,6 +253,7 @@ TEST_F(WebNoticesTest, ALargeReplyIsReadOffTheMainThreadAndItsNoticeShownAfter) 
   const QList<wndWebNotice*> shown = Open<wndWebNotice>();
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown[0]->ThisUUID, 77);
+  ASSERT_TRUE(PageShows(shown[0]->htmlMessage()));
   const QString text = shown[0]->htmlMessage()->toPlainText();
   EXPECT_TRUE(text.startsWith("Long notice"));
   EXPECT_TRUE(text.contains("The rest of this page is too long to be shown here."));

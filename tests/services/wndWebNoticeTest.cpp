@@ -7,6 +7,7 @@
 
 #include "services/ServicesTestSupport.h"
 #include "services/wndWebNotice.h"
+#include "support/ViewerPages.h"
 #include "ui/controls/HTMLViewerTQR.h"
 
 namespace {
@@ -18,6 +19,7 @@ class wndWebNoticeTest : public ServicesTest {
     window->ThisUUID = uuid;
     window->htmlMessage()->LoadTemporaryPageTQR("<p>Notice</p>");
     window->Show(QString(), false);
+    EXPECT_TRUE(PageShows(window->htmlMessage()));
     return window;
   }
   void SetList(const char* key, const QString& text) {

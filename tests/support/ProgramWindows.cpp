@@ -25,6 +25,7 @@
 #include "services/wndUpdateAvailable.h"
 #include "services/wndVersionHistory.h"
 #include "services/wndWebNotice.h"
+#include "support/ViewerPages.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windows/MsgBoxTQR.h"
@@ -162,7 +163,9 @@ const QList<Window>& All() {
          auto* notice = new wndWebNotice();
          notice->htmlMessage()->LoadTemporaryPageTQR(
              QStringLiteral("<p>Version 6.2 fixes the resolution list on docked laptops.</p>"));
-         return Shown(notice);
+         Shown(notice);
+         PageShows(notice->htmlMessage());
+         return notice;
        },
        false, false},
       {"update available",
@@ -174,7 +177,9 @@ const QList<Window>& All() {
          update->lblRequirements()->setText(QStringLiteral("Linux with X11, 64-bit"));
          update->htmlReleaseNotes()->LoadTemporaryPageTQR(
              QStringLiteral("<ul><li>Faster start</li></ul>"));
-         return Shown(update);
+         Shown(update);
+         PageShows(update->htmlReleaseNotes());
+         return update;
        },
        false, false},
       {"version history",

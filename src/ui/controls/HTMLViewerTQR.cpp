@@ -1,14 +1,21 @@
 #include "ui/controls/HTMLViewerTQR.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QMimeData>
+#include <QScreen>
+#include <QStyle>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <functional>
 
 #include "app/CoreBasicUI.h"
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
+#include "foundation/OffMainThread.h"
 #include "io/FolderItemExtension.h"
 #include "io/HtmlElements.h"
 
@@ -146,7 +153,7 @@ bool IsShownPictureSource(const QString& source) {
 // open elements: the framework reads back exactly the structure written.
 class PageWriter {
  public:
-  explicit PageWriter(const QString& html) : mIn(html) {}
+  PageWriter(const QString& html, qsizetype limit) : mIn(html), mLimit(limit) {}
 
   HTMLViewerTQR::ShownPage Run() {
     while (mAt < mIn.size()) {
@@ -159,7 +166,7 @@ class PageWriter {
       }
       const Tag tag = ReadTag();
       const qsizetype cost = (HTMLViewerTQR::kTagWeight + (mAt - start) / 64) * Level();
-      if (mWeight + cost > HTMLViewerTQR::kShownPageLimit) return Cut();
+      if (mWeight + cost > mLimit) return Cut();
       mWeight += cost;
       Write(tag);
     }
@@ -199,7 +206,7 @@ class PageWriter {
       }
       const qsizetype cost =
           (length + (StartsItem(code) ? HTMLViewerTQR::kTagWeight : 0)) * Level();
-      if (mWeight + cost > HTMLViewerTQR::kShownPageLimit) return false;
+      if (mWeight + cost > mLimit) return false;
       mWeight += cost;
       // A style sheet's text is not laid out: no break opportunity there.
       if (mRaw == 0 && IsBreak(code)) {
@@ -249,8 +256,12 @@ class PageWriter {
   }
 
   HTMLViewerTQR::ShownPage Cut() {
-    CloseTo(0);
+    // The note is the page's last line, in the colours of its body.
+    const qsizetype body = Innermost(QLatin1String("body"));
+    CloseTo(body >= 0 && body + 3 <= HTMLViewerTQR::kNestingLimit ? body + 1 : 0);
     mOut.html += kCutNote;
+    CloseTo(0);
+    mOut.cut = true;
     return std::move(mOut);
   }
 
@@ -495,6 +506,7 @@ class PageWriter {
   }
 
   const QString& mIn;
+  const qsizetype mLimit;
   qsizetype mAt = 0;
   qsizetype mWeight = 0;
   HTMLViewerTQR::ShownPage mOut;
@@ -513,6 +525,21 @@ class PageWriter {
   bool mRightToLeft = false;
 };
 
+HTMLViewerTQR::LayoutCost& TestedLayoutCost() {
+  static HTMLViewerTQR::LayoutCost cost;
+  return cost;
+}
+
+// The type setSource would find for a page of unknown type.
+QTextDocument::ResourceType PageType(const QUrl& name, QTextDocument::ResourceType type) {
+  if (type != QTextDocument::UnknownResource) return type;
+  const QString suffix = QFileInfo(name.path()).suffix().toLower();
+  return suffix == QLatin1String("md") || suffix == QLatin1String("mkd") ||
+                 suffix == QLatin1String("markdown")
+             ? QTextDocument::MarkdownResource
+             : QTextDocument::HtmlResource;
+}
+
 }  // namespace
 
 HTMLViewerTQR::HTMLViewerTQR(QWidget* parent) : QTextBrowser(parent) {
@@ -521,9 +548,13 @@ HTMLViewerTQR::HTMLViewerTQR(QWidget* parent) : QTextBrowser(parent) {
   setOpenLinks(false);
   setOpenExternalLinks(false);
   connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { OpenLink(url); });
+  // A trial still running at the quit would hold it up.
+  if (QCoreApplication* application = QCoreApplication::instance())
+    connect(application, &QCoreApplication::aboutToQuit, this, [this] { CancelTrial(); });
 }
 
 HTMLViewerTQR::~HTMLViewerTQR() {
+  CancelTrial();
   if (auto* own = dynamic_cast<ViewerDocument*>(document())) own->Detach();
   for (qsizetype i = xLoadTempPages.size() - 1; i >= 0; --i) {
     const FolderItem& page = xLoadTempPages.at(i);
@@ -580,7 +611,58 @@ void HTMLViewerTQR::LoadTemporaryPageTQR(const QString& html) {
   xLoadTempPages.append(item);
 }
 
+void HTMLViewerTQR::SetLayoutCost(LayoutCost cost) { TestedLayoutCost() = std::move(cost); }
+
 void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
+  type = PageType(name, type);
+  const QUrl page = name.adjusted(QUrl::RemoveFragment);
+  // Another place of the page shown, or a page the viewer does not rewrite:
+  // nothing to try.
+  if ((page == mPage && !IsPreparing()) || type != QTextDocument::HtmlResource) {
+    CancelTrial();
+    ShowTried(name, type, {kShownPageLimit, true});
+    return;
+  }
+  const QVariant read = ReadPage(type, name);
+  CancelTrial();
+  if (!read.isValid()) {
+    ShowTried(name, type, {kShownPageLimit, true});
+    return;
+  }
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  mTrial = cancelled;
+  const QString html = read.toString();
+  const PageLayoutTrial::Setting setting = TrialSetting();
+  LayoutCost cost = TestedLayoutCost();
+  if (!cost)
+    cost = [](const QString& part, const PageLayoutTrial::Setting& setting,
+              const std::atomic<bool>& cancelled) {
+      return PageLayoutTrial::Measure(part, setting, kLayoutBudget, cancelled);
+    };
+  auto outcome = std::make_shared<PageLayoutTrial::Outcome>();
+  OffMainThread::Run(
+      this,
+      [html, setting, cost, cancelled, outcome] {
+        *outcome = PageLayoutTrial::Run(html, kLayoutBudget, *cancelled, [&](const QString& part) {
+          return cost(part, setting, *cancelled);
+        });
+      },
+      [this, name, type, cancelled, outcome] {
+        if (mTrial != cancelled) return;
+        mTrial = nullptr;
+        if (outcome->limit == 0)
+          CoreBasicUI::DebugLogTQR(
+              QStringLiteral("HTML viewer: a page too costly to lay out is not shown."));
+        else if (!outcome->complete)
+          CoreBasicUI::DebugLogTQR(
+              QStringLiteral("HTML viewer: a page too costly to lay out whole is shown in part."));
+        ShowTried(name, type, *outcome);
+      });
+}
+
+void HTMLViewerTQR::ShowTried(const QUrl& name, QTextDocument::ResourceType type,
+                              const PageLayoutTrial::Outcome& outcome) {
+  mShownLimit = outcome.limit;
   mPage = name.adjusted(QUrl::RemoveFragment);
   mRefused.clear();
   mPictures.clear();
@@ -590,8 +672,53 @@ void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType ty
   QTextBrowser::doSetSource(name, type);
 }
 
+void HTMLViewerTQR::CancelTrial() {
+  if (mTrial) *mTrial = true;
+  mTrial = nullptr;
+}
+
+QVariant HTMLViewerTQR::ReadPage(int type, const QUrl& name) {
+  const QUrl page = name.adjusted(QUrl::RemoveFragment);
+  if (page != mTemporaryPage) {
+    const QVariant read = QTextBrowser::loadResource(type, name);
+    if (!read.isValid()) return read;
+    return read.userType() == QMetaType::QString ? read : QString::fromUtf8(read.toByteArray());
+  }
+  // Our own page, written as UTF-8.
+  QFile file(page.toLocalFile());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+PageLayoutTrial::Setting HTMLViewerTQR::TrialSetting() const {
+  PageLayoutTrial::Setting setting;
+  const QTextDocument* shown = document();
+  setting.font = shown->defaultFont().toString();
+  setting.option = shown->defaultTextOption();
+  setting.margin = shown->documentMargin();
+  setting.styleSheet = shown->defaultStyleSheet();
+  // The text is as wide as the viewport, less a scroll bar where the page
+  // needs one; the window may get as narrow as its minimum, and as large as
+  // the screen.
+  const int text = contentsRect().width();
+  const QWidget* frame = window();
+  const int slack =
+      frame->width() - std::max(frame->minimumWidth(), frame->minimumSizeHint().width());
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  setting.narrowest = std::max(1, text - std::max(0, slack) - scrollBar);
+  const QScreen* screen = this->screen();
+  setting.largest = (screen ? screen->availableGeometry().size() : QSize())
+                        .expandedTo(contentsRect().size())
+                        .expandedTo(QSize(1, 1));
+  setting.dpiX = logicalDpiX();
+  setting.dpiY = logicalDpiY();
+  setting.pixelRatio = devicePixelRatioF();
+  return setting;
+}
+
 QString HTMLViewerTQR::ShowPage(const QString& html) {
-  ShownPage shown = PageAsShown(html);
+  if (mShownLimit <= 0) return QStringLiteral("<p>") + mUnshownText.toHtmlEscaped() + "</p>";
+  ShownPage shown = PageAsShown(html, mShownLimit);
   for (const QString& source : shown.refused) Refuse(mPage.resolved(QUrl(source)), kNotEmbedded);
   mPictures = std::move(shown.pictures);
   return std::move(shown.html);
@@ -600,15 +727,11 @@ QString HTMLViewerTQR::ShowPage(const QString& html) {
 QVariant HTMLViewerTQR::loadResource(int type, const QUrl& name) {
   const bool page = type == QTextDocument::HtmlResource || type == QTextDocument::MarkdownResource;
   if (page && !mPage.isEmpty() && name.adjusted(QUrl::RemoveFragment) == mPage) {
-    if (mPage != mTemporaryPage) {
-      const QVariant read = QTextBrowser::loadResource(type, name);
-      if (type != QTextDocument::HtmlResource || !read.isValid()) return read;
-      return ShowPage(QString::fromUtf8(read.toByteArray()));
-    }
-    // Our own page, written as UTF-8: shown up to the bound.
-    QFile file(mPage.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return ShowPage(QString::fromUtf8(file.readAll()));
+    if (type != QTextDocument::HtmlResource && mPage != mTemporaryPage)
+      return QTextBrowser::loadResource(type, name);
+    // Shown up to the bounds.
+    const QVariant read = ReadPage(type, name);
+    return read.isValid() ? QVariant(ShowPage(read.toString())) : read;
   }
   if (type == QTextDocument::ImageResource) {
     // Never nothing: the framework would then read the name as a file.
@@ -723,8 +846,18 @@ std::optional<QByteArray> HTMLViewerTQR::EmbeddedData(const QUrl& url) {
   return payload;
 }
 
-HTMLViewerTQR::ShownPage HTMLViewerTQR::PageAsShown(const QString& html) {
-  return PageWriter(html).Run();
+HTMLViewerTQR::ShownPage HTMLViewerTQR::PageAsShown(const QString& html, qsizetype limit) {
+  return PageWriter(html, limit).Run();
+}
+
+QMimeData* HTMLViewerTQR::createMimeDataFromSelection() const {
+  // The zero-width spaces of a page, the writer's in long words or its own,
+  // show nothing: what is copied is the text as it reads.
+  const QTextDocumentFragment selection = textCursor().selection();
+  auto* data = new QMimeData();
+  data->setText(selection.toPlainText().remove(kZeroWidthSpace));
+  data->setHtml(selection.toHtml().remove(kZeroWidthSpace));
+  return data;
 }
 
 void HTMLViewerTQR::OpenLink(const QUrl& url) {

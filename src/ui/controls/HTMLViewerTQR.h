@@ -6,26 +6,36 @@
 // in the page (data: addresses up to kEmbeddedLimit) or in the program's own
 // resources (qrc:); anything else is refused with one log line. Only https
 // links are opened, in the user's browser. A page is rewritten before the
-// framework reads it, so that its layout costs bounded work whatever its
-// structure and no picture it names can reach the framework's own loading.
+// framework reads it, so that its structure is bounded and no picture it
+// names can reach the framework's own loading; and it is tried first away
+// from the main thread (PageLayoutTrial), which lays out only as much of it
+// as costs at most kLayoutBudget: what costs more is cut, or not shown, with
+// one log line. What is copied or dragged from a page is its text as it
+// reads, without the break opportunities the viewer gave its long words.
 
 #include <QHash>
 #include <QPixmap>
 #include <QSet>
 #include <QTextBrowser>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 #include "io/FolderItem.h"
+#include "ui/controls/PageLayoutTrial.h"
 
 class HTMLViewerTQR : public QTextBrowser {
  public:
   // The largest embedded picture or style sheet shown, decoded.
   static constexpr qsizetype kEmbeddedLimit = 2 * 1024 * 1024;
-  // How much of a page is shown: its text counts a unit a character and
-  // each tag kTagWeight units. Laying out a page costs about that much, and
-  // the viewer lays it out on the main thread.
+  // How much of a page is shown at most: its text counts a unit a
+  // character and each tag kTagWeight units.
   static constexpr qsizetype kShownPageLimit = 100'000;
   static constexpr qsizetype kTagWeight = 20;
+  // The most that a page's costliest step may take the main thread: reading
+  // it in and laying it out, or laying it out anew at another width, and
+  // painting a viewport of it.
+  static constexpr PageLayoutTrial::Cost kLayoutBudget = std::chrono::milliseconds(200);
   // The longest run of text shown without a break opportunity; each run of
   // one script or direction weighs as much as a tag.
   static constexpr qsizetype kUnbrokenRunLimit = 80;
@@ -46,12 +56,25 @@ class HTMLViewerTQR : public QTextBrowser {
     QStringList pictures;
     // The picture sources left out, as the page names them.
     QStringList refused;
+    // Whether its end was left out for the bound.
+    bool cut = false;
   };
 
   explicit HTMLViewerTQR(QWidget* parent = nullptr);
   ~HTMLViewerTQR() override;
 
   void LoadTemporaryPageTQR(const QString& html);
+
+  // Whether a page is still being tried; the page shown before stays until
+  // the trial answers.
+  bool IsPreparing() const { return mTrial != nullptr; }
+  // What shows instead of a page too costly to show any of.
+  void SetUnshownText(const QString& text) { mUnshownText = text; }
+  // What a trial measures a part of a page by, on its worker: tests give
+  // their own; nothing is the real measure (PageLayoutTrial::Measure).
+  using LayoutCost = std::function<PageLayoutTrial::Cost(
+      const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>& cancelled)>;
+  static void SetLayoutCost(LayoutCost cost);
 
   // The page itself (the one last given to setSource), or what the page
   // embeds; nothing else.
@@ -64,20 +87,27 @@ class HTMLViewerTQR : public QTextBrowser {
   // closed; elements past kNestingLimit and tables past kTableNestingLimit
   // are left out with their text kept; a unit inside tables weighs
   // kTableLevelWeight times more per level, and the page is cut after
-  // kShownPageLimit units with a closing line that says so; each run of one
+  // `limit` units with a closing line that says so; each run of one
   // script or direction weighs as a tag, and shown text gets a zero-width
   // space wherever it would run on past kUnbrokenRunLimit characters without
   // a break opportunity. Pictures other than embedded ones and the program's
   // own are left out, and of an attribute named twice the first counts.
-  static ShownPage PageAsShown(const QString& html);
+  static ShownPage PageAsShown(const QString& html, qsizetype limit = kShownPageLimit);
   // Pure: the bytes of a data: address, or nothing when it is not one, is
   // malformed or holds more than kEmbeddedLimit bytes.
   static std::optional<QByteArray> EmbeddedData(const QUrl& url);
 
  protected:
   void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
+  QMimeData* createMimeDataFromSelection() const override;
 
  private:
+  // The text of the page at that address, as loadResource reads it.
+  QVariant ReadPage(int type, const QUrl& name);
+  PageLayoutTrial::Setting TrialSetting() const;
+  void ShowTried(const QUrl& name, QTextDocument::ResourceType type,
+                 const PageLayoutTrial::Outcome& outcome);
+  void CancelTrial();
   void OpenLink(const QUrl& url);
   void Refuse(const QUrl& name, const QString& why);
   QString ShowPage(const QString& html);
@@ -87,6 +117,10 @@ class HTMLViewerTQR : public QTextBrowser {
   // The page setSource was last given, and whether it is one of ours.
   QUrl mPage;
   QUrl mTemporaryPage;
+  // The running trial's cancel, and how much of the page it let show.
+  std::shared_ptr<std::atomic<bool>> mTrial;
+  qsizetype mShownLimit = kShownPageLimit;
+  QString mUnshownText = QStringLiteral("This page could not be shown.");
   // Refused addresses are logged once each: a page is drawn many times.
   QSet<QString> mRefused;
   // The shown page's pictures, each decoded once, and the pixels they hold.

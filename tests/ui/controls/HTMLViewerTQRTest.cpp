@@ -6,8 +6,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextTable>
@@ -18,6 +20,7 @@
 #include "ShownPageCheck.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/LegacyUpdateEngine.h"
+#include "support/ViewerPages.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/controls/ImageResources.h"
 
@@ -35,6 +38,7 @@ TEST_F(HTMLViewerTQRTest, PagesAreOwnerOnlyFilesDeletedNewestFirst) {
     const QByteArray first = "<p>caf\xc3\xa9 one</p>";
     viewer.LoadTemporaryPageTQR(QString::fromUtf8(first));
     viewer.LoadTemporaryPageTQR("<p>two</p>");
+    ASSERT_TRUE(PageShows(&viewer));
     ASSERT_EQ(viewer.TemporaryPages().size(), 2);
     for (const FolderItem& page : viewer.TemporaryPages()) {
       EXPECT_TRUE(QRegularExpression("^TQRTemp-[a-z0-9]{20}\\.html$").match(page.Name()).hasMatch())
@@ -82,6 +86,7 @@ TEST_F(HTMLViewerTQRTest, NoRemoteOrScriptedContentIsFetchedOrFollowed) {
   Write(Path("work/local.png"), QByteArray("not really"));
   HTMLViewerTQR viewer;
   viewer.LoadTemporaryPageTQR("<script>alert(1)</script><img src='http://example.com/x.png'>");
+  ASSERT_TRUE(PageShows(&viewer));
   // Pictures are never nothing, which the framework would read as a file name.
   for (const QUrl& picture : {QUrl("http://example.com/x.png"), QUrl("https://example.com/x.png"),
                               QUrl::fromLocalFile(Path("work/local.png"))})
@@ -140,6 +145,7 @@ TEST_F(HTMLViewerTQRTest, PicturesComeOnlyFromThePageOrTheProgramAndEachRefusalI
     viewer.resize(400, 300);
     viewer.LoadTemporaryPageTQR("<p>Picture:</p><img src=\"" + row.source + "\">" + "<img src=\"" +
                                 row.source + "\">");
+    ASSERT_TRUE(PageShows(&viewer));
     // Laying the page out and drawing it asks for its pictures, again and again.
     viewer.document()->documentLayout()->documentSize();
     viewer.grab();
@@ -200,6 +206,7 @@ TEST_F(HTMLViewerTQRTest, APageIsShownUpToItsBound) {
   // The viewer shows a long page's beginning and says the rest is left out.
   HTMLViewerTQR viewer;
   viewer.LoadTemporaryPageTQR(table);
+  ASSERT_TRUE(PageShows(&viewer));
   const QString text = viewer.toPlainText();
   EXPECT_TRUE(text.contains("Fixed\nA faster menu.")) << text.left(40).toStdString();
   EXPECT_TRUE(text.contains("The rest of this page is too long to be shown here."));
@@ -313,7 +320,8 @@ TEST_F(HTMLViewerTQRTest, LongWordsOfMixedWritingGetBreakOpportunitiesAndWeighAs
     SCOPED_TRACE(row.page.left(40).toStdString());
     const QString shown = HTMLViewerTQR::PageAsShown(row.page).html;
     EXPECT_LE(LongestUnbrokenRun(shown), limit);
-    EXPECT_EQ(shown.endsWith(note), row.cut) << shown.right(80).toStdString();
+    EXPECT_EQ(shown.endsWith(note) || shown.endsWith(note + "</body></html>"), row.cut)
+        << shown.right(80).toStdString();
     // Nothing but break opportunities was added to the text.
     const QString text = ShownText(shown);
     const QString whole = ShownText(row.page);
@@ -364,6 +372,7 @@ TEST_F(HTMLViewerTQRTest, DeeplyNestedTablesAreShownWithTheirTextAndBoundedLayou
       HTMLViewerTQR viewer;
       viewer.resize(600, 400);
       viewer.LoadTemporaryPageTQR(page);
+      ASSERT_TRUE(PageShows(&viewer));
       // Checked before the layout, which would never end otherwise.
       ASSERT_LE(TableDepth(viewer.document()->rootFrame()), HTMLViewerTQR::kTableNestingLimit);
       viewer.document()->documentLayout()->documentSize();
@@ -424,8 +433,10 @@ TEST_F(HTMLViewerTQRTest, PicturesNamingFilesAreNeverOpened) {
     SCOPED_TRACE(source.toStdString());
     HTMLViewerTQR viewer;
     viewer.resize(300, 200);
-    viewer.LoadTemporaryPageTQR("<p>Before</p><img src=\"" + source + "\"><p>After</p>");
+    // The page's trial, too, opens none of them.
     const OpenWatch watch({pics, Path("tmp")});
+    viewer.LoadTemporaryPageTQR("<p>Before</p><img src=\"" + source + "\"><p>After</p>");
+    ASSERT_TRUE(PageShows(&viewer));
     viewer.document()->documentLayout()->documentSize();
     const QImage shot = viewer.grab().toImage();
     EXPECT_EQ(watch.Opened().filter(QRegularExpression("\\.png$")), QStringList());
@@ -449,6 +460,7 @@ TEST_F(HTMLViewerTQRTest, PicturesAreDecodedOnceAndOnlyUpToTheirPixelBounds) {
   HTMLViewerTQR viewer;
   viewer.resize(400, 300);
   viewer.LoadTemporaryPageTQR(page);
+  ASSERT_TRUE(PageShows(&viewer));
   viewer.document()->documentLayout()->documentSize();
   viewer.grab();
   viewer.grab();
@@ -464,6 +476,107 @@ TEST_F(HTMLViewerTQRTest, PicturesAreDecodedOnceAndOnlyUpToTheirPixelBounds) {
   EXPECT_EQ(shown(large[2]).size(), QSize(1, 1));
   // Decoded once: the same picture every time it is drawn.
   EXPECT_EQ(shown(large[0]).cacheKey(), shown(large[0]).cacheKey());
+}
+
+TEST_F(HTMLViewerTQRTest, OnlyAsMuchOfAPageAsLaysOutWithinTheBudgetIsShown) {
+  using namespace std::chrono_literals;
+  const QString words = QString("word ").repeated(10'000);
+  const QString page = "<h2>Flags</h2><p>" + words + "</p>";
+  const QString note = "The rest of this page is too long to be shown here.";
+  const auto eachCharacter = [](PageLayoutTrial::Cost cost) {
+    return [cost](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
+      return cost * part.size();
+    };
+  };
+  const struct {
+    const char* what;
+    HTMLViewerTQR::LayoutCost cost;
+    QString unshownText;  // when not the default
+    QString shown;        // the start of the text shown
+    bool whole;
+    QStringList logged;
+  } rows[] = {
+      {"cheap", eachCharacter(1ns), {}, "Flags\nword word", true, {}},
+      // An ordinary page costs far less than the budget on any machine.
+      {"measured", {}, {}, "Flags\nword word", true, {}},
+      {"costly past its first parts",
+       eachCharacter(20us),
+       {},
+       "Flags\nword word",
+       false,
+       {"HTML viewer: a page too costly to lay out whole is shown in part."}},
+      {"too costly from its first part",
+       eachCharacter(1ms),
+       {},
+       "This page could not be shown.",
+       false,
+       {"HTML viewer: a page too costly to lay out is not shown."}},
+      {"too costly, with its own words",
+       eachCharacter(1ms),
+       "This notice could not be shown.",
+       "This notice could not be shown.",
+       false,
+       {"HTML viewer: a page too costly to lay out is not shown."}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    GlobalMethods::ClearDebugLog();
+    HTMLViewerTQR::SetLayoutCost(row.cost);
+    HTMLViewerTQR viewer;
+    if (!row.unshownText.isEmpty()) viewer.SetUnshownText(row.unshownText);
+    viewer.resize(400, 300);
+    viewer.LoadTemporaryPageTQR(page);
+    // Nothing of the page reaches the viewer's own layout before its trial.
+    EXPECT_TRUE(viewer.IsPreparing());
+    EXPECT_TRUE(viewer.toPlainText().isEmpty());
+    ASSERT_TRUE(PageShows(&viewer));
+    const QString text = viewer.toPlainText().remove(QChar(0x200B));
+    EXPECT_TRUE(text.startsWith(row.shown)) << text.left(60).toStdString();
+    EXPECT_EQ(text.contains(words.trimmed()), row.whole);
+    EXPECT_EQ(text.contains(note), !row.whole && row.shown.startsWith("Flags"));
+    EXPECT_EQ(DebugLines(), row.logged);
+  }
+}
+
+TEST_F(HTMLViewerTQRTest, ALaterPageReplacesOneStillBeingTried) {
+  HTMLViewerTQR::SetLayoutCost(
+      [](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
+        return part.contains("first") ? PageLayoutTrial::Cost(std::chrono::hours(1))
+                                      : PageLayoutTrial::Cost();
+      });
+  HTMLViewerTQR viewer;
+  viewer.LoadTemporaryPageTQR("<p>first</p>");
+  viewer.LoadTemporaryPageTQR("<p>second</p>");
+  ASSERT_TRUE(PageShows(&viewer));
+  EXPECT_EQ(viewer.toPlainText(), "second");
+  EXPECT_TRUE(DebugLines().isEmpty()) << "the first page's trial no longer counts";
+}
+
+TEST_F(HTMLViewerTQRTest, WhatIsCopiedIsThePagesTextAsItReads) {
+  // Longer than a word may run unbroken: the viewer lays it out with a
+  // break opportunity, which no copy holds.
+  const QString address =
+      "https://www.tesmer.example/support/notices/2026/lumetra-display-modes/"
+      "details?topic=hidpi-scaling&edition=linux-x11&section=refresh-x";
+  ASSERT_EQ(address.size(), 133);
+  HTMLViewerTQR viewer;
+  viewer.LoadTemporaryPageTQR("<h2>Read more</h2><p>" + address.toHtmlEscaped() + "</p>");
+  ASSERT_TRUE(PageShows(&viewer));
+  ASSERT_TRUE(viewer.toPlainText().contains(QChar(0x200B)));
+  const auto copied = [&viewer] {
+    viewer.copy();
+    return QGuiApplication::clipboard()->mimeData();
+  };
+  viewer.selectAll();
+  EXPECT_EQ(copied()->text(), "Read more\n" + address);
+  EXPECT_TRUE(copied()->html().contains(address.toHtmlEscaped())) << copied()->html().toStdString();
+  EXPECT_FALSE(copied()->html().contains(QChar(0x200B)));
+  // The address alone, as a drag over it selects it.
+  QTextCursor selection(viewer.document());
+  selection.setPosition(viewer.document()->find("https://").selectionStart());
+  selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  viewer.setTextCursor(selection);
+  EXPECT_EQ(copied()->text(), address);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// A page's trial away from the main thread: the framework's layout and
+// painting cost what each glyph cluster costs (flags, runs of accents,
+// joined emoji), which no count of characters bounds, and neither can be
+// stopped once begun. So a worker lays out and paints growing parts of a
+// page in a document of its own, as the viewer would, and finds the largest
+// part whose costliest step on the main thread stays within a budget; the
+// viewer shows only that. Text documents, fonts and painting on images are
+// usable on any thread while the application runs.
+
+#include <QSize>
+#include <QString>
+#include <QTextOption>
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+namespace PageLayoutTrial {
+
+using Cost = std::chrono::nanoseconds;
+
+// How the viewer shows a page: its document's settings, and the narrowest
+// text width and the largest viewport the page may get there.
+struct Setting {
+  QString font;  // QFont::toString() of the document's default font
+  QTextOption option;
+  qreal margin = 4;
+  QString styleSheet;
+  int narrowest = 1;
+  QSize largest{1, 1};
+  int dpiX = 96;
+  int dpiY = 96;
+  qreal pixelRatio = 1;
+};
+
+struct Outcome {
+  // The page's weight shown (HTMLViewerTQR::PageAsShown's bound); 0 when
+  // not even its first part fits.
+  qsizetype limit = 0;
+  // Whether the trial left nothing out that the page writer would show.
+  bool complete = false;
+};
+
+// The weight of the first part tried; each next part weighs twice as much.
+constexpr qsizetype kFirstPart = 500;
+
+// The processor time of the calling thread: what work costs, whatever other
+// threads and programs keep the machine busy with.
+Cost ThreadTime();
+
+// What showing `part` (a page as the writer wrote it) costs the main thread
+// at its costliest step: reading it in and laying it out at the narrowest
+// width or the widest, and painting its costliest viewport. Measured on the
+// calling thread, which must not be the main thread; it stops as soon as
+// the cost passes `budget` or `cancelled` is set.
+Cost Measure(const QString& part, const Setting& setting, Cost budget,
+             const std::atomic<bool>& cancelled);
+
+using Measurer = std::function<Cost(const QString& part)>;
+
+// Tries the page's parts of kFirstPart, twice that, and so on, until its
+// whole or a part that costs more than `budget` or `cancelled` is set: the
+// largest part that fits. The work is bounded by that of the first part too
+// costly, a few times the budget, so it ends soon after a cancel.
+Outcome Run(const QString& html, Cost budget, const std::atomic<bool>& cancelled,
+            const Measurer& measure);
+
+}  // namespace PageLayoutTrial
