@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "app/StartupHooks.h"
+#include "foundation/ResetRegistry.h"
 #include "foundation/ServiceUrl.h"
+#include "platform/PlatformServices.h"
+#include "platform/instance/InstanceGuard.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/windowing/WindowScreens.h"
 
@@ -18,12 +21,29 @@ void TryPagesAtNoCost() {
                                   const std::atomic<bool>&) { return PageLayoutTrial::Cost(); });
 }
 
-// Some tests run without the program's wiring or replace parts of it; the
-// next test starts wired as the real program again, whatever ran before it.
-class RewireAfterEachTest : public ::testing::EmptyTestEventListener {
+// The test program as it stands before its first test: wired as the real
+// program, with the simulated platform.
+void StartAsLaunched() {
+  Startup::InstallHooks();
+  TryPagesAtNoCost();
+  // Windows are kept on the displays a test describes: the offscreen
+  // platform's one screen is nobody's. Tests of the screens set their own.
+  WindowPlacement::ScreenSource() = [] { return QList<WindowPlacement::ShownScreen>(); };
+  // As the tests' local service is reached; tests of a build without one
+  // clear it.
+  ServiceUrl::SetBase(QStringLiteral("https://service.tesmer.invalid"));
+}
+
+// Each test starts where the first one did, whatever ran before it and
+// however it ended: the suites run in one process, in any order. The modules
+// let go of what they hold first, while the services they used still stand.
+class ResetAfterEachTest : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override {
-    Startup::InstallHooks();
-    TryPagesAtNoCost();
+    ResetRegistry::ResetAll();
+    for (const Platform::ServiceEntry& entry : Platform::Services()) entry.installSimulated();
+    // Start-up takes the guard before the other services.
+    Platform::SetInstanceGuard(std::make_unique<SimulatedInstanceGuard>());
+    StartAsLaunched();
   }
 };
 }  // namespace
@@ -35,15 +55,7 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  // The test program is wired as the real one is.
-  Startup::InstallHooks();
-  TryPagesAtNoCost();
-  ::testing::UnitTest::GetInstance()->listeners().Append(new RewireAfterEachTest);
-  // Windows are kept on the displays a test describes: the offscreen
-  // platform's one screen is nobody's. Tests of the screens set their own.
-  WindowPlacement::ScreenSource() = [] { return QList<WindowPlacement::ShownScreen>(); };
-  // As the tests' local service is reached; tests of a build without one
-  // clear it.
-  ServiceUrl::SetBase(QStringLiteral("https://service.tesmer.invalid"));
+  StartAsLaunched();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAfterEachTest);
   return RUN_ALL_TESTS();
 }

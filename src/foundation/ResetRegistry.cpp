@@ -3,6 +3,8 @@
 #include <QList>
 #include <utility>
 
+#include "base/Scheduler.h"
+
 namespace ResetRegistry {
 namespace {
 struct Entry {
@@ -22,5 +24,8 @@ bool Register(const char* module, std::function<void()> reset) {
 
 void ResetAll() {
   for (const Entry& entry : Entries()) entry.reset();
+  // The scheduler lies below this floor, so it cannot register. It goes
+  // last: a call a module's reset left pending would belong to no launch.
+  Scheduler::UseSystemClock();
 }
 }  // namespace ResetRegistry

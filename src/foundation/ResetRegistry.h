@@ -8,6 +8,7 @@
 namespace ResetRegistry {
 // Returns true, so a module can register from a namespace-scope constant.
 bool Register(const char* module, std::function<void()> reset);
-// Every registered module back to its launch state.
+// Every registered module back to its launch state, then the scheduler: the
+// system clock with nothing pending.
 void ResetAll();
 }  // namespace ResetRegistry

@@ -84,7 +84,10 @@ class AppTestBed : public PreferencesFixture {
   // Ends this run without its quit path and starts a new one on the same
   // folders: the machine's facts are set afresh.
   void Relaunch() {
+    const QDateTime now = clock->CurrentDateTime();
     Quit();
+    // Nothing of the last run is pending; the date goes on from its time.
+    clock = &Scheduler::UseManualClock(now);
     PreferencesFixture::Relaunch();
     Launch();
   }

@@ -1,6 +1,6 @@
 #pragma once
-// A simulated machine installed as the display services, a manual clock, an
-// empty debug log and a display engine at its launch state, for each test.
+// A simulated machine installed as the display services, a manual clock and
+// an empty debug log for each test.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include "base/Scheduler.h"
 #include "display/CoreEngine.h"
 #include "display/DisplayModelSettings.h"
-#include "foundation/ResetRegistry.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "statusmenu/StatusMenuItem.h"
 
@@ -19,17 +18,10 @@ class SimulatedMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clock = &Scheduler::UseManualClock();
-    ResetRegistry::ResetAll();
     // Rebuilds of the menu succeed unless a test says otherwise.
     StatusMenuItem::MenuBuilder = [] { return std::make_shared<NativeMenu>(); };
     GlobalMethods::ClearDebugLog();
   }
-  void TearDown() override {
-    ResetRegistry::ResetAll();
-    Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
-    Scheduler::UseManualClock();
-  }
-
   // Installs a shipped machine from tests/data/displays.
   SimulatedDisplayServices& Install(const char* fixture) {
     return Install(SimulatedDisplayServices::FromFixtureFile(

@@ -2,7 +2,6 @@
 
 #include "base/Scheduler.h"
 #include "foundation/HeapTrim.h"
-#include "foundation/ResetRegistry.h"
 
 namespace {
 
@@ -12,7 +11,6 @@ class HeapTrimTest : public ::testing::Test {
     clock = &Scheduler::UseManualClock();
     HeapTrim::Trimmer() = [this] { ++trims; };
   }
-  void TearDown() override { ResetRegistry::ResetAll(); }
   Scheduler::ManualClock* clock = nullptr;
   int trims = 0;
 };

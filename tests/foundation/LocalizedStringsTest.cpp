@@ -6,7 +6,6 @@
 namespace {
 
 TEST(LocalizedStringsTest, TranslationsByLanguageWithTheEnglishDefaultBehind) {
-  ResetRegistry::ResetAll();
   LocalizedStrings::SetTranslations("de", {{"Pane.kGUI_Web", "Netz"}});
   LocalizedStrings::SetTranslations("de_AT", {{"Pane.kGUI_Port", "Anschluss"}});
   LocalizedStrings::SetCurrentLanguage("de_AT");

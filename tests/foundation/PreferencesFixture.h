@@ -22,15 +22,18 @@ class PreferencesFixture : public ::testing::Test {
     Relaunch();
     GlobalMethods::ClearDebugLog();
   }
-  void TearDown() override { Relaunch(); }
+  void TearDown() override { ForgetLoaded(); }
 
   // The store as a new process finds it: nothing loaded, nothing registered,
   // only what the folder holds.
   void Relaunch() {
+    ForgetLoaded();
+    Platform::SetPreferences(std::make_unique<FilePreferences>(folder.path()));
+  }
+  static void ForgetLoaded() {
     CorePreferences::HasInitialized = false;
     CorePreferences::dPreferenceDefaults.reset();
     DesktopLayoutManager::layouts.reset();
-    Platform::SetPreferences(std::make_unique<FilePreferences>(folder.path()));
   }
 
   // Stores a raw value, as another program or an older version would have.

@@ -43,8 +43,6 @@ class IoTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Platform::SetSpecialFolders(std::make_unique<SimulatedSpecialFolders>());
-    Platform::SetFileManager(std::make_unique<LinuxFileManager>());
     GlobalMethods::xHomeStatic = FolderItem();
     GlobalMethods::MasterRandom.reset();
   }

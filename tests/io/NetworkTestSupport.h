@@ -93,11 +93,6 @@ class SimulatedNetworkTest : public IoTest {
     Service = service.get();
     Platform::SetConnectionService(std::move(service));
   }
-  void TearDown() override {
-    Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
-    Scheduler::UseSystemClock();
-    IoTest::TearDown();
-  }
 
   Scheduler::ManualClock* clock = nullptr;
   SimulatedConnectionService* Service = nullptr;

@@ -46,13 +46,8 @@ class ServicesTest : public PreferencesFixture {
   }
   void TearDown() override {
     CloseAll();
-    Platform::SetConnectionService(std::make_unique<SimulatedConnectionService>());
-    Platform::SetNetworkStatus(std::make_unique<SimulatedNetworkStatus>());
-    Platform::SetAppLauncher(std::make_unique<SimulatedAppLauncher>());
-    Platform::SetSpecialFolders(std::make_unique<SimulatedSpecialFolders>());
     GlobalMethods::CachedDebugMode = false;
     platform.reset();
-    Scheduler::UseSystemClock();
     PreferencesFixture::TearDown();
   }
 

@@ -10,7 +10,6 @@
 #include "foundation/CoreFoundationExtension.h"
 #include "foundation/PreferencesFixture.h"
 #include "foundation/QtPrinters.h"
-#include "foundation/ResetRegistry.h"
 #include "statusmenu/DisplayFavorites.h"
 
 // A display whose current mode the test chooses; counts how often it is
@@ -56,12 +55,7 @@ class FavoritesTest : public PreferencesFixture {
 
   void SetUp() override {
     PreferencesFixture::SetUp();
-    ResetRegistry::ResetAll();
     Launch();
-  }
-  void TearDown() override {
-    ResetRegistry::ResetAll();
-    PreferencesFixture::TearDown();
   }
 
   // A new run of the program over the same folder: the store loads, and with

@@ -27,7 +27,10 @@ class StatusMenuTest : public PreferencesFixture {
   void SetUp() override {
     PreferencesFixture::SetUp();
     CorePreferences::Load();
+    // The menu's modules start unloaded over the loaded store, on a manual
+    // clock again.
     ResetRegistry::ResetAll();
+    clock = &Scheduler::UseManualClock();
     auto services = std::make_unique<SimulatedMenuServices>();
     menuServices = services.get();
     Platform::SetMenuServices(std::move(services));
@@ -37,11 +40,6 @@ class StatusMenuTest : public PreferencesFixture {
     Startup::ApplicationStartupHandled = false;
   }
   void TearDown() override {
-    ResetRegistry::ResetAll();
-    Platform::SetStatusBar(std::make_unique<SimulatedStatusBar>());
-    Platform::SetMenuServices(std::make_unique<SimulatedMenuServices>());
-    Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
-    Platform::SetHotKeys(std::make_unique<SimulatedHotKeyService>());
     Startup::ApplicationStartupHandled = false;
     PreferencesFixture::TearDown();
   }

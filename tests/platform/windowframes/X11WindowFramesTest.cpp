@@ -36,7 +36,8 @@ class X11WindowFramesTest : public ::testing::Test {
     xcb_create_window(program, XCB_COPY_FROM_PARENT, window, root, 10, 10, 300, 200, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       events);
-    xcb_flush(program);
+    // Made before the window manager's connection sets anything on it.
+    Sync(program);
     // The window manager hears the requests sent to the root window.
     const quint32 rootEvents[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
     xcb_change_window_attributes(manager, root, XCB_CW_EVENT_MASK, rootEvents);

@@ -11,16 +11,6 @@
 #include "services/BugReporter.h"
 
 class CrashTest : public IoTest {
- protected:
-  void SetUp() override {
-    IoTest::SetUp();
-    ResetRegistry::ResetAll();
-  }
-  void TearDown() override {
-    ResetRegistry::ResetAll();
-    IoTest::TearDown();
-  }
-
  public:
   QString Crash(const QString& name = {}) const {
     return Path("data/com.tesmer.lumetra/Crash Reports") + (name.isEmpty() ? "" : "/" + name);
