@@ -6,7 +6,7 @@
 // (Private_Dirty + Anonymous, with the two parts beside it), its
 // proportional share (Pss) and its resident size (Rss). Prints the medians.
 // Usage: lumetra_tray_clock [--smaps <file>] [--window <keys>] [--pause <ms>]
-// [--every <openings>] <window class> <openings> <program> [arguments…]
+// [--every <openings>] [--idle <seconds>] <window class> <openings> <program> [arguments…]
 // With no openings, only the start is timed. --smaps copies the idle program's
 // /proc/PID/smaps to the file, for a breakdown of where the memory goes.
 // --window types the keys (X keysym names, as "Down Right Return") into each
@@ -16,6 +16,9 @@
 // what later openings keep shows apart from what the first one builds.
 // --every K gives it, with the program's thread count, once idle after the
 // first opening and every K openings, to tell a growth that levels off.
+// --idle S gives it once more (rested_*) after the program has been left
+// alone S seconds past the last opening, as a user leaves a tray program:
+// what is still held then is held for good.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -276,6 +279,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> windowKeys;
   double pauseMs = 600;
   int every = 0;
+  double idleSeconds = 0;
   while (argc > 2 && std::strncmp(argv[1], "--", 2) == 0) {
     if (std::strcmp(argv[1], "--smaps") == 0) {
       smaps = argv[2];
@@ -286,6 +290,8 @@ int main(int argc, char** argv) {
       pauseMs = std::atof(argv[2]);
     } else if (std::strcmp(argv[1], "--every") == 0) {
       every = std::atoi(argv[2]);
+    } else if (std::strcmp(argv[1], "--idle") == 0) {
+      idleSeconds = std::atof(argv[2]);
     } else {
       break;
     }
@@ -296,7 +302,7 @@ int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: %s [--smaps <file>] [--window <keys>] [--pause <ms>] [--every <openings>] "
-                 "<window class> <openings> <program> [arguments…]\n",
+                 "[--idle <seconds>] <window class> <openings> <program> [arguments…]\n",
                  argv[0]);
     return 2;
   }
@@ -427,6 +433,13 @@ int main(int argc, char** argv) {
   }
   if (openings > 0) watcher.Pump(1500);
   std::map<std::string, long> memory = MemoryKib(pid);
+  std::map<std::string, long> rested;
+  int restedThreads = 0;
+  if (idleSeconds > 0) {
+    watcher.Pump(idleSeconds * 1000);
+    rested = MemoryKib(pid);
+    restedThreads = Threads(pid);
+  }
   if (smaps) {
     std::ifstream from("/proc/" + std::to_string(pid) + "/smaps");
     std::ofstream(smaps) << from.rdbuf();
@@ -445,6 +458,9 @@ int main(int argc, char** argv) {
   if (!first.empty())
     std::printf("first_private_kib %ld\nfirst_pss_kib %ld\n",
                 first["Private_Dirty"] + first["Anonymous"], first["Pss"]);
+  if (!rested.empty())
+    std::printf("rested_private_kib %ld\nrested_pss_kib %ld\nrested_threads %d\n",
+                rested["Private_Dirty"] + rested["Anonymous"], rested["Pss"], restedThreads);
   xcb_disconnect(c);
   return painted.size() == size_t(openings) ? 0 : 1;
 }

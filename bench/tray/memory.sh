@@ -10,13 +10,18 @@
 # nothing, however many openings there are. Given K, each run also prints its
 # private memory and thread count after the first opening and every K
 # openings, which tells a growth that levels off from one that goes on.
-# Usage: bench/tray/memory.sh <build folder> [openings (default 200)] [K]
+# Last, Detailed Information is opened L times (default 500) with a read
+# every 100 openings, and read once more after 40 s left alone, past the end
+# of Qt's idle pool threads: what it holds then it holds for good.
+# Usage: bench/tray/memory.sh <build folder> [openings (default 200)] [K] [L]
 source "$(dirname "$0")/../../tests/e2e/lib/x11.bash"
 source "$(dirname "$0")/../../tests/e2e/lib/xorg.bash"
 source "$(dirname "$0")/randr.bash"
 build=$(cd "$1" && pwd)
 openings=${2:-200}
 every=${3:-0}
+long=${4:-500}
+rest=40
 clock=$build/bench/lumetra_tray_clock
 
 e2e_begin
@@ -28,13 +33,19 @@ value() { sed -n "s/^$1 //p" "$2"; }
 run() {
   local name=$1 out="$E2E_TMP/run.out"
   shift
-  "$clock" --pause 400 --every "$every" "$@" >"$out" || e2e_fail "$name: $(tail -3 "$out")"
+  "$clock" --pause 400 --every "${run_every:-$every}" ${run_idle:+--idle "$run_idle"} "$@" >"$out" ||
+    e2e_fail "$name: $(tail -3 "$out")"
   awk -v name="$name" -v fp="$(value first_private_kib "$out")" -v lp="$(value idle_private_kib "$out")" \
     -v fs="$(value first_pss_kib "$out")" -v ls="$(value idle_pss_kib "$out")" \
-    'BEGIN { printf "  %-30s %9d %9d %7d %9d %9d %7d\n", name, fp, lp, lp - fp, fs, ls, ls - fs }'
+    'BEGIN { printf "  %-34s %9d %9d %7d %9d %9d %7d\n", name, fp, lp, lp - fp, fs, ls, ls - fs }'
   # "after N: private (threads)"
   awk '$1 == "at" { line = line sprintf("  %d: %d (%d)", $2, $4, $6) }
     END { if (line) print "    after" line }' "$out"
+  # "rested: private (threads), and what it holds beyond the first opening"
+  [[ -z "${run_idle:-}" ]] ||
+    awk -v fp="$(value first_private_kib "$out")" -v rp="$(value rested_private_kib "$out")" \
+      -v rt="$(value rested_threads "$out")" -v s="$run_idle" \
+      'BEGIN { printf "    after %d s idle: %d (%d), %+d since the first\n", s, rp, rt, rp - fp }'
 }
 
 tray=
@@ -43,8 +54,10 @@ for shape in "6 150" "16 400"; do
   randr_machine "$1" "$2"
   [[ $tray ]] || { e2e_start_tray_host; tray=1; }
   echo "== $1 displays × $2 modes, $openings openings; load $(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '  %-30s %9s %9s %7s %9s %9s %7s\n' run "private 1" "private N" kept "Pss 1" "Pss N" kept
+  printf '  %-34s %9s %9s %7s %9s %9s %7s\n' run "private 1" "private N" kept "Pss 1" "Pss N" kept
   run "lumetra: status menu" lumetra "$openings" "$build/lumetra"
   run "minimal tray: menu" lumetra_minimal_tray "$openings" "$build/bench/lumetra_minimal_tray" "$1"
   run "lumetra: Detailed Information" --window "Down Right Return" lumetra "$openings" "$build/lumetra"
+  run_every=100 run_idle=$rest run "lumetra: Detailed Information ×$long" --window "Down Right Return" \
+    lumetra "$long" "$build/lumetra"
 done

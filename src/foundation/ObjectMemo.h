@@ -3,7 +3,9 @@
 // with the fields they came from and made afresh when any has changed. For
 // the pure derivations the menu asks for thousands of times per build. An
 // object whose values a memo keeps calls ObjectMemos::Forget as it goes.
-// Main thread only.
+// Values are handed out as copies: the next Get may move or drop every entry
+// (a rehash, the start over at the limit), and a caller often asks for
+// another object's value while it still uses the first. Main thread only.
 
 #include <QHash>
 #include <utility>
@@ -40,7 +42,7 @@ class ObjectMemo final : public ObjectMemoBase {
   // `inputs` are all that `make(object)` reads: equal inputs give an equal
   // value, so an address reused by a new object is harmless.
   template <typename Make>
-  const Value& Get(const Object& object, Inputs inputs, Make make) {
+  Value Get(const Object& object, Inputs inputs, Make make) {
     auto found = mEntries.find(&object);
     if (found != mEntries.end() && found->inputs == inputs) return found->value;
     // Objects come and go with every rescan: start over rather than grow

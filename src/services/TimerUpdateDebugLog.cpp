@@ -27,6 +27,8 @@ void TimerUpdateDebugLog::DebugLogLinesQueued() {
 
 void TimerUpdateDebugLog::Action() {
   DebugLogSink* viewer = gOpenViewer;
-  if (!viewer) return;  // keep the queue until a viewer opens
+  // Without a viewer the queue only repeats the log, which a viewer takes
+  // whole as it opens: kept, it would hold a second slot for every line.
+  if (!viewer) return DebugLog::ClearQueuedLines();
   viewer->AddLogs(DebugLog::TakeQueuedLines());
 }

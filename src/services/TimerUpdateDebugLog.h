@@ -1,7 +1,8 @@
 #pragma once
 // Hands the lines logged since the last delivery to the open debug-log viewer,
-// 100 ms after the last line of a burst. It is the debug log's listener from
-// its construction, on the main thread, to its destruction.
+// 100 ms after the last line of a burst, and lets them go then when no viewer
+// is open: one that opens later takes the whole log. It is the debug log's
+// listener from its construction, on the main thread, to its destruction.
 
 #include <QPointer>
 #include <QStringList>

@@ -122,7 +122,7 @@ Signatures MakeSignatures(const CGDisplayModeTQR& mode) {
   return {signature, signature.toCaseFolded()};
 }
 
-const Signatures& SignaturesOf(const CGDisplayModeTQR& mode) {
+Signatures SignaturesOf(const CGDisplayModeTQR& mode) {
   return signatureMemo.Get(
       mode,
       {mode.Width, mode.Height, mode.WidthPixels, mode.HeightPixels,
@@ -387,13 +387,13 @@ Lookup::Lookup(const CGDisplayRef& display) {
 
 bool Lookup::IsFavorite(const CGDisplayModeRef& mode) const {
   if (!mode || mFavorites.isEmpty()) return false;
-  const Signatures& signatures = SignaturesOf(*mode);
+  const Signatures signatures = SignaturesOf(*mode);
   return !signatures.signature.isEmpty() && mFavorites.contains(signatures.folded);
 }
 
 QString Lookup::ModeName(const CGDisplayModeRef& mode) const {
   if (!mode || mNames.isEmpty()) return QString();
-  const Signatures& signatures = SignaturesOf(*mode);
+  const Signatures signatures = SignaturesOf(*mode);
   return signatures.signature.isEmpty() ? QString() : mNames.value(signatures.folded);
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <limits>
+#include <list>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -174,7 +175,9 @@ struct Planned {
   std::optional<std::vector<std::pair<quint64, qint64>>> bySignature;
   std::optional<ListedFavorites> favorites;
 };
-std::vector<Planned> sPlanned;
+// A list, as its entries never move: a plan handed out stays where it is
+// while another display's entry is added.
+std::list<Planned> sPlanned;
 
 // The open check scopes, and the number of the outermost one.
 int sCheckScopes = 0;
@@ -307,8 +310,7 @@ Planned& PlannedFor(const CGDisplayRef& display) {
   auto planned = std::find_if(sPlanned.begin(), sPlanned.end(),
                               [&](const Planned& p) { return p.display == display.get(); });
   if (planned == sPlanned.end()) {
-    sPlanned.emplace_back();
-    planned = sPlanned.end() - 1;
+    planned = sPlanned.emplace(sPlanned.end());
     planned->display = display.get();
   }
   if (sCheckScopes > 0 && planned->checkedIn == sCheckScope) return *planned;

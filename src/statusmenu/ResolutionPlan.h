@@ -59,7 +59,8 @@ class PlanCheckScope {
 
 // The display's groups with or without its unsafe modes, remade when its
 // mode list or a field of any mode the groups read has changed, or after
-// ReleasePlans.
+// ReleasePlans. Until then it stays where it is, whatever plans of other
+// displays are read meanwhile.
 const ResolutionPlan& PlanOf(const CGDisplayRef& display, bool showUnsafe);
 // How many variants the display's plan lists in all: what a build reserves
 // tags for. Kept, with the check of the modes, when the plans are let go.

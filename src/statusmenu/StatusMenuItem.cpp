@@ -111,8 +111,9 @@ class BuildScope {
   std::optional<quint64> mItems;
 };
 
-// What the build has read of the display; a build must be running.
-const std::shared_ptr<DisplayBuild>& SharedBuildOf(const CGDisplayRef& display) {
+// What the build has read of the display; a build must be running. A copy:
+// the list it is kept in moves as displays are added.
+std::shared_ptr<DisplayBuild> SharedBuildOf(const CGDisplayRef& display) {
   for (const auto& known : sBuild->displays)
     if (known->display == display.get()) return known;
   sBuild->displays.push_back(std::make_shared<DisplayBuild>());
@@ -188,7 +189,7 @@ struct ModeTexts {
 };
 ObjectMemo<CGDisplayModeTQR, TextInputs, ModeTexts> textMemo;
 
-const ModeTexts& TextsOf(const CGDisplayModeRef& mode) {
+ModeTexts TextsOf(const CGDisplayModeRef& mode) {
   const CGDisplayModeTQR& m = *mode;
   return textMemo.Get(
       m,
@@ -209,7 +210,7 @@ QString ResolutionOf(const CGDisplayModeRef& mode) { return TextsOf(mode).resolu
 
 // "<resolution> · <variant caption>".
 QString VariantTitle(const CGDisplayModeRef& mode, const QList<CGDisplayModeRef>& modes) {
-  const ModeTexts& texts = TextsOf(mode);
+  const ModeTexts texts = TextsOf(mode);
   const QString caption = VariantCaption(mode, modes);
   return caption == texts.caption ? texts.titled
                                   : texts.resolution + QStringLiteral(" · ") + caption;

@@ -97,10 +97,15 @@ TEST_F(DebugLogTest, BurstReachesTheViewerOnce100msAfterTheLastLine) {
   EXPECT_TRUE(timer->NewLines().isEmpty());
 }
 
-TEST_F(DebugLogTest, LinesWaitWhileNoViewerIsOpen) {
-  CoreBasicUI::DebugLogTQR("waiting");
-  clock->Advance(1000);
-  EXPECT_EQ(timer->NewLines(), QStringList{"waiting"});
+// A window opened again and again while no viewer is open writes its lines
+// to the log only, not also to a queue that would wait for a viewer: one
+// that opens takes them from the log.
+TEST_F(DebugLogTest, LinesLoggedWithNoViewerOpenAreKeptOnceForTheNextViewer) {
+  CoreBasicUI::DebugLogTQR("older");
+  CoreBasicUI::DebugLogTQR("newer");
+  clock->Advance(100);
+  EXPECT_TRUE(timer->NewLines().isEmpty());
+  EXPECT_EQ(DebugLog::TakeLogForViewer(), (QStringList{"newer", "older"}));
 }
 
 TEST_F(DebugLogTest, WorkerThreadLinesAreKeptAndDeliveredOnTheMainThread) {

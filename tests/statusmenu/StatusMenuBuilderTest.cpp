@@ -642,3 +642,76 @@ TEST_F(StatusMenuBuilderTest, SubmenusOfALaterOpeningMatchTheirTagsAfterTheModes
   EXPECT_EQ(changedTags, StatusMenuItem::sSpecificResMenuTags);
   EXPECT_EQ(changedTags.size(), firstTags.size() - 3);
 }
+
+namespace {
+
+// The texts of mode items are remembered per mode, and a variant's title
+// asks for those of every variant of its group while it still reads its own.
+// Whatever the remembered texts already fill, the eight variants of a group
+// new to them are titled right: their texts go in past the 48 the table's
+// first storage holds, past the 64 at which it doubles, past the 16,384 at
+// which the memo starts over.
+struct RememberedTexts {
+  const char* name;
+  int remembered;
+};
+void PrintTo(const RememberedTexts& r, std::ostream* os) { *os << r.name; }
+
+class TitlesWhateverIsRememberedTest : public StatusMenuTest,
+                                       public ::testing::WithParamInterface<RememberedTexts> {};
+
+const RememberedTexts kRemembered[] = {
+    {"the storage grows", 44}, {"the table grows", 60}, {"the memo starts over", 16380}};
+
+TEST_P(TitlesWhateverIsRememberedTest, AGroupNewToThemIsTitled) {
+  // The first display's variants, read first, fill the remembered texts: in
+  // pairs, and no current mode, which would add its own.
+  QString modes;
+  for (int i = 0; i < GetParam().remembered; ++i)
+    modes +=
+        QString(
+            R"(%1{"width": %2, "height": 700, "refreshRate": %3, "ioFlags": "0x3", "modeId": %4})")
+            .arg(i ? "," : "")
+            .arg(1000 + i / 2)
+            .arg(i % 2 ? 50 : 60)
+            .arg(i + 1);
+  // The second's one group: eight variants, each title asking for all
+  // eight.
+  QString variants;
+  const int rates[] = {85, 75, 72, 70, 65, 60, 56, 50};
+  for (int i = 0; i < 8; ++i)
+    variants +=
+        QString(
+            R"(%1{"width": 640, "height": 350, "refreshRate": %2, "ioFlags": "0x3", "modeId": %3})")
+            .arg(i ? "," : "")
+            .arg(rates[i])
+            .arg(i + 1);
+  const QByteArray json = QString(R"({"displays": [
+    {"id": 11, "serial": 101, "screenName": "Filler", "currentMode": null, "modes": [%1]},
+    {"id": 12, "serial": 102, "screenName": "Second", "currentMode": null, "modes": [%2]}]})")
+                              .arg(modes, variants)
+                              .toUtf8();
+  Machine(json.constData());
+  CreateStatusItem();
+  const NativeMenuRef filler = StatusMenuItem::mCurrentMenu->items[0]->submenu;
+  ASSERT_EQ(filler->items.size(), 3 + (GetParam().remembered + 1) / 2);
+
+  const NativeMenuRef second = StatusMenuItem::mCurrentMenu->items[1]->submenu;
+  ASSERT_EQ(second->items.size(), 4);
+  const NativeMenuRef group = second->items[3]->submenu;
+  ASSERT_TRUE(group);
+  QStringList titles;
+  for (const NativeMenuItemRef& item : group->items) titles.append(item->title);
+  QStringList expected;
+  for (int rate : rates)
+    expected.append(QString("640 × 350 · Millions (24 bit) · %1 Hz").arg(rate));
+  EXPECT_EQ(titles, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, TitlesWhateverIsRememberedTest, ::testing::ValuesIn(kRemembered),
+                         [](const auto& info) {
+                           QString name = info.param.name;
+                           return name.replace(' ', '_').toStdString();
+                         });
+
+}  // namespace

@@ -7,8 +7,10 @@
 namespace {
 
 // The few palettes such arrows are drawn with: a menu's, highlighted or not,
-// in the desktop's light or dark colours. Main thread only, as painting is.
-const QPalette& Lasting(const QPalette& palette) {
+// in the desktop's light or dark colours. A copy shares the kept palette's
+// data and so its key, and stays whole when the next call lets that one go.
+// Main thread only, as painting is.
+QPalette Lasting(const QPalette& palette) {
   static std::deque<QPalette> known;
   constexpr std::size_t kKept = 8;
   for (const QPalette& seen : known)

@@ -14,7 +14,7 @@ static void RegisterSymbolResources() { Q_INIT_RESOURCE(symbols); }
 
 QtMenuServices::QtMenuServices() { RegisterSymbolResources(); }
 
-const QtMenuServices::Drawing& QtMenuServices::ShippedDrawing(const QString& path) {
+QtMenuServices::Drawing QtMenuServices::ShippedDrawing(const QString& path) {
   if (const auto kept = mDrawings.constFind(path); kept != mDrawings.cend()) return *kept;
   // The icon tells no size of its own: the drawing's is read here, once.
   const QSvgRenderer reading(path);
@@ -30,7 +30,7 @@ NativeImageRef QtMenuServices::SymbolImage(const QString& name, const QString& d
   image->symbolName = name;
   image->accessibilityDescription = description;
   if (!source->resourcePath.isEmpty()) {
-    const Drawing& drawing = ShippedDrawing(source->resourcePath);
+    const Drawing drawing = ShippedDrawing(source->resourcePath);
     image->icon = drawing.icon;
     image->size = drawing.size;
     return image;

@@ -24,8 +24,9 @@ class QtMenuServices : public MenuServices {
     QIcon icon;
     QSizeF size;
   };
-  // Read on first use and kept for the run, as the program's pictures are.
-  const Drawing& ShippedDrawing(const QString& path);
+  // Read on first use and kept for the run, as the program's pictures are;
+  // handed out as a copy, which shares the icon.
+  Drawing ShippedDrawing(const QString& path);
 
   QHash<QString, Drawing> mDrawings;
 };
