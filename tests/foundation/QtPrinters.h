@@ -1,6 +1,7 @@
 #pragma once
 // Lets gtest print Qt values readably in failure messages.
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,4 +17,8 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
 
 inline void PrintTo(const QStringList& lines, std::ostream* out) {
   *out << '[' << lines.join(" | ").toStdString() << ']';
+}
+
+inline void PrintTo(const QSize& size, std::ostream* out) {
+  *out << size.width() << 'x' << size.height();
 }

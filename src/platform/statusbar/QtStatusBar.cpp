@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QHash>
+#include <QIconEngine>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <iterator>
 
 #include "platform/statusbar/QtMenuRenderer.h"
 
@@ -17,7 +21,7 @@ constexpr int kEmbedPollMs = 100;
 // How often and how long the icon is looked for before waiting work runs.
 constexpr int kShownPollMs = 20;
 constexpr int kShownLimitMs = 5000;
-// The sizes of the icon's pictures: Qt paints the icon from the one that
+// The sizes of the icon's pictures: the icon is painted from the one that
 // fits the place the tray gives it.
 constexpr int kIconPixels[] = {16, 22, 24, 32, 48, 64};
 
@@ -41,17 +45,69 @@ bool IconShown(const QSystemTrayIcon& item) {
   return !sized;
 }
 
+// The smallest usual size whose picture covers `pixels`, else the largest.
+int CoveringPixels(const QSize& pixels) {
+  const qint64 area = qint64(pixels.width()) * pixels.height();
+  for (int side : kIconPixels)
+    if (qint64(side) * side >= area) return side;
+  return kIconPixels[std::size(kIconPixels) - 1];
+}
+
+// The icon paints a place from the picture of the usual size that covers it,
+// scaled down to fit, as an icon of a picture for every usual size does. Each
+// picture is drawn the first time it is asked for: an embedding tray paints
+// one place, a tray of the desktop's own asks for every size, and drawing
+// them all at start would be paid for pictures nobody shows.
+class TrayIconEngine : public QIconEngine {
+ public:
+  explicit TrayIconEngine(NativeImage image) : mImage(std::move(image)) {}
+
+  QIconEngine* clone() const override { return new TrayIconEngine(*this); }
+  QString key() const override { return QStringLiteral("TrayIconEngine"); }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const int side = CoveringPixels(size);
+    QSize shown(side, side);
+    if (side > size.width() || side > size.height()) shown.scale(size, Qt::KeepAspectRatio);
+    return shown;
+  }
+
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (int side : kIconPixels) sizes.append(QSize(side, side));
+    return sizes;
+  }
+
+  // Qt's own icon of the one picture scales it down and gives the other
+  // looks, as it did from the pictures of every size.
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Picture(CoveringPixels(size)).pixmap(size, 1.0, mode, state);
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal ratio =
+        painter->device() ? painter->device()->devicePixelRatio() : qApp->devicePixelRatio();
+    Picture(CoveringPixels(rect.size() * ratio)).paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+
+ private:
+  QIcon Picture(int side) {
+    if (const auto drawn = mPictures.constFind(side); drawn != mPictures.cend()) return *drawn;
+    // Copied, so that the painter the drawing made is not kept with it.
+    const QImage picture = mImage.Render(QSize(side, side)).copy();
+    return *mPictures.insert(side, QIcon(QPixmap::fromImage(picture)));
+  }
+
+  NativeImage mImage;
+  QHash<int, QIcon> mPictures;
+};
+
 // A template image takes the colour that stands out on the tray.
 QIcon TrayIcon(const NativeImage& image, const QColor& tint) {
+  if (image.picture.isNull() && image.icon.isNull()) return QIcon();
   NativeImage drawn = image;
   if (drawn.isTemplate && !drawn.tint.isValid()) drawn.tint = tint;
-  QIcon icon;
-  for (int pixels : kIconPixels) {
-    // Copied, so that the painter the drawing made is not kept with it.
-    const QImage picture = drawn.Render(QSize(pixels, pixels)).copy();
-    if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
-  }
-  return icon;
+  return QIcon(new TrayIconEngine(std::move(drawn)));
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -88,11 +89,13 @@ NativeImage DetailedTemplate() {
   return image;
 }
 
-QImage Painted(const QIcon& icon, const QSize& window) {
-  QImage shown(window, QImage::Format_ARGB32_Premultiplied);
+// The icon painted into a window of `window` points, `ratio` pixels a point.
+QImage Painted(const QIcon& icon, const QSize& window, qreal ratio = 1.0) {
+  QImage shown(window * ratio, QImage::Format_ARGB32_Premultiplied);
+  shown.setDevicePixelRatio(ratio);
   shown.fill(Qt::transparent);
   QPainter painter(&shown);
-  icon.paint(&painter, shown.rect());
+  icon.paint(&painter, QRect(QPoint(), window));
   return shown;
 }
 
@@ -126,6 +129,84 @@ TEST(QtStatusBarTest, TheTrayPaintsTheIconFromAPictureDrawnForItsSizeInTheTint) 
                 drawn.Render(c.square.size()));
     }
   }
+}
+
+// Wherever a tray paints the icon, on a screen of any pixel ratio, and for
+// each size a tray of the desktop's own asks for, the icon looks as an icon
+// of a picture drawn for every usual size does.
+TEST(QtStatusBarTest, TheIconLooksAsThePicturesOfEveryUsualSizeAtEveryPixelRatio) {
+  const QColor tint(0x20, 0x90, 0xE0);
+  auto owned = std::make_unique<SimulatedTrayAppearance>();
+  owned->colors.foreground = tint;
+  QtStatusBar bar(std::move(owned));
+  ASSERT_TRUE(bar.CreateItem());
+  NativeImage drawn = DetailedTemplate();
+  bar.Configure(std::make_shared<NativeImage>(drawn), "Lumetra");
+  drawn.tint = tint;
+  QIcon everySize;
+  for (int side : {16, 22, 24, 32, 48, 64})
+    everySize.addPixmap(QPixmap::fromImage(drawn.Render(QSize(side, side))));
+
+  const QIcon icon = bar.Item()->icon();
+  for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+    for (const QSize window :
+         {QSize(12, 12), QSize(16, 16), QSize(20, 20), QSize(22, 22), QSize(23, 23), QSize(30, 30),
+          QSize(32, 32), QSize(40, 40), QSize(64, 64), QSize(70, 70), QSize(26, 22), QSize(22, 30),
+          QSize(22, 46)}) {
+      SCOPED_TRACE(testing::Message()
+                   << window.width() << "x" << window.height() << " at " << ratio);
+      EXPECT_EQ(icon.actualSize(window), everySize.actualSize(window));
+      EXPECT_EQ(Painted(icon, window, ratio), Painted(everySize, window, ratio));
+      EXPECT_EQ(icon.pixmap(window * ratio, 1.0).toImage(),
+                everySize.pixmap(window * ratio, 1.0).toImage());
+    }
+  }
+  EXPECT_EQ(icon.availableSizes(), everySize.availableSizes());
+}
+
+// A drawing that notes each size it is drawn at.
+class RecordingEngine : public QIconEngine {
+ public:
+  explicit RecordingEngine(QList<QSize>* drawn) : mDrawn(drawn) {}
+  QIconEngine* clone() const override { return new RecordingEngine(mDrawn); }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    mDrawn->append(rect.size());
+    painter->fillRect(rect, Qt::black);
+  }
+
+ private:
+  QList<QSize>* mDrawn;
+};
+
+// Only the pictures a tray paints are drawn: none before it paints the
+// icon, then the one for the place it gives, again in a new tint; another
+// size when the tray asks for it, each once.
+TEST(QtStatusBarTest, OnlyThePicturesTheTrayPaintsAreDrawn) {
+  QList<QSize> drawn;
+  auto image = std::make_shared<NativeImage>();
+  image->icon = QIcon(new RecordingEngine(&drawn));
+  image->size = QSizeF(18, 18);
+  image->isTemplate = true;
+  auto owned = std::make_unique<SimulatedTrayAppearance>();
+  SimulatedTrayAppearance* tray = owned.get();
+  QtStatusBar bar(std::move(owned));
+  ASSERT_TRUE(bar.CreateItem());
+  bar.Configure(image, "Lumetra");
+  EXPECT_EQ(drawn, QList<QSize>());
+
+  Painted(bar.Item()->icon(), QSize(22, 22));
+  Painted(bar.Item()->icon(), QSize(26, 22));
+  EXPECT_EQ(drawn, QList<QSize>{QSize(22, 22)});
+  // A place between two sizes: the larger one's picture, scaled down.
+  Painted(bar.Item()->icon(), QSize(30, 30));
+  Painted(bar.Item()->icon(), QSize(22, 22));
+  EXPECT_EQ(drawn, (QList<QSize>{QSize(22, 22), QSize(32, 32)}));
+
+  drawn.clear();
+  tray->Change({QColor(0xE0, 0x30, 0x10), kDarkPanel});
+  EXPECT_EQ(drawn, QList<QSize>());
+  Painted(bar.Item()->icon(), QSize(22, 22));
+  EXPECT_EQ(drawn, QList<QSize>{QSize(22, 22)});
 }
 
 TEST(QtStatusBarTest, LeftAndRightClicksOpenTheMenu) {
