@@ -14,6 +14,12 @@ e2e_start_desktop
 
 window_titled() { e2e_window_titled "$@"; }
 
+# Whether the text $1 holds each further argument.
+reads_all() {
+  local text=$1 phrase
+  shift
+  for phrase in "$@"; do grep -qF "$phrase" <<<"$text" || return 1; done
+}
 # Screenshot $1 of the window $2; fails unless the window is dark and OCR
 # reads each further argument in its light text.
 dark_window_reads() {
@@ -23,7 +29,12 @@ dark_window_reads() {
   e2e_wait_for "e2e_screen_shot $window $shot && [ \$(e2e_shot_lightness $shot) -lt 40 ] && \
     [ -n \"\$(e2e_dark_shot_text $shot | tr -d '[:space:]')\" ]" 15 ||
     e2e_fail "$shot: the window is not dark (lightness $(e2e_shot_lightness "$shot"))"
-  text=$(e2e_dark_shot_text "$shot")
+  # A page shows once its trial away from the main thread has ended.
+  local tries=0
+  while text=$(e2e_dark_shot_text "$shot") && ! reads_all "$text" "$@" && ((++tries < 10)); do
+    sleep 0.5
+    e2e_screen_shot "$window" "$shot"
+  done
   for phrase in "$@"; do
     grep -qF "$phrase" <<<"$text" || e2e_fail "$shot: \"$phrase\" does not read: $text"
   done

@@ -108,9 +108,14 @@ history_shown() { xdotool search --onlyvisible --name '^Version History$'; }
 e2e_wait_for history_shown 10 ||
   e2e_fail "the version history did not open: $(xdotool search --onlyvisible --name . getwindowname %@ 2>&1)"
 e2e_wait_painted "$(history_shown | head -1)" || e2e_fail "the version history was never painted"
-import -window root "$E2E_TMP/history.png"
-text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/history.png" - 2>/dev/null)
-grep -q 'Version 6.0.2' <<<"$text" || e2e_fail "the version history shows: $text"
+# The page shows once its trial away from the main thread has ended.
+history_reads() {
+  import -window root "$E2E_TMP/history.png" &&
+    text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/history.png" - 2>/dev/null) &&
+    grep -q 'Version 6.0.2' <<<"$text"
+}
+text=
+e2e_wait_for history_reads 10 || e2e_fail "the version history shows: $text"
 # Docks group a window under the launcher whose StartupWMClass is the
 # window's class (the second string of WM_CLASS).
 class=$(xprop -id "$(history_shown | head -1)" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')

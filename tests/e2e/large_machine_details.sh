@@ -51,8 +51,18 @@ for ((n = 1; n <= openings; n++)); do
   e2e_menu_ready "the menu did not open at opening $n"
   # DUMMY0 leads the menu; its mode's actions are Apply, Details…, and the
   # favourite toggle.
-  xdotool key --delay 120 Down Right "${downs[@]}" "${into_mode[@]}" Down Return
-  e2e_wait_for 'e2e_box_window' 30 || { alive "$n" && e2e_fail "no details window at opening $n"; }
+  # Each submenu takes the keys typed into it once it shows: it may take a
+  # while to fill.
+  open=1
+  for keys in "Down Right" "${downs[*]} ${into_mode[0]}" "${into_mode[@]:1}"; do
+    [ -n "$keys" ] || continue
+    xdotool key --delay 120 $keys
+    ((open++))
+    e2e_wait_for "e2e_menus_open $open" 30 || { alive "$n" && e2e_fail "submenu $open did not open at opening $n"; }
+  done
+  xdotool key --delay 120 Down Return
+  e2e_wait_for 'e2e_no_menu && e2e_box_window' 30 ||
+    { alive "$n" && e2e_fail "no details window at opening $n"; }
   details=$(e2e_box_window)
   title=$(xdotool getwindowname "$details")
   [[ "$title" == *": 640 × 350"* ]] || e2e_fail "opening $n showed the window \"$title\""

@@ -165,7 +165,12 @@ maps_none "$E2E_LAST_PID" "after a request" lumetra_speech.so libQt6TextToSpeech
 
 window=$(update_window | head -1)
 e2e_wait_painted "$window" || e2e_fail "the update window was never painted"
-e2e_screen_shot "$window" update-available.png
+# The notes show once their trial away from the main thread has ended.
+notes_shown() {
+  e2e_screen_shot "$window" update-available.png &&
+    e2e_shot_text update-available.png | grep -q "Sharper scaling previews"
+}
+e2e_wait_for notes_shown 20 || true
 text=$(e2e_shot_text update-available.png)
 for expected in "A new version of Lumetra is available!" "What's new in version 6.2.0:" \
   "Sharper scaling previews" "Installed Version" "6.0.2" "A display that reports its modes" \

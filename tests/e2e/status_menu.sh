@@ -29,7 +29,7 @@ icon=$E2E_ICON
 e2e_log "tray icon window $icon"
 
 xdotool mousemove --window "$icon" 4 4 click 1
-e2e_wait_for e2e_shown_menu 10 || e2e_fail "a click opened no menu"
+e2e_menu_ready
 
 # The first entry is the display with its current resolution (Xvfb's 1280 × 800).
 text=$(e2e_screen_text menu.png)

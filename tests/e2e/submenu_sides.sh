@@ -13,16 +13,7 @@
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
-# The shown menus of the program: "x y width height id" a line.
-menus() {
-  local id X Y WIDTH HEIGHT SCREEN WINDOW
-  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
-    [ "$id" = "$E2E_ICON" ] && continue
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    [ "$HEIGHT" -gt 40 ] && echo "$X $Y $WIDTH $HEIGHT $id"
-  done
-}
+menus() { e2e_shown_menus; }
 # Whether the rectangles "x y width height" $1 and $2 share no pixel.
 apart() {
   local x1 y1 w1 h1 x2 y2 w2 h2

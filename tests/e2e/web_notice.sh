@@ -116,7 +116,9 @@ e2e_start_in_tray "$E2E_TMP/third.log" "$program"
 e2e_wait_for "e2e_windows_wider_than 640" 20 || e2e_fail "no notice window: $(tail -5 "$E2E_TMP/third.log")"
 notice=$(e2e_windows_wider_than 640 | sed -n 1p)
 limit=102400
-[ -n "${E2E_SANITIZED:-}" ] && limit=$((limit * 3))
+# AddressSanitizer keeps up to 256 MB of freed memory from reuse, besides
+# its own bookkeeping.
+[ -n "${E2E_SANITIZED:-}" ] && limit=$((limit * 3 + 262144))
 # Watched for six seconds: a reader of /dev/zero would pass the bound by then.
 e2e_never '! rss=$(rss_kb) || [ -z "$rss" ] || [ "$rss" -ge $limit ]' 6 \
   "the program ended or grew past $limit kB showing the notice"

@@ -494,23 +494,25 @@ bool RandR::GammaRamp::IsLinear() const {
   return true;
 }
 
-std::optional<RandR::GammaRamp> RandRConnection::ReadGamma(quint32 crtc) {
-  if (d->Dead()) return std::nullopt;
-  xcb_randr_get_crtc_gamma_reply_t* gamma =
-      xcb_randr_get_crtc_gamma_reply(d->c(), xcb_randr_get_crtc_gamma(d->c(), crtc), nullptr);
-  if (!gamma) return std::nullopt;
-  std::optional<RandR::GammaRamp> ramp;
-  if (gamma->size >= 2) {
-    const quint16* red = xcb_randr_get_crtc_gamma_red(gamma);
-    const quint16* green = xcb_randr_get_crtc_gamma_green(gamma);
-    const quint16* blue = xcb_randr_get_crtc_gamma_blue(gamma);
-    ramp.emplace();
-    ramp->red.assign(red, red + gamma->size);
-    ramp->green.assign(green, green + gamma->size);
-    ramp->blue.assign(blue, blue + gamma->size);
+std::vector<std::optional<RandR::GammaRamp>> RandRConnection::ReadGammas(
+    const std::vector<quint32>& crtcs) {
+  std::vector<std::optional<RandR::GammaRamp>> ramps(crtcs.size());
+  if (d->Dead()) return ramps;
+  std::vector<xcb_randr_get_crtc_gamma_cookie_t> cookies;
+  cookies.reserve(crtcs.size());
+  for (const quint32 crtc : crtcs) cookies.push_back(xcb_randr_get_crtc_gamma(d->c(), crtc));
+  for (size_t i = 0; i < cookies.size(); ++i) {
+    const auto gamma = Take(xcb_randr_get_crtc_gamma_reply(d->c(), cookies[i], nullptr));
+    if (!gamma || gamma->size < 2) continue;
+    const quint16* red = xcb_randr_get_crtc_gamma_red(gamma.get());
+    const quint16* green = xcb_randr_get_crtc_gamma_green(gamma.get());
+    const quint16* blue = xcb_randr_get_crtc_gamma_blue(gamma.get());
+    RandR::GammaRamp& ramp = ramps[i].emplace();
+    ramp.red.assign(red, red + gamma->size);
+    ramp.green.assign(green, green + gamma->size);
+    ramp.blue.assign(blue, blue + gamma->size);
   }
-  free(gamma);
-  return ramp;
+  return ramps;
 }
 
 int RandRConnection::SetGamma(quint32 crtc, const RandR::GammaRamp& ramp) {

@@ -177,9 +177,9 @@ class RandRConnection {
   int Ungrab();
   int SetScreenSize(int width, int height, int mmWidth, int mmHeight);
   int SetCrtc(const RandR::CrtcSetting& setting, quint64 configTimestamp);
-  // The CRTC's gamma ramp; nothing for a CRTC without one or that cannot be
-  // read.
-  std::optional<RandR::GammaRamp> ReadGamma(quint32 crtc);
+  // The CRTCs' gamma ramps, in their order, all asked before the first
+  // answer is read; nothing for a CRTC without one or that cannot be read.
+  std::vector<std::optional<RandR::GammaRamp>> ReadGammas(const std::vector<quint32>& crtcs);
   // Gives the CRTC the ramp, or the linear one where the ramp is empty or
   // does not fit the CRTC's size; nothing for a CRTC without a ramp.
   int SetGamma(quint32 crtc, const RandR::GammaRamp& ramp);

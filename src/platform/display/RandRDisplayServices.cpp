@@ -241,9 +241,11 @@ void RandRDisplayServices::KeepStartGamma() {
     return;
   }
   // A linear ramp is kept as none: restoring gives the linear one back.
-  for (const RandR::Crtc& crtc : mState.crtcs)
-    if (std::optional<RandR::GammaRamp> ramp = mConnection->ReadGamma(crtc.id))
-      if (!ramp->IsLinear()) mStartGamma.insert(crtc.id, std::move(*ramp));
+  std::vector<quint32> crtcs;
+  for (const RandR::Crtc& crtc : mState.crtcs) crtcs.push_back(crtc.id);
+  std::vector<std::optional<RandR::GammaRamp>> ramps = mConnection->ReadGammas(crtcs);
+  for (size_t i = 0; i < crtcs.size(); ++i)
+    if (ramps[i] && !ramps[i]->IsLinear()) mStartGamma.insert(crtcs[i], std::move(*ramps[i]));
 }
 
 RandRDisplayServices::RandRDisplayServices(std::unique_ptr<RandRConnection> connection)

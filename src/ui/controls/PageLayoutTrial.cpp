@@ -100,7 +100,11 @@ Outcome Run(const QString& html, Cost budget, const std::atomic<bool>& cancelled
   for (qsizetype limit = kFirstPart; !cancelled;
        limit = std::min(2 * limit, HTMLViewerTQR::kShownPageLimit)) {
     const HTMLViewerTQR::ShownPage part = HTMLViewerTQR::PageAsShown(html, limit);
-    if (measure(part.html) > budget || cancelled) break;
+    // What a thread pays once for its fonts (their engines, caches and
+    // fallbacks for a new script) is not the page's: a part found too costly
+    // is measured again before it counts as such.
+    if (measure(part.html) > budget && (cancelled || measure(part.html) > budget)) break;
+    if (cancelled) break;
     const bool last = !part.cut || limit >= HTMLViewerTQR::kShownPageLimit;
     fitted = {limit, last};
     if (last) break;

@@ -59,9 +59,10 @@ Cost Measure(const QString& part, const Setting& setting, Cost budget,
 using Measurer = std::function<Cost(const QString& part)>;
 
 // Tries the page's parts of kFirstPart, twice that, and so on, until its
-// whole or a part that costs more than `budget` or `cancelled` is set: the
-// largest part that fits. The work is bounded by that of the first part too
-// costly, a few times the budget, so it ends soon after a cancel.
+// whole or a part that costs more than `budget` twice in a row or `cancelled`
+// is set: the largest part that fits. The work is bounded by that of the
+// first part too costly, a few times the budget, so it ends soon after a
+// cancel.
 Outcome Run(const QString& html, Cost budget, const std::atomic<bool>& cancelled,
             const Measurer& measure);
 

@@ -426,6 +426,22 @@ e2e_windows_wider_than() {
 # box a menu item or a button opened.
 e2e_box_window() { e2e_windows_wider_than 200 "${1:-}" | head -1 | grep .; }
 
+# The shown menus of the program started by e2e_start_in_tray, a line each:
+# "x y width height id".
+e2e_shown_menus() {
+  local id X Y WIDTH HEIGHT SCREEN WINDOW
+  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+    [ "$id" = "$E2E_ICON" ] && continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    [ "$HEIGHT" -gt 40 ] && echo "$X $Y $WIDTH $HEIGHT $id"
+  done
+  return 0
+}
+# Whether at least $1 of its menus are shown: a submenu opened from the
+# keyboard takes what is typed only once it shows.
+e2e_menus_open() { [ "$(e2e_shown_menus | wc -l)" -ge "$1" ]; }
+
 # The menu of the program started by e2e_start_in_tray, while it is shown.
 e2e_shown_menu() { e2e_popup_window "$E2E_CLASS" "$E2E_ICON"; }
 e2e_no_menu() { ! e2e_shown_menu >/dev/null; }
