@@ -1,9 +1,12 @@
 #include "platform/menus/QtMenuServices.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QOperatingSystemVersion>
+#include <QPainter>
 #include <QPalette>
 #include <QSvgRenderer>
+#include <memory>
 
 #include "base/RuntimeException.h"
 #include "platform/menus/SymbolTable.h"
@@ -12,15 +15,77 @@
 // asked to; outside any namespace, as the macro requires.
 static void RegisterSymbolResources() { Q_INIT_RESOURCE(symbols); }
 
+namespace {
+
+// A shipped drawing drawn by the renderer that read it. Qt's own SVG icons
+// come from a plugin, loaded at the first of them (the tray icon, at start)
+// to read the file once more. What is drawn is kept, size by size and look by
+// look, for every copy of the icon; the looks other than the normal one are
+// the style's, as for any plain icon.
+class DrawingEngine : public QIconEngine {
+ public:
+  explicit DrawingEngine(std::shared_ptr<QSvgRenderer> renderer)
+      : mShared(std::make_shared<Shared>()) {
+    mShared->renderer = std::move(renderer);
+  }
+
+  QIconEngine* clone() const override { return new DrawingEngine(*this); }
+  QString key() const override { return QStringLiteral("DrawingEngine"); }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    return mShared->renderer->defaultSize().scaled(size, Qt::KeepAspectRatio);
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    const QSize pixels = actualSize(size, mode, state);
+    if (pixels.isEmpty()) return {};
+    for (const Drawn& drawn : mShared->drawn)
+      if (drawn.pixels == pixels && drawn.mode == mode) return drawn.picture;
+    QPixmap picture;
+    if (mode == QIcon::Normal) {
+      QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      mShared->renderer->render(&painter, QRectF(QPointF(), QSizeF(pixels)));
+      painter.end();
+      picture = QPixmap::fromImage(image);
+    } else {
+      picture = QIcon(pixmap(pixels, QIcon::Normal, state)).pixmap(pixels, mode, state);
+    }
+    mShared->drawn.append({pixels, mode, picture});
+    return picture;
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QPixmap picture = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+    if (!picture.isNull()) painter->drawPixmap(rect, picture);
+  }
+
+ private:
+  struct Drawn {
+    QSize pixels;
+    QIcon::Mode mode;
+    QPixmap picture;
+  };
+  struct Shared {
+    std::shared_ptr<QSvgRenderer> renderer;
+    QList<Drawn> drawn;
+  };
+  std::shared_ptr<Shared> mShared;
+};
+
+}  // namespace
+
 QtMenuServices::QtMenuServices() { RegisterSymbolResources(); }
 
 QtMenuServices::Drawing QtMenuServices::ShippedDrawing(const QString& path) {
   if (const auto kept = mDrawings.constFind(path); kept != mDrawings.cend()) return *kept;
-  // The icon tells no size of its own: the drawing's is read here, once.
-  const QSvgRenderer reading(path);
-  if (!reading.isValid() || reading.defaultSize().isEmpty())
+  auto reading = std::make_shared<QSvgRenderer>(path);
+  if (!reading->isValid() || reading->defaultSize().isEmpty())
     throw PlatformException("The drawing " + path + " cannot be read.");
-  return *mDrawings.insert(path, {QIcon(path), QSizeF(reading.defaultSize())});
+  const QSizeF size(reading->defaultSize());
+  return *mDrawings.insert(path, {QIcon(new DrawingEngine(std::move(reading))), size});
 }
 
 NativeImageRef QtMenuServices::SymbolImage(const QString& name, const QString& description) {

@@ -18,8 +18,8 @@ class QtMenuServices : public MenuServices {
   int SystemMajorVersion() override;
 
  private:
-  // A shipped drawing: one icon for all its images, whose copies share what
-  // Qt has drawn of it, and the drawing's own size.
+  // A shipped drawing: one icon for all its images, whose copies share the
+  // drawing read once, and the drawing's own size.
   struct Drawing {
     QIcon icon;
     QSizeF size;
