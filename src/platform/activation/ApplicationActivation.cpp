@@ -5,17 +5,21 @@
 
 #include "platform/ServiceSlot.h"
 
-void LinuxApplicationActivation::ActivateIgnoringOtherApps() {
-  QWidget* front = QApplication::activeWindow();
-  if (!front) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->isVisible() && widget->windowType() != Qt::Popup &&
-          widget->windowType() != Qt::ToolTip) {
-        front = widget;
-        break;
-      }
-    }
+QWidget* LinuxApplicationActivation::FrontWindow() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    // The tray icon is such a window, passed by the window manager; taking
+    // the focus there would close the menu opened right after.
+    if (widget->isVisible() && widget->windowType() != Qt::Popup &&
+        widget->windowType() != Qt::ToolTip &&
+        !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint))
+      return widget;
   }
+  return nullptr;
+}
+
+void LinuxApplicationActivation::ActivateIgnoringOtherApps() {
+  QWidget* front = FrontWindow();
   if (!front) return;
   front->raise();
   front->activateWindow();

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <memory>
 
+class QWidget;
+
 namespace ActivationPolicy {
 inline constexpr int kRegular = 0;
 inline constexpr int kAccessory = 1;  // no task-bar entry, may show windows
@@ -36,6 +38,9 @@ class LinuxApplicationActivation : public ApplicationActivation {
   int ActivationPolicy() const override { return mPolicy; }
   void ActivateIgnoringOtherApps() override;
   bool IsFrontmost() override;
+  // The window activating brings to the front: the active one, else a shown
+  // window of the program's own; none when only the tray icon shows.
+  static QWidget* FrontWindow();
   // Linux applications carry no such declaration.
   bool DeclaresUIElement() override { return false; }
 
