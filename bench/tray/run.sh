@@ -11,11 +11,13 @@
 # painted, not only mapped. Prints the medians over the rounds and the
 # ratios.
 # Usage: bench/tray/run.sh [--breakdown] [--no-web-notices] [--only randr|simulated]
-# [--cpus LIST] <build folder> [rounds (at least 20)] [openings per run].
+# [--shape "DISPLAYS MODES"] [--cpus LIST] <build folder> [rounds (at least 20)]
+# [openings per run].
 # --breakdown prints where the idle memory goes, mapping by mapping beside
 # the minimal tray's (the last round's); --no-web-notices sets
 # "WebNoticesCheckDisabled" so start-up skips the web-notice check (the
-# update check still runs); --only runs one of the two machines; --cpus runs
+# update check still runs); --only runs one of the two machines; --shape
+# one of the two shapes ("6 150" or "16 400"), for repeated runs of one figure; --cpus runs
 # both programs on those processors only (taskset's list). The RandR
 # runs need root and the dummy driver (xserver-xorg-video-dummy).
 source "$(dirname "$0")/../../tests/e2e/lib/x11.bash"
@@ -24,12 +26,14 @@ source "$(dirname "$0")/randr.bash"
 breakdown=
 preferences=()
 machines=(randr simulated)
+shapes=("6 150" "16 400")
 pin=()
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --breakdown) breakdown=1 ;;
     --no-web-notices) preferences+=('<key>WebNoticesCheckDisabled</key>' '<true/>') ;;
     --only) machines=("$2"); shift ;;
+    --shape) shapes=("$2"); shift ;;
     --cpus) pin=(taskset -c "$2"); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -89,7 +93,7 @@ for machine in "${machines[@]}"; do
     *) echo "unknown machine $machine" >&2; exit 2 ;;
   esac
   tray=
-  for shape in "6 150" "16 400"; do
+  for shape in "${shapes[@]}"; do
     set -- $shape
     [[ $machine == randr ]] && randr_machine "$1" "$2"
     # Once the first outputs are on.

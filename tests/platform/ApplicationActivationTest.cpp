@@ -32,10 +32,9 @@ TEST(LinuxApplicationActivationTest, BringsAShownWindowToTheFrontAndNeverTheTray
     for (Shown shown : c.windows) {
       // The flags Qt gives the window it embeds in the tray.
       const Qt::WindowFlags flags =
-          shown == kTrayIcon
-              ? Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
-          : shown == kPopup ? Qt::WindowFlags(Qt::Popup)
-                            : Qt::WindowFlags(Qt::Window);
+          shown == kTrayIcon ? Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
+          : shown == kPopup  ? Qt::WindowFlags(Qt::Popup)
+                             : Qt::WindowFlags(Qt::Window);
       auto widget = std::make_unique<QWidget>(nullptr, flags);
       widget->resize(40, 40);
       widget->show();

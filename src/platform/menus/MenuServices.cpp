@@ -10,6 +10,7 @@
 
 #include "base/RuntimeException.h"
 #include "platform/ServiceSlot.h"
+#include "platform/menus/KeptPictures.h"
 #include "platform/menus/SimulatedMenuServices.h"
 
 namespace {
@@ -42,26 +43,18 @@ class DeferredImageEngine : public QIconEngine {
   }
 
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    const QSize pixels = actualSize(size, mode, state);
-    for (const Drawn& drawn : mDrawn)
-      if (drawn.pixels == pixels && drawn.mode == mode) return drawn.picture;
-    const bool active = mode == QIcon::Active;
-    QPixmap picture;
-    if (mode == QIcon::Normal || active) {
-      NativeImage tinted = mImage;
-      if (tinted.isTemplate && !tinted.tint.isValid()) tinted.tint = active ? mActive : mNormal;
-      // Copied, so that the painter the drawing made is not kept with it.
-      const QImage drawn = tinted.Render(pixels).copy();
-      if (drawn.isNull()) return {};
-      picture = QPixmap::fromImage(drawn);
-    } else {
-      // The disabled and selected looks are the style's, as for any plain icon.
-      const QPixmap normal = pixmap(size, QIcon::Normal, state);
-      if (normal.isNull()) return {};
-      picture = QIcon(normal).pixmap(normal.size(), mode, state);
-    }
-    mDrawn.append({pixels, mode, picture});
-    return picture;
+    return mKept.Get(actualSize(size, mode, state), mode, state,
+                     [this](const QSize& pixels, QIcon::Mode look) -> QPixmap {
+                       const bool active = look == QIcon::Active;
+                       // The disabled and selected looks are the style's.
+                       if (look != QIcon::Normal && !active) return {};
+                       NativeImage tinted = mImage;
+                       if (tinted.isTemplate && !tinted.tint.isValid())
+                         tinted.tint = active ? mActive : mNormal;
+                       // Copied, so that the painter the drawing made is not kept with it.
+                       const QImage drawn = tinted.Render(pixels).copy();
+                       return drawn.isNull() ? QPixmap() : QPixmap::fromImage(drawn);
+                     });
   }
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
@@ -76,14 +69,9 @@ class DeferredImageEngine : public QIconEngine {
   }
 
  private:
-  struct Drawn {
-    QSize pixels;
-    QIcon::Mode mode;
-    QPixmap picture;
-  };
   NativeImage mImage;
   QColor mNormal, mActive;
-  QList<Drawn> mDrawn;
+  KeptPictures mKept;
 };
 
 }  // namespace

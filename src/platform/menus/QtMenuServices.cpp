@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/RuntimeException.h"
+#include "platform/menus/KeptPictures.h"
 #include "platform/menus/SymbolTable.h"
 
 // The drawings live in a static library, whose resources register only when
@@ -25,35 +26,27 @@ namespace {
 class DrawingEngine : public QIconEngine {
  public:
   explicit DrawingEngine(std::shared_ptr<QSvgRenderer> renderer)
-      : mShared(std::make_shared<Shared>()) {
-    mShared->renderer = std::move(renderer);
-  }
+      : mRenderer(std::move(renderer)), mKept(std::make_shared<KeptPictures>()) {}
 
   QIconEngine* clone() const override { return new DrawingEngine(*this); }
   QString key() const override { return QStringLiteral("DrawingEngine"); }
 
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-    return mShared->renderer->defaultSize().scaled(size, Qt::KeepAspectRatio);
+    return mRenderer->defaultSize().scaled(size, Qt::KeepAspectRatio);
   }
 
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
     const QSize pixels = actualSize(size, mode, state);
     if (pixels.isEmpty()) return {};
-    for (const Drawn& drawn : mShared->drawn)
-      if (drawn.pixels == pixels && drawn.mode == mode) return drawn.picture;
-    QPixmap picture;
-    if (mode == QIcon::Normal) {
+    return mKept->Get(pixels, mode, state, [this](const QSize& pixels, QIcon::Mode look) {
+      if (look != QIcon::Normal) return QPixmap();
       QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
       image.fill(Qt::transparent);
       QPainter painter(&image);
-      mShared->renderer->render(&painter, QRectF(QPointF(), QSizeF(pixels)));
+      mRenderer->render(&painter, QRectF(QPointF(), QSizeF(pixels)));
       painter.end();
-      picture = QPixmap::fromImage(image);
-    } else {
-      picture = QIcon(pixmap(pixels, QIcon::Normal, state)).pixmap(pixels, mode, state);
-    }
-    mShared->drawn.append({pixels, mode, picture});
-    return picture;
+      return QPixmap::fromImage(image);
+    });
   }
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
@@ -63,16 +56,9 @@ class DrawingEngine : public QIconEngine {
   }
 
  private:
-  struct Drawn {
-    QSize pixels;
-    QIcon::Mode mode;
-    QPixmap picture;
-  };
-  struct Shared {
-    std::shared_ptr<QSvgRenderer> renderer;
-    QList<Drawn> drawn;
-  };
-  std::shared_ptr<Shared> mShared;
+  std::shared_ptr<QSvgRenderer> mRenderer;
+  // One for every copy of the icon.
+  std::shared_ptr<KeptPictures> mKept;
 };
 
 }  // namespace

@@ -647,7 +647,7 @@ void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType ty
           return cost(part, setting, *cancelled);
         });
       },
-      [this, name, type, cancelled, outcome] {
+      [this, name, type, cancelled, outcome, html] {
         if (mTrial != cancelled) return;
         mTrial = nullptr;
         if (outcome->limit == 0)
@@ -656,12 +656,14 @@ void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType ty
         else if (!outcome->complete)
           CoreBasicUI::DebugLogTQR(
               QStringLiteral("HTML viewer: a page too costly to lay out whole is shown in part."));
-        ShowTried(name, type, *outcome);
+        ShowTried(name, type, *outcome, html);
       });
 }
 
 void HTMLViewerTQR::ShowTried(const QUrl& name, QTextDocument::ResourceType type,
-                              const PageLayoutTrial::Outcome& outcome) {
+                              const PageLayoutTrial::Outcome& outcome,
+                              std::optional<QString> tried) {
+  mTriedText = std::move(tried);
   mShownLimit = outcome.limit;
   mPage = name.adjusted(QUrl::RemoveFragment);
   mRefused.clear();
@@ -670,6 +672,7 @@ void HTMLViewerTQR::ShowTried(const QUrl& name, QTextDocument::ResourceType type
   mPagePixels = 0;
   mPixelsRefused = false;
   QTextBrowser::doSetSource(name, type);
+  mTriedText.reset();
 }
 
 void HTMLViewerTQR::CancelTrial() {
@@ -729,8 +732,8 @@ QVariant HTMLViewerTQR::loadResource(int type, const QUrl& name) {
   if (page && !mPage.isEmpty() && name.adjusted(QUrl::RemoveFragment) == mPage) {
     if (type != QTextDocument::HtmlResource && mPage != mTemporaryPage)
       return QTextBrowser::loadResource(type, name);
-    // Shown up to the bounds.
-    const QVariant read = ReadPage(type, name);
+    // Shown up to the bounds; the text its trial measured, not read anew.
+    const QVariant read = mTriedText ? QVariant(*mTriedText) : ReadPage(type, name);
     return read.isValid() ? QVariant(ShowPage(read.toString())) : read;
   }
   if (type == QTextDocument::ImageResource) {

@@ -105,8 +105,10 @@ class HTMLViewerTQR : public QTextBrowser {
   // The text of the page at that address, as loadResource reads it.
   QVariant ReadPage(int type, const QUrl& name);
   PageLayoutTrial::Setting TrialSetting() const;
+  // `tried`: the text the trial measured, which the framework is given
+  // rather than the page read again, as it may have changed since.
   void ShowTried(const QUrl& name, QTextDocument::ResourceType type,
-                 const PageLayoutTrial::Outcome& outcome);
+                 const PageLayoutTrial::Outcome& outcome, std::optional<QString> tried = {});
   void CancelTrial();
   void OpenLink(const QUrl& url);
   void Refuse(const QUrl& name, const QString& why);
@@ -120,6 +122,7 @@ class HTMLViewerTQR : public QTextBrowser {
   // The running trial's cancel, and how much of the page it let show.
   std::shared_ptr<std::atomic<bool>> mTrial;
   qsizetype mShownLimit = kShownPageLimit;
+  std::optional<QString> mTriedText;
   QString mUnshownText = QStringLiteral("This page could not be shown.");
   // Refused addresses are logged once each: a page is drawn many times.
   QSet<QString> mRefused;

@@ -552,6 +552,25 @@ TEST_F(HTMLViewerTQRTest, ALaterPageReplacesOneStillBeingTried) {
   EXPECT_TRUE(DebugLines().isEmpty()) << "the first page's trial no longer counts";
 }
 
+// The page is read once: what its trial measured is what shows, though its
+// file is written anew in between, with a page its trial would refuse.
+TEST_F(HTMLViewerTQRTest, APageShowsAsItWasTriedThoughItsFileChangesMeanwhile) {
+  HTMLViewerTQR::SetLayoutCost(
+      [](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
+        return part.contains("changed") ? PageLayoutTrial::Cost(std::chrono::hours(1))
+                                        : PageLayoutTrial::Cost();
+      });
+  HTMLViewerTQR viewer;
+  viewer.LoadTemporaryPageTQR("<p>tried</p>");
+  ASSERT_TRUE(viewer.IsPreparing());
+  QFile file(viewer.TemporaryPages().last().NativePath());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("<p>changed</p>");
+  file.close();
+  ASSERT_TRUE(PageShows(&viewer));
+  EXPECT_EQ(viewer.toPlainText(), "tried");
+}
+
 TEST_F(HTMLViewerTQRTest, WhatIsCopiedIsThePagesTextAsItReads) {
   // Longer than a word may run unbroken: the viewer lays it out with a
   // break opportunity, which no copy holds.
