@@ -17,8 +17,9 @@
 # the minimal tray's (the last round's); --no-web-notices sets
 # "WebNoticesCheckDisabled" so start-up skips the web-notice check (the
 # update check still runs); --only runs one of the two machines; --shape
-# one of the two shapes ("6 150" or "16 400"), for repeated runs of one figure; --cpus runs
-# both programs on those processors only (taskset's list). The RandR
+# one of the two shapes ("6 150" or "16 400"), for repeated runs of one
+# figure; --cpus runs both programs on those processors only (taskset's
+# list). The RandR
 # runs need root and the dummy driver (xserver-xorg-video-dummy).
 source "$(dirname "$0")/../../tests/e2e/lib/x11.bash"
 source "$(dirname "$0")/../../tests/e2e/lib/xorg.bash"
