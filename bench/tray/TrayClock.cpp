@@ -18,7 +18,11 @@
 // first opening and every K openings, to tell a growth that levels off.
 // --idle S gives it once more (rested_*) after the program has been left
 // alone S seconds past the last opening, as a user leaves a tray program:
-// what is still held then is held for good.
+// what is still held then is held for good. --run-at K COMMAND runs the
+// command (through the shell, with the program's process id after it) once
+// idle after the K-th opening, and waits for it: a profiler attaching there
+// sees only what the later openings do. --before-end COMMAND runs the same
+// way after the last read, before the program is asked to end.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,6 +52,13 @@ constexpr xcb_keycode_t kEscape = 9;  // the usual keycode of Escape under X.Org
 const std::map<std::string, xcb_keysym_t> kKeysyms = {
     {"Up", 0xff52},     {"Down", 0xff54},      {"Left", 0xff51}, {"Right", 0xff53},
     {"Return", 0xff0d}, {"Control_L", 0xffe3}, {"w", 0x77},      {"Tab", 0xff09}};
+
+// The command through the shell, with the process id as its last word.
+void RunWithPid(const std::string& command, pid_t pid) {
+  std::fflush(stdout);
+  if (std::system((command + " " + std::to_string(pid)).c_str()) != 0)
+    std::fprintf(stderr, "%s failed\n", command.c_str());
+}
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -280,6 +291,8 @@ int main(int argc, char** argv) {
   double pauseMs = 600;
   int every = 0;
   double idleSeconds = 0;
+  int runAt = 0;
+  std::string runAtCommand, beforeEndCommand;
   while (argc > 2 && std::strncmp(argv[1], "--", 2) == 0) {
     if (std::strcmp(argv[1], "--smaps") == 0) {
       smaps = argv[2];
@@ -292,6 +305,16 @@ int main(int argc, char** argv) {
       every = std::atoi(argv[2]);
     } else if (std::strcmp(argv[1], "--idle") == 0) {
       idleSeconds = std::atof(argv[2]);
+    } else if (std::strcmp(argv[1], "--run-at") == 0 && argc > 3) {
+      // One more word than the other options.
+      runAt = std::atoi(argv[2]);
+      runAtCommand = argv[3];
+      argv[3] = argv[0];
+      argc -= 3;
+      argv += 3;
+      continue;
+    } else if (std::strcmp(argv[1], "--before-end") == 0) {
+      beforeEndCommand = argv[2];
     } else {
       break;
     }
@@ -302,7 +325,8 @@ int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: %s [--smaps <file>] [--window <keys>] [--pause <ms>] [--every <openings>] "
-                 "[--idle <seconds>] <window class> <openings> <program> [arguments…]\n",
+                 "[--idle <seconds>] [--run-at <opening> <command>] [--before-end <command>] "
+                 "<window class> <openings> <program> [arguments…]\n",
                  argv[0]);
     return 2;
   }
@@ -430,6 +454,7 @@ int main(int argc, char** argv) {
       std::printf("at %d private_kib %ld threads %d\n", i + 1,
                   at["Private_Dirty"] + at["Anonymous"], Threads(pid));
     }
+    if (runAt == i + 1) RunWithPid(runAtCommand, pid);
   }
   if (openings > 0) watcher.Pump(1500);
   std::map<std::string, long> memory = MemoryKib(pid);
@@ -444,6 +469,7 @@ int main(int argc, char** argv) {
     std::ifstream from("/proc/" + std::to_string(pid) + "/smaps");
     std::ofstream(smaps) << from.rdbuf();
   }
+  if (!beforeEndCommand.empty()) RunWithPid(beforeEndCommand, pid);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   std::printf(

@@ -13,10 +13,27 @@
 # Last, Detailed Information is opened L times (default 500) with a read
 # every 100 openings, and read once more after 40 s left alone, past the end
 # of Qt's idle pool threads: what it holds then it holds for good.
-# Usage: bench/tray/memory.sh <build folder> [openings (default 200)] [K] [L]
+# Usage: bench/tray/memory.sh [--shape "DISPLAYS MODES"] [--long-only]
+# [--env NAME=VALUE]… <build folder> [openings (default 200)] [K] [L]
+# --shape runs one of the two shapes; --long-only only the L openings of
+# Detailed Information; --env starts the program with that variable (as
+# GLIBC_TUNABLES=glibc.malloc.arena_max=1, or LD_PRELOAD of another malloc),
+# to try the C library's settings.
 source "$(dirname "$0")/../../tests/e2e/lib/x11.bash"
 source "$(dirname "$0")/../../tests/e2e/lib/xorg.bash"
 source "$(dirname "$0")/randr.bash"
+shapes=("6 150" "16 400")
+long_only=
+program_env=()
+while [[ ${1:-} == --* ]]; do
+  case $1 in
+    --shape) shapes=("$2"); shift ;;
+    --long-only) long_only=1 ;;
+    --env) program_env+=("$2"); shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 build=$(cd "$1" && pwd)
 openings=${2:-200}
 every=${3:-0}
@@ -48,16 +65,21 @@ run() {
       'BEGIN { printf "    after %d s idle: %d (%d), %+d since the first\n", s, rp, rt, rp - fp }'
 }
 
+lumetra=("$build/lumetra")
+((${#program_env[@]})) && lumetra=(/usr/bin/env "${program_env[@]}" "$build/lumetra")
 tray=
-for shape in "6 150" "16 400"; do
+for shape in "${shapes[@]}"; do
   set -- $shape
   randr_machine "$1" "$2"
   [[ $tray ]] || { e2e_start_tray_host; tray=1; }
-  echo "== $1 displays × $2 modes, $openings openings; load $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "== $1 displays × $2 modes, $([[ $long_only ]] && echo "$long" || echo "$openings") openings" \
+    "${program_env:+(${program_env[*]}) }load $(cut -d' ' -f1-3 /proc/loadavg)"
   printf '  %-34s %9s %9s %7s %9s %9s %7s\n' run "private 1" "private N" kept "Pss 1" "Pss N" kept
-  run "lumetra: status menu" lumetra "$openings" "$build/lumetra"
-  run "minimal tray: menu" lumetra_minimal_tray "$openings" "$build/bench/lumetra_minimal_tray" "$1"
-  run "lumetra: Detailed Information" --window "Down Right Return" lumetra "$openings" "$build/lumetra"
+  if [[ ! $long_only ]]; then
+    run "lumetra: status menu" lumetra "$openings" "${lumetra[@]}"
+    run "minimal tray: menu" lumetra_minimal_tray "$openings" "$build/bench/lumetra_minimal_tray" "$1"
+    run "lumetra: Detailed Information" --window "Down Right Return" lumetra "$openings" "${lumetra[@]}"
+  fi
   run_every=100 run_idle=$rest run "lumetra: Detailed Information ×$long" --window "Down Right Return" \
-    lumetra "$long" "$build/lumetra"
+    lumetra "$long" "${lumetra[@]}"
 done

@@ -4,6 +4,7 @@
 
 #include "base/Scheduler.h"
 #include "foundation/ResetRegistry.h"
+#include "platform/x11/X11Connection.h"
 
 namespace HeapTrim {
 namespace {
@@ -13,7 +14,12 @@ const Scheduler::CallKey kTrimKey{&kOwner, "Trim"};
 constexpr qint64 kQuietMs = 1000;
 
 std::function<void()> Default() {
-  return [] { malloc_trim(0); };
+  return [] {
+    // What Xlib noted of Qt's requests is heap too, kept until it reads a
+    // reply: it goes first.
+    X11Connection::SettleApplicationXlib();
+    malloc_trim(0);
+  };
 }
 
 void ResetState() { Trimmer() = Default(); }

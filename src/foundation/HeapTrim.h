@@ -10,6 +10,7 @@ namespace HeapTrim {
 // Trims a second after the last request, so that a burst of requests trims
 // once, after the work that made them.
 void RequestSoon();
-// What a trim does: glibc's malloc_trim unless a test puts its own.
+// What a trim does: Xlib lets go of its notes of Qt's requests, then glibc's
+// malloc_trim, unless a test puts its own.
 std::function<void()>& Trimmer();
 }  // namespace HeapTrim

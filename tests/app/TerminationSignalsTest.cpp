@@ -12,6 +12,14 @@
 namespace {
 
 TEST(TerminationSignalsTest, TermHangUpAndInterruptReachTheMainThreadThroughTheEventLoop) {
+  // A shell starts a command in the background with Ctrl+C ignored: what
+  // was there before is what comes back.
+  QList<__sighandler_t> before;
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction current {};
+    ::sigaction(signalNumber, nullptr, &current);
+    before << current.sa_handler;
+  }
   QList<int> received;
   {
     TerminationSignals signalsSeen([&received](int number) { received << number; });
@@ -25,10 +33,10 @@ TEST(TerminationSignalsTest, TermHangUpAndInterruptReachTheMainThreadThroughTheE
     EXPECT_THROW(TerminationSignals([](int) {}), PlatformException);
   }
   // Gone again: the previous disposition is back, and a new one can be made.
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int i = 0; int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
     struct sigaction current {};
     ::sigaction(signalNumber, nullptr, &current);
-    EXPECT_EQ(current.sa_handler, SIG_DFL) << signalNumber;
+    EXPECT_EQ(current.sa_handler, before[i++]) << signalNumber;
   }
   TerminationSignals again([](int) {});
 }

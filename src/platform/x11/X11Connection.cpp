@@ -172,6 +172,18 @@ void X11Connection::Sync() {
   Dispatch();
 }
 
+void X11Connection::SettleXlib(Display* display) {
+  if (display) XSync(display, False);
+}
+
+void X11Connection::SettleApplicationXlib() {
+  RequireMainThread("SettleApplicationXlib");
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  // A broken connection would end in Xlib's fatal error handler.
+  if (x11 && x11->connection() && !xcb_connection_has_error(x11->connection()))
+    SettleXlib(x11->display());
+}
+
 void X11Connection::CheckLost() {
   if (mLostTold || IsAlive()) return;
   // Nothing more will come.

@@ -66,6 +66,16 @@ class X11Connection {
   // dispatches: the events it sent before have all been heard.
   void Sync();
 
+  // Qt sends a few requests of its own through Xlib (a window's title, a
+  // cursor) while it reads the connection itself. Xlib keeps a note of each
+  // such request until it next reads a reply, which nothing asks it to do:
+  // the notes pile up with every window opened. One round trip through
+  // Xlib lets go of them. The display's server must still be there.
+  static void SettleXlib(struct _XDisplay* display);
+  // The same on Qt's display, when the application shows on X and its
+  // server is still there.
+  static void SettleApplicationXlib();
+
  private:
   class QtEvents;
   struct Entry {

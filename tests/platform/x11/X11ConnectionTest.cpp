@@ -20,6 +20,10 @@
 #include "platform/x11/X11Connection.h"
 #include "support/XorgDummyServer.h"
 
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+
 namespace {
 
 constexpr quint32 kKeysymK = 0x6b;
@@ -144,6 +148,28 @@ TEST_F(X11ConnectionTest, APartAddsItsEventsToThoseSelectedBefore) {
   X11TrayAppearance tray(connection);
   EXPECT_EQ(EventMask(connection->get(), connection->Root()),
             before | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+// Qt gives a window its title through Xlib on its own connection, whose
+// events xcb reads. Xlib keeps a note of each request it sent until it
+// hears back from the server, which nothing there asks it to: the notes
+// piled up with every window opened. Settling lets it hear back from all.
+TEST_F(X11ConnectionTest, SettlingXlibHearsBackFromEveryRequestQtSentThroughIt) {
+  Display* display = XOpenDisplay(server.DisplayName().toUtf8().constData());
+  ASSERT_TRUE(display);
+  XSetEventQueueOwner(display, XCBOwnsEventQueue);
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+  for (int i = 0; i < 20; ++i) XStoreName(display, window, "Detailed Information");
+  XFlush(display);
+  // Sent, never heard back from.
+  EXPECT_LT(LastKnownRequestProcessed(display), NextRequest(display) - 1);
+
+  X11Connection::SettleXlib(display);
+  EXPECT_EQ(LastKnownRequestProcessed(display), NextRequest(display) - 1);
+  // Without Qt's display nothing is settled, and nothing fails.
+  X11Connection::SettleApplicationXlib();
+  XCloseDisplay(display);
 }
 
 // Nothing on the connection is locked: a worker that takes it or listens on
