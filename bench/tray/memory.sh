@@ -72,8 +72,8 @@ for shape in "${shapes[@]}"; do
   set -- $shape
   randr_machine "$1" "$2"
   [[ $tray ]] || { e2e_start_tray_host; tray=1; }
-  echo "== $1 displays × $2 modes, $([[ $long_only ]] && echo "$long" || echo "$openings") openings" \
-    "${program_env:+(${program_env[*]}) }load $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "== $1 displays × $2 modes, $([[ $long_only ]] && echo "$long" || echo "$openings")" \
+    "openings${program_env:+, ${program_env[*]}}; load $(cut -d' ' -f1-3 /proc/loadavg)"
   printf '  %-34s %9s %9s %7s %9s %9s %7s\n' run "private 1" "private N" kept "Pss 1" "Pss N" kept
   if [[ ! $long_only ]]; then
     run "lumetra: status menu" lumetra "$openings" "${lumetra[@]}"
