@@ -14,7 +14,7 @@ namespace {
 TEST(TerminationSignalsTest, TermHangUpAndInterruptReachTheMainThreadThroughTheEventLoop) {
   // A shell starts a command in the background with Ctrl+C ignored: what
   // was there before is what comes back.
-  QList<__sighandler_t> before;
+  QList<decltype(sigaction::sa_handler)> before;
   for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
     struct sigaction current {};
     ::sigaction(signalNumber, nullptr, &current);

@@ -29,6 +29,14 @@ namespace {
 class HTMLViewerTQRTest : public IoTest {
  protected:
   QStringList Pages() const { return Entries(Path("tmp")); }
+  // A trial finds every part holding `word` too costly, and any other free.
+  static void CostlyWhere(const QString& word) {
+    HTMLViewerTQR::SetLayoutCost(
+        [word](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
+          return part.contains(word) ? PageLayoutTrial::Cost(std::chrono::hours(1))
+                                     : PageLayoutTrial::Cost();
+        });
+  }
 };
 
 TEST_F(HTMLViewerTQRTest, PagesAreOwnerOnlyFilesDeletedNewestFirst) {
@@ -539,11 +547,7 @@ TEST_F(HTMLViewerTQRTest, OnlyAsMuchOfAPageAsLaysOutWithinTheBudgetIsShown) {
 }
 
 TEST_F(HTMLViewerTQRTest, ALaterPageReplacesOneStillBeingTried) {
-  HTMLViewerTQR::SetLayoutCost(
-      [](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
-        return part.contains("first") ? PageLayoutTrial::Cost(std::chrono::hours(1))
-                                      : PageLayoutTrial::Cost();
-      });
+  CostlyWhere("first");
   HTMLViewerTQR viewer;
   viewer.LoadTemporaryPageTQR("<p>first</p>");
   viewer.LoadTemporaryPageTQR("<p>second</p>");
@@ -555,11 +559,7 @@ TEST_F(HTMLViewerTQRTest, ALaterPageReplacesOneStillBeingTried) {
 // The page is read once: what its trial measured is what shows, though its
 // file is written anew in between, with a page its trial would refuse.
 TEST_F(HTMLViewerTQRTest, APageShowsAsItWasTriedThoughItsFileChangesMeanwhile) {
-  HTMLViewerTQR::SetLayoutCost(
-      [](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
-        return part.contains("changed") ? PageLayoutTrial::Cost(std::chrono::hours(1))
-                                        : PageLayoutTrial::Cost();
-      });
+  CostlyWhere("changed");
   HTMLViewerTQR viewer;
   viewer.LoadTemporaryPageTQR("<p>tried</p>");
   ASSERT_TRUE(viewer.IsPreparing());
