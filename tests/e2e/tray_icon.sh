@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The tray icon on a dark and on a light panel: the template symbol is drawn
-# to stand out on each, and a right click opens the same menu as a left click.
+# The tray icon on a dark and on a light panel, also at two pixels a point:
+# the template symbol is drawn to stand out on each, and a right click opens
+# the same menu as a left click.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -48,4 +49,18 @@ symbol=$(convert "$E2E_TMP/tray-icon-light.png" -format '%[fx:minima.intensity]'
 e2e_log "light panel's intensity $panel, symbol's darkest $symbol"
 awk -v p="$panel" 'BEGIN { exit !(p > 0.8) }' || e2e_fail "the panel is not light ($panel)"
 awk -v s="$symbol" 'BEGIN { exit !(s < 0.3) }' || e2e_fail "the symbol does not stand out on the light panel ($symbol)"
+width=$WIDTH
+
+# At two pixels a point, as a HiDPI desktop sets Xft.dpi, the panel is read
+# where the icon shows, not at half its place.
+kill "$pid" "$tray"
+wait "$pid" "$tray" 2>/dev/null || true
+xrdb -merge <<<'Xft.dpi: 192'
+icon_on_panel 0xEEEEEE tray-icon-light-2x.png
+[ "$WIDTH" -eq $((2 * width)) ] || e2e_fail "the icon is not drawn at two pixels a point (${WIDTH} pixels wide)"
+symbol=$(convert "$E2E_TMP/tray-icon-light-2x.png" -format '%[fx:minima.intensity]' info:)
+e2e_log "at two pixels a point, light panel's intensity $panel, symbol's darkest $symbol"
+awk -v p="$panel" 'BEGIN { exit !(p > 0.8) }' || e2e_fail "the panel is not light at two pixels a point ($panel)"
+awk -v s="$symbol" 'BEGIN { exit !(s < 0.3) }' ||
+  e2e_fail "the symbol does not stand out on the light panel at two pixels a point ($symbol)"
 e2e_log "PASS"

@@ -1,6 +1,7 @@
 #pragma once
 // Lets gtest print Qt values readably in failure messages.
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -21,4 +22,8 @@ inline void PrintTo(const QStringList& lines, std::ostream* out) {
 
 inline void PrintTo(const QSize& size, std::ostream* out) {
   *out << size.width() << 'x' << size.height();
+}
+
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << rect.width() << 'x' << rect.height() << '+' << rect.x() << '+' << rect.y();
 }

@@ -183,9 +183,27 @@ void QtStatusBar::WaitUntilShown(int attempts) {
   for (const std::function<void()>& then : std::exchange(mWaiting, {})) then();
 }
 
+// Qt rounds the pixels to whole points: the place may lie a pixel off the
+// icon's, where the panel shows as well.
+QRect QtStatusBar::InPixels(const IconPlace& place) {
+  if (!place.icon.isValid()) return {};
+  const QPoint origin = place.screen.topLeft();
+  return {origin + (place.icon.topLeft() - origin) * place.ratio, place.icon.size() * place.ratio};
+}
+
+QtStatusBar::IconPlace QtStatusBar::Place() const {
+  const QRect icon = mItem ? mItem->geometry() : QRect();
+  if (!icon.isValid()) return {};
+  const QScreen* screen = QGuiApplication::screenAt(icon.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return {icon, {}, 1};
+  return {icon, screen->geometry(), screen->devicePixelRatio()};
+}
+
 void QtStatusBar::ShowIcon() {
   if (!mItem) return;
-  const QColor tint = TrayTint(mAppearance->Colors(mItem->geometry()), QApplication::palette());
+  // The tray's pixels are read where the icon shows, whatever Qt's scale.
+  const QColor tint = TrayTint(mAppearance->Colors(InPixels(Place())), QApplication::palette());
   if (tint == mTint && !mItem->icon().isNull()) return;
   mTint = tint;
   mItem->setIcon(mImage ? TrayIcon(*mImage, tint) : QIcon());

@@ -42,8 +42,22 @@ class QtStatusBar : public QObject, public StatusBar {
   // above the available top.
   static QPoint MenuPlacement(const QRect& icon, const QRect& menu, const QRect& available);
 
+  // Where the tray shows the icon: in Qt's points, and the screen it is on
+  // (its geometry in points, and pixels a point). The icon is invalid while
+  // the tray has not taken it.
+  struct IconPlace {
+    QRect icon;
+    QRect screen;
+    qreal ratio = 1;
+  };
+  // The icon's place in the window system's pixels: Qt scales each screen
+  // from its top left corner, which stays where it is.
+  static QRect InPixels(const IconPlace& place);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Where the tray shows the icon now, as Qt tells; tests place it.
+  virtual IconPlace Place() const;
 
  private:
   void ShowIcon();

@@ -19,7 +19,8 @@ class TrayAppearance {
  public:
   virtual ~TrayAppearance() = default;
   // The tray's colours as they are now, read on every call; `icon` is where
-  // our icon shows on the screen, invalid while it is not embedded.
+  // our icon shows on the screen, in the window system's pixels (not Qt's
+  // scaled points), invalid while it is not embedded.
   virtual TrayColors Colors(const QRect& icon) = 0;
   // Called on the main thread whenever the colours may have changed: a new
   // tray took over, or the tray changed its colours. It is fine to call it

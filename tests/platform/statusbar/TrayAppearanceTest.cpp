@@ -73,6 +73,58 @@ TEST(QtStatusBarTest, TemplateIconIsTintedForTheTrayAndFollowsItsChanges) {
   EXPECT_EQ(IconColour(bar), QColor(0, 128, 255));
 }
 
+// A tray that notes where it is asked for the colours around the icon.
+class RecordingTrayAppearance : public TrayAppearance {
+ public:
+  explicit RecordingTrayAppearance(QList<QRect>* asked) : mAsked(asked) {}
+  TrayColors Colors(const QRect& icon) override {
+    mAsked->append(icon);
+    return {};
+  }
+
+ private:
+  QList<QRect>* mAsked;
+};
+
+// A status bar whose tray shows the icon where the test says.
+class PlacedStatusBar : public QtStatusBar {
+ public:
+  PlacedStatusBar(std::unique_ptr<TrayAppearance> appearance, const IconPlace& place)
+      : QtStatusBar(std::move(appearance)), mPlace(place) {}
+
+ protected:
+  IconPlace Place() const override { return mPlace; }
+
+ private:
+  IconPlace mPlace;
+};
+
+// The tray is read where the icon shows in the screen's pixels, whatever
+// Qt's scale: each screen is scaled from its own top left corner.
+TEST(QtStatusBarTest, TheTrayIsAskedForItsColoursWhereTheIconShowsInPixels) {
+  struct Case {
+    const char* shows;
+    QtStatusBar::IconPlace place;
+    QRect expected;
+  } cases[] = {
+      {"one pixel a point", {{1257, 1, 22, 30}, {0, 0, 1280, 800}, 1}, {1257, 1, 22, 30}},
+      {"two pixels a point", {{628, 0, 22, 15}, {0, 0, 640, 400}, 2}, {1256, 0, 44, 30}},
+      {"a second screen, scaled from its corner",
+       {{1300, 4, 22, 15}, {1280, 0, 640, 400}, 2},
+       {1320, 8, 44, 30}},
+      {"one and a half", {{100, 10, 22, 20}, {0, 0, 800, 600}, 1.5}, {150, 15, 33, 30}},
+      {"not taken by the tray yet", {{}, {0, 0, 640, 400}, 2}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    QList<QRect> asked;
+    PlacedStatusBar bar(std::make_unique<RecordingTrayAppearance>(&asked), c.place);
+    ASSERT_TRUE(bar.CreateItem());
+    bar.Configure(TemplateSquare(), "Lumetra");
+    EXPECT_EQ(asked, QList<QRect>{c.expected});
+  }
+}
+
 // A template picture with detail at every scale: rings and a diagonal.
 NativeImage DetailedTemplate() {
   NativeImage image;
