@@ -271,7 +271,7 @@ std::function<QStringList()>& CopyFolders() {
 QString RefusedInWords(const Built& built, const QString& name) {
   if (RefusedBySystem().contains(built.file))
     return QStringLiteral(
-               "This system lets programs run no code from memory files, nor from the folders "
+               "This system does not let programs run code from memory files or from the folders "
                "where Lumetra could keep a private copy (the session's runtime folder, ~/.cache "
                "and the temporary folder), so Lumetra's ") +
            name +

@@ -310,7 +310,7 @@ TEST_F(ProgramModuleCopyTest, WithoutExecutableMemoryFilesTheModuleLoadsFromAPri
     } else {
       for (const QString& folder : row.folders) EXPECT_TRUE(why.contains(folder + ": ")) << why;
       EXPECT_EQ(text,
-                "This system lets programs run no code from memory files, nor from the folders "
+                "This system does not let programs run code from memory files or from the folders "
                 "where Lumetra could keep a private copy (the session's runtime folder, ~/.cache "
                 "and the temporary folder), so Lumetra's network module could not be used. The "
                 "system's administrator can allow one of them.");
