@@ -24,18 +24,8 @@ if [ -z "${LUMETRA_E2E_PROCESSES:-}" ]; then
 fi
 echo 2 >/proc/sys/vm/memfd_noexec
 e2e_begin
-cat >"$E2E_TMP/reply.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<products><lumetra><version>6.0.2</version></lumetra></products>
-XML
-e2e_local_service "$program" "$E2E_TMP/reply.xml"
-
-built=$(cd "$(dirname "$program")/../lib/lumetra" && pwd)
-prefix="$E2E_TMP/prefix"
-mkdir -p "$prefix/bin" "$prefix/lib/lumetra" "$HOME/.cache"
-cp "$program" "$prefix/bin/lumetra"
-cp "$built/lumetra_speech.so" "$prefix/lib/lumetra/"
-module="$prefix/lib/lumetra/lumetra_network.so"
+e2e_module_prefix "$program"
+mkdir -p "$HOME/.cache"
 
 # Help and Support (the status menu's fourth entry) > Check for Updates…
 # (the fourth of its submenu); prints the text of the box it opens, pictured
@@ -74,13 +64,7 @@ e2e_quit_program
 : >"$E2E_TMP/requests.log"
 
 e2e_log "another build's module, with no executable memory file"
-python3 - "$built/lumetra_network.so" "$module" <<'PY'
-import sys
-data = bytearray(open(sys.argv[1], "rb").read())
-note = b"\x04\0\0\0\x14\0\0\0\x03\0\0\0GNU\0"
-data[data.index(note) + len(note)] ^= 0xFF
-open(sys.argv[2], "wb").write(data)
-PY
+e2e_other_build "$built/lumetra_network.so" "$module"
 log="$E2E_TMP/run-other.log"
 e2e_start_in_tray "$log" "$prefix/bin/lumetra"
 text=$(check_for_updates module-copy-other-build.png e2e_shot_text)
