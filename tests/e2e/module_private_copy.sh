@@ -55,8 +55,8 @@ grep -qF "Software Update check has been run" <<<"$text" ||
 grep -qF "$XDG_RUNTIME_DIR/lumetra-module-" "/proc/$pid/maps" ||
   e2e_fail "the module was not loaded from a copy in the runtime folder: $(grep lumetra_network "/proc/$pid/maps")"
 grep -qF "/memfd:lumetra" "/proc/$pid/maps" && e2e_fail "the module was mapped from a memory file"
-leftover=$(ls -A "$XDG_RUNTIME_DIR" | grep lumetra-module || true)
-[ -z "$leftover" ] || e2e_fail "the copy's folder was left behind: $leftover"
+compgen -G "$XDG_RUNTIME_DIR/lumetra-module-*" >/dev/null &&
+  e2e_fail "the copy's folder was left behind: $(ls -A "$XDG_RUNTIME_DIR")"
 log_text=$(e2e_debug_log_text module-copy-log.png | tr -s '\n ' '  ')
 grep -qF "is loaded from a private copy in" <<<"$log_text" || e2e_fail "the debug log says: $log_text"
 e2e_quit_program
