@@ -2,6 +2,7 @@
 
 #include <QNetworkReply>
 
+#include "BuiltModules.h"
 #include "io/UrlConnection.h"
 #include "platform/ProgramModule.h"
 #include "platform/network/ConnectionService.h"
@@ -26,7 +27,7 @@ bool InstallationDamaged(const RuntimeException& error) {
 
 QString Reason(const RuntimeException& error) {
   if (InstallationDamaged(error))
-    return ProgramModule::RefusedInWords(QStringLiteral("network module"));
+    return ProgramModule::RefusedInWords(BuiltModules::kNetwork, QStringLiteral("network module"));
   // Only the transport's failures carry its codes; anything else failed
   // before a request went out.
   if (!dynamic_cast<const NetworkException*>(&error))

@@ -4,15 +4,19 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include "base/DebugLog.h"
 
 namespace ProgramModule {
 
@@ -103,42 +107,175 @@ bool WriteAll(int fd, const char* bytes, ssize_t size) {
   return true;
 }
 
-// A copy of the module's file in sealed memory that nothing can change any
-// more, or -1 with the reason in *why. Read once, so a file rewritten in
-// place or cut while the program runs (as an upgrade does) never reaches
-// code that was loaded or checked. At most one byte more than the module's
-// size is read: a file that grew is told apart, not copied whole.
-int SealedCopy(int file, const QString& path, const Built& built, QString* why) {
-  const auto fail = [&](const QString& what) {
-    *why = path + what + SystemError(errno);
+// Copies the module's file into copy from its start, or gives the reason,
+// with *unreadable set when it was reading the file that failed. At most
+// one byte more than the module's size is read: a file that grew is told
+// apart, not copied whole.
+bool CopyFile(int copy, int file, const QString& path, const Built& built, QString* why,
+              bool* unreadable) {
+  QByteArray chunk(64 * 1024, Qt::Uninitialized);
+  for (qint64 done = 0; done <= built.size;) {
+    const ssize_t got = ::pread(
+        file, chunk.data(), size_t(std::min<qint64>(chunk.size(), built.size + 1 - done)), done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *unreadable = true;
+      *why = path + QStringLiteral(" cannot be read: ") + SystemError(errno);
+      return false;
+    }
+    if (got == 0) break;
+    if (!WriteAll(copy, chunk.constData(), got)) {
+      *why = path + QStringLiteral(" cannot be copied for loading: ") + SystemError(errno);
+      return false;
+    }
+    done += got;
+  }
+  return true;
+}
+
+// The modules refused because the system let their code run from no copy.
+QSet<QByteArray>& RefusedBySystem() {
+  static QSet<QByteArray> files;
+  return files;
+}
+
+// A copy of the module's file in a folder made for it alone in folder,
+// opened read-only, or -1 with what stood in the way in *why (*unreadable
+// when it was the module's file, not the folder). The folder is the
+// user's, mode 0700, so nothing else can write the copy; copy and folder
+// are removed before the copy is checked, which is then reached only
+// through the descriptor that is checked and loaded.
+int PrivateCopy(int file, const QString& folder, const QString& path, const Built& built,
+                QString* why, bool* unreadable) {
+  const auto fail = [why](const QString& what) {
+    *why = what + SystemError(errno);
     return -1;
   };
+  QByteArray made = QFile::encodeName(folder + QStringLiteral("/lumetra-module-XXXXXX"));
+  if (!::mkdtemp(made.data())) return fail(QStringLiteral("no folder can be made there: "));
+  Descriptor place(::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // Gone whatever happens, once what it holds is open or refused.
+  struct Removal {
+    const Descriptor& place;
+    const QByteArray& made;
+    const char* file;
+    ~Removal() {
+      const int error = errno;
+      if (place.get() >= 0) ::unlinkat(place.get(), file, 0);
+      ::rmdir(made.constData());
+      errno = error;
+    }
+  } removal{place, made, built.file};
+  struct stat status;
+  struct statvfs mount;
+  if (place.get() < 0 || ::fstat(place.get(), &status) != 0 || ::fstatvfs(place.get(), &mount) != 0)
+    return fail(QStringLiteral("the folder made there cannot be read: "));
+  if (status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0700) {
+    *why = QStringLiteral("the folder made there is not the user's alone");
+    return -1;
+  }
+  if (mount.f_flag & ST_NOEXEC) {
+    *why = QStringLiteral("it is mounted noexec");
+    return -1;
+  }
+  Descriptor writing(::openat(place.get(), built.file,
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0500));
+  if (writing.get() < 0) return fail(QStringLiteral("no file can be made there: "));
+  if (!CopyFile(writing.get(), file, path, built, why, unreadable)) return -1;
+  // The very file written, not whatever has its name by now.
+  const QByteArray written = "/proc/self/fd/" + QByteArray::number(writing.get());
+  const int copy = ::open(written.constData(), O_RDONLY | O_CLOEXEC);
+  if (copy < 0) return fail(QStringLiteral("the copy made there cannot be read: "));
+  return copy;
+}
+
+// A copy of the module's file that nothing can change any more, or -1 with
+// the reason in *why. Read once, so a file rewritten in place or cut while
+// the program runs (as an upgrade does) never reaches code that was loaded
+// or checked. The copy is sealed memory; where the system lets no memory
+// file hold code to run (vm.memfd_noexec), a file in a private folder,
+// whose place and why are then in *copiedTo.
+int UnchangeableCopy(int file, const QString& path, const Built& built, QString* why,
+                     QString* copiedTo) {
   // Asked for as executable, which a system may otherwise refuse a memory
   // file; a kernel that does not know the flag maps any memory file.
   const unsigned int flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
-  int copy = ::memfd_create(built.file, flags | kExecutableMemory);
-  if (copy < 0 && errno == EINVAL) copy = ::memfd_create(built.file, flags);
-  if (copy < 0) return fail(QStringLiteral(" cannot be copied for loading: "));
-  Descriptor sealed(copy);
-  QByteArray chunk(64 * 1024, Qt::Uninitialized);
-  for (qint64 left = built.size + 1; left > 0;) {
-    const ssize_t got = ::read(file, chunk.data(), size_t(std::min<qint64>(chunk.size(), left)));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail(QStringLiteral(" cannot be read: "));
-    if (got == 0) break;
-    if (!WriteAll(copy, chunk.constData(), got))
-      return fail(QStringLiteral(" cannot be copied for loading: "));
-    left -= got;
+  int memory = MemoryFileMaker()(built.file, flags | kExecutableMemory);
+  if (memory < 0 && errno == EINVAL) memory = MemoryFileMaker()(built.file, flags);
+  if (memory >= 0) {
+    Descriptor sealed(memory);
+    bool unreadable = false;
+    if (!CopyFile(memory, file, path, built, why, &unreadable)) return -1;
+    if (::fcntl(memory, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) !=
+        0) {
+      *why = path + QStringLiteral(" cannot be sealed for loading: ") + SystemError(errno);
+      return -1;
+    }
+    sealed.Keep();
+    return memory;
   }
-  if (::fcntl(copy, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
-    return fail(QStringLiteral(" cannot be sealed for loading: "));
-  sealed.Keep();
-  return copy;
+  const int refusal = errno;
+  if (refusal != EACCES && refusal != EPERM) {
+    *why = path + QStringLiteral(" cannot be copied for loading: ") + SystemError(refusal);
+    return -1;
+  }
+  QStringList notThere;
+  for (const QString& folder : CopyFolders()()) {
+    QString whyNot;
+    bool unreadable = false;
+    const int copy = QDir::isAbsolutePath(folder)
+                         ? PrivateCopy(file, folder, path, built, &whyNot, &unreadable)
+                         : (whyNot = QStringLiteral("not an absolute path"), -1);
+    if (unreadable) {
+      *why = whyNot;
+      return -1;
+    }
+    if (copy >= 0) {
+      *copiedTo = folder + QStringLiteral(": this system lets no memory file hold code (") +
+                  SystemError(refusal) + QStringLiteral(")");
+      return copy;
+    }
+    notThere << folder + QStringLiteral(": ") + whyNot;
+  }
+  RefusedBySystem().insert(built.file);
+  *why = path +
+         QStringLiteral(
+             " cannot be loaded: this system lets no memory file hold code (%1), nor any folder "
+             "for a private copy (%2)")
+             .arg(SystemError(refusal),
+                  notThere.isEmpty() ? QStringLiteral("none is known") : notThere.join("; "));
+  return -1;
 }
 
 }  // namespace
 
-QString RefusedInWords(const QString& name) {
+std::function<int(const char* name, unsigned int flags)>& MemoryFileMaker() {
+  static std::function<int(const char*, unsigned int)> make =
+      [](const char* name, unsigned int flags) { return ::memfd_create(name, flags); };
+  return make;
+}
+
+std::function<QStringList()>& CopyFolders() {
+  static std::function<QStringList()> folders = [] {
+    QStringList found;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) found << runtime;
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    found << (QDir::isAbsolutePath(cache) ? cache : QDir::homePath() + QStringLiteral("/.cache"));
+    found << QDir::tempPath();
+    return found;
+  };
+  return folders;
+}
+
+QString RefusedInWords(const Built& built, const QString& name) {
+  if (RefusedBySystem().contains(built.file))
+    return QStringLiteral(
+               "This system does not let programs run code from memory files or from the folders "
+               "where Lumetra could keep a private copy (the session's runtime folder, ~/.cache "
+               "and the temporary folder), so Lumetra's ") +
+           name +
+           QStringLiteral(" could not be used. The system's administrator can allow one of them.");
   return QStringLiteral(
              "Lumetra's installation is damaged, or Lumetra was upgraded while it was "
              "running, so its ") +
@@ -168,6 +305,7 @@ void* Entry(const QString& folder, const Built& built, const char* entry, QStrin
     return nullptr;
   }
   const QString path = folder + QLatin1Char('/') + QLatin1String(built.file);
+  RefusedBySystem().remove(built.file);
   // Not blocking: a pipe in the module's place must not hold the program.
   Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
@@ -177,11 +315,12 @@ void* Entry(const QString& folder, const Built& built, const char* entry, QStrin
     return nullptr;
   }
   if (!HasBuiltSize(file.get(), path, built, why)) return nullptr;
-  // What is checked and loaded is a sealed copy of the file, not the file:
+  // What is checked and loaded is a copy of the file, not the file:
   // a loaded module's pages come from the copy, so the file may be cut or
   // rewritten in place (cp, an upgrade) after the check and while the
   // program runs without reaching it.
-  Descriptor copy(SealedCopy(file.get(), path, built, why));
+  QString copiedTo;
+  Descriptor copy(UnchangeableCopy(file.get(), path, built, why, &copiedTo));
   if (copy.get() < 0 || !HasBuiltSize(copy.get(), path, built, why) ||
       !HasBuiltDigest(copy.get(), path, built, why))
     return nullptr;
@@ -197,6 +336,9 @@ void* Entry(const QString& folder, const Built& built, const char* entry, QStrin
   // given to the next module's descriptor, that module would be taken for
   // this one. A module stays loaded for the run, and so does its copy.
   copy.Keep();
+  if (!copiedTo.isEmpty())
+    CoreBasicUI::DebugLogTQR(QLatin1String(built.file) +
+                             QStringLiteral(" is loaded from a private copy in ") + copiedTo);
   void* function = ::dlsym(module, entry);
   if (!function) *why = path + QStringLiteral(" has no ") + QLatin1String(entry);
   return function;

@@ -11,9 +11,13 @@
 // (after an upgrade while the program runs), is refused and never reaches
 // the loader, and a file cut or rewritten in place after the check, or while
 // the module is loaded, changes nothing of what runs. Once loaded it stays.
+// Where the system lets no memory file hold code, the copy is a file in a
+// folder made for it alone, removed before it is checked.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 namespace ProgramModule {
@@ -25,9 +29,17 @@ struct Built {
   const char* sha256;
 };
 
-// What a user reads when the module `name` ("network module") was refused:
-// the installation is damaged or changed, and what to do.
-QString RefusedInWords(const QString& name);
+// What a user reads when the module `built`, `name` ("network module"), was
+// refused: the installation is damaged or changed, and what to do; or, when
+// its last load found no copy the system lets run, that.
+QString RefusedInWords(const Built& built, const QString& name);
+
+// Makes a memory file as memfd_create(2) does; tests give a system's
+// refusal.
+std::function<int(const char* name, unsigned int flags)>& MemoryFileMaker();
+// Where, best first, a module is copied when no memory file may hold code:
+// $XDG_RUNTIME_DIR, the user's cache folder, the temporary folder.
+std::function<QStringList()>& CopyFolders();
 
 // The running executable's folder, from /proc/self/exe; empty when it
 // cannot be read.

@@ -15,18 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/local_service.bash"
 e2e_local_service_namespaces "$0" "$@"
 e2e_begin
-cat >"$E2E_TMP/reply.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<products><lumetra><version>6.0.2</version></lumetra></products>
-XML
-e2e_local_service "$program" "$E2E_TMP/reply.xml"
-
-built=$(cd "$(dirname "$program")/../lib/lumetra" && pwd)
-prefix="$E2E_TMP/prefix"
-mkdir -p "$prefix/bin" "$prefix/lib/lumetra"
-cp "$program" "$prefix/bin/lumetra"
-cp "$built/lumetra_speech.so" "$prefix/lib/lumetra/"
-module="$prefix/lib/lumetra/lumetra_network.so"
+e2e_module_prefix "$program"
 
 
 for damage in "cut at 20,000 bytes" "another build" "missing" "dark: cut at 20,000 bytes"; do
@@ -40,16 +29,7 @@ for damage in "cut at 20,000 bytes" "another build" "missing" "dark: cut at 20,0
       read_text=e2e_dark_shot_text
       ;;
     another*)
-      # The GNU build ID note (name size 4, ID size 20, type 3, "GNU"): its
-      # first byte changed.
-      python3 - "$built/lumetra_network.so" "$module" <<'PY'
-import sys
-data = bytearray(open(sys.argv[1], "rb").read())
-note = b"\x04\0\0\0\x14\0\0\0\x03\0\0\0GNU\0"
-at = data.index(note) + len(note)
-data[at] ^= 0xFF
-open(sys.argv[2], "wb").write(data)
-PY
+      e2e_other_build "$built/lumetra_network.so" "$module"
       ;;
   esac
   e2e_log "network module $damage"

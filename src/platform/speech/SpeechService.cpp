@@ -31,7 +31,7 @@ SpeechService* QtSpeechService::Engine() const {
       Scheduler::CallLater(0, {this, "QtSpeechService::Unavailable"}, [] {
         Platform::plainMessageBox().Show(
             QStringLiteral("Lumetra cannot speak.\n\n") +
-            ProgramModule::RefusedInWords(QStringLiteral("speech module")));
+            ProgramModule::RefusedInWords(BuiltModules::kSpeech, QStringLiteral("speech module")));
       });
     }
   }

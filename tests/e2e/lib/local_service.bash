@@ -57,6 +57,36 @@ e2e_local_service() {
   e2e_start_desktop
 }
 
+# The stand-in answering that this version is the newest, and a prefix of
+# its own for the tests' copy of the program $1: $prefix/bin/lumetra with
+# the build's speech module beside it (the build's modules are in $built)
+# and nothing yet at $module, the network module's place.
+e2e_module_prefix() {
+  cat >"$E2E_TMP/reply.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<products><lumetra><version>6.0.2</version></lumetra></products>
+XML
+  e2e_local_service "$1" "$E2E_TMP/reply.xml"
+  built=$(cd "$(dirname "$1")/../lib/lumetra" && pwd)
+  prefix="$E2E_TMP/prefix"
+  mkdir -p "$prefix/bin" "$prefix/lib/lumetra"
+  cp "$1" "$prefix/bin/lumetra"
+  cp "$built/lumetra_speech.so" "$prefix/lib/lumetra/"
+  module="$prefix/lib/lumetra/lumetra_network.so"
+}
+
+# Writes the module $1 as another build's to $2: its GNU build ID note's
+# (name size 4, ID size 20, type 3, "GNU") first byte changed.
+e2e_other_build() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+note = b"\x04\0\0\0\x14\0\0\0\x03\0\0\0GNU\0"
+data[data.index(note) + len(note)] ^= 0xFF
+open(sys.argv[2], "wb").write(data)
+PY
+}
+
 # Quits the last started program as the session would, and waits for its end.
 e2e_quit_program() {
   kill -TERM "$E2E_LAST_PID"

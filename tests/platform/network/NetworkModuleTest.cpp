@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -206,6 +208,113 @@ TEST(ProgramModuleTest, APipeOrFolderInAModulesPlaceIsRefusedWithoutWaiting) {
         ProgramModule::Entry(folder.path(), BuiltModules::kNetwork, kNetworkModuleEntry, &why),
         nullptr);
     EXPECT_TRUE(why.endsWith("is not a file")) << why;
+  }
+}
+
+// Loads with the system's memory files and copy folders replaced, as the
+// tests set them, and puts them back.
+class ProgramModuleCopyTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ProgramModule::MemoryFileMaker() = mMake;
+    ProgramModule::CopyFolders() = mFolders;
+  }
+
+ private:
+  const std::function<int(const char*, unsigned int)> mMake = ProgramModule::MemoryFileMaker();
+  const std::function<QStringList()> mFolders = ProgramModule::CopyFolders();
+};
+
+// The module's mapping in this process from a copy in folder, or empty.
+QString MappedCopyIn(const QString& folder) {
+  QFile maps("/proc/self/maps");
+  if (!maps.open(QIODevice::ReadOnly)) return {};
+  for (const QByteArray& line : maps.readAll().split('\n'))
+    if (line.contains(QFile::encodeName(folder + "/lumetra-module-"))) return line;
+  return {};
+}
+
+// Where the system lets no memory file hold code (vm.memfd_noexec=2 refuses
+// an executable one with EACCES), the module is still loaded, from a copy in
+// a private folder that is gone once it loaded, with one log line; the first
+// folder that can hold it is taken. A damaged file is still refused there,
+// and where no folder can hold a copy the module is refused as the system's
+// doing, not as a damaged installation.
+TEST_F(ProgramModuleCopyTest, WithoutExecutableMemoryFilesTheModuleLoadsFromAPrivateCopy) {
+  const QByteArray network = Built(BuiltModules::kNetwork);
+  ASSERT_EQ(network.size(), BuiltModules::kNetwork.size);
+  QByteArray otherBuild = OtherBuild(network);
+  ASSERT_FALSE(otherBuild.isEmpty());
+  QTemporaryDir modules;
+  QTemporaryDir copies;
+  ASSERT_TRUE(modules.isValid() && copies.isValid());
+  const QString notAFolder = modules.filePath("not-a-folder");
+  QFile(notAFolder).open(QIODevice::WriteOnly);
+  const QString missing = copies.filePath("missing");
+  const QString damaged = ProgramModule::RefusedInWords(BuiltModules::kNetwork, "network module");
+  const struct Row {
+    const char* name;
+    int refusal;  // what a memory file that may run code is refused with
+    QByteArray content;
+    QStringList folders;
+    // Part of the reason; empty when it loads.
+    const char* why;
+  } rows[] = {
+      {"refused", EACCES, network, {copies.path()}, ""},
+      {"not permitted", EPERM, network, {missing, notAFolder, "run", copies.path()}, ""},
+      {"another build", EACCES, otherBuild, {copies.path()}, "SHA-256 differs"},
+      {"cut", EACCES, network.left(20000), {copies.path()}, "has 20000 bytes"},
+      {"no folder",
+       EACCES,
+       network,
+       {missing, notAFolder},
+       "cannot be loaded: this system lets no memory file hold code (Permission denied), nor any "
+       "folder for a private copy ("},
+      {"no memory file at all", EMFILE, network, {copies.path()}, "cannot be copied for loading"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString path = modules.filePath(BuiltModules::kNetwork.file);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(row.content), row.content.size());
+    file.close();
+    ProgramModule::MemoryFileMaker() = [&row](const char*, unsigned int) {
+      errno = row.refusal;
+      return -1;
+    };
+    ProgramModule::CopyFolders() = [&row] { return row.folders; };
+    GlobalMethods::ClearDebugLog();
+    QString why;
+    void* entry =
+        ProgramModule::Entry(modules.path(), BuiltModules::kNetwork, kNetworkModuleEntry, &why);
+    EXPECT_TRUE(QDir(copies.path()).isEmpty()) << QDir(copies.path()).entryList().join(' ');
+    const QString text = ProgramModule::RefusedInWords(BuiltModules::kNetwork, "network module");
+    if (*row.why == '\0') {
+      EXPECT_NE(entry, nullptr) << why;
+      EXPECT_TRUE(MappedCopyIn(copies.path()).endsWith("lumetra_network.so (deleted)"))
+          << MappedCopyIn(copies.path());
+      EXPECT_EQ(GlobalMethods::DebugLog(),
+                QStringList{"lumetra_network.so is loaded from a private copy in " + copies.path() +
+                            ": this system lets no memory file hold code (" +
+                            QString::fromLocal8Bit(std::strerror(row.refusal)) + ")"});
+      EXPECT_EQ(text, damaged);
+      continue;
+    }
+    EXPECT_EQ(entry, nullptr);
+    EXPECT_TRUE(why.startsWith(path)) << why;
+    EXPECT_TRUE(why.contains(row.why)) << why;
+    EXPECT_TRUE(GlobalMethods::DebugLog().isEmpty()) << GlobalMethods::DebugLog().join('\n');
+    if (row.folders.contains(copies.path())) {
+      EXPECT_EQ(text, damaged);
+    } else {
+      for (const QString& folder : row.folders) EXPECT_TRUE(why.contains(folder + ": ")) << why;
+      EXPECT_EQ(text,
+                "This system does not let programs run code from memory files or from the folders "
+                "where Lumetra could keep a private copy (the session's runtime folder, ~/.cache "
+                "and the temporary folder), so Lumetra's network module could not be used. The "
+                "system's administrator can allow one of them.");
+    }
   }
 }
 
