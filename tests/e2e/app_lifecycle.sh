@@ -3,8 +3,9 @@
 # shows, the welcome window opens at the first start only, and the end of the
 # session (SIGTERM) quits through the orderly path that saves the preferences
 # and marks the shutdown clean; a second start while a copy runs opens that
-# copy's menu and leaves, and a copy killed with SIGKILL does not block the
-# next; losing the X server also ends it cleanly.
+# copy's menu and leaves, also after the lock's folder in the home or in /tmp
+# was removed under the running copy, and a copy killed with SIGKILL does not
+# block the next; losing the X server also ends it cleanly.
 source "$(dirname "$0")/lib/x11.bash"
 program=$1
 
@@ -112,11 +113,37 @@ e2e_wait_for "e2e_popup_window lumetra $icon" 10 || e2e_fail "the running copy o
 xdotool key Escape
 e2e_wait_for "! e2e_popup_window lumetra $icon" 10 || e2e_fail "Escape did not close the menu again"
 
+# A start while a copy runs hands over at once (well within the 12 s of a
+# copy that cannot be reached and does not end): status 0, one line, and the
+# running copy's menu opens.
+hands_over() {
+  local status=0
+  timeout 10 "$program" >"$E2E_TMP/$1.log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || e2e_fail "a later start ($1) ended with $status: $(cat "$E2E_TMP/$1.log")"
+  [ "$(wc -l <"$E2E_TMP/$1.log")" -eq 1 ] && grep -q "already running" "$E2E_TMP/$1.log" ||
+    e2e_fail "a later start ($1) wrote: $(cat "$E2E_TMP/$1.log")"
+  e2e_wait_for "e2e_popup_window lumetra $icon" 10 || e2e_fail "the running copy opened no menu ($1)"
+  xdotool key Escape
+  e2e_wait_for "! e2e_popup_window lumetra $icon" 10 || e2e_fail "Escape did not close the menu ($1)"
+}
+
+# The lock's folder in the home removed under the running copy: the lock in
+# /tmp still keeps later starts out, and they reach the copy through it.
+rm -rf "$HOME/.local/state/com.tesmer.lumetra"
+hands_over state-removed
+[ "$(tray_icons)" -eq 1 ] || e2e_fail "$(tray_icons) tray icons after the state folder went"
+
 # A copy killed with SIGKILL holds nothing that keeps the next one out.
 kill -KILL "$pid"
 wait "$pid" || true
 start after-kill
 [ "$(tray_icons)" -eq 1 ] || e2e_fail "$(tray_icons) tray icons after the killed copy"
+# What a cleaner of /tmp removes from the lock's folder there (a mount point
+# in this test): the lock in the home is met first.
+icon=$(e2e_tray_icon_window lumetra)
+find "/tmp/com.tesmer.lumetra-$(id -u)" -mindepth 1 -delete
+hands_over tmp-cleaned
+[ "$(tray_icons)" -eq 1 ] || e2e_fail "$(tray_icons) tray icons after /tmp was cleaned"
 stop after-kill
 
 # A session that ends by taking the X server away: the program ends at once,

@@ -44,9 +44,7 @@ constexpr qint64 kLongestLine = 64;
 constexpr qint64 kPollMs = 50;
 // Connections of later starts waiting to be taken.
 constexpr int kBacklog = 50;
-// How long a later start waits for the holder's socket to take its call,
-// and then for its answer.
-constexpr int kConnectMs = 2000;
+// How long a later start waits for the holder's answer once it has called.
 constexpr int kAnswerMs = 3000;
 
 // A socket that the notifier watches and closes when it goes.
@@ -77,6 +75,37 @@ bool WaitFor(int descriptor, short events, const QDeadlineTimer& until) {
     if (ready > 0) return true;
     if (ready == 0 || errno != EINTR) return false;
   }
+}
+
+// The folder, opened without following a link and checked as opened: this
+// user's, and no other may write in it. -1 (why says why) otherwise.
+int OpenOwnFolder(const QString& path, QString* why) {
+  const int folder =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) {
+    *why = QString::fromLocal8Bit(std::strerror(errno));
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(folder, &info) != 0 || info.st_uid != ::geteuid() ||
+      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    ::close(folder);
+    *why = QStringLiteral("the folder is not this user's own");
+    return -1;
+  }
+  return folder;
+}
+
+// A connection to the socket at path, or -1 when nothing takes it now.
+int Connect(const QString& path) {
+  sockaddr_un address;
+  if (!SocketAddress(QFile::encodeName(path), address)) return -1;
+  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (descriptor < 0) return -1;
+  if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    return descriptor;
+  ::close(descriptor);
+  return -1;
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -174,17 +203,12 @@ LinuxInstanceGuard::Outcome LinuxInstanceGuard::TryPlace(const Place& place, int
     QDir().mkpath(QFileInfo(place.folder).path());
     ::mkdir(QFile::encodeName(place.folder).constData(), 0700);
   }
-  // Opened without following a link, then checked as opened: nothing can
-  // swap the folder between the test and the use.
-  const int folder = ::open(QFile::encodeName(place.folder).constData(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+  // Checked as opened: nothing can swap the folder between the test and
+  // the use.
+  QString folderWhy;
+  const int folder = OpenOwnFolder(place.folder, &folderWhy);
+  if (folder < 0) return refuse(folderWhy);
   struct stat info {};
-  if (::fstat(folder, &info) != 0 || info.st_uid != ::geteuid() ||
-      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    ::close(folder);
-    return refuse(QStringLiteral("the folder is not this user's own"));
-  }
   const QByteArray name = QFile::encodeName(place.key + ".lock");
   const int descriptor = ::openat(folder, name.constData(),
                                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
@@ -228,6 +252,7 @@ bool LinuxInstanceGuard::Acquire() {
         LetLocksGo();
         if (mFoundDescriptor >= 0) ::close(mFoundDescriptor);
         mFoundDescriptor = descriptor;
+        mFoundPlace = i;
         return false;
     }
   }
@@ -295,56 +320,73 @@ int LinuxInstanceGuard::Bind(const QString& path, QString* why) const {
   return -1;
 }
 
-void LinuxInstanceGuard::WriteSocketPath(const QByteArray& line) {
-  // Into each lock, which a later start may be the one to meet; in place: a
-  // new file at the lock's path would be another lock.
-  for (const Lock& lock : mLocks)
-    if (::ftruncate(lock.descriptor, 0) != 0 ||
-        ::pwrite(lock.descriptor, line.constData(), size_t(line.size()), 0) != line.size())
-      CoreBasicUI::DebugLogTQR(QStringLiteral("The one-copy lock could not name its socket in ") +
-                               BesideLock(lock.place, ".lock") + QStringLiteral(": ") +
-                               QString::fromLocal8Bit(std::strerror(errno)));
+void LinuxInstanceGuard::WriteSocketPath(const Lock& lock, const QByteArray& line) {
+  // In place: a new file at the lock's path would be another lock.
+  if (::ftruncate(lock.descriptor, 0) != 0 ||
+      ::pwrite(lock.descriptor, line.constData(), size_t(line.size()), 0) != line.size())
+    CoreBasicUI::DebugLogTQR(QStringLiteral("The one-copy lock could not name its socket in ") +
+                             BesideLock(lock.place, ".lock") + QStringLiteral(": ") +
+                             QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void LinuxInstanceGuard::Listen() {
+  // A socket beside every lock: a later start reaches this copy through
+  // whichever lock it meets, also after the other one's folder is removed.
   QStringList reasons;
+  QStringList paths;
   for (const Lock& lock : mLocks) {
     const QString path = BesideLock(lock.place, ".socket");
     QString why;
-    const int descriptor = Bind(path, &why);
+    int descriptor = Bind(path, &why);
+    struct stat info {};
+    if (descriptor >= 0 && ::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+      why = QString::fromLocal8Bit(std::strerror(errno));
+      ::close(std::exchange(descriptor, -1));
+    }
     if (descriptor < 0) {
       reasons << path + QStringLiteral(": ") + why;
       continue;
     }
-    mListening = path;
-    WriteSocketPath(QFile::encodeName(path) + '\n');
+    auto* notifier = new OwnedSocket(descriptor, nullptr);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [this, notifier] { Accept(notifier); });
+    mListeners.append({lock.place, path, quint64(info.st_dev), quint64(info.st_ino), notifier});
+    paths << path;
+  }
+  if (!mListeners.isEmpty()) {
+    // Each lock names the socket beside it, else the first there is.
+    for (const Lock& lock : mLocks) {
+      const auto beside =
+          std::find_if(mListeners.cbegin(), mListeners.cend(),
+                       [&lock](const Listener& listener) { return listener.place == lock.place; });
+      const QString& path = beside != mListeners.cend() ? beside->path : mListeners.first().path;
+      WriteSocketPath(lock, QFile::encodeName(path) + '\n');
+    }
     if (!reasons.isEmpty())
-      CoreBasicUI::DebugLogTQR(QStringLiteral("Later starts reach this copy at ") + path +
-                               QStringLiteral(" (") + reasons.join(QStringLiteral("; ")) +
-                               QStringLiteral(")."));
-    mListener = new OwnedSocket(descriptor, nullptr);
-    QObject::connect(mListener, &QSocketNotifier::activated, mListener, [this] { Accept(); });
+      CoreBasicUI::DebugLogTQR(QStringLiteral("Later starts reach this copy at ") +
+                               paths.join(QStringLiteral(" and ")) + QStringLiteral(" (") +
+                               reasons.join(QStringLiteral("; ")) + QStringLiteral(")."));
     return;
   }
   // An empty line: later starts need not wait for a socket.
-  WriteSocketPath("\n");
+  for (const Lock& lock : mLocks) WriteSocketPath(lock, "\n");
   const QString line = QStringLiteral("Later starts on this display cannot reach this copy (") +
                        reasons.join(QStringLiteral("; ")) + QStringLiteral(").");
   std::fprintf(stderr, "%s\n", qUtf8Printable(line));
   CoreBasicUI::DebugLogTQR(line);
 }
 
-void LinuxInstanceGuard::Accept() {
+void LinuxInstanceGuard::Accept(QSocketNotifier* listener) {
   for (;;) {
     const int descriptor =
-        ::accept4(int(mListener->socket()), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        ::accept4(int(listener->socket()), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (descriptor < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       // Anything but an empty queue would come back at once, forever.
-      if (errno != EAGAIN && errno != EWOULDBLOCK) mListener->setEnabled(false);
+      if (errno != EAGAIN && errno != EWOULDBLOCK) listener->setEnabled(false);
       return;
     }
-    auto* socket = new OwnedSocket(descriptor, mListener);
+    auto* socket = new OwnedSocket(descriptor, listener);
     auto line = std::make_shared<QByteArray>();
     QObject::connect(socket, &QSocketNotifier::activated, socket,
                      [this, socket, line] { Answer(socket, *line); });
@@ -374,19 +416,23 @@ void LinuxInstanceGuard::Answer(QSocketNotifier* socket, QByteArray& line) {
   if (Quitting()) return;
   // Opening the menu may wait in a loop of its own: the answer goes out
   // first.
-  QTimer::singleShot(0, mListener, [this] { Asked(); });
+  QTimer::singleShot(0, socket->parent(), [this] { Asked(); });
 }
 
 void LinuxInstanceGuard::Release() {
-  if (mListener) {
-    delete mListener;
-    mListener = nullptr;
-    ::unlink(QFile::encodeName(mListening).constData());
+  for (const Listener& listener : std::exchange(mListeners, {})) {
+    delete listener.notifier;
+    // The folder may have been removed and another copy listen there now.
+    const QByteArray path = QFile::encodeName(listener.path);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) == 0 && quint64(info.st_dev) == listener.device &&
+        quint64(info.st_ino) == listener.inode)
+      ::unlink(path.constData());
   }
-  mListening.clear();
   // The lock files stay: removing one could let two copies lock two files.
   LetLocksGo();
   if (mFoundDescriptor >= 0) ::close(std::exchange(mFoundDescriptor, -1));
+  mFoundPlace = -1;
 }
 
 QString LinuxInstanceGuard::CalledPath(QString* why) const {
@@ -404,31 +450,52 @@ QString LinuxInstanceGuard::CalledPath(QString* why) const {
   return QFile::decodeName(text.left(end));
 }
 
+QStringList LinuxInstanceGuard::SocketsBesideLocks() const {
+  QList<qsizetype> order;
+  if (mFoundPlace >= 0) order << mFoundPlace;
+  for (qsizetype i = 0; i < mPlaces.size(); ++i)
+    if (i != mFoundPlace) order << i;
+  QStringList paths;
+  for (const qsizetype place : order) {
+    QString why;
+    const int folder = OpenOwnFolder(mPlaces[place].folder, &why);
+    if (folder < 0) continue;
+    const QByteArray name = QFile::encodeName(mPlaces[place].key + ".socket");
+    struct stat info {};
+    const bool own = ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid();
+    ::close(folder);
+    if (own) paths << BesideLock(place, ".socket");
+  }
+  return paths;
+}
+
 bool LinuxInstanceGuard::AskRunningCopy() {
   const auto unanswered = [this](const QString& why) {
     mWhyUnanswered = why;
     return false;
   };
   mWhyUnanswered.clear();
-  const QDeadlineTimer connectBy(kConnectMs);
+  const QDeadlineTimer connectBy(mConnectMs);
   Closer socket{-1};
   // The holder names its socket just after it takes the lock.
-  QString path;
   for (;;) {
     QString why;
-    path = CalledPath(&why);
+    const QString named = CalledPath(&why);
     if (!why.isEmpty()) return unanswered(why);
-    sockaddr_un address;
-    if (!path.isEmpty() && SocketAddress(QFile::encodeName(path), address)) {
-      socket.descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      if (socket.descriptor < 0) return unanswered(QString::fromLocal8Bit(std::strerror(errno)));
-      if (::connect(socket.descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        break;
-      ::close(std::exchange(socket.descriptor, -1));
-    }
+    QStringList tried;
+    if (!named.isEmpty()) tried << named;
+    // Where a folder was removed under the holder, the path it named may
+    // answer nobody while another socket of it does.
+    for (const QString& path : SocketsBesideLocks())
+      if (!tried.contains(path)) tried << path;
+    for (const QString& path : tried)
+      if ((socket.descriptor = Connect(path)) >= 0) break;
+    if (socket.descriptor >= 0) break;
     if (connectBy.hasExpired())
-      return unanswered(path.isEmpty() ? QStringLiteral("it named no socket")
-                                       : QStringLiteral("nothing listens at ") + path);
+      return unanswered(named.isEmpty() ? QStringLiteral("it named no socket")
+                                        : QStringLiteral("nothing listens at ") +
+                                              tried.join(QStringLiteral(" or ")));
     QThread::msleep(static_cast<unsigned long>(std::min<qint64>(100, connectBy.remainingTime())));
   }
   const QString noAnswer = QStringLiteral("no answer within %1 s").arg(kAnswerMs / 1000.0);

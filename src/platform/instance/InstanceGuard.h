@@ -50,10 +50,13 @@ class InstanceGuard {
 // An flock(2) on "<key>.lock" in private folders, and a Unix-domain socket
 // (owner-only) on which the holder listens: a later start sends "menu\n",
 // and the holder answers "ok\n", or "quitting\n" when it is on its way out.
-// The holder writes its socket's path into its lock files, so a later start
-// finds it through whichever lock it meets. The kernel drops a lock with the
-// last descriptor, so a copy killed with SIGKILL blocks nothing; its socket
-// file is replaced by the next holder's.
+// The holder listens beside each lock it holds and writes into each lock the
+// path of the socket beside it, so a later start finds it through whichever
+// lock it meets, also when the other lock's folder was removed under the
+// holder. A later start that gets no answer there tries the sockets beside
+// the other locks. The kernel drops a lock with the last descriptor, so a
+// copy killed with SIGKILL blocks nothing; its socket files are replaced by
+// the next holder's.
 class LinuxInstanceGuard : public InstanceGuard {
  public:
   // A folder the lock may go in, and the name of this user's copy there.
@@ -69,7 +72,8 @@ class LinuxInstanceGuard : public InstanceGuard {
   // missing) and locked there. A start locks every place it can use and is
   // refused when any of them is held: two starts meet wherever both could
   // lock, even when one of them could not use the first place. The holder
-  // listens beside the first lock it holds, else beside the next.
+  // listens beside every lock it holds where it can, and names in a lock
+  // without a socket beside it the first socket it has.
   explicit LinuxInstanceGuard(QList<Place> places);
   LinuxInstanceGuard(QString folder, QString key);
   ~LinuxInstanceGuard() override;
@@ -93,9 +97,17 @@ class LinuxInstanceGuard : public InstanceGuard {
   bool AcquireOnceFree(int ms) override;
   void Release() override;
   bool AskRunningCopy() override;
+  // How long AskRunningCopy waits for a socket of the holder to take its
+  // call: a holder that has just taken its locks may not listen yet.
+  void SetConnectWait(int ms) { mConnectMs = ms; }
 
  private:
   enum class Outcome { Held, TakenByOther, Unusable };
+  // A lock held, and its place.
+  struct Lock {
+    qsizetype place;
+    int descriptor;
+  };
   // Opens and locks the place's lock file into *opened: held by this guard,
   // or by another copy, or unusable (why says why).
   Outcome TryPlace(const Place& place, int* opened, QString* why) const;
@@ -105,28 +117,39 @@ class LinuxInstanceGuard : public InstanceGuard {
   // empty while the holder has written nothing yet. why: set when there is
   // no holder to call, or it wrote that it listens nowhere.
   QString CalledPath(QString* why) const;
+  // The sockets beside the locks, the found one's first, in folders that
+  // are this user's own: where the holder may listen when the path it
+  // named answers nobody.
+  QStringList SocketsBesideLocks() const;
   void Listen();
   // Binds a socket at path; why says what stood in the way.
   int Bind(const QString& path, QString* why) const;
-  void WriteSocketPath(const QByteArray& line);
-  void Accept();
+  void WriteSocketPath(const Lock& lock, const QByteArray& line);
+  void Accept(QSocketNotifier* listener);
   // Reads what a later start sent on socket, into line, and answers it.
   void Answer(QSocketNotifier* socket, QByteArray& line);
   // Closes the lock files this guard holds.
   void LetLocksGo();
   QList<Place> mPlaces;
   // The locks held, in the places' order.
-  struct Lock {
-    qsizetype place;
-    int descriptor;
-  };
   QList<Lock> mLocks;
-  // The lock file another copy holds, from which its socket is read.
+  // The lock file another copy holds, from which its socket is read, and
+  // its place.
   int mFoundDescriptor = -1;
-  QString mListening;
-  // The listening socket while the lock is held; the connections of later
-  // starts are its children.
-  QSocketNotifier* mListener = nullptr;
+  qsizetype mFoundPlace = -1;
+  // A socket listened on while the locks are held; the connections of later
+  // starts are children of its notifier.
+  struct Listener {
+    qsizetype place;
+    QString path;
+    // The socket file as bound: only that one is removed at the end, not
+    // one another copy made at its path after the folder was removed.
+    quint64 device;
+    quint64 inode;
+    QSocketNotifier* notifier;
+  };
+  QList<Listener> mListeners;
+  int mConnectMs = 2000;
   bool mToldNoLock = false;
 };
 

@@ -425,6 +425,59 @@ TEST(InstanceGuardPlacesTest, AFolderAtTheSocketPathMovesTheSocket) {
   EXPECT_EQ(later.WhyUnanswered(), "it listens nowhere");
 }
 
+// Whatever is removed under a running copy, a later start is refused through
+// the lock that is left and reaches the copy at its first call, with no wait
+// for a socket. With both folders gone a new copy runs, and the first one's
+// end leaves the new one's sockets in place.
+TEST(InstanceGuardPlacesTest, ALaterStartReachesTheCopyWhateverIsRemovedUnderIt) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const struct Row {
+    const char* name;
+    // Under the copy's folders "state" and "tmp".
+    QStringList removed;
+    bool refused = true;
+  } rows[] = {
+      {"the state folder", {"state"}},
+      {"the temporary folder", {"tmp"}},
+      {"the socket in the state folder", {"state/" + kKey + ".socket"}},
+      {"the socket in the temporary folder", {"tmp/" + kKey + ".socket"}},
+      {"both folders", {"state", "tmp"}, false},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString base = scratch.path() + "/" + QString::number(++index);
+    const QList<LinuxInstanceGuard::Place> places{{base + "/state", kKey, true},
+                                                  {base + "/tmp", kKey, true}};
+    LinuxInstanceGuard running(places);
+    int asked = 0;
+    running.SetRequestHandler([&] { ++asked; });
+    ASSERT_TRUE(running.Acquire());
+    for (const QString& removed : row.removed) {
+      const QString path = base + "/" + removed;
+      ASSERT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+    }
+    LinuxInstanceGuard later(places);
+    later.SetConnectWait(0);
+    if (row.refused) {
+      EXPECT_FALSE(later.Acquire()) << "two copies run";
+      EXPECT_TRUE(AskFromAnotherCopy(later)) << later.WhyUnanswered().toStdString();
+      EXPECT_EQ(asked, 1);
+      continue;
+    }
+    int laterAsked = 0;
+    later.SetRequestHandler([&] { ++laterAsked; });
+    ASSERT_TRUE(later.Acquire()) << "no lock of the first copy is left to meet";
+    running.Release();
+    LinuxInstanceGuard third(places);
+    third.SetConnectWait(0);
+    EXPECT_FALSE(third.Acquire());
+    EXPECT_TRUE(AskFromAnotherCopy(third)) << third.WhyUnanswered().toStdString();
+    EXPECT_EQ(laterAsked, 1);
+  }
+}
+
 // A holder that takes a call but never answers: the later start gives up
 // after its wait for the answer, and says why.
 TEST_F(InstanceGuardTest, AHolderThatNeverAnswersIsToldApart) {
