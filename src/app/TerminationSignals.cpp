@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -51,6 +52,20 @@ int NextByte(int milliseconds) {
   }
 }
 
+// Has the kernel end the process by the signal after `after`, whatever its
+// threads are doing then; nothing when no timer can be had.
+void EndBySignalAfter(int signalNumber, std::chrono::milliseconds after) {
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = signalNumber;
+  timer_t timer{};
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return;
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(after.count() / 1000);
+  when.it_value.tv_nsec = static_cast<long>(after.count() % 1000) * 1000000L;
+  ::timer_settime(timer, 0, &when, nullptr);
+}
+
 // After the first signal the orderly quit has `grace` to end the program.
 void Watch(std::chrono::milliseconds grace, const std::function<void()>* beforeForcedEnd) {
   int signalNumber = NextByte(-1);
@@ -63,11 +78,14 @@ void Watch(std::chrono::milliseconds grace, const std::function<void()>* beforeF
     if (byte == kStop) return;
     if (byte < 0) break;
   }
+  // From here on the signal ends the program: at once, or when the notes
+  // overrun their time (the session's log may be on that disk too).
+  ::signal(signalNumber, SIG_DFL);
+  EndBySignalAfter(signalNumber, TerminationSignals::kNoteTime);
   // Preferences are written whole or not at all: nothing is lost here.
   static const char kNote[] = "Lumetra: the orderly quit did not end in time; ending now.\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
   if (*beforeForcedEnd) (*beforeForcedEnd)();
-  ::signal(signalNumber, SIG_DFL);
   ::kill(::getpid(), signalNumber);
   ::_exit(128 + signalNumber);
 }

@@ -262,8 +262,10 @@ void MarkForcedEnd() {
   if (fd < 0) return;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // In the page cache once written: the next start reads it even when
+    // the flush never comes back.
     PrivateFiles::WriteAll(fd, kForcedEndLine, sizeof kForcedEndLine - 1);
-    ::fsync(fd);
+    PrivateFiles::Sync(fd);
   }
   ::close(fd);
 }

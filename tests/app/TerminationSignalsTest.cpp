@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include "app/TerminationSignals.h"
 #include "base/RuntimeException.h"
@@ -60,20 +61,32 @@ TEST(TerminationSignalsTest, AnIgnoredHangUpStaysIgnored) {
 }
 
 // The main thread never comes back to its event loop: the watchdog notes the
-// forced end, then ends the program by the signal that asked it to quit.
+// forced end, then ends the program by the signal that asked it to quit, also
+// when its note never comes back (a disk that does not answer).
 TEST(TerminationSignalsDeathTest, ASignalEndsTheProgramWhileTheMainThreadIsBusy) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (int signalNumber : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signalNumber);
+  const auto noted = [] {
+    static const char kNoted[] = "forced end noted\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kNoted, sizeof kNoted - 1);
+  };
+  const struct {
+    int signalNumber;
+    std::function<void()> note;
+  } rows[] = {
+      {SIGTERM, noted},
+      {SIGHUP, noted},
+      {SIGTERM,
+       [noted] {
+         noted();
+         for (;;) ::pause();
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.signalNumber);
     EXPECT_EXIT(
         {
-          TerminationSignals busy([](int) {}, nullptr, std::chrono::milliseconds(100),
-                                  [] {
-                                    static const char kNoted[] = "forced end noted\n";
-                                    [[maybe_unused]] const ssize_t n =
-                                        ::write(STDERR_FILENO, kNoted, sizeof kNoted - 1);
-                                  });
-          ::raise(signalNumber);
+          TerminationSignals busy([](int) {}, nullptr, std::chrono::milliseconds(100), row.note);
+          ::raise(row.signalNumber);
           // After a long while it gives up, which the watchdog should have
           // made needless.
           const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -81,7 +94,7 @@ TEST(TerminationSignalsDeathTest, ASignalEndsTheProgramWhileTheMainThreadIsBusy)
           }
           std::_Exit(0);
         },
-        testing::KilledBySignal(signalNumber),
+        testing::KilledBySignal(row.signalNumber),
         "the orderly quit did not end in time; ending now.\nforced end noted");
   }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -19,6 +20,14 @@ bool IsPlainName(const QString& name) {
 }  // namespace
 
 namespace PrivateFiles {
+namespace {
+std::atomic<SyncCall> gSync{&::fsync};
+}  // namespace
+
+int Sync(int fd) { return gSync.load()(fd); }
+
+SyncCall SetSync(SyncCall call) { return gSync.exchange(call ? call : &::fsync); }
+
 bool WriteAll(int fd, const char* bytes, size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, bytes, length);

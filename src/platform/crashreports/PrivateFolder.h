@@ -59,4 +59,11 @@ namespace PrivateFiles {
 // Writes all of bytes to fd, going on after interruptions; false when the
 // system refuses (a full disk, say). Async-signal-safe.
 bool WriteAll(int fd, const char* bytes, size_t length);
+
+// Flushes fd to its disk: fsync, or what a test put in its place.
+// Async-signal-safe.
+int Sync(int fd);
+using SyncCall = int (*)(int fd);
+// Puts call in fsync's place (fsync again for nullptr); the one before.
+SyncCall SetSync(SyncCall call);
 }  // namespace PrivateFiles

@@ -39,6 +39,21 @@ QByteArray Reply(int status, const QByteArray& body, const QByteArray& extra = {
          body;
 }
 
+// The test's connections, counting the requests started: one that must not
+// go out is seen as it is asked for, not when it would reach the server.
+class CountingConnections : public ConnectionService {
+ public:
+  std::unique_ptr<ConnectionTransfer> Start(const ConnectionRequest& request,
+                                            ConnectionListener& listener) override {
+    ++started;
+    return mReal->Start(request, listener);
+  }
+  int started = 0;
+
+ private:
+  std::unique_ptr<ConnectionService> mReal = TestCaConnections();
+};
+
 class BugReportUploadTest : public BugReportTest {
  protected:
   void SetUp() override {
@@ -367,14 +382,19 @@ TEST_F(BugReportUploadTest, ClosingMidUploadCutsTheRequestOffSilently) {
   window->close();
   QCoreApplication::processEvents();
   EXPECT_FALSE(window);
+  // The server sees the client hang up; whatever the close left queued has
+  // run by then, and the request's time runs out on the clock.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->disconnects == 1; }, kNetworkWaitMs));
   clock->Advance(120000);
-  QTest::qWait(200);
   EXPECT_TRUE(Failures().isEmpty());
   EXPECT_EQ(server->requests.size(), 1);
   EXPECT_FALSE(QFile::exists(report.NativePath() + ".submitted"));
 }
 
 TEST_F(BugReportUploadTest, ClosingWhileTheProfileIsCollectedPostsNothing) {
+  auto connections = std::make_unique<CountingConnections>();
+  const int& started = connections->started;
+  Platform::SetConnectionService(std::move(connections));
   ccBugReporter* form = Open(0);
   FillIn(form);
   window->show();
@@ -386,8 +406,7 @@ TEST_F(BugReportUploadTest, ClosingWhileTheProfileIsCollectedPostsNothing) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(window);
   clock->Advance(1000);
-  QTest::qWait(200);
-  EXPECT_TRUE(server->requests.isEmpty());
+  EXPECT_EQ(started, 0);
   EXPECT_TRUE(Failures().isEmpty());
 }
 

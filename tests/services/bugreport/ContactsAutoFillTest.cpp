@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 #include "io/NetworkTestSupport.h"
@@ -271,11 +272,14 @@ TEST(LinuxContactsTest, ThePickerIsAMenuWhoseChoiceComesBeforeItsClosing) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 2000));
   EXPECT_EQ(events, (QStringList{"selected me", "closed"}));
 
-  // A picker closed by its owner says nothing more.
+  // A picker closed by its owner says nothing more, also once the closing
+  // it put off has run (what is put off later runs later).
   events.clear();
   ASSERT_TRUE(contacts.ShowPicker(&anchor, QRect(0, 0, 200, 300), 2, handlers));
   contacts.ClosePicker();
-  QTest::qWait(100);
+  bool closingRan = false;
+  QTimer::singleShot(0, [&] { closingRan = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closingRan; }, 2000));
   EXPECT_TRUE(events.isEmpty());
 }
 

@@ -5,10 +5,13 @@
 
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <chrono>
 #include <cstdint>
 
+#include "app/TerminationSignals.h"
 #include "base/RuntimeException.h"
 #include "platform/crashreports/FatalSignals.h"
+#include "platform/crashreports/PrivateFolder.h"
 #include "services/crash/CrashTestSupport.h"
 
 using namespace BugReporter;
@@ -421,6 +424,34 @@ TEST_F(CrashHandlingTest, WithoutACrashFolderNothingIsWrittenAndTheNextLaunchSee
   QFile::remove(Path("data/com.tesmer.lumetra"));
   Relaunch();
   EXPECT_FALSE(PreviousDirty());
+}
+
+// A quit that hangs, on a disk that takes the forced end's note but never
+// flushes it (a network home gone): the watchdog ends the program all the
+// same, and the next start reads the note.
+TEST_F(CrashHandlingTest, AForcedEndWhoseFlushNeverReturnsStillEndsTheProgramAndIsNoted) {
+  Initialize();
+  EXPECT_EXIT(
+      {
+        PrivateFiles::SetSync([](int) -> int {
+          for (;;) ::pause();
+        });
+        TerminationSignals hung([](int) {}, nullptr, std::chrono::milliseconds(100),
+                                &MarkForcedEnd);
+        ::raise(SIGTERM);
+        // The main thread gives up after a long while, which the watchdog
+        // should have made needless.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "the orderly quit did not end in time; ending now.");
+  EXPECT_TRUE(Read(MarkerPath()).endsWith("\nForcedEnd"));
+  Relaunch();
+  EXPECT_FALSE(PreviousDirty());
+  EXPECT_TRUE(GlobalMethods::DebugLog().contains(
+      "The previous run was ended because its quit did not finish in time; it did not crash."));
 }
 
 // A signal sent by a process has no faulting address: the report names the
