@@ -326,7 +326,8 @@ TEST_F(HTMLViewerTQRTest, LongWordsOfMixedWritingGetBreakOpportunitiesAndWeighAs
   };
   for (const auto& row : hostile) {
     SCOPED_TRACE(row.page.left(40).toStdString());
-    const QString shown = HTMLViewerTQR::PageAsShown(row.page).html;
+    // As a trial's part of that weight holds them.
+    const QString shown = HTMLViewerTQR::PageAsShown(row.page, 100'000).html;
     EXPECT_LE(LongestUnbrokenRun(shown), limit);
     EXPECT_EQ(shown.endsWith(note) || shown.endsWith(note + "</body></html>"), row.cut)
         << shown.right(80).toStdString();
@@ -505,8 +506,18 @@ TEST_F(HTMLViewerTQRTest, OnlyAsMuchOfAPageAsLaysOutWithinTheBudgetIsShown) {
     QStringList logged;
   } rows[] = {
       {"cheap", eachCharacter(1ns), {}, "Flags\nword word", true, {}},
-      // An ordinary page costs far less than the budget on any machine.
-      {"measured", {}, {}, "Flags\nword word", true, {}},
+      // The real measure, with the viewer's setting on its worker; its
+      // time decides nothing here.
+      {"measured",
+       [](const QString& part, const PageLayoutTrial::Setting& setting,
+          const std::atomic<bool>& cancelled) {
+         PageLayoutTrial::Measure(part, setting, std::chrono::hours(1), cancelled);
+         return PageLayoutTrial::Cost();
+       },
+       {},
+       "Flags\nword word",
+       true,
+       {}},
       {"costly past its first parts",
        eachCharacter(20us),
        {},
@@ -544,6 +555,57 @@ TEST_F(HTMLViewerTQRTest, OnlyAsMuchOfAPageAsLaysOutWithinTheBudgetIsShown) {
     EXPECT_EQ(text.contains(note), !row.whole && row.shown.startsWith("Flags"));
     EXPECT_EQ(DebugLines(), row.logged);
   }
+}
+
+// Pages of ordinary text that their trial lets show are shown whole,
+// however much their tables and changes of script weigh.
+TEST_F(HTMLViewerTQRTest, LongOrdinaryPagesTheirTrialLetsShowAreShownWhole) {
+  QString versions;
+  for (int version = 30; version >= 1; --version) {
+    versions += QString("<tr><td><b>Version 6.%1</b></td><td><ul>").arg(version);
+    for (int change = 1; change <= 8; ++change)
+      versions += QString(
+                      "<li>Change %1: the menu lists the modes of every display sooner, and "
+                      "remembers the last one chosen.</li>")
+                      .arg(change);
+    versions += "</ul></td></tr>";
+  }
+  const QString notes = CoreWhiteLabel::ReleaseNotesPage("<div class='releasenotes'><table>" +
+                                                         versions + "</table></div>");
+  ASSERT_GE(notes.toUtf8().size(), 26'000);
+  QString japanese;
+  while (japanese.size() < 17'800)
+    japanese += QString::fromUtf8(
+        "新しい版では、画面の解像度とリフレッシュレートをメニューから素早く切り替えられます。"
+        "設定はディスプレイごとに保存され、次の起動でも使われます。");
+  const QString notice = "<h2>お知らせ</h2><p>" + japanese + "</p><p>以上です。</p>";
+  // Tried at no cost, as the tests' pages are.
+  for (const QString& page : {notes, notice}) {
+    SCOPED_TRACE(page.left(60).toStdString());
+    HTMLViewerTQR viewer;
+    viewer.LoadTemporaryPageTQR(page);
+    ASSERT_TRUE(PageShows(&viewer));
+    EXPECT_EQ(viewer.toPlainText().remove(QChar(0x200B)), ShownText(page));
+  }
+  EXPECT_TRUE(DebugLines().isEmpty());
+}
+
+// Shown again, a page shows what its trial let show, not more.
+TEST_F(HTMLViewerTQRTest, APageReloadedShowsThePartItsTrialLetShow) {
+  HTMLViewerTQR::SetLayoutCost(
+      [](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
+        return std::chrono::duration_cast<PageLayoutTrial::Cost>(std::chrono::microseconds(20) *
+                                                                 part.size());
+      });
+  HTMLViewerTQR viewer;
+  viewer.LoadTemporaryPageTQR("<p>" + QString("word ").repeated(10'000) + "</p>");
+  ASSERT_TRUE(PageShows(&viewer));
+  const QString shown = viewer.toPlainText();
+  ASSERT_TRUE(shown.contains("The rest of this page is too long to be shown here."));
+  viewer.reload();
+  ASSERT_TRUE(PageShows(&viewer));
+  const QString again = viewer.toPlainText();
+  EXPECT_TRUE(again == shown) << again.size() << " characters, not " << shown.size();
 }
 
 TEST_F(HTMLViewerTQRTest, ALaterPageReplacesOneStillBeingTried) {
