@@ -20,6 +20,7 @@
 #include "ShownPageCheck.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/LegacyUpdateEngine.h"
+#include "support/OrdinaryPages.h"
 #include "support/ViewerPages.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/controls/ImageResources.h"
@@ -560,25 +561,10 @@ TEST_F(HTMLViewerTQRTest, OnlyAsMuchOfAPageAsLaysOutWithinTheBudgetIsShown) {
 // Pages of ordinary text that their trial lets show are shown whole,
 // however much their tables and changes of script weigh.
 TEST_F(HTMLViewerTQRTest, LongOrdinaryPagesTheirTrialLetsShowAreShownWhole) {
-  QString versions;
-  for (int version = 30; version >= 1; --version) {
-    versions += QString("<tr><td><b>Version 6.%1</b></td><td><ul>").arg(version);
-    for (int change = 1; change <= 8; ++change)
-      versions += QString(
-                      "<li>Change %1: the menu lists the modes of every display sooner, and "
-                      "remembers the last one chosen.</li>")
-                      .arg(change);
-    versions += "</ul></td></tr>";
-  }
-  const QString notes = CoreWhiteLabel::ReleaseNotesPage("<div class='releasenotes'><table>" +
-                                                         versions + "</table></div>");
+  const QString notes = CoreWhiteLabel::ReleaseNotesPage(ThirtyVersionsInATable());
   ASSERT_GE(notes.toUtf8().size(), 26'000);
-  QString japanese;
-  while (japanese.size() < 17'800)
-    japanese += QString::fromUtf8(
-        "新しい版では、画面の解像度とリフレッシュレートをメニューから素早く切り替えられます。"
-        "設定はディスプレイごとに保存され、次の起動でも使われます。");
-  const QString notice = "<h2>お知らせ</h2><p>" + japanese + "</p><p>以上です。</p>";
+  const QString notice = JapaneseNotice();
+  ASSERT_GE(notice.size(), 17'800);
   // Tried at no cost, as the tests' pages are.
   for (const QString& page : {notes, notice}) {
     SCOPED_TRACE(page.left(60).toStdString());
