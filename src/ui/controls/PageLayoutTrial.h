@@ -45,9 +45,10 @@ struct Outcome {
 // The weight of the first part tried; each next part weighs twice as much.
 constexpr qsizetype kFirstPart = 500;
 
-// A part fits when it measures within this share of the budget: what a
-// page shows is clearly within it, and a part near the budget is refused
-// whatever the noise of its measures.
+// A part fits when a measure of it is within this share of the budget: one
+// that costs about the budget is refused though its measures vary by a
+// quarter either way, so every trial gives it the same answer, and what
+// shows leaves the main thread room for its own variation.
 constexpr double kSureShare = 0.75;
 // The most measures of one part: a measure only grows with disturbance (a
 // thread's first use of its fonts, cold caches, a busy core), so a part is
