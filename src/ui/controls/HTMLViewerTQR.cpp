@@ -165,9 +165,8 @@ class PageWriter {
         continue;
       }
       const Tag tag = ReadTag();
-      const qsizetype cost = (HTMLViewerTQR::kTagWeight + (mAt - start) / 64) * Level();
-      if (mWeight + cost > mLimit) return Cut();
-      mWeight += cost;
+      const qsizetype units = HTMLViewerTQR::kTagWeight + (mAt - start) / 64;
+      if (!Spend(units, units * Level())) return Cut();
       Write(tag);
     }
     CloseTo(0);
@@ -188,7 +187,7 @@ class PageWriter {
     return level;
   }
 
-  // Writes the text up to `end` while the page's weight allows; false when
+  // Writes the text up to `end` while the page's bounds allow; false when
   // it was cut. The framework lays a line out at a cost that grows with the
   // square of the runs of one script or direction in it, and each such run
   // costs about as much as a tag: a word longer than kUnbrokenRunLimit gets
@@ -204,10 +203,9 @@ class PageWriter {
       } else if (c == QLatin1Char('&')) {
         length = EntityLength(end);
       }
-      const qsizetype cost =
+      const qsizetype weight =
           (length + (StartsItem(code) ? HTMLViewerTQR::kTagWeight : 0)) * Level();
-      if (mWeight + cost > mLimit) return false;
-      mWeight += cost;
+      if (!Spend(length, weight)) return false;
       // A style sheet's text is not laid out: no break opportunity there.
       if (mRaw == 0 && IsBreak(code)) {
         mUnbroken = 0;
@@ -218,6 +216,19 @@ class PageWriter {
       mOut.html += QStringView(mIn).mid(mAt, length);
       mAt += length;
     }
+    return true;
+  }
+
+  // Counts `units` towards the page's hard bound and `weight` towards the
+  // limit; false, and nothing counted, when either would pass its bound.
+  bool Spend(qsizetype units, qsizetype weight) {
+    if (mUnits + units > HTMLViewerTQR::kShownPageLimit) {
+      mOut.capped = true;
+      return false;
+    }
+    if (mWeight + weight > mLimit) return false;
+    mUnits += units;
+    mWeight += weight;
     return true;
   }
 
@@ -508,6 +519,7 @@ class PageWriter {
   const QString& mIn;
   const qsizetype mLimit;
   qsizetype mAt = 0;
+  qsizetype mUnits = 0;
   qsizetype mWeight = 0;
   HTMLViewerTQR::ShownPage mOut;
   QStringList mOpen;
@@ -620,13 +632,14 @@ void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType ty
   // nothing to try.
   if ((page == mPage && !IsPreparing()) || type != QTextDocument::HtmlResource) {
     CancelTrial();
-    ShowTried(name, type, {kShownPageLimit, true});
+    // The page shown keeps the part its trial let show.
+    ShowTried(name, type, {page == mPage ? mShownLimit : kWholePage, true});
     return;
   }
   const QVariant read = ReadPage(type, name);
   CancelTrial();
   if (!read.isValid()) {
-    ShowTried(name, type, {kShownPageLimit, true});
+    ShowTried(name, type, {kWholePage, true});
     return;
   }
   auto cancelled = std::make_shared<std::atomic<bool>>(false);

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTextBrowser>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -28,10 +29,14 @@ class HTMLViewerTQR : public QTextBrowser {
  public:
   // The largest embedded picture or style sheet shown, decoded.
   static constexpr qsizetype kEmbeddedLimit = 2 * 1024 * 1024;
-  // How much of a page is shown at most: its text counts a unit a
-  // character and each tag kTagWeight units.
+  // How much of a page is shown at most, whatever its trial finds: its text
+  // counts a unit a character and each tag kTagWeight units.
   static constexpr qsizetype kShownPageLimit = 100'000;
   static constexpr qsizetype kTagWeight = 20;
+  // A page's weight bounds the parts its trial measures, so that each next
+  // part costs about twice as much whatever the page's shape; shown without
+  // a trial's part, a page is bounded by kShownPageLimit alone.
+  static constexpr qsizetype kWholePage = std::numeric_limits<qsizetype>::max();
   // The most that a page's costliest step may take the main thread: reading
   // it in and laying it out, or laying it out anew at another width, and
   // painting a viewport of it.
@@ -56,8 +61,10 @@ class HTMLViewerTQR : public QTextBrowser {
     QStringList pictures;
     // The picture sources left out, as the page names them.
     QStringList refused;
-    // Whether its end was left out for the bound.
+    // Whether its end was left out for the bound, and whether for
+    // kShownPageLimit, which no larger bound lifts.
     bool cut = false;
+    bool capped = false;
   };
 
   explicit HTMLViewerTQR(QWidget* parent = nullptr);
@@ -85,14 +92,15 @@ class HTMLViewerTQR : public QTextBrowser {
 
   // Pure: the page as shown. Its tags are written out anew, every element
   // closed; elements past kNestingLimit and tables past kTableNestingLimit
-  // are left out with their text kept; a unit inside tables weighs
-  // kTableLevelWeight times more per level, and the page is cut after
-  // `limit` units with a closing line that says so; each run of one
-  // script or direction weighs as a tag, and shown text gets a zero-width
+  // are left out with their text kept; the page is cut after
+  // kShownPageLimit units, or once it weighs more than `limit`, with a
+  // closing line that says so: a unit inside tables weighs
+  // kTableLevelWeight times more per level and each run of one script or
+  // direction weighs as a tag besides its characters. Shown text gets a zero-width
   // space wherever it would run on past kUnbrokenRunLimit characters without
   // a break opportunity. Pictures other than embedded ones and the program's
   // own are left out, and of an attribute named twice the first counts.
-  static ShownPage PageAsShown(const QString& html, qsizetype limit = kShownPageLimit);
+  static ShownPage PageAsShown(const QString& html, qsizetype limit = kWholePage);
   // Pure: the bytes of a data: address, or nothing when it is not one, is
   // malformed or holds more than kEmbeddedLimit bytes.
   static std::optional<QByteArray> EmbeddedData(const QUrl& url);
@@ -121,7 +129,7 @@ class HTMLViewerTQR : public QTextBrowser {
   QUrl mTemporaryPage;
   // The running trial's cancel, and how much of the page it let show.
   std::shared_ptr<std::atomic<bool>> mTrial;
-  qsizetype mShownLimit = kShownPageLimit;
+  qsizetype mShownLimit = kWholePage;
   std::optional<QString> mTriedText;
   QString mUnshownText = QStringLiteral("This page could not be shown.");
   // Refused addresses are logged once each: a page is drawn many times.

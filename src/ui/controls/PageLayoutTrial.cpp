@@ -48,7 +48,7 @@ Cost ThreadTime() {
 }
 
 Cost Measure(const QString& part, const Setting& setting, Cost budget,
-             const std::atomic<bool>& cancelled) {
+             const std::atomic<bool>& cancelled, const CanvasWatch& painted) {
   const auto over = [&](Cost cost) { return cost > budget || cancelled.load(); };
   // The layout's fonts are those of a device of the screen's resolution,
   // as the viewer's are.
@@ -76,36 +76,65 @@ Cost Measure(const QString& part, const Setting& setting, Cost budget,
   layout = std::max(layout, ThreadTime() - start);
   if (over(layout)) return layout;
 
-  // The page viewport by viewport, each one paint, as after a scroll.
-  QImage canvas(setting.largest * setting.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+  // The page viewport by viewport, each one paint, as after a scroll; a
+  // paint in strips of the viewport, as the canvas is one strip.
+  const QSize pixels = setting.largest * setting.pixelRatio;
+  const int rows = int(std::clamp<qint64>(kTilePixels / std::max(1, pixels.width()), 1,
+                                          std::max(1, pixels.height())));
+  QImage canvas(pixels.width(), rows, QImage::Format_ARGB32_Premultiplied);
   canvas.setDevicePixelRatio(setting.pixelRatio);
   canvas.fill(Qt::transparent);
+  if (painted) painted(canvas);
   const QSizeF viewport(setting.largest);
+  const qreal strip = rows / setting.pixelRatio;
   Cost paint{};
-  for (qreal top = 0; top < size.height(); top += viewport.height()) {
-    start = ThreadTime();
-    QPainter painter(&canvas);
-    painter.translate(0, -top);
-    document.drawContents(&painter, QRectF(QPointF(0, top), viewport));
-    painter.end();
-    paint = std::max(paint, ThreadTime() - start);
-    if (over(layout + paint)) break;
+  for (qreal top = 0; top < size.height() && !over(layout + paint); top += viewport.height()) {
+    Cost viewportPaint{};
+    for (qreal at = top; at < top + viewport.height() && !over(layout + viewportPaint);
+         at += strip) {
+      start = ThreadTime();
+      QPainter painter(&canvas);
+      painter.translate(0, -at);
+      document.drawContents(
+          &painter, QRectF(QPointF(0, at), QSizeF(viewport.width(),
+                                                  std::min(strip, top + viewport.height() - at))));
+      painter.end();
+      viewportPaint += ThreadTime() - start;
+    }
+    paint = std::max(paint, viewportPaint);
   }
   return layout + paint;
 }
 
+namespace {
+
+// Whether `part` fits: measured until a measure is within kSureShare of the
+// budget (it fits), two pass the budget or kMeasures were taken (it does
+// not). A part in between is refused: the shorter part before it shows.
+bool Fits(const QString& part, Cost budget, const std::atomic<bool>& cancelled,
+          const Measurer& measure) {
+  const Cost sure = std::chrono::duration_cast<Cost>(budget * kSureShare);
+  int over = 0;
+  for (int measures = 0; measures < kMeasures && !cancelled; ++measures) {
+    const Cost cost = measure(part);
+    if (cost <= sure) return true;
+    if (cost > budget && ++over == 2) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 Outcome Run(const QString& html, Cost budget, const std::atomic<bool>& cancelled,
             const Measurer& measure) {
   Outcome fitted;
-  for (qsizetype limit = kFirstPart; !cancelled;
-       limit = std::min(2 * limit, HTMLViewerTQR::kShownPageLimit)) {
+  // A page's weight is bounded by kShownPageLimit's units at their heaviest,
+  // so the parts end before their limit could overflow.
+  for (qsizetype limit = kFirstPart; !cancelled; limit *= 2) {
     const HTMLViewerTQR::ShownPage part = HTMLViewerTQR::PageAsShown(html, limit);
-    // What a thread pays once for its fonts (their engines, caches and
-    // fallbacks for a new script) is not the page's: a part found too costly
-    // is measured again before it counts as such.
-    if (measure(part.html) > budget && (cancelled || measure(part.html) > budget)) break;
-    if (cancelled) break;
-    const bool last = !part.cut || limit >= HTMLViewerTQR::kShownPageLimit;
+    if (!Fits(part.html, budget, cancelled, measure) || cancelled) break;
+    // A part cut at the page's hard bound shows as much as any larger one.
+    const bool last = !part.cut || part.capped;
     fitted = {limit, last};
     if (last) break;
   }

@@ -8,6 +8,7 @@
 // viewer shows only that. Text documents, fonts and painting on images are
 // usable on any thread while the application runs.
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QTextOption>
@@ -44,6 +45,22 @@ struct Outcome {
 // The weight of the first part tried; each next part weighs twice as much.
 constexpr qsizetype kFirstPart = 500;
 
+// A part fits when a measure of it is within this share of the budget: one
+// that costs about the budget is refused though its measures vary by a
+// quarter either way, so every trial gives it the same answer, and what
+// shows leaves the main thread room for its own variation.
+constexpr double kSureShare = 0.75;
+// The most measures of one part: a measure only grows with disturbance (a
+// thread's first use of its fonts, cold caches, a busy core), so a part is
+// measured again until one measure says it fits, two say it costs more than
+// the budget, or it has been measured this often.
+constexpr int kMeasures = 3;
+
+// The viewport is painted in strips as wide as it, each on one canvas of at
+// most this many pixels (but one row of the viewport): a screen's size
+// costs the trial no more memory than a window of 1280 x 800 pixels.
+constexpr qint64 kTilePixels = 1280 * 800;
+
 // The processor time of the calling thread: what work costs, whatever other
 // threads and programs keep the machine busy with.
 Cost ThreadTime();
@@ -52,17 +69,19 @@ Cost ThreadTime();
 // at its costliest step: reading it in and laying it out at the narrowest
 // width or the widest, and painting its costliest viewport. Measured on the
 // calling thread, which must not be the main thread; it stops as soon as
-// the cost passes `budget` or `cancelled` is set.
+// the cost passes `budget` or `cancelled` is set. `painted`, when given,
+// sees each canvas before it is painted on.
+using CanvasWatch = std::function<void(const QImage& canvas)>;
 Cost Measure(const QString& part, const Setting& setting, Cost budget,
-             const std::atomic<bool>& cancelled);
+             const std::atomic<bool>& cancelled, const CanvasWatch& painted = {});
 
 using Measurer = std::function<Cost(const QString& part)>;
 
 // Tries the page's parts of kFirstPart, twice that, and so on, until its
-// whole or a part that costs more than `budget` twice in a row or `cancelled`
-// is set: the largest part that fits. The work is bounded by that of the
-// first part too costly, a few times the budget, so it ends soon after a
-// cancel.
+// whole (as far as kShownPageLimit lets it show), a part that does not fit
+// or `cancelled` is set: the largest part that fits. The work is bounded by
+// that of the first part that does not fit, a few times the budget, so it
+// ends soon after a cancel.
 Outcome Run(const QString& html, Cost budget, const std::atomic<bool>& cancelled,
             const Measurer& measure);
 

@@ -20,6 +20,7 @@
 #include "ShownPageCheck.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/LegacyUpdateEngine.h"
+#include "support/OrdinaryPages.h"
 #include "support/ViewerPages.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/controls/ImageResources.h"
@@ -326,7 +327,8 @@ TEST_F(HTMLViewerTQRTest, LongWordsOfMixedWritingGetBreakOpportunitiesAndWeighAs
   };
   for (const auto& row : hostile) {
     SCOPED_TRACE(row.page.left(40).toStdString());
-    const QString shown = HTMLViewerTQR::PageAsShown(row.page).html;
+    // As a trial's part of that weight holds them.
+    const QString shown = HTMLViewerTQR::PageAsShown(row.page, 100'000).html;
     EXPECT_LE(LongestUnbrokenRun(shown), limit);
     EXPECT_EQ(shown.endsWith(note) || shown.endsWith(note + "</body></html>"), row.cut)
         << shown.right(80).toStdString();
@@ -505,8 +507,18 @@ TEST_F(HTMLViewerTQRTest, OnlyAsMuchOfAPageAsLaysOutWithinTheBudgetIsShown) {
     QStringList logged;
   } rows[] = {
       {"cheap", eachCharacter(1ns), {}, "Flags\nword word", true, {}},
-      // An ordinary page costs far less than the budget on any machine.
-      {"measured", {}, {}, "Flags\nword word", true, {}},
+      // The real measure, with the viewer's setting on its worker; its
+      // time decides nothing here.
+      {"measured",
+       [](const QString& part, const PageLayoutTrial::Setting& setting,
+          const std::atomic<bool>& cancelled) {
+         PageLayoutTrial::Measure(part, setting, std::chrono::hours(1), cancelled);
+         return PageLayoutTrial::Cost();
+       },
+       {},
+       "Flags\nword word",
+       true,
+       {}},
       {"costly past its first parts",
        eachCharacter(20us),
        {},
@@ -544,6 +556,42 @@ TEST_F(HTMLViewerTQRTest, OnlyAsMuchOfAPageAsLaysOutWithinTheBudgetIsShown) {
     EXPECT_EQ(text.contains(note), !row.whole && row.shown.startsWith("Flags"));
     EXPECT_EQ(DebugLines(), row.logged);
   }
+}
+
+// Pages of ordinary text that their trial lets show are shown whole,
+// however much their tables and changes of script weigh.
+TEST_F(HTMLViewerTQRTest, LongOrdinaryPagesTheirTrialLetsShowAreShownWhole) {
+  const QString notes = CoreWhiteLabel::ReleaseNotesPage(ThirtyVersionsInATable());
+  ASSERT_GE(notes.toUtf8().size(), 26'000);
+  const QString notice = JapaneseNotice();
+  ASSERT_GE(notice.size(), 17'800);
+  // Tried at no cost, as the tests' pages are.
+  for (const QString& page : {notes, notice}) {
+    SCOPED_TRACE(page.left(60).toStdString());
+    HTMLViewerTQR viewer;
+    viewer.LoadTemporaryPageTQR(page);
+    ASSERT_TRUE(PageShows(&viewer));
+    EXPECT_EQ(viewer.toPlainText().remove(QChar(0x200B)), ShownText(page));
+  }
+  EXPECT_TRUE(DebugLines().isEmpty());
+}
+
+// Shown again, a page shows what its trial let show, not more.
+TEST_F(HTMLViewerTQRTest, APageReloadedShowsThePartItsTrialLetShow) {
+  HTMLViewerTQR::SetLayoutCost(
+      [](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
+        return std::chrono::duration_cast<PageLayoutTrial::Cost>(std::chrono::microseconds(20) *
+                                                                 part.size());
+      });
+  HTMLViewerTQR viewer;
+  viewer.LoadTemporaryPageTQR("<p>" + QString("word ").repeated(10'000) + "</p>");
+  ASSERT_TRUE(PageShows(&viewer));
+  const QString shown = viewer.toPlainText();
+  ASSERT_TRUE(shown.contains("The rest of this page is too long to be shown here."));
+  viewer.reload();
+  ASSERT_TRUE(PageShows(&viewer));
+  const QString again = viewer.toPlainText();
+  EXPECT_TRUE(again == shown) << again.size() << " characters, not " << shown.size();
 }
 
 TEST_F(HTMLViewerTQRTest, ALaterPageReplacesOneStillBeingTried) {
