@@ -623,7 +623,11 @@ void HTMLViewerTQR::LoadTemporaryPageTQR(const QString& html) {
   xLoadTempPages.append(item);
 }
 
-void HTMLViewerTQR::SetLayoutCost(LayoutCost cost) { TestedLayoutCost() = std::move(cost); }
+void HTMLViewerTQR::SetLayoutCost(LayoutCost cost) {
+  TestedLayoutCost() = std::move(cost);
+  // What was found at another cost is not this one's.
+  PageLayoutTrial::ForgetRemembered();
+}
 
 void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
   type = PageType(name, type);
@@ -642,10 +646,15 @@ void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType ty
     ShowTried(name, type, {kWholePage, true});
     return;
   }
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  mTrial = cancelled;
   const QString html = read.toString();
   const PageLayoutTrial::Setting setting = TrialSetting();
+  if (const std::optional<PageLayoutTrial::Outcome> remembered =
+          PageLayoutTrial::Remembered(html, setting)) {
+    ShowTrialOutcome(name, type, *remembered, html);
+    return;
+  }
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  mTrial = cancelled;
   LayoutCost cost = TestedLayoutCost();
   if (!cost)
     cost = [](const QString& part, const PageLayoutTrial::Setting& setting,
@@ -660,17 +669,23 @@ void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType ty
           return cost(part, setting, *cancelled);
         });
       },
-      [this, name, type, cancelled, outcome, html] {
+      [this, name, type, cancelled, outcome, html, setting] {
         if (mTrial != cancelled) return;
         mTrial = nullptr;
-        if (outcome->limit == 0)
-          CoreBasicUI::DebugLogTQR(
-              QStringLiteral("HTML viewer: a page too costly to lay out is not shown."));
-        else if (!outcome->complete)
-          CoreBasicUI::DebugLogTQR(
-              QStringLiteral("HTML viewer: a page too costly to lay out whole is shown in part."));
-        ShowTried(name, type, *outcome, html);
+        PageLayoutTrial::Remember(html, setting, *outcome);
+        ShowTrialOutcome(name, type, *outcome, html);
       });
+}
+
+void HTMLViewerTQR::ShowTrialOutcome(const QUrl& name, QTextDocument::ResourceType type,
+                                     const PageLayoutTrial::Outcome& outcome, const QString& html) {
+  if (outcome.limit == 0)
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("HTML viewer: a page too costly to lay out is not shown."));
+  else if (!outcome.complete)
+    CoreBasicUI::DebugLogTQR(
+        QStringLiteral("HTML viewer: a page too costly to lay out whole is shown in part."));
+  ShowTried(name, type, outcome, html);
 }
 
 void HTMLViewerTQR::ShowTried(const QUrl& name, QTextDocument::ResourceType type,

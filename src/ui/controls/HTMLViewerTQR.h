@@ -117,6 +117,9 @@ class HTMLViewerTQR : public QTextBrowser {
   // rather than the page read again, as it may have changed since.
   void ShowTried(const QUrl& name, QTextDocument::ResourceType type,
                  const PageLayoutTrial::Outcome& outcome, std::optional<QString> tried = {});
+  // Shows the page as far as its trial's outcome lets it, logging a cut.
+  void ShowTrialOutcome(const QUrl& name, QTextDocument::ResourceType type,
+                        const PageLayoutTrial::Outcome& outcome, const QString& html);
   void CancelTrial();
   void OpenLink(const QUrl& url);
   void Refuse(const QUrl& name, const QString& why);

@@ -3,6 +3,8 @@
 #include <time.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QFile>
 #include <QFont>
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "foundation/ResetRegistry.h"
 #include "ui/controls/HTMLViewerTQR.h"
 
 namespace PageLayoutTrial {
@@ -140,5 +143,54 @@ Outcome Run(const QString& html, Cost budget, const std::atomic<bool>& cancelled
   }
   return fitted;
 }
+
+namespace {
+
+struct RememberedTrial {
+  QByteArray key;
+  Outcome outcome;
+};
+
+QList<RememberedTrial>& RememberedTrials() {
+  static QList<RememberedTrial> trials;
+  return trials;
+}
+
+const bool kResetRegistered = ResetRegistry::Register("PageLayoutTrial", &ForgetRemembered);
+
+// Everything the trial's outcome depends on, in a digest.
+QByteArray TrialKey(const QString& html, const Setting& setting) {
+  QByteArray described;
+  QDataStream out(&described, QIODevice::WriteOnly);
+  const QTextOption& option = setting.option;
+  out << setting.font << int(option.wrapMode()) << int(option.alignment()) << int(option.flags())
+      << option.tabStopDistance() << int(option.textDirection()) << setting.margin
+      << setting.styleSheet << setting.narrowest << setting.largest << setting.dpiX
+      << setting.dpiY << setting.pixelRatio;
+  QCryptographicHash digest(QCryptographicHash::Sha256);
+  digest.addData(described);
+  digest.addData(QByteArrayView(reinterpret_cast<const char*>(html.constData()),
+                                html.size() * qsizetype(sizeof(QChar))));
+  return digest.result();
+}
+
+}  // namespace
+
+std::optional<Outcome> Remembered(const QString& html, const Setting& setting) {
+  const QByteArray key = TrialKey(html, setting);
+  for (const RememberedTrial& trial : RememberedTrials())
+    if (trial.key == key) return trial.outcome;
+  return std::nullopt;
+}
+
+void Remember(const QString& html, const Setting& setting, const Outcome& outcome) {
+  QList<RememberedTrial>& trials = RememberedTrials();
+  const QByteArray key = TrialKey(html, setting);
+  trials.removeIf([&key](const RememberedTrial& trial) { return trial.key == key; });
+  trials.append({key, outcome});
+  if (trials.size() > kRemembered) trials.removeFirst();
+}
+
+void ForgetRemembered() { RememberedTrials().clear(); }
 
 }  // namespace PageLayoutTrial

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace PageLayoutTrial {
 
@@ -84,5 +85,14 @@ using Measurer = std::function<Cost(const QString& part)>;
 // ends soon after a cancel.
 Outcome Run(const QString& html, Cost budget, const std::atomic<bool>& cancelled,
             const Measurer& measure);
+
+// The outcomes of the latest trials, by page and setting, on the main
+// thread: a page shown again shows as much as it did, whatever keeps the
+// machine busy now, as a part near the budget could otherwise get either
+// answer from one opening to the next. The kRemembered newest are kept.
+constexpr qsizetype kRemembered = 8;
+std::optional<Outcome> Remembered(const QString& html, const Setting& setting);
+void Remember(const QString& html, const Setting& setting, const Outcome& outcome);
+void ForgetRemembered();
 
 }  // namespace PageLayoutTrial

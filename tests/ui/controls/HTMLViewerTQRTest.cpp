@@ -594,6 +594,38 @@ TEST_F(HTMLViewerTQRTest, APageReloadedShowsThePartItsTrialLetShow) {
   EXPECT_TRUE(again == shown) << again.size() << " characters, not " << shown.size();
 }
 
+// Opened again, a page shows as much as its first trial let it, though
+// the machine is slower now; another page is tried anew.
+TEST_F(HTMLViewerTQRTest, APageOpenedAgainShowsAsMuchAsItDidWhateverTheMachinesLoad) {
+  auto slowness = std::make_shared<std::atomic<int>>(20);
+  auto trials = std::make_shared<std::atomic<int>>(0);
+  HTMLViewerTQR::SetLayoutCost([slowness, trials](const QString& part,
+                                                  const PageLayoutTrial::Setting&,
+                                                  const std::atomic<bool>&) {
+    ++*trials;
+    return std::chrono::duration_cast<PageLayoutTrial::Cost>(std::chrono::microseconds(*slowness) *
+                                                             part.size());
+  });
+  const QString page = "<p>" + QString("word ").repeated(10'000) + "</p>";
+  const auto shownIn = [](const QString& page) {
+    HTMLViewerTQR viewer;
+    viewer.resize(400, 300);
+    viewer.LoadTemporaryPageTQR(page);
+    EXPECT_TRUE(PageShows(&viewer));
+    return viewer.toPlainText();
+  };
+  const QString first = shownIn(page);
+  ASSERT_TRUE(first.contains("The rest of this page is too long to be shown here."));
+  *slowness = 80;
+  *trials = 0;
+  const QString again = shownIn(page);
+  EXPECT_TRUE(again == first) << again.size() << " characters, not " << first.size();
+  EXPECT_EQ(*trials, 0);
+  const QString other = shownIn("<p>" + QString("text ").repeated(10'000) + "</p>");
+  EXPECT_GT(*trials, 0);
+  EXPECT_LT(other.size(), first.size());
+}
+
 TEST_F(HTMLViewerTQRTest, ALaterPageReplacesOneStillBeingTried) {
   CostlyWhere("first");
   HTMLViewerTQR viewer;
