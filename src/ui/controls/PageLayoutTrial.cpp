@@ -165,8 +165,8 @@ QByteArray TrialKey(const QString& html, const Setting& setting) {
   const QTextOption& option = setting.option;
   out << setting.font << int(option.wrapMode()) << int(option.alignment()) << int(option.flags())
       << option.tabStopDistance() << int(option.textDirection()) << setting.margin
-      << setting.styleSheet << setting.narrowest << setting.largest << setting.dpiX
-      << setting.dpiY << setting.pixelRatio;
+      << setting.styleSheet << setting.narrowest << setting.largest << setting.dpiX << setting.dpiY
+      << setting.pixelRatio;
   QCryptographicHash digest(QCryptographicHash::Sha256);
   digest.addData(described);
   digest.addData(QByteArrayView(reinterpret_cast<const char*>(html.constData()),
