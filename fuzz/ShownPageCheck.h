@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QString>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
@@ -45,13 +47,12 @@ inline qsizetype LongestUnbrokenRun(const QString& html) {
       continue;
     }
     if (c.isHighSurrogate() && at + 1 < html.size() && html.at(at + 1).isLowSurrogate()) ++at;
+    // A character reference, as the framework reads one.
     if (c == QLatin1Char('&')) {
       const qsizetype semicolon = html.indexOf(QLatin1Char(';'), at);
-      if (semicolon > at + 1 && semicolon - at <= 10) {
+      if (semicolon > at + 1 && semicolon - at <= 9) {
         bool reference = true;
-        for (qsizetype i = at + 1; i < semicolon; ++i)
-          reference =
-              reference && (html.at(i).isLetterOrNumber() || html.at(i) == QLatin1Char('#'));
+        for (qsizetype i = at + 1; i < semicolon; ++i) reference = reference && !html.at(i).isSpace();
         if (reference) at = semicolon;
       }
     }
@@ -102,6 +103,63 @@ inline void CheckShownPage(const QString& page) {
   FuzzCheck(open.isEmpty(), "The shown page leaves elements open");
   FuzzCheck(LongestUnbrokenRun(html) <= HTMLViewerTQR::kUnbrokenRunLimit,
             "The shown page has a run of text without a break opportunity");
+}
+
+// The text of a page as the framework lays it out, its blocks apart.
+inline QStringList ShownBlocks(const QString& html) {
+  QTextDocument document;
+  document.setHtml(html);
+  // Frames begin and end with characters of their own.
+  static const QRegularExpression kBlockEnd(QStringLiteral("[\\x{2029}\\x{fdd0}\\x{fdd1}]"));
+  return document.toRawText().split(kBlockEnd);
+}
+
+// The break opportunities the viewer adds take nothing from the page's text,
+// stand where they are said to, and never split a grapheme cluster the
+// framework would show whole: the page read with its breaks marked reads,
+// but for the marks, as it reads without them, and each mark is where a
+// cluster begins or inside one too long to show as one glyph.
+inline void CheckPageBreaks(const HTMLViewerTQR::ShownPage& shown) {
+  const QChar kBreak(0x200B);
+  const QChar kMark(0xFDEF);
+  QString marked = shown.html;
+  QString plain;
+  qsizetype last = -1;
+  for (qsizetype at : shown.breaks) {
+    FuzzCheck(at > last && at < marked.size() && marked.at(at) == kBreak,
+              "An added break is not where the page says");
+    plain += QStringView(marked).mid(last + 1, at - last - 1);
+    marked[at] = kMark;
+    last = at;
+  }
+  if (shown.breaks.isEmpty()) return;
+  plain += QStringView(marked).mid(last + 1);
+  const QStringList markedBlocks = ShownBlocks(marked);
+  const QStringList plainBlocks = ShownBlocks(plain);
+  FuzzCheck(markedBlocks.size() == plainBlocks.size(), "Added breaks change the page's blocks");
+  for (qsizetype block = 0; block < markedBlocks.size(); ++block) {
+    const QString& text = markedBlocks.at(block);
+    QString sent = text;
+    sent.remove(kMark);
+    FuzzCheck(sent == plainBlocks.at(block),
+              "Added breaks change the page's text: " + plainBlocks.at(block).left(80));
+    if (sent.size() == text.size()) continue;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, sent);
+    qsizetype marks = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+      if (text.at(at) != kMark) continue;
+      const qsizetype place = at - marks++;
+      clusters.setPosition(place);
+      if (clusters.isAtBoundary()) continue;
+      // The cluster the break falls in, and its characters.
+      const qsizetype begin = clusters.toPreviousBoundary();
+      const qsizetype end = clusters.toNextBoundary();
+      const qsizetype length = QStringView(sent).mid(begin, end - begin).toUcs4().size();
+      FuzzCheck(length > HTMLViewerTQR::kClusterLimit / 2,
+                QStringLiteral("An added break splits a cluster of %1 characters: ").arg(length) +
+                    sent.mid(begin, end - begin).left(40));
+    }
+  }
 }
 
 // The page tried as a notice window shows it. The trial's work is bounded by
