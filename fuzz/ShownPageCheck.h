@@ -52,7 +52,8 @@ inline qsizetype LongestUnbrokenRun(const QString& html) {
       const qsizetype semicolon = html.indexOf(QLatin1Char(';'), at);
       if (semicolon > at + 1 && semicolon - at <= 9) {
         bool reference = true;
-        for (qsizetype i = at + 1; i < semicolon; ++i) reference = reference && !html.at(i).isSpace();
+        for (qsizetype i = at + 1; i < semicolon; ++i)
+          reference = reference && !html.at(i).isSpace();
         if (reference) at = semicolon;
       }
     }

@@ -84,16 +84,16 @@ const QChar kBreakMark(0xFDEF);
 // it leaves out.
 bool MayEndBlock(const QString& tag) {
   static const QSet<QString> kBlocks = {
-      QStringLiteral("blockquote"), QStringLiteral("body"),  QStringLiteral("caption"),
-      QStringLiteral("center"),     QStringLiteral("dd"),    QStringLiteral("div"),
-      QStringLiteral("dl"),         QStringLiteral("dt"),    QStringLiteral("h1"),
-      QStringLiteral("h2"),         QStringLiteral("h3"),    QStringLiteral("h4"),
-      QStringLiteral("h5"),         QStringLiteral("h6"),    QStringLiteral("head"),
-      QStringLiteral("hr"),         QStringLiteral("li"),    QStringLiteral("link"),
-      QStringLiteral("ol"),         QStringLiteral("p"),     QStringLiteral("pre"),
+      QStringLiteral("blockquote"), QStringLiteral("body"),   QStringLiteral("caption"),
+      QStringLiteral("center"),     QStringLiteral("dd"),     QStringLiteral("div"),
+      QStringLiteral("dl"),         QStringLiteral("dt"),     QStringLiteral("h1"),
+      QStringLiteral("h2"),         QStringLiteral("h3"),     QStringLiteral("h4"),
+      QStringLiteral("h5"),         QStringLiteral("h6"),     QStringLiteral("head"),
+      QStringLiteral("hr"),         QStringLiteral("li"),     QStringLiteral("link"),
+      QStringLiteral("ol"),         QStringLiteral("p"),      QStringLiteral("pre"),
       QStringLiteral("qt"),         QStringLiteral("script"), QStringLiteral("style"),
-      QStringLiteral("table"),      QStringLiteral("td"),    QStringLiteral("th"),
-      QStringLiteral("title"),      QStringLiteral("tr"),    QStringLiteral("ul")};
+      QStringLiteral("table"),      QStringLiteral("td"),     QStringLiteral("th"),
+      QStringLiteral("title"),      QStringLiteral("tr"),     QStringLiteral("ul")};
   return kBlocks.contains(tag);
 }
 
@@ -107,9 +107,9 @@ qsizetype Referenced(QStringView reference, char16_t shown[2]) {
   static const struct {
     QLatin1String name;
     char16_t code;
-  } kNamed[] = {{QLatin1String("amp"), '&'},     {QLatin1String("lt"), '<'},
-                {QLatin1String("gt"), '>'},      {QLatin1String("quot"), '"'},
-                {QLatin1String("apos"), '\''},   {QLatin1String("zwj"), 0x200D},
+  } kNamed[] = {{QLatin1String("amp"), '&'},    {QLatin1String("lt"), '<'},
+                {QLatin1String("gt"), '>'},     {QLatin1String("quot"), '"'},
+                {QLatin1String("apos"), '\''},  {QLatin1String("zwj"), 0x200D},
                 {QLatin1String("zwnj"), 0x200C}};
   for (const auto& named : kNamed)
     if (body == named.name) {
@@ -1071,7 +1071,7 @@ QMimeData* HTMLViewerTQR::createMimeDataFromSelection() const {
 }
 
 std::optional<QTextDocumentFragment> HTMLViewerTQR::SelectionWithoutBreaks(qsizetype start,
-                                                                         qsizetype end) const {
+                                                                           qsizetype end) const {
   // The page read again with its added breaks marked: the copy reads place
   // by place as the page shown, but where the page shows an added break.
   QString marked = mShownHtml;

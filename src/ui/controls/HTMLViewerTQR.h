@@ -127,8 +127,7 @@ class HTMLViewerTQR : public QTextBrowser {
   // The selection in a copy of the shown page without the break
   // opportunities the viewer added; nothing when the copy does not read as
   // the page shown.
-  std::optional<QTextDocumentFragment> SelectionWithoutBreaks(qsizetype start,
-                                                              qsizetype end) const;
+  std::optional<QTextDocumentFragment> SelectionWithoutBreaks(qsizetype start, qsizetype end) const;
   QVariant Picture(const QString& source, const QUrl& url);
 
   QList<FolderItem> xLoadTempPages;
