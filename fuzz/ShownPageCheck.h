@@ -115,6 +115,27 @@ inline QStringList ShownBlocks(const QString& html) {
   return document.toRawText().split(kBlockEnd);
 }
 
+// Indicators make flags in pairs from the first of a row, which the
+// framework's reading of clusters loses after a pictograph.
+inline qsizetype RegionalBefore(const QString& text, qsizetype at) {
+  const auto regional = [&text](qsizetype at) {
+    if (at < 0 || at + 1 >= text.size()) return false;
+    const char32_t code = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    return text.at(at).isHighSurrogate() && code >= 0x1F1E6 && code <= 0x1F1FF;
+  };
+  if (!regional(at)) return 0;
+  qsizetype before = 0;
+  while (regional(at - 2 * (before + 1))) ++before;
+  return before;
+}
+inline bool InsideFlag(const QString& text, qsizetype at) {
+  return RegionalBefore(text, at) % 2 == 1;
+}
+inline bool OutsideFlag(const QString& text, qsizetype at) {
+  const qsizetype before = RegionalBefore(text, at);
+  return before > 0 && before % 2 == 0;
+}
+
 // The break opportunities the viewer adds take nothing from the page's text,
 // stand where they are said to, and never split a grapheme cluster the
 // framework would show whole: the page read with its breaks marked reads,
@@ -151,7 +172,7 @@ inline void CheckPageBreaks(const HTMLViewerTQR::ShownPage& shown) {
       if (text.at(at) != kMark) continue;
       const qsizetype place = at - marks++;
       clusters.setPosition(place);
-      if (clusters.isAtBoundary()) continue;
+      if (clusters.isAtBoundary() ? !InsideFlag(sent, place) : OutsideFlag(sent, place)) continue;
       // The cluster the break falls in, and its characters.
       const qsizetype begin = clusters.toPreviousBoundary();
       const qsizetype end = clusters.toNextBoundary();

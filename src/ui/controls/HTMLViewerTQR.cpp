@@ -256,6 +256,12 @@ class PageWriter {
     char32_t code = 0;
     char16_t shown[2] = {};
     qsizetype shownLength = 1;
+    // A regional indicator, of which two make a flag.
+    bool Regional() const {
+      const char32_t shownCode =
+          shownLength == 2 ? QChar::surrogateToUcs4(shown[0], shown[1]) : shown[0];
+      return shownCode >= 0x1F1E6 && shownCode <= 0x1F1FF;
+    }
   };
 
   Character Read(qsizetype at, qsizetype end) const {
@@ -314,7 +320,8 @@ class PageWriter {
       if (shown) {
         const bool starts = StartsAt(joinedClusters, joinedBefore + shownAt);
         const bool startsApart = mAmbiguous && StartsAt(apartClusters, apartBefore + shownAt);
-        TakeIn(QStringView(c.shown, c.shownLength), starts, startsApart, mOut.html.size());
+        TakeIn(QStringView(c.shown, c.shownLength), c.Regional(), starts, startsApart,
+               mOut.html.size());
         shownAt += c.shownLength;
         if (IsBreak(c.code)) {
           mUnbroken = 0;
@@ -334,8 +341,14 @@ class PageWriter {
   // Takes in a character laid out, written at `at`: whether a cluster
   // begins with it read on from the shown text before (`starts`) and from
   // the last tag that may have begun a block (`startsApart`). A break may go
-  // where both readings begin one; once they agree they read alike.
-  void TakeIn(QStringView units, bool starts, bool startsApart, qsizetype at) {
+  // where both readings begin one; once they agree they read alike. Flags
+  // pair their indicators from the first of a row, which the framework's
+  // reading loses after a pictograph.
+  void TakeIn(QStringView units, bool regional, bool starts, bool startsApart, qsizetype at) {
+    if (regional && mRegional > 0) starts = mRegional % 2 == 0;
+    if (regional && mRegionalApart > 0) startsApart = mRegionalApart % 2 == 0;
+    mRegional = regional ? mRegional + 1 : 0;
+    mRegionalApart = regional ? mRegionalApart + 1 : 0;
     bool begins = starts && (!mAmbiguous || startsApart);
     if (mAmbiguous) {
       Extend(mAlone, units, startsApart);
@@ -376,7 +389,7 @@ class PageWriter {
       QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, before + unit);
       return StartsAt(clusters, before.size());
     };
-    TakeIn(QStringView(&unit, 1), begins(mCluster), mAmbiguous && begins(mAlone), at);
+    TakeIn(QStringView(&unit, 1), false, begins(mCluster), mAmbiguous && begins(mAlone), at);
   }
 
   // A line break ends a cluster, whatever came before it.
@@ -385,6 +398,7 @@ class PageWriter {
     mCluster.clear();
     mAlone.clear();
     mAmbiguous = false;
+    mRegional = 0;
     mClusterStart = mOut.html.size();
     mClusterLength = 0;
   }
@@ -395,6 +409,7 @@ class PageWriter {
     if (!MayEndBlock(name)) return;
     mAmbiguous = true;
     mAlone.clear();
+    mRegionalApart = 0;
   }
 
   // The length of the character reference at `at` as the framework reads
@@ -715,6 +730,9 @@ class PageWriter {
   bool mAmbiguous = false;
   qsizetype mClusterStart = 0;
   qsizetype mClusterLength = 0;
+  // The regional indicators in a row just before, in either reading.
+  qsizetype mRegional = 0;
+  qsizetype mRegionalApart = 0;
   int mKind = 0;
   bool mRightToLeft = false;
 };
