@@ -627,7 +627,9 @@ class PageWriter {
         mOut.html += QLatin1String("<br/>");
         TakeInLineBreak();
       } else if (!tag.closing && (name == QLatin1String("td") || name == QLatin1String("th"))) {
-        TakeInTagged(QLatin1Char(' '), mOut.html.size());
+        // The framework drops a space between tags, or keeps it.
+        TakeInBlockTag(QStringLiteral("td"));
+        mAlone = QLatin1Char(' ');
         mOut.html += QLatin1Char(' ');
       }
       return;
