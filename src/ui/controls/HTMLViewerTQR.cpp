@@ -80,21 +80,28 @@ const QChar kZeroWidthSpace(0x200B);
 // which the framework keeps as it is.
 const QChar kBreakMark(0xFDEF);
 
-// Elements the framework may begin or end a block of text at, or whose text
-// it leaves out.
-bool MayEndBlock(const QString& tag) {
+// Where the framework ends the block of text before a tag: always (its
+// blocks begin and end where most block elements do), never, or maybe (after
+// a division, at tables, and at elements whose text it leaves out, by what
+// comes before or after).
+enum class BlockEdge { None, Always, Maybe };
+BlockEdge EdgeAt(const QString& tag, bool closing) {
   static const QSet<QString> kBlocks = {
-      QStringLiteral("blockquote"), QStringLiteral("body"),   QStringLiteral("caption"),
-      QStringLiteral("center"),     QStringLiteral("dd"),     QStringLiteral("div"),
-      QStringLiteral("dl"),         QStringLiteral("dt"),     QStringLiteral("h1"),
-      QStringLiteral("h2"),         QStringLiteral("h3"),     QStringLiteral("h4"),
-      QStringLiteral("h5"),         QStringLiteral("h6"),     QStringLiteral("head"),
-      QStringLiteral("hr"),         QStringLiteral("li"),     QStringLiteral("link"),
-      QStringLiteral("ol"),         QStringLiteral("p"),      QStringLiteral("pre"),
-      QStringLiteral("qt"),         QStringLiteral("script"), QStringLiteral("style"),
-      QStringLiteral("table"),      QStringLiteral("td"),     QStringLiteral("th"),
-      QStringLiteral("title"),      QStringLiteral("tr"),     QStringLiteral("ul")};
-  return kBlocks.contains(tag);
+      QStringLiteral("blockquote"), QStringLiteral("body"), QStringLiteral("caption"),
+      QStringLiteral("center"),     QStringLiteral("dd"),   QStringLiteral("dl"),
+      QStringLiteral("dt"),         QStringLiteral("h1"),   QStringLiteral("h2"),
+      QStringLiteral("h3"),         QStringLiteral("h4"),   QStringLiteral("h5"),
+      QStringLiteral("h6"),         QStringLiteral("li"),   QStringLiteral("ol"),
+      QStringLiteral("p"),          QStringLiteral("pre"),  QStringLiteral("qt"),
+      QStringLiteral("td"),         QStringLiteral("th"),   QStringLiteral("ul")};
+  static const QSet<QString> kMaybe = {QStringLiteral("head"),   QStringLiteral("link"),
+                                       QStringLiteral("script"), QStringLiteral("style"),
+                                       QStringLiteral("table"),  QStringLiteral("title"),
+                                       QStringLiteral("tr")};
+  if (kBlocks.contains(tag)) return BlockEdge::Always;
+  if (tag == QLatin1String("div") || tag == QLatin1String("hr"))
+    return closing ? BlockEdge::Maybe : BlockEdge::Always;
+  return kMaybe.contains(tag) ? BlockEdge::Maybe : BlockEdge::None;
 }
 
 // What the framework lays out for a character reference ("&...;"), written
@@ -356,9 +363,10 @@ class PageWriter {
     }
     Extend(mCluster, units, starts);
     // A cluster too long to show as one breaks anyway, where one reading
-    // would if the two disagree.
+    // would if the two disagree: the framework mostly runs a block on past
+    // the tags it may end one at.
     if (!begins && mClusterLength >= HTMLViewerTQR::kClusterLimit)
-      begins = !mAmbiguous || startsApart || mClusterLength >= 2 * HTMLViewerTQR::kClusterLimit;
+      begins = !mAmbiguous || starts || mClusterLength >= 2 * HTMLViewerTQR::kClusterLimit;
     if (begins) {
       mClusterStart = at;
       mClusterLength = 0;
@@ -403,10 +411,16 @@ class PageWriter {
     mClusterLength = 0;
   }
 
-  // A tag the framework may begin or end a block at: the cluster before may
-  // or may not run on past it.
-  void TakeInBlockTag(const QString& name) {
-    if (!MayEndBlock(name)) return;
+  // A tag the framework begins or ends a block at, or may: the cluster
+  // before may or may not run on past one of the latter.
+  void TakeInBlockTag(const QString& name, bool closing) {
+    if (mRaw > 0) return;
+    const BlockEdge edge = EdgeAt(name, closing);
+    if (edge == BlockEdge::None) return;
+    if (edge == BlockEdge::Always) {
+      TakeInLineBreak();
+      return;
+    }
     mAmbiguous = true;
     mAlone.clear();
     mRegionalApart = 0;
@@ -543,17 +557,14 @@ class PageWriter {
 
   void Open(const QString& name, const QString& attributes = QString(), bool empty = false) {
     const qsizetype at = mOut.html.size();
-    mOut.html += QLatin1Char('<') + name + attributes;
+    mOut.html += QLatin1Char('<') + name + attributes + QLatin1String(empty ? "/>" : ">");
     if (name == QLatin1String("img"))
       TakeInTagged(QChar::ObjectReplacementCharacter, at);
+    else if (name == QLatin1String("br"))
+      TakeInLineBreak();
     else
-      TakeInBlockTag(name);
-    if (empty) {
-      mOut.html += QLatin1String("/>");
-      if (name == QLatin1String("br")) TakeInLineBreak();
-      return;
-    }
-    mOut.html += QLatin1Char('>');
+      TakeInBlockTag(name, false);
+    if (empty) return;
     mOpen.append(name);
     if (name == QLatin1String("table")) ++mTables;
     if (IsRaw(name)) ++mRaw;
@@ -566,7 +577,7 @@ class PageWriter {
       if (name == QLatin1String("table")) --mTables;
       if (IsRaw(name)) --mRaw;
       mOut.html += QLatin1String("</") + name + QLatin1Char('>');
-      TakeInBlockTag(name);
+      TakeInBlockTag(name, true);
     }
   }
 
@@ -615,6 +626,9 @@ class PageWriter {
   void Write(const Tag& tag) {
     const QString& name = tag.name;
     if (name.isEmpty()) return;
+    // A style sheet, script or title holds no elements; the framework would
+    // read one there as its own and drop the text after the sheet.
+    if (mRaw > 0 && !tag.closing) return;
     const bool tablePart =
         IsOneOf(name, {QLatin1String("table"), QLatin1String("tr"), QLatin1String("td"),
                        QLatin1String("th"), QLatin1String("thead"), QLatin1String("tbody"),
@@ -628,7 +642,7 @@ class PageWriter {
         TakeInLineBreak();
       } else if (!tag.closing && (name == QLatin1String("td") || name == QLatin1String("th"))) {
         // The framework drops a space between tags, or keeps it.
-        TakeInBlockTag(QStringLiteral("td"));
+        TakeInBlockTag(QStringLiteral("table"), false);
         mAlone = QLatin1Char(' ');
         mOut.html += QLatin1Char(' ');
       }
