@@ -110,9 +110,16 @@ inline void CheckShownPage(const QString& page) {
 inline QStringList ShownBlocks(const QString& html) {
   QTextDocument document;
   document.setHtml(html);
-  // Frames begin and end with characters of their own.
-  static const QRegularExpression kBlockEnd(QStringLiteral("[\\x{2029}\\x{fdd0}\\x{fdd1}]"));
-  return document.toRawText().split(kBlockEnd);
+  // Frames begin and end with characters of their own. (A regular
+  // expression would not read text with a lone surrogate.)
+  QStringList blocks(1);
+  for (QChar c : document.toRawText()) {
+    if (c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+      blocks.append(QString());
+    else
+      blocks.last() += c;
+  }
+  return blocks;
 }
 
 // Indicators make flags in pairs from the first of a row, which the
