@@ -339,7 +339,12 @@ class PageWriter {
           mUnbroken = mClusterLength;
         }
       }
-      mOut.html += QStringView(mIn).mid(mAt, c.length);
+      // An ampersand of no reference is spelled out: with a tag left out
+      // after it, it would begin one.
+      if (shown && c.code == '&' && c.length == 1)
+        mOut.html += QLatin1String("&amp;");
+      else
+        mOut.html += QStringView(mIn).mid(mAt, c.length);
       mAt += c.length;
     }
     return true;

@@ -248,6 +248,9 @@ TEST_F(HTMLViewerTQRTest, APageIsWrittenAnewWithItsStructureBounded) {
       {"<p title='say \"hi\"' =x data-x>t</p>",
        "<p title=\"say &quot;hi&quot;\" x=\"\" data-x=\"\">t</p>"},
       {"x</b></table>y<br>", "xy<br/>"},
+      // An ampersand is no reference with the tag after it left out.
+      {"a &<>amp; &amp; b", "a &amp;amp; &amp; b"},
+      {"<style>a<b>b</b></style>c", "<style>ab</style>c"},
       {"<img src=\"" + picture + "\" width=3><img src='" + picture + "'>",
        "<img src=\":/html-viewer-picture/0\" width=\"3\"/><img src=\":/html-viewer-picture/0\"/>"},
       {"<img src=\"/etc/passwd\"><img src='&#47;dev/zero'><img><img src='qrc:/a.png'>",
