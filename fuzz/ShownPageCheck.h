@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QString>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
@@ -45,13 +47,13 @@ inline qsizetype LongestUnbrokenRun(const QString& html) {
       continue;
     }
     if (c.isHighSurrogate() && at + 1 < html.size() && html.at(at + 1).isLowSurrogate()) ++at;
+    // A character reference, as the framework reads one.
     if (c == QLatin1Char('&')) {
       const qsizetype semicolon = html.indexOf(QLatin1Char(';'), at);
-      if (semicolon > at + 1 && semicolon - at <= 10) {
+      if (semicolon > at + 1 && semicolon - at <= 9) {
         bool reference = true;
         for (qsizetype i = at + 1; i < semicolon; ++i)
-          reference =
-              reference && (html.at(i).isLetterOrNumber() || html.at(i) == QLatin1Char('#'));
+          reference = reference && !html.at(i).isSpace();
         if (reference) at = semicolon;
       }
     }
@@ -102,6 +104,91 @@ inline void CheckShownPage(const QString& page) {
   FuzzCheck(open.isEmpty(), "The shown page leaves elements open");
   FuzzCheck(LongestUnbrokenRun(html) <= HTMLViewerTQR::kUnbrokenRunLimit,
             "The shown page has a run of text without a break opportunity");
+}
+
+// The text of a page as the framework lays it out, its blocks apart.
+inline QStringList ShownBlocks(const QString& html) {
+  QTextDocument document;
+  document.setHtml(html);
+  // Frames begin and end with characters of their own. (A regular
+  // expression would not read text with a lone surrogate.)
+  QStringList blocks(1);
+  for (QChar c : document.toRawText()) {
+    if (c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+      blocks.append(QString());
+    else
+      blocks.last() += c;
+  }
+  return blocks;
+}
+
+// Indicators make flags in pairs from the first of a row, which the
+// framework's reading of clusters loses after a pictograph.
+inline qsizetype RegionalBefore(const QString& text, qsizetype at) {
+  const auto regional = [&text](qsizetype at) {
+    if (at < 0 || at + 1 >= text.size()) return false;
+    const char32_t code = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    return text.at(at).isHighSurrogate() && code >= 0x1F1E6 && code <= 0x1F1FF;
+  };
+  if (!regional(at)) return 0;
+  qsizetype before = 0;
+  while (regional(at - 2 * (before + 1))) ++before;
+  return before;
+}
+inline bool InsideFlag(const QString& text, qsizetype at) {
+  return RegionalBefore(text, at) % 2 == 1;
+}
+inline bool OutsideFlag(const QString& text, qsizetype at) {
+  const qsizetype before = RegionalBefore(text, at);
+  return before > 0 && before % 2 == 0;
+}
+
+// The break opportunities the viewer adds take nothing from the page's text,
+// stand where they are said to, and never split a grapheme cluster the
+// framework would show whole: the page read with its breaks marked reads,
+// but for the marks, as it reads without them, and each mark is where a
+// cluster begins or inside one too long to show as one glyph.
+inline void CheckPageBreaks(const HTMLViewerTQR::ShownPage& shown) {
+  const QChar kBreak(0x200B);
+  const QChar kMark(0xFDEF);
+  QString marked = shown.html;
+  QString plain;
+  qsizetype last = -1;
+  for (qsizetype at : shown.breaks) {
+    FuzzCheck(at > last && at < marked.size() && marked.at(at) == kBreak,
+              "An added break is not where the page says");
+    plain += QStringView(marked).mid(last + 1, at - last - 1);
+    marked[at] = kMark;
+    last = at;
+  }
+  if (shown.breaks.isEmpty()) return;
+  plain += QStringView(marked).mid(last + 1);
+  const QStringList markedBlocks = ShownBlocks(marked);
+  const QStringList plainBlocks = ShownBlocks(plain);
+  FuzzCheck(markedBlocks.size() == plainBlocks.size(), "Added breaks change the page's blocks");
+  for (qsizetype block = 0; block < markedBlocks.size(); ++block) {
+    const QString& text = markedBlocks.at(block);
+    QString sent = text;
+    sent.remove(kMark);
+    FuzzCheck(sent == plainBlocks.at(block),
+              "Added breaks change the page's text: " + plainBlocks.at(block).left(80));
+    if (sent.size() == text.size()) continue;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, sent);
+    qsizetype marks = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+      if (text.at(at) != kMark) continue;
+      const qsizetype place = at - marks++;
+      clusters.setPosition(place);
+      if (clusters.isAtBoundary() ? !InsideFlag(sent, place) : OutsideFlag(sent, place)) continue;
+      // The cluster the break falls in, and its characters.
+      const qsizetype begin = clusters.toPreviousBoundary();
+      const qsizetype end = clusters.toNextBoundary();
+      const qsizetype length = QStringView(sent).mid(begin, end - begin).toUcs4().size();
+      FuzzCheck(length > HTMLViewerTQR::kClusterLimit / 2,
+                QStringLiteral("An added break splits a cluster of %1 characters: ").arg(length) +
+                    sent.mid(begin, end - begin).left(40));
+    }
+  }
 }
 
 // The page tried as a notice window shows it. The trial's work is bounded by

@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <functional>
@@ -74,6 +76,72 @@ const QString kNotEmbedded =
     QStringLiteral("only what the page embeds or the program holds is shown");
 
 const QChar kZeroWidthSpace(0x200B);
+// What a copy of a page marks the viewer's breaks with: a noncharacter,
+// which the framework keeps as it is.
+const QChar kBreakMark(0xFDEF);
+
+// Where the framework ends the block of text before a tag: always (its
+// blocks begin and end where most block elements do), never, or maybe (after
+// a division, at tables, and at elements whose text it leaves out, by what
+// comes before or after).
+enum class BlockEdge { None, Always, Maybe };
+BlockEdge EdgeAt(const QString& tag, bool closing) {
+  static const QSet<QString> kBlocks = {
+      QStringLiteral("blockquote"), QStringLiteral("body"), QStringLiteral("caption"),
+      QStringLiteral("center"),     QStringLiteral("dd"),   QStringLiteral("dl"),
+      QStringLiteral("dt"),         QStringLiteral("h1"),   QStringLiteral("h2"),
+      QStringLiteral("h3"),         QStringLiteral("h4"),   QStringLiteral("h5"),
+      QStringLiteral("h6"),         QStringLiteral("li"),   QStringLiteral("ol"),
+      QStringLiteral("p"),          QStringLiteral("pre"),  QStringLiteral("qt"),
+      QStringLiteral("td"),         QStringLiteral("th"),   QStringLiteral("ul")};
+  static const QSet<QString> kMaybe = {QStringLiteral("head"),   QStringLiteral("link"),
+                                       QStringLiteral("script"), QStringLiteral("style"),
+                                       QStringLiteral("table"),  QStringLiteral("title"),
+                                       QStringLiteral("tr")};
+  if (kBlocks.contains(tag)) return BlockEdge::Always;
+  if (tag == QLatin1String("div") || tag == QLatin1String("hr"))
+    return closing ? BlockEdge::Maybe : BlockEdge::Always;
+  return kMaybe.contains(tag) ? BlockEdge::Maybe : BlockEdge::None;
+}
+
+// What the framework lays out for a character reference ("&...;"), written
+// to `shown`; its length there. One it reads as some other character than
+// its code (by a name, or a number it takes as Windows-1252) stands for a
+// pictograph here: no grapheme cluster ends before or after one where it
+// would not before or after that character.
+qsizetype Referenced(QStringView reference, char16_t shown[2]) {
+  const QStringView body = reference.mid(1, reference.size() - 2);
+  static const struct {
+    QLatin1String name;
+    char16_t code;
+  } kNamed[] = {{QLatin1String("amp"), '&'},    {QLatin1String("lt"), '<'},
+                {QLatin1String("gt"), '>'},     {QLatin1String("quot"), '"'},
+                {QLatin1String("apos"), '\''},  {QLatin1String("zwj"), 0x200D},
+                {QLatin1String("zwnj"), 0x200C}};
+  for (const auto& named : kNamed)
+    if (body == named.name) {
+      shown[0] = named.code;
+      return 1;
+    }
+  shown[0] = 0x00A9;
+  if (body.size() < 2 || body.at(0) != QLatin1Char('#')) return 1;
+  QStringView digits = body.mid(1);
+  int base = 10;
+  if (digits.at(0).toLower() == QLatin1Char('x')) {
+    digits = digits.mid(1);
+    base = 16;
+  }
+  bool ok = false;
+  const uint code = digits.toUInt(&ok, base);
+  if (!ok || (code >= 0x80 && code < 0xA0)) return 1;
+  if (!QChar::requiresSurrogates(code)) {
+    shown[0] = char16_t(code);
+    return 1;
+  }
+  shown[0] = QChar::highSurrogate(code);
+  shown[1] = QChar::lowSurrogate(code);
+  return 2;
+}
 
 // Elements whose text the framework reads but does not lay out.
 bool IsRaw(const QString& tag) {
@@ -187,34 +255,96 @@ class PageWriter {
     return level;
   }
 
+  // A character of the page's text: its length there, the code its break
+  // and script are read by, and what the framework lays out for it.
+  struct Character {
+    qsizetype length = 1;
+    char32_t code = 0;
+    char16_t shown[2] = {};
+    qsizetype shownLength = 1;
+    // A regional indicator, of which two make a flag.
+    bool Regional() const {
+      const char32_t shownCode =
+          shownLength == 2 ? QChar::surrogateToUcs4(shown[0], shown[1]) : shown[0];
+      return shownCode >= 0x1F1E6 && shownCode <= 0x1F1FF;
+    }
+  };
+
+  Character Read(qsizetype at, qsizetype end) const {
+    Character c;
+    const QChar first = mIn.at(at);
+    c.code = first.unicode();
+    c.shown[0] = first.unicode();
+    if (first.isHighSurrogate() && at + 1 < end && mIn.at(at + 1).isLowSurrogate()) {
+      c.code = QChar::surrogateToUcs4(first, mIn.at(at + 1));
+      c.length = 2;
+      c.shown[1] = mIn.at(at + 1).unicode();
+      c.shownLength = 2;
+    } else if (first == QLatin1Char('&')) {
+      c.length = ReferenceLength(at, end);
+      if (c.length > 1) c.shownLength = Referenced(QStringView(mIn).mid(at, c.length), c.shown);
+    } else if (IsBreak(c.code) && c.code < 0x20) {
+      // Spaces between words, as the framework reads them.
+      c.shown[0] = ' ';
+    }
+    return c;
+  }
+
   // Writes the text up to `end` while the page's bounds allow; false when
   // it was cut. The framework lays a line out at a cost that grows with the
   // square of the runs of one script or direction in it, and each such run
   // costs about as much as a tag: a word longer than kUnbrokenRunLimit gets
   // a zero-width break opportunity, and each run weighs as a tag.
   bool WriteText(qsizetype end) {
+    // The grapheme clusters of what is laid out, read on from the cluster
+    // before and, after a tag that may have begun a block, on their own too.
+    const bool shown = mRaw == 0;
+    const qsizetype joinedBefore = mCluster.size();
+    const qsizetype apartBefore = mAlone.size();
+    QString joined;
+    QString apart;
+    if (shown) {
+      joined = mCluster;
+      const qsizetype most =
+          std::min((mLimit - mWeight) / Level(), HTMLViewerTQR::kShownPageLimit - mUnits) + 1;
+      for (qsizetype at = mAt, read = 0; at < end && read < most; ++read) {
+        const Character c = Read(at, end);
+        joined.append(QStringView(c.shown, c.shownLength));
+        at += c.length;
+      }
+      if (mAmbiguous) apart = mAlone + QStringView(joined).mid(joinedBefore).toString();
+    }
+    QTextBoundaryFinder joinedClusters(QTextBoundaryFinder::Grapheme, joined);
+    QTextBoundaryFinder apartClusters(QTextBoundaryFinder::Grapheme, apart);
+    qsizetype shownAt = 0;
     while (mAt < end) {
-      const QChar c = mIn.at(mAt);
-      char32_t code = c.unicode();
-      qsizetype length = 1;
-      if (c.isHighSurrogate() && mAt + 1 < end && mIn.at(mAt + 1).isLowSurrogate()) {
-        code = QChar::surrogateToUcs4(c, mIn.at(mAt + 1));
-        length = 2;
-      } else if (c == QLatin1Char('&')) {
-        length = EntityLength(end);
-      }
+      const Character c = Read(mAt, end);
       const qsizetype weight =
-          (length + (StartsItem(code) ? HTMLViewerTQR::kTagWeight : 0)) * Level();
-      if (!Spend(length, weight)) return false;
+          (c.length + (StartsItem(c.code) ? HTMLViewerTQR::kTagWeight : 0)) * Level();
+      if (!Spend(c.length, weight)) return false;
       // A style sheet's text is not laid out: no break opportunity there.
-      if (mRaw == 0 && IsBreak(code)) {
-        mUnbroken = 0;
-      } else if (mRaw == 0 && ++mUnbroken > HTMLViewerTQR::kUnbrokenRunLimit) {
-        mOut.html += kZeroWidthSpace;
-        mUnbroken = 1;
+      if (shown) {
+        const bool starts = StartsAt(joinedClusters, joinedBefore + shownAt);
+        const bool startsApart = mAmbiguous && StartsAt(apartClusters, apartBefore + shownAt);
+        TakeIn(QStringView(c.shown, c.shownLength), c.Regional(), starts, startsApart,
+               mOut.html.size());
+        shownAt += c.shownLength;
+        if (IsBreak(c.code)) {
+          mUnbroken = 0;
+        } else if (++mUnbroken > HTMLViewerTQR::kUnbrokenRunLimit) {
+          mOut.html.insert(mClusterStart, kZeroWidthSpace);
+          mOut.breaks.append(mClusterStart);
+          ++mClusterStart;
+          mUnbroken = mClusterLength;
+        }
       }
-      mOut.html += QStringView(mIn).mid(mAt, length);
-      mAt += length;
+      // An ampersand of no reference is spelled out: with a tag left out
+      // after it, it would begin one.
+      if (shown && c.code == '&' && c.length == 1)
+        mOut.html += QLatin1String("&amp;");
+      else
+        mOut.html += QStringView(mIn).mid(mAt, c.length);
+      mAt += c.length;
     }
     return true;
   }
@@ -232,13 +362,94 @@ class PageWriter {
     return true;
   }
 
-  // The length of the character reference at mAt, or 1 when it is none: a
-  // break is never put inside one.
-  qsizetype EntityLength(qsizetype end) const {
-    for (qsizetype at = mAt + 1; at < end && at - mAt <= 10; ++at) {
-      const QChar c = mIn.at(at);
-      if (c == QLatin1Char(';')) return at > mAt + 1 ? at - mAt + 1 : 1;
-      if (!c.isLetterOrNumber() && c != QLatin1Char('#')) return 1;
+  // Takes in a character laid out, written at `at`: whether a cluster
+  // begins with it read on from the shown text before (`starts`) and from
+  // the last tag that may have begun a block (`startsApart`). A break may go
+  // where both readings begin one; once they agree they read alike. Flags
+  // pair their indicators from the first of a row, which the framework's
+  // reading loses after a pictograph.
+  void TakeIn(QStringView units, bool regional, bool starts, bool startsApart, qsizetype at) {
+    if (regional && mRegional > 0) starts = mRegional % 2 == 0;
+    if (regional && mRegionalApart > 0) startsApart = mRegionalApart % 2 == 0;
+    mRegional = regional ? mRegional + 1 : 0;
+    mRegionalApart = regional ? mRegionalApart + 1 : 0;
+    bool begins = starts && (!mAmbiguous || startsApart);
+    if (mAmbiguous) {
+      Extend(mAlone, units, startsApart);
+      if (begins) mAmbiguous = false;
+    }
+    Extend(mCluster, units, starts);
+    // A cluster too long to show as one breaks anyway, where one reading
+    // would if the two disagree: the framework mostly runs a block on past
+    // the tags it may end one at.
+    if (!begins && mClusterLength >= HTMLViewerTQR::kClusterLimit)
+      begins = !mAmbiguous || starts || mClusterLength >= 2 * HTMLViewerTQR::kClusterLimit;
+    if (begins) {
+      mClusterStart = at;
+      mClusterLength = 0;
+    }
+    ++mClusterLength;
+  }
+
+  static bool StartsAt(QTextBoundaryFinder& clusters, qsizetype at) {
+    clusters.setPosition(at);
+    return clusters.isAtBoundary();
+  }
+
+  // A cluster's text as far as the rules that read back need it.
+  static void Extend(QString& cluster, QStringView units, bool begins) {
+    if (begins) cluster.clear();
+    cluster.append(units);
+    constexpr qsizetype kKept = 4 * HTMLViewerTQR::kClusterLimit;
+    if (cluster.size() <= 2 * kKept) return;
+    qsizetype drop = cluster.size() - kKept;
+    if (cluster.at(drop).isLowSurrogate()) ++drop;
+    cluster.remove(0, drop);
+  }
+
+  // A character laid out that a tag stands for.
+  void TakeInTagged(QChar unit, qsizetype at) {
+    if (mRaw > 0) return;
+    const auto begins = [unit](const QString& before) {
+      QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, before + unit);
+      return StartsAt(clusters, before.size());
+    };
+    TakeIn(QStringView(&unit, 1), false, begins(mCluster), mAmbiguous && begins(mAlone), at);
+  }
+
+  // A line break ends a cluster, whatever came before it.
+  void TakeInLineBreak() {
+    if (mRaw > 0) return;
+    mCluster.clear();
+    mAlone.clear();
+    mAmbiguous = false;
+    mRegional = 0;
+    mClusterStart = mOut.html.size();
+    mClusterLength = 0;
+  }
+
+  // A tag the framework begins or ends a block at, or may: the cluster
+  // before may or may not run on past one of the latter.
+  void TakeInBlockTag(const QString& name, bool closing) {
+    if (mRaw > 0) return;
+    const BlockEdge edge = EdgeAt(name, closing);
+    if (edge == BlockEdge::None) return;
+    if (edge == BlockEdge::Always) {
+      TakeInLineBreak();
+      return;
+    }
+    mAmbiguous = true;
+    mAlone.clear();
+    mRegionalApart = 0;
+  }
+
+  // The length of the character reference at `at` as the framework reads
+  // one, or 1 when it is none: a break never goes inside one.
+  qsizetype ReferenceLength(qsizetype at, qsizetype end) const {
+    for (qsizetype next = at + 1; next < end && next - at <= 9; ++next) {
+      const QChar c = mIn.at(next);
+      if (c == QLatin1Char(';')) return next > at + 1 ? next - at + 1 : 1;
+      if (c.isSpace()) return 1;
     }
     return 1;
   }
@@ -362,12 +573,15 @@ class PageWriter {
   }
 
   void Open(const QString& name, const QString& attributes = QString(), bool empty = false) {
-    mOut.html += QLatin1Char('<') + name + attributes;
-    if (empty) {
-      mOut.html += QLatin1String("/>");
-      return;
-    }
-    mOut.html += QLatin1Char('>');
+    const qsizetype at = mOut.html.size();
+    mOut.html += QLatin1Char('<') + name + attributes + QLatin1String(empty ? "/>" : ">");
+    if (name == QLatin1String("img"))
+      TakeInTagged(QChar::ObjectReplacementCharacter, at);
+    else if (name == QLatin1String("br"))
+      TakeInLineBreak();
+    else
+      TakeInBlockTag(name, false);
+    if (empty) return;
     mOpen.append(name);
     if (name == QLatin1String("table")) ++mTables;
     if (IsRaw(name)) ++mRaw;
@@ -380,6 +594,7 @@ class PageWriter {
       if (name == QLatin1String("table")) --mTables;
       if (IsRaw(name)) --mRaw;
       mOut.html += QLatin1String("</") + name + QLatin1Char('>');
+      TakeInBlockTag(name, true);
     }
   }
 
@@ -428,6 +643,9 @@ class PageWriter {
   void Write(const Tag& tag) {
     const QString& name = tag.name;
     if (name.isEmpty()) return;
+    // A style sheet, script or title holds no elements; the framework would
+    // read one there as its own and drop the text after the sheet.
+    if (mRaw > 0 && !tag.closing) return;
     const bool tablePart =
         IsOneOf(name, {QLatin1String("table"), QLatin1String("tr"), QLatin1String("td"),
                        QLatin1String("th"), QLatin1String("thead"), QLatin1String("tbody"),
@@ -436,10 +654,15 @@ class PageWriter {
       // Inside a table too deep to be shown as one: its text stays, in rows.
       if (name == QLatin1String("table"))
         mFlattened += tag.closing ? -1 : 1;
-      else if (!tag.closing && name == QLatin1String("tr"))
+      else if (!tag.closing && name == QLatin1String("tr")) {
         mOut.html += QLatin1String("<br/>");
-      else if (!tag.closing && (name == QLatin1String("td") || name == QLatin1String("th")))
+        TakeInLineBreak();
+      } else if (!tag.closing && (name == QLatin1String("td") || name == QLatin1String("th"))) {
+        // The framework drops a space between tags, or keeps it.
+        TakeInBlockTag(QStringLiteral("table"), false);
+        mAlone = QLatin1Char(' ');
         mOut.html += QLatin1Char(' ');
+      }
       return;
     }
     if (IsOneOf(name, {QLatin1String("thead"), QLatin1String("tbody"), QLatin1String("tfoot"),
@@ -533,6 +756,17 @@ class PageWriter {
   // Characters written since the last break opportunity, and the kind of
   // the current run of one script or direction.
   qsizetype mUnbroken = 0;
+  // The grapheme cluster laid out last: its text, read on from all shown
+  // before and, while mAmbiguous, from the last tag that may have begun a
+  // block; where in html it begins, and its characters.
+  QString mCluster;
+  QString mAlone;
+  bool mAmbiguous = false;
+  qsizetype mClusterStart = 0;
+  qsizetype mClusterLength = 0;
+  // The regional indicators in a row just before, in either reading.
+  qsizetype mRegional = 0;
+  qsizetype mRegionalApart = 0;
   int mKind = 0;
   bool mRightToLeft = false;
 };
@@ -699,6 +933,8 @@ void HTMLViewerTQR::ShowTried(const QUrl& name, QTextDocument::ResourceType type
   mDecoded.clear();
   mPagePixels = 0;
   mPixelsRefused = false;
+  mShownHtml.clear();
+  mShownBreaks.clear();
   QTextBrowser::doSetSource(name, type);
   mTriedText.reset();
 }
@@ -752,7 +988,9 @@ QString HTMLViewerTQR::ShowPage(const QString& html) {
   ShownPage shown = PageAsShown(html, mShownLimit);
   for (const QString& source : shown.refused) Refuse(mPage.resolved(QUrl(source)), kNotEmbedded);
   mPictures = std::move(shown.pictures);
-  return std::move(shown.html);
+  mShownBreaks = std::move(shown.breaks);
+  mShownHtml = shown.html;
+  return mShownHtml;
 }
 
 QVariant HTMLViewerTQR::loadResource(int type, const QUrl& name) {
@@ -882,13 +1120,55 @@ HTMLViewerTQR::ShownPage HTMLViewerTQR::PageAsShown(const QString& html, qsizety
 }
 
 QMimeData* HTMLViewerTQR::createMimeDataFromSelection() const {
-  // The zero-width spaces of a page, the writer's in long words or its own,
-  // show nothing: what is copied is the text as it reads.
-  const QTextDocumentFragment selection = textCursor().selection();
+  // The zero-width spaces the viewer gave long words show nothing: what is
+  // copied is the text as it reads, with the page's own.
+  const QTextCursor cursor = textCursor();
   auto* data = new QMimeData();
-  data->setText(selection.toPlainText().remove(kZeroWidthSpace));
-  data->setHtml(selection.toHtml().remove(kZeroWidthSpace));
+  if (mShownBreaks.isEmpty()) {
+    data->setText(cursor.selection().toPlainText());
+    data->setHtml(cursor.selection().toHtml());
+  } else if (const std::optional<QTextDocumentFragment> selection =
+                 SelectionWithoutBreaks(cursor.selectionStart(), cursor.selectionEnd())) {
+    data->setText(selection->toPlainText());
+    data->setHtml(selection->toHtml());
+  } else {
+    data->setText(cursor.selection().toPlainText().remove(kZeroWidthSpace));
+    data->setHtml(cursor.selection().toHtml().remove(kZeroWidthSpace));
+  }
   return data;
+}
+
+std::optional<QTextDocumentFragment> HTMLViewerTQR::SelectionWithoutBreaks(qsizetype start,
+                                                                           qsizetype end) const {
+  // The page read again with its added breaks marked: the copy reads place
+  // by place as the page shown, but where the page shows an added break.
+  QString marked = mShownHtml;
+  for (qsizetype at : mShownBreaks) marked[at] = kBreakMark;
+  const QTextDocument* shown = document();
+  ViewerDocument copy(nullptr, [shown](int type, const QUrl& name) {
+    return type == QTextDocument::StyleSheetResource ? shown->resource(type, name) : QVariant();
+  });
+  copy.setDefaultFont(shown->defaultFont());
+  copy.setDefaultStyleSheet(shown->defaultStyleSheet());
+  copy.setBaseUrl(shown->baseUrl());
+  copy.setHtml(marked);
+  const QString shownText = shown->toRawText();
+  const QString copiedText = copy.toRawText();
+  if (shownText.size() != copiedText.size()) return std::nullopt;
+  QList<qsizetype> added;
+  for (qsizetype at = 0; at < shownText.size(); ++at) {
+    if (copiedText.at(at) == shownText.at(at)) continue;
+    if (copiedText.at(at) != kBreakMark || shownText.at(at) != kZeroWidthSpace) return std::nullopt;
+    if (at >= start && at < end) added.append(at);
+  }
+  QTextCursor cursor(&copy);
+  for (qsizetype i = added.size() - 1; i >= 0; --i) {
+    cursor.setPosition(int(added.at(i)));
+    cursor.deleteChar();
+  }
+  cursor.setPosition(int(start));
+  cursor.setPosition(int(end - added.size()), QTextCursor::KeepAnchor);
+  return cursor.selection();
 }
 
 void HTMLViewerTQR::OpenLink(const QUrl& url) {

@@ -11,12 +11,14 @@
 // from the main thread (PageLayoutTrial), which lays out only as much of it
 // as costs at most kLayoutBudget: what costs more is cut, or not shown, with
 // one log line. What is copied or dragged from a page is its text as it
-// reads, without the break opportunities the viewer gave its long words.
+// reads, without the break opportunities the viewer gave its long words but
+// with the page's own.
 
 #include <QHash>
 #include <QPixmap>
 #include <QSet>
 #include <QTextBrowser>
+#include <QTextDocumentFragment>
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -44,6 +46,11 @@ class HTMLViewerTQR : public QTextBrowser {
   // The longest run of text shown without a break opportunity; each run of
   // one script or direction weighs as much as a tag.
   static constexpr qsizetype kUnbrokenRunLimit = 80;
+  // A break opportunity the viewer adds goes between grapheme clusters, but
+  // a cluster of more characters than this (marks piled on one letter, a
+  // long chain of joined pictographs) shows as no one glyph, and gets one
+  // after this many.
+  static constexpr qsizetype kClusterLimit = 32;
   // The framework's layout cost grows about threefold with each level of
   // nested tables, and its style matching with every level of nesting: what
   // lies deeper is shown without that structure.
@@ -65,6 +72,9 @@ class HTMLViewerTQR : public QTextBrowser {
     // kShownPageLimit, which no larger bound lifts.
     bool cut = false;
     bool capped = false;
+    // Where in html the viewer put the zero-width spaces of its break
+    // opportunities, in order.
+    QList<qsizetype> breaks;
   };
 
   explicit HTMLViewerTQR(QWidget* parent = nullptr);
@@ -98,7 +108,8 @@ class HTMLViewerTQR : public QTextBrowser {
   // kTableLevelWeight times more per level and each run of one script or
   // direction weighs as a tag besides its characters. Shown text gets a zero-width
   // space wherever it would run on past kUnbrokenRunLimit characters without
-  // a break opportunity. Pictures other than embedded ones and the program's
+  // a break opportunity: at the start of the grapheme cluster that runs past.
+  // Pictures other than embedded ones and the program's
   // own are left out, and of an attribute named twice the first counts.
   static ShownPage PageAsShown(const QString& html, qsizetype limit = kWholePage);
   // Pure: the bytes of a data: address, or nothing when it is not one, is
@@ -124,6 +135,10 @@ class HTMLViewerTQR : public QTextBrowser {
   void OpenLink(const QUrl& url);
   void Refuse(const QUrl& name, const QString& why);
   QString ShowPage(const QString& html);
+  // The selection in a copy of the shown page without the break
+  // opportunities the viewer added; nothing when the copy does not read as
+  // the page shown.
+  std::optional<QTextDocumentFragment> SelectionWithoutBreaks(qsizetype start, qsizetype end) const;
   QVariant Picture(const QString& source, const QUrl& url);
 
   QList<FolderItem> xLoadTempPages;
@@ -134,6 +149,10 @@ class HTMLViewerTQR : public QTextBrowser {
   std::shared_ptr<std::atomic<bool>> mTrial;
   qsizetype mShownLimit = kWholePage;
   std::optional<QString> mTriedText;
+  // The page as the framework was last given it, and where its added breaks
+  // are: what the copy takes out.
+  QString mShownHtml;
+  QList<qsizetype> mShownBreaks;
   QString mUnshownText = QStringLiteral("This page could not be shown.");
   // Refused addresses are logged once each: a page is drawn many times.
   QSet<QString> mRefused;

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextTable>
 #include <atomic>
 #include <thread>
@@ -248,6 +249,9 @@ TEST_F(HTMLViewerTQRTest, APageIsWrittenAnewWithItsStructureBounded) {
       {"<p title='say \"hi\"' =x data-x>t</p>",
        "<p title=\"say &quot;hi&quot;\" x=\"\" data-x=\"\">t</p>"},
       {"x</b></table>y<br>", "xy<br/>"},
+      // An ampersand is no reference with the tag after it left out.
+      {"a &<>amp; &amp; b", "a &amp;amp; &amp; b"},
+      {"<style>a<b>b</b></style>c", "<style>ab</style>c"},
       {"<img src=\"" + picture + "\" width=3><img src='" + picture + "'>",
        "<img src=\":/html-viewer-picture/0\" width=\"3\"/><img src=\":/html-viewer-picture/0\"/>"},
       {"<img src=\"/etc/passwd\"><img src='&#47;dev/zero'><img><img src='qrc:/a.png'>",
@@ -324,6 +328,9 @@ TEST_F(HTMLViewerTQRTest, LongWordsOfMixedWritingGetBreakOpportunitiesAndWeighAs
       // A style sheet's spaces are no break opportunities of the text around it.
       {QString(79, 'a') + "<style>p {}</style>" + QString(79, 'a'), false},
       {QString::fromUtf8("\U0001F600").repeated(1'000) + "<pre>" + QString(1'000, 'p'), false},
+      // Clusters too long to show as one glyph break all the same.
+      {"<p>a" + QString(1'000, QChar(0x0301)), false},
+      {"<p>" + QString::fromUtf8("\U0001F468\u200D").repeated(1'000), false},
   };
   for (const auto& row : hostile) {
     SCOPED_TRACE(row.page.left(40).toStdString());
@@ -362,6 +369,48 @@ TEST_F(HTMLViewerTQRTest, LongWordsOfMixedWritingGetBreakOpportunitiesAndWeighAs
   // One character past the longest word gets one break, at the limit.
   const QString shown = HTMLViewerTQR::PageAsShown("<p>" + longest + "y</p>").html;
   EXPECT_EQ(shown, "<p>" + longest + QChar(0x200B) + "y</p>");
+}
+
+// The grapheme clusters of a page as the framework lays it out, but for
+// zero-width spaces on their own.
+QStringList Clusters(const QString& html) {
+  QTextDocument document;
+  document.setHtml(html);
+  const QString text = document.toPlainText();
+  QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+  QStringList clusters;
+  qsizetype start = 0;
+  for (qsizetype end = boundaries.toNextBoundary(); end >= 0; end = boundaries.toNextBoundary()) {
+    const QString cluster = text.mid(start, end - start);
+    if (cluster != QChar(0x200B)) clusters.append(cluster);
+    start = end;
+  }
+  return clusters;
+}
+
+TEST_F(HTMLViewerTQRTest, BreakOpportunitiesGoBetweenGraphemeClusters) {
+  const QString flag = QString::fromUtf8("\U0001F1FA\U0001F1F8");
+  const QString family =
+      QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+  const QString hand = QString::fromUtf8("\U0001F44B\U0001F3FD");
+  const QString accented = QString::fromUtf8("a\u0301\u0302");
+  for (const QString& page : {
+           "<p>x" + flag.repeated(200),
+           "<p>" + family.repeated(100),
+           "<p>" + hand.repeated(100),
+           "<p>" + accented.repeated(100),
+           "<p>" + QString("&#x1F1FA;&#x1F1F8;").repeated(100),
+           "<p>x" + QString::fromUtf8("<b>\U0001F1FA</b>\U0001F1F8").repeated(100),
+           // Flags in a new block pair anew.
+           QString::fromUtf8("<p>\U0001F1FA</p><p>\U0001F1F8") + flag.repeated(100),
+           "<p>" + QString::fromUtf8("&hearts;&zwj;\U0001F468").repeated(100),
+       }) {
+    SCOPED_TRACE(page.left(40).toStdString());
+    const QString shown = HTMLViewerTQR::PageAsShown(page).html;
+    EXPECT_TRUE(shown.contains(QChar(0x200B)));
+    EXPECT_LE(LongestUnbrokenRun(shown), HTMLViewerTQR::kUnbrokenRunLimit);
+    EXPECT_EQ(Clusters(shown), Clusters(page));
+  }
 }
 
 // The deepest tables of a page, counted in the viewer's document.
@@ -658,18 +707,22 @@ TEST_F(HTMLViewerTQRTest, WhatIsCopiedIsThePagesTextAsItReads) {
       "https://www.tesmer.example/support/notices/2026/lumetra-display-modes/"
       "details?topic=hidpi-scaling&edition=linux-x11&section=refresh-x";
   ASSERT_EQ(address.size(), 133);
+  // The page's own zero-width spaces stay, however it writes them.
+  const QString own = QString::fromUtf8("own\u200Bbreak and own\u200Bbreak");
   HTMLViewerTQR viewer;
-  viewer.LoadTemporaryPageTQR("<h2>Read more</h2><p>" + address.toHtmlEscaped() + "</p>");
+  viewer.LoadTemporaryPageTQR("<h2>Read more</h2><p>" + address.toHtmlEscaped() +
+                              "</p><p>own\u200Bbreak and own&#8203;break</p>");
   ASSERT_TRUE(PageShows(&viewer));
-  ASSERT_TRUE(viewer.toPlainText().contains(QChar(0x200B)));
+  ASSERT_EQ(viewer.toPlainText().count(QChar(0x200B)), 3);
   const auto copied = [&viewer] {
     viewer.copy();
     return QGuiApplication::clipboard()->mimeData();
   };
   viewer.selectAll();
-  EXPECT_EQ(copied()->text(), "Read more\n" + address);
+  EXPECT_EQ(copied()->text(), "Read more\n" + address + "\n" + own);
   EXPECT_TRUE(copied()->html().contains(address.toHtmlEscaped())) << copied()->html().toStdString();
-  EXPECT_FALSE(copied()->html().contains(QChar(0x200B)));
+  EXPECT_TRUE(copied()->html().contains(own)) << copied()->html().toStdString();
+  EXPECT_EQ(copied()->html().count(QChar(0x200B)), 2);
   // The address alone, as a drag over it selects it.
   QTextCursor selection(viewer.document());
   selection.setPosition(viewer.document()->find("https://").selectionStart());
