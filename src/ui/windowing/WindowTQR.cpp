@@ -370,6 +370,7 @@ void WindowTQR::PositionWindowStrTQR(const QString& top, const QString& left, co
     const QRect kept = WindowPlacement::KeepInside(asked, frame, minimumSize(),
                                                    WindowPlacement::AvailableArea(displays[index]));
     if (kept != asked) {
+      YieldLimitsTo(kept.size());
       wanted.Left = kept.x();
       wanted.Top = kept.y();
       wanted.Width = kept.width();
@@ -439,8 +440,28 @@ void WindowTQR::KeepOnScreen() {
   if (kept == content) return;
   // The content's rectangle: a window's move would place its frame.
   mPlacing = true;
-  setGeometry(kept);
+  YieldLimitsTo(kept.size());
+  PlaceWhole(kept);
   mPlacing = false;
+}
+
+void WindowTQR::YieldLimitsTo(const QSize& size) {
+  const QSize minimum = minimumSize();
+  const QSize least = minimum.boundedTo(size);
+  if (least == minimum) return;
+  // A window of a fixed size keeps one, the smaller one.
+  const bool fixed = minimum == maximumSize();
+  setMinimumSize(least);
+  if (fixed) setMaximumSize(least);
+}
+
+void WindowTQR::PlaceWhole(const QRect& content) {
+  setGeometry(content);
+  // A move alone asks the window system for its place at the size it last
+  // reported, which lags behind a resize still on its way: a late answer
+  // would take the window back to a size it was placed away from.
+  QWindow* native = windowHandle();
+  if (native && isVisible() && native->geometry() != content) native->setGeometry(content);
 }
 
 qint64 WindowTQR::ScreenIndexTQR() {
@@ -588,7 +609,7 @@ void WindowTQR::moveEvent(QMoveEvent* event) {
       // A frame put where the content was placed is the window manager's
       // own answer, not a passing place: the clamp below keeps it inside.
       mPlacing = true;
-      setGeometry(QRect(placed->topLeft(), size()));
+      PlaceWhole(QRect(placed->topLeft(), size()));
       mPlacing = false;
     }
   }
