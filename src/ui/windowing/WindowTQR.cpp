@@ -453,6 +453,22 @@ void WindowTQR::YieldLimitsTo(const QSize& size) {
   const bool fixed = minimum == maximumSize();
   setMinimumSize(least);
   if (fixed) setMaximumSize(least);
+  // What a layout places keeps the minimum it was given, which would leave
+  // the window's lower part, its buttons, cut off: each such control gives up
+  // as much as the window falls short, and its edge locks or its own layout
+  // take that from its lists.
+  if (!layout()) return;
+  const QSize shortBy = layout()->totalMinimumSize() - size;
+  if (shortBy.width() <= 0 && shortBy.height() <= 0) return;
+  for (QWidget* control : findChildren<QWidget*>()) {
+    const QWidget* parent = control->parentWidget();
+    if (control->isWindow() || control->window() != this || !parent || !parent->layout() ||
+        parent->layout()->indexOf(control) < 0 || control->minimumSize() == control->maximumSize())
+      continue;
+    const QSize own = control->minimumSize();
+    control->setMinimumSize(std::max(0, own.width() - std::max(0, shortBy.width())),
+                            std::max(0, own.height() - std::max(0, shortBy.height())));
+  }
 }
 
 void WindowTQR::PlaceWhole(const QRect& content) {
