@@ -195,12 +195,13 @@ QRect KeepInside(const QRect& content, const QMargins& frame, const QSize& minim
   if (available.isEmpty()) return content;
   const int frameWidth = frame.left() + frame.right();
   const int frameHeight = frame.top() + frame.bottom();
-  QSize size = content.size();
-  size.setWidth(std::max(std::min(size.width(), available.width() - frameWidth), minimum.width()));
-  size.setHeight(
-      std::max(std::min(size.height(), available.height() - frameHeight), minimum.height()));
+  // The area wins over the window's minimum: a window running past the
+  // area's edge loses its buttons there, one shorter than its design scrolls.
+  QSize size = content.size().expandedTo(minimum);
+  size.setWidth(std::max(1, std::min(size.width(), available.width() - frameWidth)));
+  size.setHeight(std::max(1, std::min(size.height(), available.height() - frameHeight)));
   // The frame's top left, pulled in from the right and bottom first so that
-  // a window larger than the area ends with its top left inside.
+  // a frame larger than the area ends with its top left inside.
   int left = content.x() - frame.left();
   int top = content.y() - frame.top();
   left = std::min(left, available.x() + available.width() - (size.width() + frameWidth));

@@ -69,10 +69,11 @@ qint64 ScreenIndex(const QList<DisplayArea>& displays, qint64 left, qint64 top, 
 // displays at all.
 qint64 OpeningDisplay(const QList<DisplayArea>& displays, const QRect& frame);
 
-// The content rectangle moved, and made smaller down to the minimum where it
-// must, so that the window with its frame lies inside the available area.
-// A window still larger than the area keeps its top left corner (title bar
-// and close button) inside it.
+// The content rectangle moved, and made smaller where it must, so that the
+// window with its frame lies inside the available area: at least as large as
+// its minimum, unless the area is smaller still, where the area wins. A frame
+// larger than the area (wider than the area is) keeps its top left corner
+// (title bar and close button) inside it.
 QRect KeepInside(const QRect& content, const QMargins& frame, const QSize& minimum,
                  const QRect& available);
 

@@ -370,6 +370,7 @@ void WindowTQR::PositionWindowStrTQR(const QString& top, const QString& left, co
     const QRect kept = WindowPlacement::KeepInside(asked, frame, minimumSize(),
                                                    WindowPlacement::AvailableArea(displays[index]));
     if (kept != asked) {
+      YieldLimitsTo(kept.size());
       wanted.Left = kept.x();
       wanted.Top = kept.y();
       wanted.Width = kept.width();
@@ -439,8 +440,44 @@ void WindowTQR::KeepOnScreen() {
   if (kept == content) return;
   // The content's rectangle: a window's move would place its frame.
   mPlacing = true;
-  setGeometry(kept);
+  YieldLimitsTo(kept.size());
+  PlaceWhole(kept);
   mPlacing = false;
+}
+
+void WindowTQR::YieldLimitsTo(const QSize& size) {
+  const QSize minimum = minimumSize();
+  const QSize least = minimum.boundedTo(size);
+  if (least == minimum) return;
+  // A window of a fixed size keeps one, the smaller one.
+  const bool fixed = minimum == maximumSize();
+  setMinimumSize(least);
+  if (fixed) setMaximumSize(least);
+  // What a layout places keeps the minimum it was given, which would leave
+  // the window's lower part, its buttons, cut off: each such control gives up
+  // as much as the window falls short, and its edge locks or its own layout
+  // take that from its lists.
+  if (!layout()) return;
+  const QSize shortBy = layout()->totalMinimumSize() - size;
+  if (shortBy.width() <= 0 && shortBy.height() <= 0) return;
+  for (QWidget* control : findChildren<QWidget*>()) {
+    const QWidget* parent = control->parentWidget();
+    if (control->isWindow() || control->window() != this || !parent || !parent->layout() ||
+        parent->layout()->indexOf(control) < 0 || control->minimumSize() == control->maximumSize())
+      continue;
+    const QSize own = control->minimumSize();
+    control->setMinimumSize(std::max(0, own.width() - std::max(0, shortBy.width())),
+                            std::max(0, own.height() - std::max(0, shortBy.height())));
+  }
+}
+
+void WindowTQR::PlaceWhole(const QRect& content) {
+  setGeometry(content);
+  // A move alone asks the window system for its place at the size it last
+  // reported, which lags behind a resize still on its way: a late answer
+  // would take the window back to a size it was placed away from.
+  QWindow* native = windowHandle();
+  if (native && isVisible() && native->geometry() != content) native->setGeometry(content);
 }
 
 qint64 WindowTQR::ScreenIndexTQR() {
@@ -588,7 +625,7 @@ void WindowTQR::moveEvent(QMoveEvent* event) {
       // A frame put where the content was placed is the window manager's
       // own answer, not a passing place: the clamp below keeps it inside.
       mPlacing = true;
-      setGeometry(QRect(placed->topLeft(), size()));
+      PlaceWhole(QRect(placed->topLeft(), size()));
       mPlacing = false;
     }
   }

@@ -161,12 +161,12 @@ class WindowTQR : public QWidget,
   virtual void SetWindowCenterTQR();
   // The display holding the window (see WindowPlacement::ScreenIndex).
   virtual qint64 ScreenIndexTQR();
-  // Moves the window, and makes it smaller down to its minimum where it
-  // must, so that it lies with its frame inside the available area of the
-  // display it opens on. The one placement of a shown window: at the show,
-  // after every change of its size and once the window manager framed it
-  // otherwise than announced or announced it late. At the first show a window the window manager
-  // places keeps its place.
+  // Moves the window, and makes it smaller where it must (below its minimum
+  // where the area is smaller still), so that it lies with its frame inside
+  // the available area of the display it opens on. The one placement of a
+  // shown window: at the show, after every change of its size and once the
+  // window manager framed it otherwise than announced or announced it late.
+  // At the first show a window the window manager places keeps its place.
   void KeepOnScreen();
   // Whether the first show grows the hand-placed controls to their text
   // (Windowing::FitToText); a window that lays out its text itself says no.
@@ -271,6 +271,10 @@ class WindowTQR : public QWidget,
   void ShowPlain(QWidget* parent);
   void SetButton(Qt::WindowType hint, bool on);
   void PlaceToolbar();
+  // Moves and sizes the shown window's content in one request.
+  void PlaceWhole(const QRect& content);
+  // Lowers the size limits that would keep the window larger than size.
+  void YieldLimitsTo(const QSize& size);
 
   int mType = WindowType::kDocument;
   qint64 mAnimationBehavior = 0;

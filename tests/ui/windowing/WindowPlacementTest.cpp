@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "base/DebugLog.h"
 #include "base/Scheduler.h"
 #include "foundation/GlobalMethods.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/windowframes/WindowFrames.h"
+#include "ui/windowing/EdgeLocks.h"
 #include "ui/windowing/WindowPlacement.h"
 #include "ui/windowing/WindowScreens.h"
 #include "ui/windowing/WindowTQR.h"
@@ -138,10 +142,14 @@ TEST(WindowPlacementTest, AWindowIsKeptInsideTheAvailableAreaOfTheDisplayItOpens
       {"under the panel moves below it", {100, 10, 400, 300}, {0, 0}, {100, 32 + 24, 400, 300}},
       {"past the left edge moves right", {-50, 100, 400, 300}, {0, 0}, {1, 100, 400, 300}},
       {"too tall shrinks to the area", {100, 100, 400, 900}, {0, 200}, {100, 56, 400, 711}},
-      {"no smaller than its minimum: its title bar stays inside",
-       {100, 100, 400, 900},
-       {0, 800},
-       {100, 56, 400, 800}},
+      {"taller than the area under the panel, its minimum taller still: as tall as the area",
+       {132, 120, 799, 739},
+       {719, 750},
+       {132, 56, 799, 711}},
+      {"no smaller than its minimum where the area has room",
+       {100, 100, 400, 300},
+       {500, 350},
+       {100, 100, 500, 350}},
       {"a state saved on the monitor's whole height, on the monitor",
        {1500, 0, 1000, 1080},
        {0, 0},
@@ -334,6 +342,42 @@ TEST_F(ResizeWaitTest, AShownWindowThatGrowsIsPutBackInsideTheFreeArea) {
     EXPECT_EQ(window.geometry().marginsAdded(frame),
               QRect(200 - frame.left(), 25, 300 + frame.left() + frame.right(), 875));
   }
+  Platform::SetWindowFrames(std::make_unique<SimulatedWindowFrames>());
+}
+
+// A window whose page holds a list and, locked to the lower edge, a button,
+// designed taller than the free area of a small screen, its minimum as tall
+// as the design: the window, its frame and its page are as tall as the area
+// allows, the list shorter, the button shown below it.
+TEST_F(ResizeWaitTest, AWindowTallerThanTheFreeAreaShortensItsListAndKeepsItsButton) {
+  auto announced = std::make_unique<SimulatedWindowFrames>();
+  announced->frame = QMargins(1, 24, 1, 4);
+  Platform::SetWindowFrames(std::move(announced));
+  const DisplayArea small{0, 0, 1024, 600, 32, 568};
+  WindowPlacement::DisplaySource() = [small] { return QList<DisplayArea>{small}; };
+  WindowTQR tall;
+  auto* layout = new QVBoxLayout(&tall);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* page = new LockedPage(QSize(400, 700));
+  page->setMinimumSize(400, 700);
+  layout->addWidget(page);
+  auto* list = new QPlainTextEdit();
+  page->Place(list, QRect(10, 10, 380, 600),
+              EdgeLocks::L | EdgeLocks::T | EdgeLocks::R | EdgeLocks::B);
+  auto* button = new QPushButton(QStringLiteral("Close"));
+  page->Place(button, QRect(300, 660, 90, 24), EdgeLocks::R | EdgeLocks::B);
+  tall.setMinimumSize(400, 700);
+  tall.setGeometry(100, 60, 400, 700);
+  tall.show();
+  QCoreApplication::processEvents();
+  const QRect outer = tall.geometry().marginsAdded(tall.FrameMarginsTQR());
+  EXPECT_TRUE(WindowPlacement::AvailableArea(small).contains(outer)) << outer.bottom();
+  EXPECT_EQ(outer.height(), 568);
+  EXPECT_EQ(page->height(), tall.height());
+  const QRect shown(button->mapTo(&tall, QPoint()), button->size());
+  EXPECT_TRUE(tall.rect().contains(shown)) << shown.y();
+  EXPECT_EQ(tall.height() - shown.bottom(), 700 - 660 - 24 + 1);
+  EXPECT_LT(list->y() + list->height(), button->y());
   Platform::SetWindowFrames(std::make_unique<SimulatedWindowFrames>());
 }
 

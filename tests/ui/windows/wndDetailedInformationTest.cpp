@@ -26,6 +26,7 @@
 #include "ui/controls/SidebarListboxView.h"
 #include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/WindowPlacement.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndResolutionDetails.h"
 
@@ -343,6 +344,45 @@ TEST_F(wndDetailedInformationTest, ALargerFontKeepsTheRightAndLowerEdgesInLine) 
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   });
+}
+
+// At 14 points the window is taller than the free area a panel leaves on a
+// small screen, and its minimum taller still: it opens, every time at the same
+// size, as tall as the area with its frame, its lists shorter, its buttons
+// shown at the bottom.
+TEST_F(wndDetailedInformationTest, OnASmallScreenItIsAsTallAsTheFreeAreaAndItsButtonsShow) {
+  const auto savedSource = WindowPlacement::DisplaySource();
+  const WindowPlacement::DisplayArea screen{0, 0, 1024, 600, 32, 568};
+  WindowPlacement::DisplaySource() = [screen] {
+    return QList<WindowPlacement::DisplayArea>{screen};
+  };
+  AtEachApplicationFont({14}, [&](const QFont&) {
+    QList<QSize> sizes;
+    for (int opening = 0; opening < 2; ++opening) {
+      wndDetailedInformation* window = Information();
+      QCoreApplication::processEvents();
+      const QRect outer = window->geometry().marginsAdded(window->FrameMarginsTQR());
+      EXPECT_TRUE(WindowPlacement::AvailableArea(screen).contains(outer))
+          << outer.y() << " to " << outer.bottom();
+      EXPECT_EQ(outer.height(), 568);
+      sizes << window->size();
+      for (const int tab : {0, 1}) {
+        window->panMain()->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        const QWidget* list = tab == 0 ? static_cast<QWidget*>(window->lstDeviceInfoView())
+                                       : static_cast<QWidget*>(window->lstResolutionsView());
+        const QWidget* button = tab == 0 ? window->btnDeviceDetails() : window->btnModeDetails();
+        const QRect shown(button->mapTo(window, QPoint()), button->size());
+        EXPECT_TRUE(window->rect().contains(shown)) << "tab " << tab << " button at " << shown.y();
+        EXPECT_GT(list->height(), 100) << "tab " << tab;
+        EXPECT_LT(QRect(list->mapTo(window, QPoint()), list->size()).bottom(), shown.top());
+      }
+      window->close();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(sizes.value(0), sizes.value(1));
+  });
+  WindowPlacement::DisplaySource() = savedSource;
 }
 
 // Each symbol shows at its point size whatever the screen: from the 2x
