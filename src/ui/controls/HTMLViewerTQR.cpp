@@ -76,6 +76,7 @@ const QString kNotEmbedded =
     QStringLiteral("only what the page embeds or the program holds is shown");
 
 const QChar kZeroWidthSpace(0x200B);
+const QLatin1String kSpelledAmpersand("&amp;");
 // What a copy of a page marks the viewer's breaks with: a noncharacter,
 // which the framework keeps as it is.
 const QChar kBreakMark(0xFDEF);
@@ -319,9 +320,13 @@ class PageWriter {
     qsizetype shownAt = 0;
     while (mAt < end) {
       const Character c = Read(mAt, end);
+      // An ampersand of no reference is spelled out: with a tag left out
+      // after it, it would begin one. It weighs what is written.
+      const bool spelledOut = shown && c.code == '&' && c.length == 1;
+      const qsizetype written = spelledOut ? kSpelledAmpersand.size() : c.length;
       const qsizetype weight =
-          (c.length + (StartsItem(c.code) ? HTMLViewerTQR::kTagWeight : 0)) * Level();
-      if (!Spend(c.length, weight)) return false;
+          (written + (StartsItem(c.code) ? HTMLViewerTQR::kTagWeight : 0)) * Level();
+      if (!Spend(written, weight)) return false;
       // A style sheet's text is not laid out: no break opportunity there.
       if (shown) {
         const bool starts = StartsAt(joinedClusters, joinedBefore + shownAt);
@@ -338,10 +343,8 @@ class PageWriter {
           mUnbroken = mClusterLength;
         }
       }
-      // An ampersand of no reference is spelled out: with a tag left out
-      // after it, it would begin one.
-      if (shown && c.code == '&' && c.length == 1)
-        mOut.html += QLatin1String("&amp;");
+      if (spelledOut)
+        mOut.html += kSpelledAmpersand;
       else
         mOut.html += QStringView(mIn).mid(mAt, c.length);
       mAt += c.length;
