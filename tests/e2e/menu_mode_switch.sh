@@ -65,6 +65,10 @@ e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
 e2e_never '[[ "$(e2e_output_geometry DUMMY1)" != "$smallest"+* ]]' 12 "the additional mode went back too early"
 e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ]' 8 ||
   e2e_fail "the unconfirmed mode was not set back: $(xrandr | grep DUMMY1)"
+# Its countdown window goes with it, a moment after the mode: until then the
+# next menu would be counted against it.
+e2e_wait_for '[ "$(xdotool search --onlyvisible --class lumetra 2>/dev/null | wc -l)" -le 1 ]' 10 ||
+  e2e_fail "the countdown window stayed after its mode was set back"
 
 # "Copy Display Information" of the second display.
 open_menu
