@@ -885,8 +885,8 @@ void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType ty
   }
   const QString html = read.toString();
   const PageLayoutTrial::Setting setting = TrialSetting();
-  if (const std::optional<PageLayoutTrial::Outcome> remembered =
-          PageLayoutTrial::Remembered(html, setting)) {
+  const QByteArray key = PageLayoutTrial::TrialKey(html, setting);
+  if (const std::optional<PageLayoutTrial::Outcome> remembered = PageLayoutTrial::Remembered(key)) {
     ShowTrialOutcome(name, type, *remembered, html);
     return;
   }
@@ -906,10 +906,10 @@ void HTMLViewerTQR::doSetSource(const QUrl& name, QTextDocument::ResourceType ty
           return cost(part, setting, *cancelled);
         });
       },
-      [this, name, type, cancelled, outcome, html, setting] {
+      [this, name, type, cancelled, outcome, html, key] {
         if (mTrial != cancelled) return;
         mTrial = nullptr;
-        PageLayoutTrial::Remember(html, setting, *outcome);
+        PageLayoutTrial::Remember(key, *outcome);
         ShowTrialOutcome(name, type, *outcome, html);
       });
 }

@@ -158,7 +158,8 @@ QList<RememberedTrial>& RememberedTrials() {
 
 const bool kResetRegistered = ResetRegistry::Register("PageLayoutTrial", &ForgetRemembered);
 
-// Everything the trial's outcome depends on, in a digest.
+}  // namespace
+
 QByteArray TrialKey(const QString& html, const Setting& setting) {
   QByteArray described;
   QDataStream out(&described, QIODevice::WriteOnly);
@@ -174,18 +175,14 @@ QByteArray TrialKey(const QString& html, const Setting& setting) {
   return digest.result();
 }
 
-}  // namespace
-
-std::optional<Outcome> Remembered(const QString& html, const Setting& setting) {
-  const QByteArray key = TrialKey(html, setting);
+std::optional<Outcome> Remembered(const QByteArray& key) {
   for (const RememberedTrial& trial : RememberedTrials())
     if (trial.key == key) return trial.outcome;
   return std::nullopt;
 }
 
-void Remember(const QString& html, const Setting& setting, const Outcome& outcome) {
+void Remember(const QByteArray& key, const Outcome& outcome) {
   QList<RememberedTrial>& trials = RememberedTrials();
-  const QByteArray key = TrialKey(html, setting);
   trials.removeIf([&key](const RememberedTrial& trial) { return trial.key == key; });
   trials.append({key, outcome});
   if (trials.size() > kRemembered) trials.removeFirst();

@@ -91,8 +91,10 @@ Outcome Run(const QString& html, Cost budget, const std::atomic<bool>& cancelled
 // machine busy now, as a part near the budget could otherwise get either
 // answer from one opening to the next. The kRemembered newest are kept.
 constexpr qsizetype kRemembered = 8;
-std::optional<Outcome> Remembered(const QString& html, const Setting& setting);
-void Remember(const QString& html, const Setting& setting, const Outcome& outcome);
+// What a trial's outcome depends on, as one digest.
+QByteArray TrialKey(const QString& html, const Setting& setting);
+std::optional<Outcome> Remembered(const QByteArray& key);
+void Remember(const QByteArray& key, const Outcome& outcome);
 void ForgetRemembered();
 
 }  // namespace PageLayoutTrial
