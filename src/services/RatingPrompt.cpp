@@ -10,9 +10,13 @@
 
 namespace RatingPrompt {
 
+// Elapsed time: a clock change in base's zone within the wait moves no
+// instant.
+constexpr qint64 kWaitSecs = 14 * 24 * 60 * 60;
+
 bool IsDue(const QDateTime& now, const QDateTime& base) {
   if (!base.isValid() || !now.isValid()) return false;
-  return now.toSecsSinceEpoch() > base.addDays(14).toSecsSinceEpoch();
+  return now.toSecsSinceEpoch() > base.toSecsSinceEpoch() + kWaitSecs;
 }
 
 qint64 DaysInUse(const QDateTime& now, const QDateTime& firstUse) {

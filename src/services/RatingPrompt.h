@@ -7,8 +7,9 @@
 #include <QString>
 
 namespace RatingPrompt {
-// Pure: due when now is strictly later than base plus 14 calendar days in
-// base's own zone; compared by instant to the second. No base: never due.
+// Pure: due when now is strictly later than base plus 14 days of 24 hours,
+// whatever the clocks of base's zone do meanwhile; compared by instant to the
+// second. No base: never due.
 bool IsDue(const QDateTime& now, const QDateTime& base);
 // Pure: whole 24-hour spans between the wall-clock readings of the two
 // dates, cut toward zero; a first use that is no date counts as now.

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
+#include <ctime>
 
 #include "foundation/ServiceUrl.h"
 #include "services/RatingPrompt.h"
@@ -19,6 +20,29 @@ void Press(QWidget* window, Qt::Key key) {
   QApplication::setActiveWindow(window);
   QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, key);
 }
+
+// The process's zone for one test; the one before it comes back after it.
+class ProcessZone {
+ public:
+  explicit ProcessZone(const char* zone)
+      : mHad(qEnvironmentVariableIsSet("TZ")), mBefore(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    ::tzset();
+  }
+  ~ProcessZone() {
+    if (mHad)
+      qputenv("TZ", mBefore);
+    else
+      qunsetenv("TZ");
+    ::tzset();
+  }
+  ProcessZone(const ProcessZone&) = delete;
+  ProcessZone& operator=(const ProcessZone&) = delete;
+
+ private:
+  bool mHad;
+  QByteArray mBefore;
+};
 
 class RatingPromptTest : public ServicesTest {
  protected:
@@ -36,22 +60,36 @@ class RatingPromptTest : public ServicesTest {
   }
 };
 
+// Across a clock change, 14 days on the wall clock of base's zone are an
+// hour more or less than 14 x 24 hours.
 TEST(RatingPromptRules, DueOnlyStrictlyAfterFourteenDaysComparedByInstant) {
   const QDateTime base = At("2026-03-01T09:00:00+01:00");
+  const QTimeZone berlin("Europe/Berlin");
+  ASSERT_TRUE(berlin.isValid());
+  // Summer time begins on 29 March 2026 and ends on 25 October.
+  const QDateTime spring(QDate(2026, 3, 20), QTime(9, 0), berlin);
+  const QDateTime autumn(QDate(2026, 10, 20), QTime(9, 0), berlin);
   struct Row {
     const char* what;
+    QDateTime base;
     QDateTime now;
     bool due;
   };
   const Row rows[] = {
-      {"exactly 14 days", base.addSecs(1'209'600), false},
-      {"one second later", base.addSecs(1'209'601), true},
-      {"half a second later", base.addMSecs(1'209'600'500), false},
-      {"the same instant in another zone", At("2026-03-15T08:00:00Z"), false},
-      {"a second later in another zone", At("2026-03-15T13:00:01+05:00"), true},
-      {"a base in the future", base.addDays(-30), false},
+      {"exactly 14 days", base, base.addSecs(1'209'600), false},
+      {"one second later", base, base.addSecs(1'209'601), true},
+      {"half a second later", base, base.addMSecs(1'209'600'500), false},
+      {"the same instant in another zone", base, At("2026-03-15T08:00:00Z"), false},
+      {"a second later in another zone", base, At("2026-03-15T13:00:01+05:00"), true},
+      {"a base in the future", base, base.addDays(-30), false},
+      {"spring: the same wall-clock time 14 days later, and a second", spring,
+       spring.addSecs(1'206'001), false},
+      {"spring: exactly 14 x 24 hours", spring, spring.addSecs(1'209'600), false},
+      {"spring: a second after 14 x 24 hours", spring, spring.addSecs(1'209'601), true},
+      {"autumn: a second after 14 x 24 hours", autumn, autumn.addSecs(1'209'601), true},
   };
-  for (const Row& row : rows) EXPECT_EQ(RatingPrompt::IsDue(row.now, base), row.due) << row.what;
+  for (const Row& row : rows)
+    EXPECT_EQ(RatingPrompt::IsDue(row.now, row.base), row.due) << row.what;
   EXPECT_FALSE(RatingPrompt::IsDue(base.addYears(1), QDateTime())) << "no base, never due";
 }
 
@@ -109,6 +147,37 @@ TEST_F(RatingPromptTest, TheLastPromptNotTheFirstUseSetsTheSchedule) {
   wndRate* window = Ask();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->lblSmallInfo()->text(), "You have been using Lumetra 6 for 100 days.");
+}
+
+// The last prompt as this program stores it, and in the older forms read on
+// the local clock, in a zone whose clocks go forward within the 14 days.
+TEST_F(RatingPromptTest, AClockChangeWithinTheWaitNeitherHastensNorDelaysThePrompt) {
+  const ProcessZone zone("Europe/Berlin");
+  const QDateTime base(QDate(2026, 3, 20), QTime(9, 0), QTimeZone("Europe/Berlin"));
+  ASSERT_EQ(base.offsetFromUtc(), 3600);
+  SetDate(CorePreferences::kFirstUseKey, base.addDays(-100));
+  struct Row {
+    const char* what;
+    PlistRef stored;
+  };
+  const Row rows[] = {
+      {"a time stamp", PlistValue::NewString("2026-03-20T09:00:00+01:00")},
+      {"a date and time on the local clock", PlistValue::NewString("2026-03-20 09:00:00")},
+      {"seconds since 1904 on the local clock", PlistValue::NewReal(3'856'842'000)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Seed("AppStoreRateLastAsk", row.stored);
+    ASSERT_EQ(CorePreferences::GetPrefsDateValue("AppStoreRateLastAsk", {}, {}), base);
+    // The same wall-clock time 14 days on is an hour short of the wait.
+    Scheduler::ManualClock& later = Scheduler::UseManualClock(base.addSecs(1'206'001));
+    EXPECT_EQ(Ask(), nullptr);
+    later.Advance(3'600'000);
+    wndRate* window = Ask();
+    ASSERT_NE(window, nullptr);
+    window->close();
+    CloseAll();
+  }
 }
 
 TEST_F(RatingPromptTest, EitherFlagEndsTheSchedule) {
