@@ -17,6 +17,7 @@
 #include "platform/DisplayConnectionLoss.h"
 #include "platform/OwnFiles.h"
 #include "platform/PlatformServices.h"
+#include "platform/ProgramModule.h"
 #include "platform/display/ModeRevertWatcher.h"
 #include "platform/display/PendingModeRevert.h"
 #include "platform/display/RandRDisplayServices.h"
@@ -99,7 +100,8 @@ std::unique_ptr<SystemInfo> SimulatedSystem(const QJsonObject& machine, const QS
 // of changes is written once.
 const char kPreferencesWrite = 0;
 
-// Temporary files older than this belong to no write still running.
+// Temporary files older than this belong to no write still running; where
+// a write's file can be held, what no write holds is removed at any age.
 constexpr qint64 kStaleAfterSecs = 3600;
 
 QDateTime StaleBefore() {
@@ -124,8 +126,8 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
     const auto record = [](QStringView name) {
       return name == QLatin1String(PendingModeRevert::kRecordFileName);
     };
-    OwnFiles::RemoveStaleFiles(support.NativePath(), OwnFiles::TemporaryNamesFor(record),
-                               StaleBefore());
+    OwnFiles::RemoveUnheld(support.NativePath(), OwnFiles::TemporaryNamesFor(record),
+                           StaleBefore());
     Platform::displayServices().SetPendingRevertFolder(support.NativePath());
   }
   Platform::displayServices().ReplayPendingRevert();
@@ -133,7 +135,7 @@ void InstallDisplays(const LaunchOptions& options, QJsonObject machine) {
 
 }  // namespace
 
-QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateTime& before) {
+QStringList RemoveLeftOvers(FilePreferences& preferences, const QDateTime& before) {
   // "TQRTemp-", twenty lower-case letters or digits, then an extension or
   // nothing.
   const auto temporary = [](QStringView name) {
@@ -147,8 +149,12 @@ QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateT
                [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); }) &&
            (name.size() == end || name[end] == u'.');
   };
-  return preferences.RemoveStaleTemporaryFiles(before) +
-         OwnFiles::RemoveStaleFiles(Platform::specialFolders().Temporary(), temporary, before);
+  QStringList removed =
+      preferences.RemoveLeftOverTemporaryFiles(before) +
+      OwnFiles::RemoveStaleFiles(Platform::specialFolders().Temporary(), temporary, before);
+  for (const QString& folder : ProgramModule::CopyFolders()())
+    removed += OwnFiles::RemoveUnheld(folder, &ProgramModule::IsCopyFolderName, before);
+  return removed;
 }
 
 void DeferPreferenceWrites(FilePreferences& preferences) {
@@ -241,7 +247,8 @@ void InstallPlatform(const LaunchOptions& options) {
       case Platform::Service::Preferences: {
         auto preferences = std::make_unique<FilePreferences>(FilePreferences::UserFolder());
         DeferPreferenceWrites(*preferences);
-        RemoveStaleTemporaryFiles(*preferences, StaleBefore());
+        // Only the copy that holds the guard gets here, before it writes.
+        RemoveLeftOvers(*preferences, StaleBefore());
         Platform::SetPreferences(std::move(preferences));
         break;
       }

@@ -40,10 +40,13 @@ QString DisplayFailure(const QStringList& arguments, const QString& platformName
 // The preferences write once per burst of changes, on the program's scheduler.
 void DeferPreferenceWrites(FilePreferences& preferences);
 
-// Removes what writes cut short by the end of an earlier run left behind,
-// last changed before `before`: the preferences' work files and the copies
-// of failed atomic saves ("TQRTemp-…") in the temporary folder. Their names.
-QStringList RemoveStaleTemporaryFiles(FilePreferences& preferences, const QDateTime& before);
+// Removes what earlier runs cut short left behind, for the one running copy
+// at its start: the preferences' work files and the folders of the modules'
+// private copies that no run holds (on a file system without locks, those
+// last changed before `before`), and the copies of failed atomic saves
+// ("TQRTemp-…") in the temporary folder last changed before `before`. A
+// read of each folder. Their names.
+QStringList RemoveLeftOvers(FilePreferences& preferences, const QDateTime& before);
 
 // A machine description larger than this is refused: real ones are a few KB.
 constexpr qint64 kLargestMachineFile = 4 * 1024 * 1024;

@@ -34,6 +34,17 @@ using NameTest = std::function<bool(QStringView name)>;
 // fileNames.
 NameTest TemporaryNamesFor(NameTest fileNames);
 
+// Whether text is what mkstemp and mkdtemp put for "XXXXXX": six letters or
+// digits.
+bool IsMadeNamePart(QStringView text);
+
+// Takes an flock(2) on what fd opened, made at path just now (mkstemp,
+// mkdtemp), so that a later start's sweep (RemoveUnheld) leaves it alone for
+// as long as fd stays open; then checks that path still names it. False when
+// a sweep took it in between: the caller makes another. On a file system
+// without locks it goes on unheld, and the sweep goes by age there.
+bool Hold(int fd, const QByteArray& path);
+
 // Creates the folder and every missing folder above it owner-only (0700);
 // folders that exist are left as they are. 0, or the errno of the first step
 // that failed.
@@ -47,6 +58,19 @@ int SyncFolder(const QString& path);
 // are left alone, and a folder that is itself a link is not entered. The names
 // removed.
 QStringList RemoveStaleFiles(const QString& folder, const NameTest& names, const QDateTime& before);
+
+// Removes what runs left directly in folder that no process holds (Hold) any
+// more: the regular files and the folders (with the files in them) of the
+// user (Owner()) whose names match. Where the file system keeps no locks,
+// only those whose last change is older than `before`. Links and anything
+// else are left alone, and a folder that is itself a link is not entered.
+// A few system calls for each name that matches, none for the others. The
+// names removed.
+QStringList RemoveUnheld(const QString& folder, const NameTest& names, const QDateTime& before);
+
+// The user whose left-over files are removed: this process's; tests name
+// another.
+std::function<uid_t()>& Owner();
 
 // Reads the device to its end, but never more than limit + 1 bytes, so that a
 // caller can tell a device above its limit. Memory grows with what is read:

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "base/DebugLog.h"
+#include "platform/OwnFiles.h"
 
 namespace ProgramModule {
 
@@ -46,6 +47,8 @@ constexpr unsigned int kExecutableMemory = 0x0010U;
 #endif
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+const QLatin1String kCopyFolderPrefix("lumetra-module-");
 
 // Whether the open file is a regular file of the module's size.
 bool HasBuiltSize(int fd, const QString& path, const Built& built, QString* why) {
@@ -151,9 +154,14 @@ int PrivateCopy(int file, const QString& folder, const QString& path, const Buil
     *why = what + SystemError(errno);
     return -1;
   };
-  QByteArray made = QFile::encodeName(folder + QStringLiteral("/lumetra-module-XXXXXX"));
+  QByteArray made =
+      QFile::encodeName(folder + QLatin1Char('/') + kCopyFolderPrefix + QStringLiteral("XXXXXX"));
   if (!::mkdtemp(made.data())) return fail(QStringLiteral("no folder can be made there: "));
   Descriptor place(::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (place.get() >= 0 && !OwnFiles::Hold(place.get(), made)) {
+    *why = QStringLiteral("the folder made there was removed by another start");
+    return -1;
+  }
   // Gone whatever happens, once what it holds is open or refused.
   struct Removal {
     const Descriptor& place;
@@ -266,6 +274,11 @@ std::function<QStringList()>& CopyFolders() {
     return found;
   };
   return folders;
+}
+
+bool IsCopyFolderName(QStringView name) {
+  return name.startsWith(kCopyFolderPrefix) &&
+         OwnFiles::IsMadeNamePart(name.sliced(kCopyFolderPrefix.size()));
 }
 
 QString RefusedInWords(const Built& built, const QString& name) {

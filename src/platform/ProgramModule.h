@@ -40,6 +40,10 @@ std::function<int(const char* name, unsigned int flags)>& MemoryFileMaker();
 // Where, best first, a module is copied when no memory file may hold code:
 // $XDG_RUNTIME_DIR, the user's cache folder, the temporary folder.
 std::function<QStringList()>& CopyFolders();
+// Whether a name in one of CopyFolders() is that of a folder made for a
+// copy ("lumetra-module-" and six letters or digits). A folder is held
+// (OwnFiles::Hold) while its copy is made.
+bool IsCopyFolderName(QStringView name);
 
 // The running executable's folder, from /proc/self/exe; empty when it
 // cannot be read.

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include "app/PlatformSetup.h"
 #include "app/Startup.h"
 #include "base/RuntimeException.h"
+#include "platform/OwnFiles.h"
+#include "platform/ProgramModule.h"
 #include "platform/bundle/ApplicationBundle.h"
 #include "platform/folders/SpecialFolders.h"
 #include "platform/network/ConnectionService.h"
@@ -394,29 +398,95 @@ TEST(PlatformSetupTest, AMachineFileThatIsNoRegularFileOrTooLargeIsRefusedWithTh
   EXPECT_TRUE(PlatformSetup::ReadMachine(good).contains("displays"));
 }
 
-TEST(PlatformSetupTest, StaleTemporaryFilesOfThisProgramAreRemovedAtStart) {
-  QTemporaryDir preferencesFolder, temporary;
+// What starts and writes cut short left in a test home: the one running copy
+// removes its own kinds at its start, but not what a running copy holds, nor
+// another user's.
+TEST(PlatformSetupTest, LeftOversOfThisProgramAreRemovedAtStart) {
+  QTemporaryDir home;
+  const QDir root(home.path());
+  for (const char* folder : {"preferences", "runtime", "cache", "tmp", "elsewhere"})
+    ASSERT_TRUE(root.mkdir(folder));
   auto folders = std::make_unique<SimulatedSpecialFolders>();
-  folders->temporary = temporary.path();
+  folders->temporary = root.filePath("tmp");
   Platform::SetSpecialFolders(std::move(folders));
-  const QStringList ours = {"TQRTemp-abcdefghij0123456789", "TQRTemp-abcdefghij0123456789.txt"};
-  const QStringList others = {"TQRTemp-short", "TQRTemp-ABCDEFGHIJ0123456789",
-                              "TQRTemp-abcdefghij0123456789x", "xTQRTemp-abcdefghij0123456789",
-                              "other.txt"};
-  for (const QString& name : ours + others) {
-    QFile file(temporary.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const auto copyFolders = ProgramModule::CopyFolders();
+  ProgramModule::CopyFolders() = [root] {
+    return QStringList{root.filePath("runtime"), root.filePath("cache"), root.filePath("tmp")};
+  };
+  struct Row {
+    const char* path;
+    const char* kind;  // file, copy (a folder with a module's copy), link
+    qint64 ageSecs;
+    bool held;
+    bool removed;
+  } rows[] = {
+      {"preferences/.com.tesmer.lumetra.plist.a1B2c3", "file", 0, false, true},
+      {"preferences/.com.tesmer.lumetra.plist.d4E5f6", "file", 0, true, false},
+      {"preferences/com.tesmer.lumetra.plist", "file", 7200, false, false},
+      {"runtime/lumetra-module-Ab12Cd", "copy", 0, false, true},
+      {"cache/lumetra-module-Ef34Gh", "copy", 7200, false, true},
+      {"tmp/lumetra-module-Ij56Kl", "copy", 0, false, true},
+      {"tmp/lumetra-module-Mn78Op", "copy", 7200, true, false},
+      {"runtime/lumetra-module-Qr90St", "link", 0, false, false},
+      {"runtime/lumetra-module-toolong", "copy", 0, false, false},
+      {"runtime/other-module-Ab12Cd", "copy", 0, false, false},
+      {"tmp/TQRTemp-abcdefghij0123456789", "file", 7200, false, true},
+      {"tmp/TQRTemp-abcdefghij0123456789.txt", "file", 7200, false, true},
+      {"tmp/TQRTemp-abcdefghij0123456780", "file", 0, false, false},
+      {"tmp/TQRTemp-short", "file", 7200, false, false},
+      {"tmp/TQRTemp-ABCDEFGHIJ0123456789", "file", 7200, false, false},
+      {"tmp/TQRTemp-abcdefghij0123456789x", "file", 7200, false, false},
+      {"tmp/xTQRTemp-abcdefghij0123456789", "file", 7200, false, false},
+      {"tmp/other.txt", "file", 7200, false, false},
+  };
+  std::vector<int> held;
+  for (const Row& row : rows) {
+    const QString path = root.filePath(row.path);
+    const QByteArray kind(row.kind);
+    if (kind == "link") {
+      ASSERT_TRUE(QFile::link(root.filePath("elsewhere"), path));
+    } else if (kind == "copy") {
+      ASSERT_TRUE(root.mkdir(row.path));
+      QFile copy(path + "/lumetra_network.so");
+      ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+      ASSERT_TRUE(copy.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const time_t when = QDateTime::currentSecsSinceEpoch() - row.ageSecs;
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    if (row.held) {
+      held.push_back(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+      ASSERT_TRUE(OwnFiles::Hold(held.back(), QFile::encodeName(path)));
+    }
   }
-  QFile work(QDir(preferencesFolder.path()).filePath(".com.tesmer.lumetra.plist.a1B2c3"));
-  ASSERT_TRUE(work.open(QIODevice::WriteOnly));
-  work.close();
-  FilePreferences preferences(preferencesFolder.path());
-  // Files written just now are stale an hour later.
-  QStringList removed = PlatformSetup::RemoveStaleTemporaryFiles(
-      preferences, QDateTime::currentDateTime().addSecs(3600));
+  FilePreferences preferences(root.filePath("preferences"));
+  const QDateTime stale = QDateTime::currentDateTime().addSecs(-3600);
+
+  // Another user's are left alone, whatever they are.
+  const uid_t me = ::geteuid();
+  OwnFiles::Owner() = [me] { return me + 1; };
+  EXPECT_EQ(PlatformSetup::RemoveLeftOvers(preferences, stale), QStringList());
+  OwnFiles::Owner() = [me] { return me; };
+
+  QStringList removed = PlatformSetup::RemoveLeftOvers(preferences, stale);
+  QStringList expected;
+  for (const Row& row : rows) {
+    EXPECT_EQ(QFileInfo::exists(root.filePath(row.path)) ||
+                  QFileInfo(root.filePath(row.path)).isSymLink(),
+              !row.removed)
+        << row.path;
+    if (row.removed) expected << QFileInfo(row.path).fileName();
+  }
   removed.sort();
-  EXPECT_EQ(removed, QStringList({".com.tesmer.lumetra.plist.a1B2c3"}) + ours);
-  for (const QString& name : others) EXPECT_TRUE(QFile::exists(temporary.filePath(name)));
+  expected.sort();
+  EXPECT_EQ(removed, expected);
+  EXPECT_TRUE(QFileInfo(root.filePath("elsewhere")).isDir());
+  for (const int fd : held) ::close(fd);
+  ProgramModule::CopyFolders() = copyFolders;
   Platform::SetSpecialFolders(std::make_unique<SimulatedSpecialFolders>());
 }
 

@@ -1,10 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 #include "platform/OwnFiles.h"
 
@@ -128,6 +132,113 @@ TEST(OwnFilesTest, OnlyStaleRegularFilesOfOurNamesAreRemoved) {
   ASSERT_TRUE(QFile::link(real.path(), dir.filePath("linked")));
   EXPECT_TRUE(OwnFiles::RemoveStaleFiles(dir.filePath("linked"), names, before).isEmpty());
   EXPECT_TRUE(QFileInfo::exists(stale));
+}
+
+// What a running copy holds: a file or folder it made, open and locked.
+class Held {
+ public:
+  explicit Held(const QString& path)
+      : mFd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_GE(mFd, 0) << path.toStdString();
+    EXPECT_TRUE(OwnFiles::Hold(mFd, QFile::encodeName(path))) << path.toStdString();
+  }
+  ~Held() { ::close(mFd); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  int mFd;
+};
+
+bool Present(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+TEST(OwnFilesTest, WhatNoRunHoldsIsRemovedAtAnyAgeAndOnlyThis) {
+  QTemporaryDir dir, outside;
+  const OwnFiles::NameTest names = [](QStringView name) { return name.startsWith(u"left-"); };
+  const QString victim = outside.filePath("victim");
+  ASSERT_TRUE(QDir().mkdir(victim));
+  Write(victim + "/inside", "keep");
+  struct Row {
+    const char* name;
+    const char* kind;  // file, folder (with a file in it), link, pipe
+    bool held;
+    bool removed;
+  } rows[] = {
+      {"left-file", "file", false, true},      {"left-folder", "folder", false, true},
+      {"left-held-file", "file", true, false}, {"left-held-folder", "folder", true, false},
+      {"left-link", "link", false, false},     {"left-pipe", "pipe", false, false},
+      {"other-file", "file", false, false},
+  };
+  std::vector<std::unique_ptr<Held>> held;
+  for (const Row& row : rows) {
+    const QString path = dir.filePath(row.name);
+    const QByteArray kind(row.kind);
+    if (kind == "link") {
+      ASSERT_TRUE(QFile::link(victim, path));
+    } else if (kind == "pipe") {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "folder") {
+      ASSERT_TRUE(QDir().mkdir(path));
+      Write(path + "/module.so", "copy");
+      ASSERT_EQ(::chmod(QFile::encodeName(path + "/module.so").constData(), 0500), 0);
+    } else {
+      Write(path, "partial");
+    }
+    if (row.held) held.push_back(std::make_unique<Held>(path));
+  }
+  // Made just now: no age makes them go, only that no run holds them.
+  const QDateTime lockless = QDateTime::currentDateTime().addSecs(-3600);
+
+  // Another user's are never touched.
+  const uid_t me = ::geteuid();
+  OwnFiles::Owner() = [me] { return me + 1; };
+  EXPECT_EQ(OwnFiles::RemoveUnheld(dir.path(), names, lockless), QStringList());
+  OwnFiles::Owner() = [me] { return me; };
+
+  QStringList removed = OwnFiles::RemoveUnheld(dir.path(), names, lockless);
+  removed.sort();
+  EXPECT_EQ(removed, (QStringList{"left-file", "left-folder"}));
+  for (const Row& row : rows) EXPECT_EQ(Present(dir.filePath(row.name)), !row.removed) << row.name;
+  EXPECT_EQ(Contents(victim + "/inside"), "keep");
+
+  // Let go, they are left-overs too.
+  held.clear();
+  removed = OwnFiles::RemoveUnheld(dir.path(), names, lockless);
+  removed.sort();
+  EXPECT_EQ(removed, (QStringList{"left-held-file", "left-held-folder"}));
+}
+
+// A sweep that takes a file between its making and its hold: the maker is
+// told, and makes another.
+TEST(OwnFilesTest, AFileSweptBeforeItIsHeldIsNotTakenForHeld) {
+  QTemporaryDir dir;
+  QByteArray made = QFile::encodeName(dir.filePath("left-XXXXXX"));
+  const int fd = ::mkstemp(made.data());
+  ASSERT_GE(fd, 0);
+  const OwnFiles::NameTest names = [](QStringView name) { return name.startsWith(u"left-"); };
+  EXPECT_EQ(OwnFiles::RemoveUnheld(dir.path(), names, {}).size(), 1);
+  EXPECT_FALSE(OwnFiles::Hold(fd, made));
+  ::close(fd);
+}
+
+// Another copy's start sweeps the folder again and again while this one
+// writes: every write's file is held from its making to its rename.
+TEST(OwnFilesTest, ASweepDuringAReplacementTakesNothingFromIt) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("record.plist");
+  const OwnFiles::NameTest names =
+      OwnFiles::TemporaryNamesFor([](QStringView name) { return name == u"record.plist"; });
+  std::atomic<bool> writing{true};
+  std::thread sweeper([&] {
+    while (writing) OwnFiles::RemoveUnheld(dir.path(), names, {});
+  });
+  const QByteArray bytes(256 * 1024, 'x');
+  int failed = 0;
+  for (int i = 0; i < 50; ++i) failed += OwnFiles::ReplaceFile(path, bytes, 0600) != 0;
+  writing = false;
+  sweeper.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(Contents(path).size(), bytes.size());
 }
 
 }  // namespace

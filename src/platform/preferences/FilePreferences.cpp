@@ -175,12 +175,12 @@ bool FilePreferences::WriteFile(Domain& d) {
   return true;
 }
 
-QStringList FilePreferences::RemoveStaleTemporaryFiles(const QDateTime& before) {
+QStringList FilePreferences::RemoveLeftOverTemporaryFiles(const QDateTime& before) {
   const auto plist = [](QStringView name) {
     const QLatin1String extension(".plist");
     return name.size() > extension.size() && name.endsWith(extension);
   };
-  return OwnFiles::RemoveStaleFiles(mFolder, OwnFiles::TemporaryNamesFor(plist), before);
+  return OwnFiles::RemoveUnheld(mFolder, OwnFiles::TemporaryNamesFor(plist), before);
 }
 
 void FilePreferences::Store(Domain& d, const QString& key, const PlistRef& value) {

@@ -33,8 +33,10 @@ class FilePreferences : public PreferencesService {
   // writes at once like Synchronize.
   void DeferWrites(CallLater callLater) { mCallLater = std::move(callLater); }
   // Removes what a write interrupted by the end of its process left in the
-  // folder: its temporary files last changed before `before`. Their names.
-  QStringList RemoveStaleTemporaryFiles(const QDateTime& before);
+  // folder: its temporary files that no write holds (OwnFiles::RemoveUnheld;
+  // on a file system without locks, those last changed before `before`).
+  // Their names.
+  QStringList RemoveLeftOverTemporaryFiles(const QDateTime& before);
 
   // $XDG_CONFIG_HOME/preferences: the folder of the real user's domains.
   static QString UserFolder();

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
 #include "base/Scheduler.h"
+#include "platform/OwnFiles.h"
 #include "platform/preferences/FilePreferences.h"
 #include "platform/preferences/PlistXml.h"
 #include "platform/systemlog/SystemLog.h"
@@ -312,22 +314,21 @@ TEST_F(FilePreferencesTest, AFolderThatCannotBeMadeIsLoggedWithItsOwnReason) {
                                      ": File exists (17)"});
 }
 
-TEST_F(FilePreferencesTest, LeftOverWorkFilesAreRemovedOnlyWhenStale) {
+// A write cut short leaves its work file at any age; one that runs holds it.
+TEST_F(FilePreferencesTest, LeftOverWorkFilesAreRemovedUnlessAWriteHoldsThem) {
   WriteRaw(Path(".com.tesmer.lumetra.plist.a1B2c3"), "<plist><dict>");
   WriteRaw(Path(".com.tesmer.lumetra.plist.d4E5f6"), "<plist><dict>");
   WriteRaw(Path(kApp + ".plist"), "<plist><dict/></plist>");
-  const QDateTime now = QDateTime::currentDateTime();
-  const struct timespec old[2] = {{now.toSecsSinceEpoch() - 7200, 0},
-                                  {now.toSecsSinceEpoch() - 7200, 0}};
-  ASSERT_EQ(
-      ::utimensat(AT_FDCWD, QFile::encodeName(Path(".com.tesmer.lumetra.plist.a1B2c3")).constData(),
-                  old, 0),
-      0);
+  const QByteArray writing = QFile::encodeName(Path(".com.tesmer.lumetra.plist.d4E5f6"));
+  const int held = ::open(writing.constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_TRUE(OwnFiles::Hold(held, writing));
   FilePreferences p(dir.path());
-  EXPECT_EQ(p.RemoveStaleTemporaryFiles(now.addSecs(-3600)),
+  EXPECT_EQ(p.RemoveLeftOverTemporaryFiles(QDateTime::currentDateTime().addSecs(-3600)),
             QStringList{".com.tesmer.lumetra.plist.a1B2c3"});
   EXPECT_TRUE(QFile::exists(Path(".com.tesmer.lumetra.plist.d4E5f6")));
   EXPECT_TRUE(QFile::exists(Path(kApp + ".plist")));
+  ::close(held);
 }
 
 // Changes through SynchronizeSoon are written once per burst, on the
