@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "base/DebugLog.h"
+#include "platform/OwnFolder.h"
 
 namespace ProgramModule {
 
@@ -153,7 +154,8 @@ int PrivateCopy(int file, const QString& folder, const QString& path, const Buil
   };
   QByteArray made = QFile::encodeName(folder + QStringLiteral("/lumetra-module-XXXXXX"));
   if (!::mkdtemp(made.data())) return fail(QStringLiteral("no folder can be made there: "));
-  Descriptor place(::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  QString unusable;
+  Descriptor place(OwnFolder::Open(QFile::decodeName(made), &unusable));
   // Gone whatever happens, once what it holds is open or refused.
   struct Removal {
     const Descriptor& place;
@@ -166,14 +168,13 @@ int PrivateCopy(int file, const QString& folder, const QString& path, const Buil
       errno = error;
     }
   } removal{place, made, built.file};
-  struct stat status;
-  struct statvfs mount;
-  if (place.get() < 0 || ::fstat(place.get(), &status) != 0 || ::fstatvfs(place.get(), &mount) != 0)
-    return fail(QStringLiteral("the folder made there cannot be read: "));
-  if (status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0700) {
-    *why = QStringLiteral("the folder made there is not the user's alone");
+  if (place.get() < 0) {
+    *why = QStringLiteral("the folder made there cannot be used: ") + unusable;
     return -1;
   }
+  struct statvfs mount;
+  if (::fstatvfs(place.get(), &mount) != 0)
+    return fail(QStringLiteral("the folder made there cannot be read: "));
   if (mount.f_flag & ST_NOEXEC) {
     *why = QStringLiteral("it is mounted noexec");
     return -1;
