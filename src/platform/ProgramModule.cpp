@@ -18,6 +18,7 @@
 
 #include "base/DebugLog.h"
 #include "platform/OwnFiles.h"
+#include "platform/OwnFolder.h"
 
 namespace ProgramModule {
 
@@ -157,7 +158,8 @@ int PrivateCopy(int file, const QString& folder, const QString& path, const Buil
   QByteArray made =
       QFile::encodeName(folder + QLatin1Char('/') + kCopyFolderPrefix + QStringLiteral("XXXXXX"));
   if (!::mkdtemp(made.data())) return fail(QStringLiteral("no folder can be made there: "));
-  Descriptor place(::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  QString unusable;
+  Descriptor place(OwnFolder::Open(QFile::decodeName(made), &unusable));
   if (place.get() >= 0 && !OwnFiles::Hold(place.get(), made)) {
     *why = QStringLiteral("the folder made there was removed by another start");
     return -1;
@@ -174,14 +176,13 @@ int PrivateCopy(int file, const QString& folder, const QString& path, const Buil
       errno = error;
     }
   } removal{place, made, built.file};
-  struct stat status;
-  struct statvfs mount;
-  if (place.get() < 0 || ::fstat(place.get(), &status) != 0 || ::fstatvfs(place.get(), &mount) != 0)
-    return fail(QStringLiteral("the folder made there cannot be read: "));
-  if (status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0700) {
-    *why = QStringLiteral("the folder made there is not the user's alone");
+  if (place.get() < 0) {
+    *why = QStringLiteral("the folder made there cannot be used: ") + unusable;
     return -1;
   }
+  struct statvfs mount;
+  if (::fstatvfs(place.get(), &mount) != 0)
+    return fail(QStringLiteral("the folder made there cannot be read: "));
   if (mount.f_flag & ST_NOEXEC) {
     *why = QStringLiteral("it is mounted noexec");
     return -1;

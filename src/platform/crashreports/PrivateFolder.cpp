@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/OwnFolder.h"
+
 namespace {
 QByteArray Encoded(const QString& name) { return QFile::encodeName(name); }
 
@@ -41,14 +43,9 @@ bool WriteAll(int fd, const char* bytes, size_t length) {
 }  // namespace PrivateFiles
 
 std::unique_ptr<PrivateFolder> PrivateFolder::Open(const QString& path) {
-  const int fd = ::open(Encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  QString why;
+  const int fd = OwnFolder::Open(path, &why);
   if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-      ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
-    ::close(fd);
-    return nullptr;
-  }
   return std::unique_ptr<PrivateFolder>(new PrivateFolder(path, fd));
 }
 

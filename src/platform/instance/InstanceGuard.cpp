@@ -9,24 +9,29 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/DebugLog.h"
+#include "platform/OwnFolder.h"
 #include "platform/ServiceSlot.h"
 
 // After Qt: Xlib defines names Qt uses.
@@ -46,6 +51,9 @@ constexpr qint64 kPollMs = 50;
 constexpr int kBacklog = 50;
 // How long a later start waits for the holder's answer once it has called.
 constexpr int kAnswerMs = 3000;
+// How much of the key a socket's name keeps where the key is too long for
+// the whole: enough to tell by eye whose it is.
+constexpr qsizetype kKeptOfKey = 20;
 
 // A socket that the notifier watches and closes when it goes.
 class OwnedSocket : public QSocketNotifier {
@@ -67,6 +75,18 @@ bool SocketAddress(const QByteArray& path, sockaddr_un& address) {
   return true;
 }
 
+// The address of the socket name in an open folder whose path is path:
+// through the descriptor, so that the folder reached is the one checked and
+// its path may be of any length; through the path where the system shows
+// no descriptors as files or that address would not fit.
+bool SocketAddressIn(int folder, const QByteArray& name, const QByteArray& path,
+                     sockaddr_un& address) {
+  const QByteArray descriptors = "/proc/self/fd";
+  return (::access(descriptors.constData(), X_OK) == 0 &&
+          SocketAddress(descriptors + '/' + QByteArray::number(folder) + '/' + name, address)) ||
+         SocketAddress(path + '/' + name, address);
+}
+
 // Waits until the socket is ready for events or the deadline passes.
 bool WaitFor(int descriptor, short events, const QDeadlineTimer& until) {
   for (;;) {
@@ -77,35 +97,15 @@ bool WaitFor(int descriptor, short events, const QDeadlineTimer& until) {
   }
 }
 
-// The folder, opened without following a link and checked as opened: this
-// user's, and no other may write in it. -1 (why says why) otherwise.
-int OpenOwnFolder(const QString& path, QString* why) {
-  const int folder =
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) {
-    *why = QString::fromLocal8Bit(std::strerror(errno));
-    return -1;
-  }
-  struct stat info {};
-  if (::fstat(folder, &info) != 0 || info.st_uid != ::geteuid() ||
-      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    ::close(folder);
-    *why = QStringLiteral("the folder is not this user's own");
-    return -1;
-  }
-  return folder;
-}
+QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// A connection to the socket at path, or -1 when nothing takes it now.
-int Connect(const QString& path) {
-  sockaddr_un address;
-  if (!SocketAddress(QFile::encodeName(path), address)) return -1;
-  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (descriptor < 0) return -1;
-  if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-    return descriptor;
-  ::close(descriptor);
-  return -1;
+// The user who listens on the other end of a connected socket, as the
+// kernel recorded when it began to listen.
+std::optional<uid_t> ListeningUser(int connected) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(connected, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return {};
+  return credentials.uid;
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -125,7 +125,8 @@ QString ApplicationDisplayName() {
 }
 }  // namespace
 
-LinuxInstanceGuard::LinuxInstanceGuard(QList<Place> places) : mPlaces(std::move(places)) {}
+LinuxInstanceGuard::LinuxInstanceGuard(QList<Place> places)
+    : mPlaces(std::move(places)), mListenerUser(&ListeningUser) {}
 
 LinuxInstanceGuard::LinuxInstanceGuard(QString folder, QString key)
     : LinuxInstanceGuard(QList<Place>{{std::move(folder), std::move(key)}}) {}
@@ -142,16 +143,18 @@ std::unique_ptr<LinuxInstanceGuard> LinuxInstanceGuard::ForApplication(const QSt
   if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
       found->pw_dir)
     home = QFile::decodeName(found->pw_dir);
-  return ForUser(program, ApplicationDisplayName(), home, QStringLiteral("/tmp"));
+  return ForUser(program, ApplicationDisplayName(), home, QStringLiteral("/tmp"),
+                 QSysInfo::machineHostName());
 }
 
 std::unique_ptr<LinuxInstanceGuard> LinuxInstanceGuard::ForUser(const QString& program,
                                                                 const QString& displayName,
                                                                 const QString& home,
-                                                                const QString& temporary) {
+                                                                const QString& temporary,
+                                                                const QString& host) {
   // A home may be shared between hosts.
-  const QString key = program + QLatin1Char('-') + DisplayKey(displayName) + QLatin1Char('@') +
-                      DisplayKey(QSysInfo::machineHostName());
+  const QString key =
+      program + QLatin1Char('-') + DisplayKey(displayName) + QLatin1Char('@') + DisplayKey(host);
   QList<Place> places;
   if (QDir::isAbsolutePath(home))
     places.append({home + QStringLiteral("/.local/state/") + program, key, true});
@@ -192,6 +195,27 @@ QString LinuxInstanceGuard::BesideLock(qsizetype place, const char* end) const {
   return mPlaces[place].folder + QLatin1Char('/') + mPlaces[place].key + QLatin1String(end);
 }
 
+QString LinuxInstanceGuard::SocketName(qsizetype place) const {
+  // The key's name wherever it fits, as copies before the digest look for
+  // it.
+  const QString& key = mPlaces[place].key;
+  sockaddr_un address;
+  if (SocketAddress(QFile::encodeName(BesideLock(place, ".socket")), address))
+    return key + QStringLiteral(".socket");
+  const QByteArray digest =
+      QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+  return key.left(kKeptOfKey) + QLatin1Char('-') + QLatin1String(digest) +
+         QStringLiteral(".socket");
+}
+
+QString LinuxInstanceGuard::SocketPath(qsizetype place) const {
+  return mPlaces[place].folder + QLatin1Char('/') + SocketName(place);
+}
+
+void LinuxInstanceGuard::SetListenerUser(ListenerUser user) {
+  mListenerUser = user ? std::move(user) : ListenerUser(&ListeningUser);
+}
+
 LinuxInstanceGuard::Outcome LinuxInstanceGuard::TryPlace(const Place& place, int* opened,
                                                          QString* why) const {
   const auto refuse = [why](const QString& reason) {
@@ -206,7 +230,7 @@ LinuxInstanceGuard::Outcome LinuxInstanceGuard::TryPlace(const Place& place, int
   // Checked as opened: nothing can swap the folder between the test and
   // the use.
   QString folderWhy;
-  const int folder = OpenOwnFolder(place.folder, &folderWhy);
+  const int folder = OwnFolder::Open(place.folder, &folderWhy);
   if (folder < 0) return refuse(folderWhy);
   struct stat info {};
   const QByteArray name = QFile::encodeName(place.key + ".lock");
@@ -281,43 +305,95 @@ bool LinuxInstanceGuard::AcquireOnceFree(int ms) {
   }
 }
 
-int LinuxInstanceGuard::Bind(const QString& path, QString* why) const {
-  const QByteArray name = QFile::encodeName(path);
-  sockaddr_un address;
-  if (!SocketAddress(name, address)) {
-    *why = QStringLiteral("the path is too long for a socket");
-    return -1;
-  }
+int LinuxInstanceGuard::Bind(qsizetype place, struct stat* bound, QString* why) const {
+  const Closer folder{OwnFolder::Open(mPlaces[place].folder, why)};
+  if (folder.descriptor < 0) return -1;
+  const QByteArray name = QFile::encodeName(SocketName(place));
   // A socket left by a copy that was killed answers nobody, and the lock
   // says no other copy uses it now; anything else is not ours to remove.
   struct stat info {};
-  if (::lstat(name.constData(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
+  if (::fstatat(folder.descriptor, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISSOCK(info.st_mode)) {
     *why = S_ISDIR(info.st_mode) ? QStringLiteral("a folder is in the way")
                                  : QStringLiteral("a file that is no socket is in the way");
     return -1;
   }
   // Bound in a private folder beside it, made owner-only there and then
   // moved into place: no other user can connect in between.
-  QByteArray scratch = QFile::encodeName(QFileInfo(path).path()) + "/.XXXXXX";
-  if (!::mkdtemp(scratch.data())) {
-    *why = QString::fromLocal8Bit(std::strerror(errno));
-    return -1;
+  const QByteArray letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QByteArray scratch;
+  for (int tries = 0;; ++tries) {
+    scratch = ".";
+    for (int i = 0; i < 6; ++i)
+      scratch += letters[int(QRandomGenerator::system()->bounded(quint32(letters.size())))];
+    if (::mkdirat(folder.descriptor, scratch.constData(), 0700) == 0) break;
+    if (errno != EEXIST || tries == 100) {
+      *why = SystemError();
+      return -1;
+    }
   }
-  const QByteArray bound = scratch + "/s";
+  const Closer inside{::openat(folder.descriptor, scratch.constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_un scratchAddress;
-  const bool listening = descriptor >= 0 && SocketAddress(bound, scratchAddress) &&
-                         ::bind(descriptor, reinterpret_cast<sockaddr*>(&scratchAddress),
-                                sizeof scratchAddress) == 0 &&
-                         ::listen(descriptor, kBacklog) == 0 &&
-                         ::chmod(bound.constData(), 0700) == 0 &&
-                         ::rename(bound.constData(), name.constData()) == 0;
-  if (!listening) *why = QString::fromLocal8Bit(std::strerror(errno));
-  ::unlink(bound.constData());
-  ::rmdir(scratch.constData());
+  sockaddr_un address;
+  const bool listening =
+      inside.descriptor >= 0 && descriptor >= 0 &&
+      SocketAddressIn(inside.descriptor, "s",
+                      QFile::encodeName(mPlaces[place].folder) + '/' + scratch, address) &&
+      ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::listen(descriptor, kBacklog) == 0 && ::fchmodat(inside.descriptor, "s", 0700, 0) == 0 &&
+      ::renameat(inside.descriptor, "s", folder.descriptor, name.constData()) == 0 &&
+      ::fstatat(folder.descriptor, name.constData(), bound, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!listening) *why = SystemError();
+  if (inside.descriptor >= 0) ::unlinkat(inside.descriptor, "s", 0);
+  ::unlinkat(folder.descriptor, scratch.constData(), AT_REMOVEDIR);
   if (listening) return descriptor;
   if (descriptor >= 0) ::close(descriptor);
   return -1;
+}
+
+int LinuxInstanceGuard::Connect(const QString& path, QString* why) const {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) {
+    *why = path + QStringLiteral(" is no path");
+    return -1;
+  }
+  // The folder and the socket file checked as the folder is opened, and the
+  // connection made through it: no other user can put anything there.
+  const QString folderPath = slash == 0 ? QStringLiteral("/") : path.left(slash);
+  QString folderWhy;
+  const Closer folder{OwnFolder::Open(folderPath, &folderWhy)};
+  if (folder.descriptor < 0) {
+    *why = folderPath + QStringLiteral(": ") + folderWhy;
+    return -1;
+  }
+  const QByteArray name = QFile::encodeName(path.mid(slash + 1));
+  struct stat info {};
+  if (::fstatat(folder.descriptor, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    *why = QStringLiteral("nothing listens at ") + path;
+    return -1;
+  }
+  if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
+    *why = path + QStringLiteral(" is no socket of this user's");
+    return -1;
+  }
+  sockaddr_un address;
+  if (!SocketAddressIn(folder.descriptor, name, QFile::encodeName(folderPath), address)) {
+    *why = path + QStringLiteral(": the path is too long for a socket");
+    return -1;
+  }
+  Closer connected{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
+  if (connected.descriptor < 0 ||
+      ::connect(connected.descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    *why = QStringLiteral("nothing listens at ") + path;
+    return -1;
+  }
+  // The file may be this user's while another user listens on it.
+  if (mListenerUser(connected.descriptor) != ::geteuid()) {
+    *why = QStringLiteral("another user listens at ") + path;
+    return -1;
+  }
+  return std::exchange(connected.descriptor, -1);
 }
 
 void LinuxInstanceGuard::WriteSocketPath(const Lock& lock, const QByteArray& line) {
@@ -335,14 +411,10 @@ void LinuxInstanceGuard::Listen() {
   QStringList reasons;
   QStringList paths;
   for (const Lock& lock : mLocks) {
-    const QString path = BesideLock(lock.place, ".socket");
+    const QString path = SocketPath(lock.place);
     QString why;
-    int descriptor = Bind(path, &why);
     struct stat info {};
-    if (descriptor >= 0 && ::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-      why = QString::fromLocal8Bit(std::strerror(errno));
-      ::close(std::exchange(descriptor, -1));
-    }
+    const int descriptor = Bind(lock.place, &info, &why);
     if (descriptor < 0) {
       reasons << path + QStringLiteral(": ") + why;
       continue;
@@ -440,7 +512,8 @@ QString LinuxInstanceGuard::CalledPath(QString* why) const {
     *why = QStringLiteral("no running copy was found");
     return {};
   }
-  char bytes[sizeof(sockaddr_un::sun_path) + 1];
+  // A path of any length: it is reached through its folder.
+  char bytes[PATH_MAX + 1];
   const ssize_t got = ::pread(mFoundDescriptor, bytes, sizeof bytes, 0);
   const QByteArray text(bytes, std::max<ssize_t>(got, 0));
   const qsizetype end = text.indexOf('\n');
@@ -458,14 +531,14 @@ QStringList LinuxInstanceGuard::SocketsBesideLocks() const {
   QStringList paths;
   for (const qsizetype place : order) {
     QString why;
-    const int folder = OpenOwnFolder(mPlaces[place].folder, &why);
+    const int folder = OwnFolder::Open(mPlaces[place].folder, &why);
     if (folder < 0) continue;
-    const QByteArray name = QFile::encodeName(mPlaces[place].key + ".socket");
+    const QByteArray name = QFile::encodeName(SocketName(place));
     struct stat info {};
     const bool own = ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                      S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid();
     ::close(folder);
-    if (own) paths << BesideLock(place, ".socket");
+    if (own) paths << SocketPath(place);
   }
   return paths;
 }
@@ -489,13 +562,15 @@ bool LinuxInstanceGuard::AskRunningCopy() {
     // answer nobody while another socket of it does.
     for (const QString& path : SocketsBesideLocks())
       if (!tried.contains(path)) tried << path;
-    for (const QString& path : tried)
-      if ((socket.descriptor = Connect(path)) >= 0) break;
+    QStringList refused;
+    for (const QString& path : tried) {
+      if ((socket.descriptor = Connect(path, &why)) >= 0) break;
+      refused << why;
+    }
     if (socket.descriptor >= 0) break;
     if (connectBy.hasExpired())
       return unanswered(named.isEmpty() ? QStringLiteral("it named no socket")
-                                        : QStringLiteral("nothing listens at ") +
-                                              tried.join(QStringLiteral(" or ")));
+                                        : refused.join(QStringLiteral("; ")));
     QThread::msleep(static_cast<unsigned long>(std::min<qint64>(100, connectBy.remainingTime())));
   }
   const QString noAnswer = QStringLiteral("no answer within %1 s").arg(kAnswerMs / 1000.0);

@@ -4,11 +4,15 @@
 // later start finds it held, asks the holder to open its menu, and leaves,
 // unless the holder is quitting: then it waits for it to end and runs.
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -54,9 +58,14 @@ class InstanceGuard {
 // path of the socket beside it, so a later start finds it through whichever
 // lock it meets, also when the other lock's folder was removed under the
 // holder. A later start that gets no answer there tries the sockets beside
-// the other locks. The kernel drops a lock with the last descriptor, so a
-// copy killed with SIGKILL blocks nothing; its socket files are replaced by
-// the next holder's.
+// the other locks. A later start calls only a socket file of its user's in
+// a folder of its user's, reached through the folder as checked, and talks
+// only to a listener of its user's, whatever path a lock names. A socket's
+// name is the key's, or a digest of the key where the whole path would not
+// fit in a socket address; a path of any length is reached through its open
+// folder. The kernel drops a lock with the last descriptor, so a copy killed
+// with SIGKILL blocks nothing; its socket files are replaced by the next
+// holder's.
 class LinuxInstanceGuard : public InstanceGuard {
  public:
   // A folder the lock may go in, and the name of this user's copy there.
@@ -68,8 +77,8 @@ class LinuxInstanceGuard : public InstanceGuard {
   };
 
   // A place is used when its folder is a folder, not a link, that this user
-  // owns and no other may write in, and a lock file can be opened (made if
-  // missing) and locked there. A start locks every place it can use and is
+  // owns (made owner-only where others may use it), and a lock file can be
+  // opened (made if missing) and locked there. A start locks every place it can use and is
   // refused when any of them is held: two starts meet wherever both could
   // lock, even when one of them could not use the first place. The holder
   // listens beside every lock it holds where it can, and names in a lock
@@ -80,7 +89,7 @@ class LinuxInstanceGuard : public InstanceGuard {
 
   // The guard of the program on the display the application shows on, for
   // the user the process runs as: ForUser with the home the user database
-  // gives, and /tmp.
+  // gives, /tmp and the machine's host name.
   static std::unique_ptr<LinuxInstanceGuard> ForApplication(const QString& program);
   // The lock goes in the program's folder in the state folder of home and
   // in <temporary>/<program>-<uid> (each made owner-only), named by display
@@ -88,7 +97,8 @@ class LinuxInstanceGuard : public InstanceGuard {
   // whatever its environment.
   static std::unique_ptr<LinuxInstanceGuard> ForUser(const QString& program,
                                                      const QString& displayName,
-                                                     const QString& home, const QString& temporary);
+                                                     const QString& home, const QString& temporary,
+                                                     const QString& host);
   // A display name as a file-name part: ":0.0", "unix:0" and ":0" are one
   // server.
   static QString DisplayKey(const QString& displayName);
@@ -100,6 +110,10 @@ class LinuxInstanceGuard : public InstanceGuard {
   // How long AskRunningCopy waits for a socket of the holder to take its
   // call: a holder that has just taken its locks may not listen yet.
   void SetConnectWait(int ms) { mConnectMs = ms; }
+  // The user who listens on a connected socket; none when it cannot be
+  // told. The kernel's record unless a test says otherwise.
+  using ListenerUser = std::function<std::optional<uid_t>(int connected)>;
+  void SetListenerUser(ListenerUser user);
 
  private:
   enum class Outcome { Held, TakenByOther, Unusable };
@@ -113,6 +127,9 @@ class LinuxInstanceGuard : public InstanceGuard {
   Outcome TryPlace(const Place& place, int* opened, QString* why) const;
   // The path beside the lock of a place, with the file name's end.
   QString BesideLock(qsizetype place, const char* end) const;
+  // The name of the socket beside the lock of a place, and its path.
+  QString SocketName(qsizetype place) const;
+  QString SocketPath(qsizetype place) const;
   // Where a later start calls: the path the holder wrote into the lock;
   // empty while the holder has written nothing yet. why: set when there is
   // no holder to call, or it wrote that it listens nowhere.
@@ -122,8 +139,12 @@ class LinuxInstanceGuard : public InstanceGuard {
   // named answers nobody.
   QStringList SocketsBesideLocks() const;
   void Listen();
-  // Binds a socket at path; why says what stood in the way.
-  int Bind(const QString& path, QString* why) const;
+  // Binds a socket beside the lock of a place, its file's status in
+  // *bound; why says what stood in the way.
+  int Bind(qsizetype place, struct stat* bound, QString* why) const;
+  // A connection to a listener of this user's at path, or -1 (why says
+  // why).
+  int Connect(const QString& path, QString* why) const;
   void WriteSocketPath(const Lock& lock, const QByteArray& line);
   void Accept(QSocketNotifier* listener);
   // Reads what a later start sent on socket, into line, and answers it.
@@ -150,6 +171,7 @@ class LinuxInstanceGuard : public InstanceGuard {
   };
   QList<Listener> mListeners;
   int mConnectMs = 2000;
+  ListenerUser mListenerUser;
   bool mToldNoLock = false;
 };
 

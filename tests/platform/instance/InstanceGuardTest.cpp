@@ -26,6 +26,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "base/DebugLog.h"
 #include "platform/instance/InstanceGuard.h"
@@ -362,7 +363,8 @@ TEST(InstanceGuardPlacesTest, OneCopyWhateverTheEnvironmentSays) {
     std::unique_ptr<LinuxInstanceGuard> running;
     {
       const ScopedEnvironment runtime("XDG_RUNTIME_DIR", row.runtime);
-      running = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.display, home, tmp);
+      running = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.display, home, tmp,
+                                            QSysInfo::machineHostName());
     }
     int asked = 0;
     running->SetRequestHandler([&] { ++asked; });
@@ -376,7 +378,8 @@ TEST(InstanceGuardPlacesTest, OneCopyWhateverTheEnvironmentSays) {
     std::unique_ptr<LinuxInstanceGuard> later;
     {
       const ScopedEnvironment runtime("XDG_RUNTIME_DIR", row.laterRuntime);
-      later = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.laterDisplay, home, tmp);
+      later = LinuxInstanceGuard::ForUser("com.tesmer.lumetra", row.laterDisplay, home, tmp,
+                                          QSysInfo::machineHostName());
     }
     EXPECT_FALSE(later->Acquire()) << "two copies run";
     EXPECT_TRUE(AskFromAnotherCopy(*later)) << later->WhyUnanswered().toStdString();
@@ -425,55 +428,166 @@ TEST(InstanceGuardPlacesTest, AFolderAtTheSocketPathMovesTheSocket) {
   EXPECT_EQ(later.WhyUnanswered(), "it listens nowhere");
 }
 
+// The path of the socket a connected socket's listener was bound at.
+QString ListenerPath(int connected) {
+  sockaddr_un address{};
+  socklen_t size = sizeof address;
+  if (::getpeername(connected, reinterpret_cast<sockaddr*>(&address), &size) != 0) return {};
+  return QFile::decodeName(address.sun_path);
+}
+
+// Listens at path as another user would, where a folder of the copy's was
+// removed: it takes every call and answers "ok".
+class Impostor {
+ public:
+  explicit Impostor(const QString& path) : path(path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(size_t(name.size()), sizeof address.sun_path);
+    std::copy(name.begin(), name.end(), address.sun_path);
+    EXPECT_EQ(::bind(mListening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(mListening, 5), 0);
+    mAnswering = std::thread([this] {
+      for (;;) {
+        const int call = ::accept(mListening, nullptr, nullptr);
+        if (call < 0) return;
+        char bytes[64];
+        (void)!::recv(call, bytes, sizeof bytes, 0);
+        (void)!::send(call, "ok\n", 3, MSG_NOSIGNAL);
+        ::close(call);
+      }
+    });
+  }
+  ~Impostor() {
+    ::shutdown(mListening, SHUT_RDWR);
+    mAnswering.join();
+    ::close(mListening);
+  }
+  // As the kernel would tell a later start of the copy's user.
+  LinuxInstanceGuard::ListenerUser User() const {
+    return [path = path](int connected) -> std::optional<uid_t> {
+      if (ListenerPath(connected) == path) return ::geteuid() + 4242;
+      return ::geteuid();
+    };
+  }
+  const QString path;
+
+ private:
+  int mListening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::thread mAnswering;
+};
+
 // Whatever is removed under a running copy, a later start is refused through
 // the lock that is left and reaches the copy at its first call, with no wait
-// for a socket. With both folders gone a new copy runs, and the first one's
-// end leaves the new one's sockets in place.
+// for a socket, at any host name: the 63 characters Linux allows, where no
+// socket path of the key's would fit, and 47, where only the temporary
+// folder's would. With both folders gone a new copy runs, and the first
+// one's end leaves the new one's sockets in place. A socket another user
+// listens on where a folder was removed is never believed.
 TEST(InstanceGuardPlacesTest, ALaterStartReachesTheCopyWhateverIsRemovedUnderIt) {
-  QTemporaryDir scratch;
+  // Short, as /tmp is.
+  QTemporaryDir scratch(QStringLiteral("/tmp/lg-XXXXXX"));
   ASSERT_TRUE(scratch.isValid());
+  const QString host63 = "build-agent-0042.ci.eu-west-1.engineering.example-corp.internal";
+  const QString host47 = "build-agent-0042.ci.eu-west-1.example-corp.corp";
+  ASSERT_EQ(host63.size(), 63);
+  ASSERT_EQ(host47.size(), 47);
+  const QString uid = QString::number(::geteuid());
   const struct Row {
     const char* name;
-    // Under the copy's folders "state" and "tmp".
+    // Under the copy's folders "state" and "tmp"; with a host name, those
+    // of the program "lumetra" in the home "home/..." and the temporary
+    // folder "tmp".
     QStringList removed;
     bool refused = true;
+    QString host = {};
+    // Whether the socket path of the key's would fit in the temporary
+    // folder.
+    bool temporaryFits = false;
+    // Where another user listens once the removal is done.
+    QString impostor = {};
   } rows[] = {
       {"the state folder", {"state"}},
       {"the temporary folder", {"tmp"}},
       {"the socket in the state folder", {"state/" + kKey + ".socket"}},
       {"the socket in the temporary folder", {"tmp/" + kKey + ".socket"}},
       {"both folders", {"state", "tmp"}, false},
+      {"the temporary folder, at a 63-character host name", {"tmp"}, true, host63},
+      {"the temporary folder, at a 47-character host name", {"tmp"}, true, host47, true},
+      {"the state folder, at a 47-character host name", {"home"}, true, host47, true},
+      {"the state folder and the temporary socket, where another user listens",
+       {"state", "tmp/" + kKey + ".socket"},
+       true,
+       {},
+       false,
+       "tmp/" + kKey + ".socket"},
   };
   int index = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const QString base = scratch.path() + "/" + QString::number(++index);
-    const QList<LinuxInstanceGuard::Place> places{{base + "/state", kKey, true},
-                                                  {base + "/tmp", kKey, true}};
-    LinuxInstanceGuard running(places);
+    const auto guard = [&] {
+      if (row.host.isEmpty())
+        return std::make_unique<LinuxInstanceGuard>(QList<LinuxInstanceGuard::Place>{
+            {base + "/state", kKey, true}, {base + "/tmp", kKey, true}});
+      return LinuxInstanceGuard::ForUser("lumetra", ":0", base + "/home/" + QString(40, 'u'),
+                                         base + "/tmp", row.host);
+    };
+    if (!row.host.isEmpty()) {
+      // What the row stands for: with the key's name, the home's socket
+      // path is too long, and the temporary folder's as the row says.
+      const QString name = "/lumetra-:0@" + row.host + ".socket";
+      EXPECT_GE(
+          QFile::encodeName(base + "/home/" + QString(40, 'u') + "/.local/state/lumetra" + name)
+              .size(),
+          108);
+      EXPECT_EQ(QFile::encodeName(base + "/tmp/lumetra-" + uid + name).size() < 108,
+                row.temporaryFits);
+    }
+    std::unique_ptr<LinuxInstanceGuard> running = guard();
     int asked = 0;
-    running.SetRequestHandler([&] { ++asked; });
-    ASSERT_TRUE(running.Acquire());
+    running->SetRequestHandler([&] { ++asked; });
+    ASSERT_TRUE(running->Acquire());
+    if (!row.host.isEmpty()) {
+      // The temporary folder's lock names a socket path that fits in an
+      // address: copies that call it by its path reach it too.
+      QFile lock(base + "/tmp/lumetra-" + uid + "/lumetra-:0@" + row.host + ".lock");
+      ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+      const QByteArray named = lock.readLine().trimmed();
+      EXPECT_TRUE(named.startsWith(QFile::encodeName(base + "/tmp/"))) << named.constData();
+      EXPECT_LT(named.size(), 108) << named.constData();
+    }
     for (const QString& removed : row.removed) {
       const QString path = base + "/" + removed;
       ASSERT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
     }
-    LinuxInstanceGuard later(places);
-    later.SetConnectWait(0);
+    std::optional<Impostor> impostor;
+    if (!row.impostor.isEmpty()) impostor.emplace(base + "/" + row.impostor);
+    std::unique_ptr<LinuxInstanceGuard> later = guard();
+    later->SetConnectWait(0);
+    if (impostor) later->SetListenerUser(impostor->User());
+    if (impostor) {
+      EXPECT_FALSE(later->Acquire()) << "two copies run";
+      EXPECT_FALSE(AskFromAnotherCopy(*later)) << "the other user's answer was believed";
+      EXPECT_EQ(later->WhyUnanswered(), "another user listens at " + impostor->path);
+      EXPECT_EQ(asked, 0);
+      continue;
+    }
     if (row.refused) {
-      EXPECT_FALSE(later.Acquire()) << "two copies run";
-      EXPECT_TRUE(AskFromAnotherCopy(later)) << later.WhyUnanswered().toStdString();
+      EXPECT_FALSE(later->Acquire()) << "two copies run";
+      EXPECT_TRUE(AskFromAnotherCopy(*later)) << later->WhyUnanswered().toStdString();
       EXPECT_EQ(asked, 1);
       continue;
     }
     int laterAsked = 0;
-    later.SetRequestHandler([&] { ++laterAsked; });
-    ASSERT_TRUE(later.Acquire()) << "no lock of the first copy is left to meet";
-    running.Release();
-    LinuxInstanceGuard third(places);
-    third.SetConnectWait(0);
-    EXPECT_FALSE(third.Acquire());
-    EXPECT_TRUE(AskFromAnotherCopy(third)) << third.WhyUnanswered().toStdString();
+    later->SetRequestHandler([&] { ++laterAsked; });
+    ASSERT_TRUE(later->Acquire()) << "no lock of the first copy is left to meet";
+    running->Release();
+    std::unique_ptr<LinuxInstanceGuard> third = guard();
+    third->SetConnectWait(0);
+    EXPECT_FALSE(third->Acquire());
+    EXPECT_TRUE(AskFromAnotherCopy(*third)) << third->WhyUnanswered().toStdString();
     EXPECT_EQ(laterAsked, 1);
   }
 }
