@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QString>
+#include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 
@@ -15,49 +16,28 @@
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/controls/PageLayoutTrial.h"
 
-// The longest run of shown text without a break opportunity, a character or
-// character reference counting one; the text of style sheets, scripts and
-// titles is not shown.
-inline qsizetype LongestUnbrokenRun(const QString& html) {
+// A shown page as the viewer lays it out: read by the framework, cut
+// between clusters and given its break opportunities.
+struct ShownDocument {
+  explicit ShownDocument(const HTMLViewerTQR::ShownPage& shown) {
+    document.setHtml(shown.html);
+    breaks = HTMLViewerTQR::PrepareShown(&document, shown.cut ? shown.rest : QString());
+  }
+  QTextDocument document;
+  QList<int> breaks;
+};
+
+// The longest run of a document's text without a break opportunity, in
+// characters.
+inline qsizetype LongestUnbrokenRun(const QTextDocument& document) {
   qsizetype longest = 0;
-  qsizetype run = 0;
-  int raw = 0;
-  for (qsizetype at = 0; at < html.size(); ++at) {
-    const QChar c = html.at(at);
-    if (c == QLatin1Char('<')) {
-      const qsizetype end = html.indexOf(QLatin1Char('>'), at);
-      if (end < 0) break;
-      const QString tag = html.mid(at + 1, end - at - 1);
-      const bool closing = tag.startsWith(QLatin1Char('/'));
-      const QString name = tag.mid(closing ? 1 : 0).section(QLatin1Char(' '), 0, 0);
-      if (!tag.endsWith(QLatin1Char('/')) &&
-          (name == QLatin1String("style") || name == QLatin1String("script") ||
-           name == QLatin1String("title")))
-        raw += closing ? -1 : 1;
-      // A line ends at a paragraph or a line break.
-      if (name == QLatin1String("p") || name == QLatin1String("br") || name == QLatin1String("br/"))
-        run = 0;
-      at = end;
-      continue;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    qsizetype run = 0;
+    for (char32_t c : block.text().toUcs4()) {
+      const bool space = QChar::isSpace(c) && c != 0xA0 && c != 0x2007 && c != 0x202F;
+      run = c == 0x200B || space ? 0 : run + 1;
+      longest = qMax(longest, run);
     }
-    if (raw > 0) continue;
-    if (c.unicode() == 0x200B ||
-        (c.isSpace() && c.unicode() != 0xA0 && c.unicode() != 0x2007 && c.unicode() != 0x202F)) {
-      run = 0;
-      continue;
-    }
-    if (c.isHighSurrogate() && at + 1 < html.size() && html.at(at + 1).isLowSurrogate()) ++at;
-    // A character reference, as the framework reads one.
-    if (c == QLatin1Char('&')) {
-      const qsizetype semicolon = html.indexOf(QLatin1Char(';'), at);
-      if (semicolon > at + 1 && semicolon - at <= 9) {
-        bool reference = true;
-        for (qsizetype i = at + 1; i < semicolon; ++i)
-          reference = reference && !html.at(i).isSpace();
-        if (reference) at = semicolon;
-      }
-    }
-    longest = qMax(longest, ++run);
   }
   return longest;
 }
@@ -102,24 +82,8 @@ inline void CheckShownPage(const QString& page) {
     FuzzCheck(tables <= HTMLViewerTQR::kTableNestingLimit, "The shown page nests tables too deep");
   }
   FuzzCheck(open.isEmpty(), "The shown page leaves elements open");
-  FuzzCheck(LongestUnbrokenRun(html) <= HTMLViewerTQR::kUnbrokenRunLimit,
+  FuzzCheck(LongestUnbrokenRun(ShownDocument(shown).document) <= HTMLViewerTQR::kUnbrokenRunLimit,
             "The shown page has a run of text without a break opportunity");
-}
-
-// The text of a page as the framework lays it out, its blocks apart.
-inline QStringList ShownBlocks(const QString& html) {
-  QTextDocument document;
-  document.setHtml(html);
-  // Frames begin and end with characters of their own. (A regular
-  // expression would not read text with a lone surrogate.)
-  QStringList blocks(1);
-  for (QChar c : document.toRawText()) {
-    if (c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
-      blocks.append(QString());
-    else
-      blocks.last() += c;
-  }
-  return blocks;
 }
 
 // Indicators make flags in pairs from the first of a row, which the
@@ -143,50 +107,61 @@ inline bool OutsideFlag(const QString& text, qsizetype at) {
   return before > 0 && before % 2 == 0;
 }
 
-// The break opportunities the viewer adds take nothing from the page's text,
-// stand where they are said to, and never split a grapheme cluster the
-// framework would show whole: the page read with its breaks marked reads,
-// but for the marks, as it reads without them, and each mark is where a
-// cluster begins or inside one too long to show as one glyph.
+// The break opportunities the viewer adds take nothing from the page's text
+// but the cluster a cut goes through, stand where they are said to, and
+// never split a grapheme cluster the framework would show whole: each is
+// where a cluster begins, or inside one too long to show as one glyph.
 inline void CheckPageBreaks(const HTMLViewerTQR::ShownPage& shown) {
-  const QChar kBreak(0x200B);
-  const QChar kMark(0xFDEF);
-  QString marked = shown.html;
-  QString plain;
+  const ShownDocument prepared(shown);
+  if (prepared.breaks.isEmpty()) return;
+  const QString raw = prepared.document.toRawText();
+  QString sent;
   qsizetype last = -1;
-  for (qsizetype at : shown.breaks) {
-    FuzzCheck(at > last && at < marked.size() && marked.at(at) == kBreak,
+  for (int at : prepared.breaks) {
+    FuzzCheck(at > last && at < raw.size() && raw.at(at) == QChar(0x200B),
               "An added break is not where the page says");
-    plain += QStringView(marked).mid(last + 1, at - last - 1);
-    marked[at] = kMark;
+    sent += QStringView(raw).mid(last + 1, at - last - 1);
     last = at;
   }
-  if (shown.breaks.isEmpty()) return;
-  plain += QStringView(marked).mid(last + 1);
-  const QStringList markedBlocks = ShownBlocks(marked);
-  const QStringList plainBlocks = ShownBlocks(plain);
-  FuzzCheck(markedBlocks.size() == plainBlocks.size(), "Added breaks change the page's blocks");
-  for (qsizetype block = 0; block < markedBlocks.size(); ++block) {
-    const QString& text = markedBlocks.at(block);
-    QString sent = text;
-    sent.remove(kMark);
-    FuzzCheck(sent == plainBlocks.at(block),
-              "Added breaks change the page's text: " + plainBlocks.at(block).left(80));
-    if (sent.size() == text.size()) continue;
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, sent);
-    qsizetype marks = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-      if (text.at(at) != kMark) continue;
-      const qsizetype place = at - marks++;
+  sent += QStringView(raw).mid(last + 1);
+  QTextDocument plain;
+  plain.setHtml(shown.html);
+  const QString read = plain.toRawText();
+  // A cut may leave out one cluster before its note.
+  qsizetype same = 0;
+  while (same < sent.size() && same < read.size() && sent.at(same) == read.at(same)) ++same;
+  const qsizetype left = read.size() - sent.size();
+  FuzzCheck(sent == read || (shown.cut && left > 0 && left <= 2 * HTMLViewerTQR::kClusterLimit &&
+                             QStringView(read).mid(same + left) == QStringView(sent).mid(same)),
+            "Added breaks change the page's text: " + read.left(80));
+  // Each block's text as sent, and where the breaks fell in it.
+  QStringList blocks(1);
+  QList<QList<qsizetype>> marks(1);
+  for (qsizetype at = 0, next = 0; at < raw.size(); ++at) {
+    const QChar c = raw.at(at);
+    if (next < prepared.breaks.size() && prepared.breaks.at(next) == at) {
+      marks.last().append(blocks.last().size());
+      ++next;
+    } else if (c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1) {
+      blocks.append(QString());
+      marks.append(QList<qsizetype>());
+    } else {
+      blocks.last() += c;
+    }
+  }
+  for (qsizetype block = 0; block < blocks.size(); ++block) {
+    const QString& text = blocks.at(block);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype place : marks.at(block)) {
       clusters.setPosition(place);
-      if (clusters.isAtBoundary() ? !InsideFlag(sent, place) : OutsideFlag(sent, place)) continue;
+      if (clusters.isAtBoundary() ? !InsideFlag(text, place) : OutsideFlag(text, place)) continue;
       // The cluster the break falls in, and its characters.
       const qsizetype begin = clusters.toPreviousBoundary();
       const qsizetype end = clusters.toNextBoundary();
-      const qsizetype length = QStringView(sent).mid(begin, end - begin).toUcs4().size();
+      const qsizetype length = QStringView(text).mid(begin, end - begin).toUcs4().size();
       FuzzCheck(length > HTMLViewerTQR::kClusterLimit / 2,
                 QStringLiteral("An added break splits a cluster of %1 characters: ").arg(length) +
-                    sent.mid(begin, end - begin).left(40));
+                    text.mid(begin, end - begin).left(40));
     }
   }
 }

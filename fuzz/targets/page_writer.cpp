@@ -29,7 +29,7 @@ LUMETRA_FUZZ_TARGET(page_writer) {
     // or cell may open a table or row of its own, each element written is
     // closed, and a cut adds its note.
     const qsizetype named = limit / HTMLViewerTQR::kTagWeight;
-    FuzzCheck(text - shown.breaks.size() <= limit + named + 70,
+    FuzzCheck(text <= limit + named + 70,
               QStringLiteral("%1 characters of text shown at a bound of %2").arg(text).arg(limit));
     FuzzCheck(tags <= 6 * named + 40,
               QStringLiteral("%1 tags shown at a bound of %2").arg(tags).arg(limit));

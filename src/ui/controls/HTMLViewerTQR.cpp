@@ -8,10 +8,13 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextTable>
+#include <algorithm>
 #include <functional>
 
 #include "app/CoreBasicUI.h"
@@ -77,81 +80,99 @@ const QString kNotEmbedded =
 
 const QChar kZeroWidthSpace(0x200B);
 const QLatin1String kSpelledAmpersand("&amp;");
-// What a copy of a page marks the viewer's breaks with: a noncharacter,
-// which the framework keeps as it is.
-const QChar kBreakMark(0xFDEF);
-
-// Where the framework ends the block of text before a tag: always (its
-// blocks begin and end where most block elements do), never, or maybe (after
-// a division, at tables, and at elements whose text it leaves out, by what
-// comes before or after).
-enum class BlockEdge { None, Always, Maybe };
-BlockEdge EdgeAt(const QString& tag, bool closing) {
-  static const QSet<QString> kBlocks = {
-      QStringLiteral("blockquote"), QStringLiteral("body"), QStringLiteral("caption"),
-      QStringLiteral("center"),     QStringLiteral("dd"),   QStringLiteral("dl"),
-      QStringLiteral("dt"),         QStringLiteral("h1"),   QStringLiteral("h2"),
-      QStringLiteral("h3"),         QStringLiteral("h4"),   QStringLiteral("h5"),
-      QStringLiteral("h6"),         QStringLiteral("li"),   QStringLiteral("ol"),
-      QStringLiteral("p"),          QStringLiteral("pre"),  QStringLiteral("qt"),
-      QStringLiteral("td"),         QStringLiteral("th"),   QStringLiteral("ul")};
-  static const QSet<QString> kMaybe = {QStringLiteral("head"),   QStringLiteral("link"),
-                                       QStringLiteral("script"), QStringLiteral("style"),
-                                       QStringLiteral("table"),  QStringLiteral("title"),
-                                       QStringLiteral("tr")};
-  if (kBlocks.contains(tag)) return BlockEdge::Always;
-  if (tag == QLatin1String("div") || tag == QLatin1String("hr"))
-    return closing ? BlockEdge::Maybe : BlockEdge::Always;
-  return kMaybe.contains(tag) ? BlockEdge::Maybe : BlockEdge::None;
-}
-
-// What the framework lays out for a character reference ("&...;"), written
-// to `shown`; its length there. One it reads as some other character than
-// its code (by a name, or a number it takes as Windows-1252) stands for a
-// pictograph here: no grapheme cluster ends before or after one where it
-// would not before or after that character.
-qsizetype Referenced(QStringView reference, char16_t shown[2]) {
-  const QStringView body = reference.mid(1, reference.size() - 2);
-  static const struct {
-    QLatin1String name;
-    char16_t code;
-  } kNamed[] = {{QLatin1String("amp"), '&'},    {QLatin1String("lt"), '<'},
-                {QLatin1String("gt"), '>'},     {QLatin1String("quot"), '"'},
-                {QLatin1String("apos"), '\''},  {QLatin1String("zwj"), 0x200D},
-                {QLatin1String("zwnj"), 0x200C}};
-  for (const auto& named : kNamed)
-    if (body == named.name) {
-      shown[0] = named.code;
-      return 1;
-    }
-  shown[0] = 0x00A9;
-  if (body.size() < 2 || body.at(0) != QLatin1Char('#')) return 1;
-  QStringView digits = body.mid(1);
-  int base = 10;
-  if (digits.at(0).toLower() == QLatin1Char('x')) {
-    digits = digits.mid(1);
-    base = 16;
-  }
-  bool ok = false;
-  const uint code = digits.toUInt(&ok, base);
-  if (!ok || (code >= 0x80 && code < 0xA0)) return 1;
-  if (!QChar::requiresSurrogates(code)) {
-    shown[0] = char16_t(code);
-    return 1;
-  }
-  shown[0] = QChar::highSurrogate(code);
-  shown[1] = QChar::lowSurrogate(code);
-  return 2;
-}
-
 // Elements whose text the framework reads but does not lay out.
 bool IsRaw(const QString& tag) {
   return tag == QLatin1String("style") || tag == QLatin1String("script") ||
          tag == QLatin1String("title");
 }
 
-const QString kCutNote =
-    QStringLiteral("<p><i>The rest of this page is too long to be shown here.</i></p>");
+const QString kCutText = QStringLiteral("The rest of this page is too long to be shown here.");
+const QString kCutNote = QStringLiteral("<p><i>") + kCutText + QStringLiteral("</i></p>");
+// How much of a page after its cut is kept to tell whether the cluster
+// before the cut ran on past it.
+constexpr qsizetype kRestKept = 256;
+
+bool IsBreak(char32_t code) {
+  return code == kZeroWidthSpace.unicode() ||
+         (QChar::isSpace(code) && code != 0xA0 && code != 0x2007 && code != 0x202F);
+}
+
+bool IsRegional(char32_t code) { return code >= 0x1F1E6 && code <= 0x1F1FF; }
+
+// Tells `visit` of each character of `text` where it is, its code, and
+// whether a grapheme cluster begins with it as the viewer breaks them:
+// indicators pair into flags from the first of a row, which the
+// framework's own reading loses after a pictograph, and a cluster of more
+// than kClusterLimit characters shows as no one glyph and begins anew.
+template <typename Visit>
+void ReadClusters(const QString& text, Visit visit) {
+  QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+  qsizetype regional = 0;
+  qsizetype length = 0;
+  for (qsizetype at = 0; at < text.size();) {
+    char32_t code = text.at(at).unicode();
+    const bool pair =
+        text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
+    if (pair) code = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    clusters.setPosition(at);
+    bool begins = clusters.isAtBoundary() || length >= HTMLViewerTQR::kClusterLimit;
+    if (IsRegional(code) && regional > 0) begins = regional % 2 == 0;
+    regional = IsRegional(code) ? regional + 1 : 0;
+    if (begins) length = 0;
+    ++length;
+    visit(at, code, begins);
+    at += pair ? 2 : 1;
+  }
+}
+
+// Where in a block's text a zero-width space goes: wherever the text would
+// run on past kUnbrokenRunLimit characters without a break opportunity, at
+// the start of the cluster that runs past.
+QList<qsizetype> BreaksIn(const QString& text) {
+  QList<qsizetype> breaks;
+  qsizetype unbroken = 0;
+  qsizetype clusterStart = 0;
+  qsizetype clusterLength = 0;
+  ReadClusters(text, [&](qsizetype at, char32_t code, bool begins) {
+    if (begins) {
+      clusterStart = at;
+      clusterLength = 0;
+    }
+    ++clusterLength;
+    if (IsBreak(code)) {
+      unbroken = 0;
+    } else if (++unbroken > HTMLViewerTQR::kUnbrokenRunLimit) {
+      breaks.append(clusterStart);
+      unbroken = clusterLength;
+    }
+  });
+  return breaks;
+}
+
+// The page was cut before `rest`: the cluster before the cut goes too where
+// it would have run on into the rest, so that no part of one shows.
+void TrimCut(QTextDocument* document, QTextCursor& edit, const QString& rest) {
+  QTextBlock note = document->lastBlock();
+  while (note.isValid() && note.text() != kCutText) note = note.previous();
+  if (!note.isValid()) return;
+  QTextBlock last = note.previous();
+  while (last.isValid() && last.length() <= 1) last = last.previous();
+  if (!last.isValid()) return;
+  QTextDocument after;
+  after.setHtml(rest);
+  const QString text = last.text();
+  qsizetype lastStart = 0;
+  bool runsOn = false;
+  ReadClusters(text + after.toPlainText().left(HTMLViewerTQR::kClusterLimit),
+               [&](qsizetype at, char32_t, bool begins) {
+                 if (at < text.size() && begins) lastStart = at;
+                 if (at == text.size()) runsOn = !begins;
+               });
+  if (!runsOn) return;
+  edit.setPosition(last.position() + int(lastStart));
+  edit.setPosition(last.position() + int(text.size()), QTextCursor::KeepAnchor);
+  edit.removeSelectedText();
+}
 
 bool IsOneOf(const QString& tag, std::initializer_list<QLatin1String> names) {
   for (QLatin1String name : names)
@@ -230,12 +251,12 @@ class PageWriter {
       if (mIn.at(mAt) != QLatin1Char('<')) {
         qsizetype end = mIn.indexOf(QLatin1Char('<'), mAt);
         if (end < 0) end = mIn.size();
-        if (!WriteText(end)) return Cut();
+        if (!WriteText(end)) return Cut(mAt);
         continue;
       }
       const Tag tag = ReadTag();
       const qsizetype units = HTMLViewerTQR::kTagWeight + (mAt - start) / 64;
-      if (!Spend(units, units * Level())) return Cut();
+      if (!Spend(units, units * Level())) return Cut(start);
       Write(tag);
     }
     CloseTo(0);
@@ -256,37 +277,22 @@ class PageWriter {
     return level;
   }
 
-  // A character of the page's text: its length there, the code its break
-  // and script are read by, and what the framework lays out for it.
+  // A character of the page's text: its length there (a character
+  // reference counts as one), and the code its script is read by.
   struct Character {
     qsizetype length = 1;
     char32_t code = 0;
-    char16_t shown[2] = {};
-    qsizetype shownLength = 1;
-    // A regional indicator, of which two make a flag.
-    bool Regional() const {
-      const char32_t shownCode =
-          shownLength == 2 ? QChar::surrogateToUcs4(shown[0], shown[1]) : shown[0];
-      return shownCode >= 0x1F1E6 && shownCode <= 0x1F1FF;
-    }
   };
 
   Character Read(qsizetype at, qsizetype end) const {
     Character c;
     const QChar first = mIn.at(at);
     c.code = first.unicode();
-    c.shown[0] = first.unicode();
     if (first.isHighSurrogate() && at + 1 < end && mIn.at(at + 1).isLowSurrogate()) {
       c.code = QChar::surrogateToUcs4(first, mIn.at(at + 1));
       c.length = 2;
-      c.shown[1] = mIn.at(at + 1).unicode();
-      c.shownLength = 2;
     } else if (first == QLatin1Char('&')) {
       c.length = ReferenceLength(at, end);
-      if (c.length > 1) c.shownLength = Referenced(QStringView(mIn).mid(at, c.length), c.shown);
-    } else if (IsBreak(c.code) && c.code < 0x20) {
-      // Spaces between words, as the framework reads them.
-      c.shown[0] = ' ';
     }
     return c;
   }
@@ -294,30 +300,9 @@ class PageWriter {
   // Writes the text up to `end` while the page's bounds allow; false when
   // it was cut. The framework lays a line out at a cost that grows with the
   // square of the runs of one script or direction in it, and each such run
-  // costs about as much as a tag: a word longer than kUnbrokenRunLimit gets
-  // a zero-width break opportunity, and each run weighs as a tag.
+  // costs about as much as a tag: each run weighs as a tag.
   bool WriteText(qsizetype end) {
-    // The grapheme clusters of what is laid out, read on from the cluster
-    // before and, after a tag that may have begun a block, on their own too.
     const bool shown = mRaw == 0;
-    const qsizetype joinedBefore = mCluster.size();
-    const qsizetype apartBefore = mAlone.size();
-    QString joined;
-    QString apart;
-    if (shown) {
-      joined = mCluster;
-      const qsizetype most =
-          std::min((mLimit - mWeight) / Level(), HTMLViewerTQR::kShownPageLimit - mUnits) + 1;
-      for (qsizetype at = mAt, read = 0; at < end && read < most; ++read) {
-        const Character c = Read(at, end);
-        joined.append(QStringView(c.shown, c.shownLength));
-        at += c.length;
-      }
-      if (mAmbiguous) apart = mAlone + QStringView(joined).mid(joinedBefore).toString();
-    }
-    QTextBoundaryFinder joinedClusters(QTextBoundaryFinder::Grapheme, joined);
-    QTextBoundaryFinder apartClusters(QTextBoundaryFinder::Grapheme, apart);
-    qsizetype shownAt = 0;
     while (mAt < end) {
       const Character c = Read(mAt, end);
       // An ampersand of no reference is spelled out: with a tag left out
@@ -327,22 +312,6 @@ class PageWriter {
       const qsizetype weight =
           (written + (StartsItem(c.code) ? HTMLViewerTQR::kTagWeight : 0)) * Level();
       if (!Spend(written, weight)) return false;
-      // A style sheet's text is not laid out: no break opportunity there.
-      if (shown) {
-        const bool starts = StartsAt(joinedClusters, joinedBefore + shownAt);
-        const bool startsApart = mAmbiguous && StartsAt(apartClusters, apartBefore + shownAt);
-        TakeIn(QStringView(c.shown, c.shownLength), c.Regional(), starts, startsApart,
-               mOut.html.size());
-        shownAt += c.shownLength;
-        if (IsBreak(c.code)) {
-          mUnbroken = 0;
-        } else if (++mUnbroken > HTMLViewerTQR::kUnbrokenRunLimit) {
-          mOut.html.insert(mClusterStart, kZeroWidthSpace);
-          mOut.breaks.append(mClusterStart);
-          ++mClusterStart;
-          mUnbroken = mClusterLength;
-        }
-      }
       if (spelledOut)
         mOut.html += kSpelledAmpersand;
       else
@@ -365,87 +334,6 @@ class PageWriter {
     return true;
   }
 
-  // Takes in a character laid out, written at `at`: whether a cluster
-  // begins with it read on from the shown text before (`starts`) and from
-  // the last tag that may have begun a block (`startsApart`). A break may go
-  // where both readings begin one; once they agree they read alike. Flags
-  // pair their indicators from the first of a row, which the framework's
-  // reading loses after a pictograph.
-  void TakeIn(QStringView units, bool regional, bool starts, bool startsApart, qsizetype at) {
-    if (regional && mRegional > 0) starts = mRegional % 2 == 0;
-    if (regional && mRegionalApart > 0) startsApart = mRegionalApart % 2 == 0;
-    mRegional = regional ? mRegional + 1 : 0;
-    mRegionalApart = regional ? mRegionalApart + 1 : 0;
-    bool begins = starts && (!mAmbiguous || startsApart);
-    if (mAmbiguous) {
-      Extend(mAlone, units, startsApart);
-      if (begins) mAmbiguous = false;
-    }
-    Extend(mCluster, units, starts);
-    // A cluster too long to show as one breaks anyway, where one reading
-    // would if the two disagree: the framework mostly runs a block on past
-    // the tags it may end one at.
-    if (!begins && mClusterLength >= HTMLViewerTQR::kClusterLimit)
-      begins = !mAmbiguous || starts || mClusterLength >= 2 * HTMLViewerTQR::kClusterLimit;
-    if (begins) {
-      mClusterStart = at;
-      mClusterLength = 0;
-    }
-    ++mClusterLength;
-  }
-
-  static bool StartsAt(QTextBoundaryFinder& clusters, qsizetype at) {
-    clusters.setPosition(at);
-    return clusters.isAtBoundary();
-  }
-
-  // A cluster's text as far as the rules that read back need it.
-  static void Extend(QString& cluster, QStringView units, bool begins) {
-    if (begins) cluster.clear();
-    cluster.append(units);
-    constexpr qsizetype kKept = 4 * HTMLViewerTQR::kClusterLimit;
-    if (cluster.size() <= 2 * kKept) return;
-    qsizetype drop = cluster.size() - kKept;
-    if (cluster.at(drop).isLowSurrogate()) ++drop;
-    cluster.remove(0, drop);
-  }
-
-  // A character laid out that a tag stands for.
-  void TakeInTagged(QChar unit, qsizetype at) {
-    if (mRaw > 0) return;
-    const auto begins = [unit](const QString& before) {
-      QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, before + unit);
-      return StartsAt(clusters, before.size());
-    };
-    TakeIn(QStringView(&unit, 1), false, begins(mCluster), mAmbiguous && begins(mAlone), at);
-  }
-
-  // A line break ends a cluster, whatever came before it.
-  void TakeInLineBreak() {
-    if (mRaw > 0) return;
-    mCluster.clear();
-    mAlone.clear();
-    mAmbiguous = false;
-    mRegional = 0;
-    mClusterStart = mOut.html.size();
-    mClusterLength = 0;
-  }
-
-  // A tag the framework begins or ends a block at, or may: the cluster
-  // before may or may not run on past one of the latter.
-  void TakeInBlockTag(const QString& name, bool closing) {
-    if (mRaw > 0) return;
-    const BlockEdge edge = EdgeAt(name, closing);
-    if (edge == BlockEdge::None) return;
-    if (edge == BlockEdge::Always) {
-      TakeInLineBreak();
-      return;
-    }
-    mAmbiguous = true;
-    mAlone.clear();
-    mRegionalApart = 0;
-  }
-
   // The length of the character reference at `at` as the framework reads
   // one, or 1 when it is none: a break never goes inside one.
   qsizetype ReferenceLength(qsizetype at, qsizetype end) const {
@@ -455,11 +343,6 @@ class PageWriter {
       if (c.isSpace()) return 1;
     }
     return 1;
-  }
-
-  static bool IsBreak(char32_t code) {
-    return code == kZeroWidthSpace.unicode() ||
-           (QChar::isSpace(code) && code != 0xA0 && code != 0x2007 && code != 0x202F);
   }
 
   // Whether `code` begins a new run of one script or direction. Numbers
@@ -480,7 +363,9 @@ class PageWriter {
     return starts;
   }
 
-  HTMLViewerTQR::ShownPage Cut() {
+  // Cuts the page before `at`, of the page as given.
+  HTMLViewerTQR::ShownPage Cut(qsizetype at) {
+    mOut.rest = mIn.mid(at, kRestKept);
     // The note is the page's last line, in the colours of its body.
     const qsizetype body = Innermost(QLatin1String("body"));
     CloseTo(body >= 0 && body + 3 <= HTMLViewerTQR::kNestingLimit ? body + 1 : 0);
@@ -576,14 +461,7 @@ class PageWriter {
   }
 
   void Open(const QString& name, const QString& attributes = QString(), bool empty = false) {
-    const qsizetype at = mOut.html.size();
     mOut.html += QLatin1Char('<') + name + attributes + QLatin1String(empty ? "/>" : ">");
-    if (name == QLatin1String("img"))
-      TakeInTagged(QChar::ObjectReplacementCharacter, at);
-    else if (name == QLatin1String("br"))
-      TakeInLineBreak();
-    else
-      TakeInBlockTag(name, false);
     if (empty) return;
     mOpen.append(name);
     if (name == QLatin1String("table")) ++mTables;
@@ -597,7 +475,6 @@ class PageWriter {
       if (name == QLatin1String("table")) --mTables;
       if (IsRaw(name)) --mRaw;
       mOut.html += QLatin1String("</") + name + QLatin1Char('>');
-      TakeInBlockTag(name, true);
     }
   }
 
@@ -657,15 +534,10 @@ class PageWriter {
       // Inside a table too deep to be shown as one: its text stays, in rows.
       if (name == QLatin1String("table"))
         mFlattened += tag.closing ? -1 : 1;
-      else if (!tag.closing && name == QLatin1String("tr")) {
+      else if (!tag.closing && name == QLatin1String("tr"))
         mOut.html += QLatin1String("<br/>");
-        TakeInLineBreak();
-      } else if (!tag.closing && (name == QLatin1String("td") || name == QLatin1String("th"))) {
-        // The framework drops a space between tags, or keeps it.
-        TakeInBlockTag(QStringLiteral("table"), false);
-        mAlone = QLatin1Char(' ');
+      else if (!tag.closing && (name == QLatin1String("td") || name == QLatin1String("th")))
         mOut.html += QLatin1Char(' ');
-      }
       return;
     }
     if (IsOneOf(name, {QLatin1String("thead"), QLatin1String("tbody"), QLatin1String("tfoot"),
@@ -756,20 +628,7 @@ class PageWriter {
   QStringList mDropped;
   // Open elements whose text is no shown text (style sheets, scripts).
   int mRaw = 0;
-  // Characters written since the last break opportunity, and the kind of
-  // the current run of one script or direction.
-  qsizetype mUnbroken = 0;
-  // The grapheme cluster laid out last: its text, read on from all shown
-  // before and, while mAmbiguous, from the last tag that may have begun a
-  // block; where in html it begins, and its characters.
-  QString mCluster;
-  QString mAlone;
-  bool mAmbiguous = false;
-  qsizetype mClusterStart = 0;
-  qsizetype mClusterLength = 0;
-  // The regional indicators in a row just before, in either reading.
-  qsizetype mRegional = 0;
-  qsizetype mRegionalApart = 0;
+  // The kind of the current run of one script or direction.
   int mKind = 0;
   bool mRightToLeft = false;
 };
@@ -936,10 +795,15 @@ void HTMLViewerTQR::ShowTried(const QUrl& name, QTextDocument::ResourceType type
   mDecoded.clear();
   mPagePixels = 0;
   mPixelsRefused = false;
-  mShownHtml.clear();
-  mShownBreaks.clear();
   QTextBrowser::doSetSource(name, type);
   mTriedText.reset();
+  if (mHeldPageSize) {
+    mShownBreaks = PrepareShown(document(), mCutBefore);
+    document()->setPageSize(*mHeldPageSize);
+    mHeldPageSize.reset();
+    // Where the page was laid out at no size, its places were nowhere.
+    if (!name.fragment().isEmpty()) scrollToAnchor(name.fragment());
+  }
 }
 
 void HTMLViewerTQR::CancelTrial() {
@@ -991,9 +855,12 @@ QString HTMLViewerTQR::ShowPage(const QString& html) {
   ShownPage shown = PageAsShown(html, mShownLimit);
   for (const QString& source : shown.refused) Refuse(mPage.resolved(QUrl(source)), kNotEmbedded);
   mPictures = std::move(shown.pictures);
-  mShownBreaks = std::move(shown.breaks);
-  mShownHtml = shown.html;
-  return mShownHtml;
+  mCutBefore = shown.cut ? shown.rest : QString();
+  // The framework lays a page out as soon as it reads it: not before its
+  // breaks are in (ShowTried), so that it is laid out once.
+  mHeldPageSize = document()->pageSize();
+  document()->setPageSize(QSizeF());
+  return shown.html;
 }
 
 QVariant HTMLViewerTQR::loadResource(int type, const QUrl& name) {
@@ -1002,6 +869,7 @@ QVariant HTMLViewerTQR::loadResource(int type, const QUrl& name) {
     if (type != QTextDocument::HtmlResource && mPage != mTemporaryPage)
       return QTextBrowser::loadResource(type, name);
     // Shown up to the bounds; the text its trial measured, not read anew.
+    mShownBreaks.clear();
     const QVariant read = mTriedText ? QVariant(*mTriedText) : ReadPage(type, name);
     return read.isValid() ? QVariant(ShowPage(read.toString())) : read;
   }
@@ -1122,56 +990,76 @@ HTMLViewerTQR::ShownPage HTMLViewerTQR::PageAsShown(const QString& html, qsizety
   return PageWriter(html, limit).Run();
 }
 
-QMimeData* HTMLViewerTQR::createMimeDataFromSelection() const {
-  // The zero-width spaces the viewer gave long words show nothing: what is
-  // copied is the text as it reads, with the page's own.
-  const QTextCursor cursor = textCursor();
-  auto* data = new QMimeData();
-  if (mShownBreaks.isEmpty()) {
-    data->setText(cursor.selection().toPlainText());
-    data->setHtml(cursor.selection().toHtml());
-  } else if (const std::optional<QTextDocumentFragment> selection =
-                 SelectionWithoutBreaks(cursor.selectionStart(), cursor.selectionEnd())) {
-    data->setText(selection->toPlainText());
-    data->setHtml(selection->toHtml());
-  } else {
-    data->setText(cursor.selection().toPlainText().remove(kZeroWidthSpace));
-    data->setHtml(cursor.selection().toHtml().remove(kZeroWidthSpace));
+QList<int> HTMLViewerTQR::PrepareShown(QTextDocument* document, const QString& cutBefore) {
+  const bool undo = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);
+  QTextCursor edit(document);
+  edit.beginEditBlock();
+  if (!cutBefore.isNull()) TrimCut(document, edit, cutBefore);
+  QList<int> breaks;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    if (block.length() <= kUnbrokenRunLimit) continue;
+    const QList<qsizetype> in = BreaksIn(block.text());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+      // Each in the format of the text before it, which it joins.
+      breaks.append(block.position() + int(in.at(i) + i));
+      edit.setPosition(breaks.last());
+      edit.insertText(kZeroWidthSpace);
+    }
   }
-  return data;
+  edit.endEditBlock();
+  document->setUndoRedoEnabled(undo);
+  return breaks;
 }
 
-std::optional<QTextDocumentFragment> HTMLViewerTQR::SelectionWithoutBreaks(qsizetype start,
-                                                                           qsizetype end) const {
-  // The page read again with its added breaks marked: the copy reads place
-  // by place as the page shown, but where the page shows an added break.
-  QString marked = mShownHtml;
-  for (qsizetype at : mShownBreaks) marked[at] = kBreakMark;
-  const QTextDocument* shown = document();
-  ViewerDocument copy(nullptr, [shown](int type, const QUrl& name) {
-    return type == QTextDocument::StyleSheetResource ? shown->resource(type, name) : QVariant();
-  });
-  copy.setDefaultFont(shown->defaultFont());
-  copy.setDefaultStyleSheet(shown->defaultStyleSheet());
-  copy.setBaseUrl(shown->baseUrl());
-  copy.setHtml(marked);
-  const QString shownText = shown->toRawText();
-  const QString copiedText = copy.toRawText();
-  if (shownText.size() != copiedText.size()) return std::nullopt;
-  QList<qsizetype> added;
-  for (qsizetype at = 0; at < shownText.size(); ++at) {
-    if (copiedText.at(at) == shownText.at(at)) continue;
-    if (copiedText.at(at) != kBreakMark || shownText.at(at) != kZeroWidthSpace) return std::nullopt;
-    if (at >= start && at < end) added.append(at);
+QMimeData* HTMLViewerTQR::createMimeDataFromSelection() const {
+  // The zero-width spaces the viewer gave long words show nothing: what is
+  // copied is the text as it reads, with the page's own. Which of the
+  // selection's are the viewer's, in the order the selection holds them.
+  const QTextCursor cursor = textCursor();
+  const QString text = document()->toRawText();
+  QList<bool> added;
+  const auto take = [&](int from, int to) {
+    auto ours = std::lower_bound(mShownBreaks.cbegin(), mShownBreaks.cend(), from);
+    for (int at = from; at < to && at < text.size(); ++at) {
+      if (text.at(at) != kZeroWidthSpace) continue;
+      while (ours != mShownBreaks.cend() && *ours < at) ++ours;
+      added.append(ours != mShownBreaks.cend() && *ours == at);
+    }
+  };
+  if (cursor.hasComplexSelection()) {
+    // Cells, row by row, as the selection copies them.
+    int row = 0, rows = 0, column = 0, columns = 0;
+    cursor.selectedTableCells(&row, &rows, &column, &columns);
+    const QTextTable* table = cursor.currentTable();
+    for (int r = row; table && r < row + rows; ++r)
+      for (int c = column; c < column + columns; ++c) {
+        const QTextTableCell cell = table->cellAt(r, c);
+        if (cell.row() == r && cell.column() == c) take(cell.firstPosition(), cell.lastPosition());
+      }
+  } else {
+    take(cursor.selectionStart(), cursor.selectionEnd());
   }
-  QTextCursor cursor(&copy);
-  for (qsizetype i = added.size() - 1; i >= 0; --i) {
-    cursor.setPosition(int(added.at(i)));
-    cursor.deleteChar();
+  if (!added.contains(true)) return QTextBrowser::createMimeDataFromSelection();
+  QTextDocument copy;
+  copy.setUndoRedoEnabled(false);
+  QTextCursor edit(&copy);
+  edit.insertFragment(cursor.selection());
+  const QString copied = copy.toRawText();
+  QList<int> ours;
+  for (qsizetype at = 0, space = 0; at < copied.size(); ++at)
+    if (copied.at(at) == kZeroWidthSpace && added.value(space++)) ours.append(int(at));
+  edit.beginEditBlock();
+  for (qsizetype i = ours.size() - 1; i >= 0; --i) {
+    edit.setPosition(ours.at(i));
+    edit.setPosition(ours.at(i) + 1, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
   }
-  cursor.setPosition(int(start));
-  cursor.setPosition(int(end - added.size()), QTextCursor::KeepAnchor);
-  return cursor.selection();
+  edit.endEditBlock();
+  auto* data = new QMimeData();
+  data->setText(copy.toPlainText());
+  data->setHtml(QTextDocumentFragment(&copy).toHtml());
+  return data;
 }
 
 void HTMLViewerTQR::OpenLink(const QUrl& url) {

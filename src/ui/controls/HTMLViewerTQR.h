@@ -18,7 +18,6 @@
 #include <QPixmap>
 #include <QSet>
 #include <QTextBrowser>
-#include <QTextDocumentFragment>
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -72,9 +71,8 @@ class HTMLViewerTQR : public QTextBrowser {
     // kShownPageLimit, which no larger bound lifts.
     bool cut = false;
     bool capped = false;
-    // Where in html the viewer put the zero-width spaces of its break
-    // opportunities, in order.
-    QList<qsizetype> breaks;
+    // Where it was cut, what followed in the page as given (its start).
+    QString rest;
   };
 
   explicit HTMLViewerTQR(QWidget* parent = nullptr);
@@ -106,12 +104,17 @@ class HTMLViewerTQR : public QTextBrowser {
   // kShownPageLimit units, or once it weighs more than `limit`, with a
   // closing line that says so: a unit inside tables weighs
   // kTableLevelWeight times more per level and each run of one script or
-  // direction weighs as a tag besides its characters. Shown text gets a zero-width
-  // space wherever it would run on past kUnbrokenRunLimit characters without
-  // a break opportunity: at the start of the grapheme cluster that runs past.
-  // Pictures other than embedded ones and the program's
-  // own are left out, and of an attribute named twice the first counts.
+  // direction weighs as a tag besides its characters. Pictures other than
+  // embedded ones and the program's own are left out, and of an attribute
+  // named twice the first counts.
   static ShownPage PageAsShown(const QString& html, qsizetype limit = kWholePage);
+  // Makes what the framework read of a shown page ready to lay out: its
+  // text gets a zero-width space wherever it would run on past
+  // kUnbrokenRunLimit characters without a break opportunity, at the start
+  // of the grapheme cluster that runs past; and where the page was cut
+  // before `cutBefore` (ShownPage::rest; null where it was not), the
+  // cluster cut through is left out too. Where the spaces are, in order.
+  static QList<int> PrepareShown(QTextDocument* document, const QString& cutBefore = QString());
   // Pure: the bytes of a data: address, or nothing when it is not one, is
   // malformed or holds more than kEmbeddedLimit bytes.
   static std::optional<QByteArray> EmbeddedData(const QUrl& url);
@@ -135,10 +138,6 @@ class HTMLViewerTQR : public QTextBrowser {
   void OpenLink(const QUrl& url);
   void Refuse(const QUrl& name, const QString& why);
   QString ShowPage(const QString& html);
-  // The selection in a copy of the shown page without the break
-  // opportunities the viewer added; nothing when the copy does not read as
-  // the page shown.
-  std::optional<QTextDocumentFragment> SelectionWithoutBreaks(qsizetype start, qsizetype end) const;
   QVariant Picture(const QString& source, const QUrl& url);
 
   QList<FolderItem> xLoadTempPages;
@@ -149,10 +148,12 @@ class HTMLViewerTQR : public QTextBrowser {
   std::shared_ptr<std::atomic<bool>> mTrial;
   qsizetype mShownLimit = kWholePage;
   std::optional<QString> mTriedText;
-  // The page as the framework was last given it, and where its added breaks
-  // are: what the copy takes out.
-  QString mShownHtml;
-  QList<qsizetype> mShownBreaks;
+  // Where the shown page's added breaks are: what a copy takes out.
+  QList<int> mShownBreaks;
+  // While the framework reads a page: the page size it is laid out at, and
+  // what followed its cut.
+  std::optional<QSizeF> mHeldPageSize;
+  QString mCutBefore;
   QString mUnshownText = QStringLiteral("This page could not be shown.");
   // Refused addresses are logged once each: a page is drawn many times.
   QSet<QString> mRefused;

@@ -68,7 +68,11 @@ Cost Measure(const QString& part, const Setting& setting, Cost budget,
   document.setDefaultTextOption(setting.option);
   document.setDocumentMargin(setting.margin);
   document.setDefaultStyleSheet(setting.styleSheet);
+  // Laid out once its breaks are in, as the viewer lays it out; the
+  // cluster a cut may leave out with it counts for nothing.
+  document.setPageSize(QSizeF());
   document.setHtml(part);
+  HTMLViewerTQR::PrepareShown(&document);
   document.setTextWidth(setting.narrowest);
   document.size();
   Cost layout = ThreadTime() - start;

@@ -335,8 +335,9 @@ TEST_F(HTMLViewerTQRTest, LongWordsOfMixedWritingGetBreakOpportunitiesAndWeighAs
   for (const auto& row : hostile) {
     SCOPED_TRACE(row.page.left(40).toStdString());
     // As a trial's part of that weight holds them.
-    const QString shown = HTMLViewerTQR::PageAsShown(row.page, 100'000).html;
-    EXPECT_LE(LongestUnbrokenRun(shown), limit);
+    const HTMLViewerTQR::ShownPage page = HTMLViewerTQR::PageAsShown(row.page, 100'000);
+    EXPECT_LE(LongestUnbrokenRun(ShownDocument(page).document), limit);
+    const QString& shown = page.html;
     EXPECT_EQ(shown.endsWith(note) || shown.endsWith(note + "</body></html>"), row.cut)
         << shown.right(80).toStdString();
     // Nothing but break opportunities was added to the text.
@@ -362,21 +363,18 @@ TEST_F(HTMLViewerTQRTest, LongWordsOfMixedWritingGetBreakOpportunitiesAndWeighAs
         CoreWhiteLabel::ReleaseNotesPage(
             "<div class='releasenotes'><p>A faster menu.</p></div>")}) {
     SCOPED_TRACE(ordinary.left(40).toStdString());
-    const QString shown = HTMLViewerTQR::PageAsShown(ordinary).html;
-    EXPECT_FALSE(shown.contains(QChar(0x200B))) << shown.toStdString();
-    EXPECT_EQ(ShownText(shown), ShownText(ordinary));
+    const HTMLViewerTQR::ShownPage shown = HTMLViewerTQR::PageAsShown(ordinary);
+    EXPECT_TRUE(ShownDocument(shown).breaks.isEmpty()) << shown.html.toStdString();
+    EXPECT_EQ(ShownText(shown.html), ShownText(ordinary));
   }
   // One character past the longest word gets one break, at the limit.
-  const QString shown = HTMLViewerTQR::PageAsShown("<p>" + longest + "y</p>").html;
-  EXPECT_EQ(shown, "<p>" + longest + QChar(0x200B) + "y</p>");
+  const ShownDocument shown(HTMLViewerTQR::PageAsShown("<p>" + longest + "y</p>"));
+  EXPECT_EQ(shown.document.toPlainText(), longest + QChar(0x200B) + "y");
 }
 
-// The grapheme clusters of a page as the framework lays it out, but for
-// zero-width spaces on their own.
-QStringList Clusters(const QString& html) {
-  QTextDocument document;
-  document.setHtml(html);
-  const QString text = document.toPlainText();
+// The grapheme clusters of a page's text as the framework lays it out, but
+// for zero-width spaces on their own.
+QStringList Clusters(const QString& text) {
   QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
   QStringList clusters;
   qsizetype start = 0;
@@ -406,10 +404,12 @@ TEST_F(HTMLViewerTQRTest, BreakOpportunitiesGoBetweenGraphemeClusters) {
            "<p>" + QString::fromUtf8("&hearts;&zwj;\U0001F468").repeated(100),
        }) {
     SCOPED_TRACE(page.left(40).toStdString());
-    const QString shown = HTMLViewerTQR::PageAsShown(page).html;
-    EXPECT_TRUE(shown.contains(QChar(0x200B)));
-    EXPECT_LE(LongestUnbrokenRun(shown), HTMLViewerTQR::kUnbrokenRunLimit);
-    EXPECT_EQ(Clusters(shown), Clusters(page));
+    const ShownDocument shown(HTMLViewerTQR::PageAsShown(page));
+    EXPECT_FALSE(shown.breaks.isEmpty());
+    EXPECT_LE(LongestUnbrokenRun(shown.document), HTMLViewerTQR::kUnbrokenRunLimit);
+    QTextDocument read;
+    read.setHtml(page);
+    EXPECT_EQ(Clusters(shown.document.toPlainText()), Clusters(read.toPlainText()));
   }
 }
 
@@ -729,6 +729,81 @@ TEST_F(HTMLViewerTQRTest, WhatIsCopiedIsThePagesTextAsItReads) {
   selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
   viewer.setTextCursor(selection);
   EXPECT_EQ(copied()->text(), address);
+}
+
+// The text a page reads as, by the framework's own reading of it.
+QString ReadText(const QString& html) {
+  QTextDocument document;
+  document.setHtml(html);
+  return document.toPlainText();
+}
+
+TEST_F(HTMLViewerTQRTest, ACopyOfALongPageIsItsTextWithoutTheAddedBreaksAndNothingElse) {
+  const QString word(100'000, 'w');
+  const QString marks(100, QChar(0x0301));
+  const QString flags = QString::fromUtf8("\U0001F1FA\U0001F1F8").repeated(150);
+  const QString note = "The rest of this page is too long to be shown here.";
+  const struct {
+    QString page;
+    QString copied;
+  } rows[] = {
+      // A cluster longer than any one glyph, with a break inside it.
+      {"<p>before a" + marks + " after", "before a" + marks + " after"},
+      {word, word},
+      // The bound cuts the word where its paragraph's tag weighs in; the
+      // note that says so is shown text too.
+      {"<p>" + word, word.left(100'000 - HTMLViewerTQR::kTagWeight) + "\n" + note},
+      // Lists and tables, and the page's own zero-width space.
+      {"<ul><li>" + QString(200, 'x') + "</li></ul><table><tr><td>" + flags +
+           "</td><td>own\u200Bbreak</td></tr></table>",
+       ReadText("<ul><li>" + QString(200, 'x') + "</li></ul><table><tr><td>" + flags +
+                "</td><td>own\u200Bbreak</td></tr></table>")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.page.left(40).toStdString());
+    HTMLViewerTQR viewer;
+    viewer.LoadTemporaryPageTQR(row.page);
+    ASSERT_TRUE(PageShows(&viewer));
+    ASSERT_GT(viewer.toPlainText().count(QChar(0x200B)), row.copied.count(QChar(0x200B)));
+    viewer.selectAll();
+    viewer.copy();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(copied->text() == row.copied)
+        << copied->text().size() << " characters, not " << row.copied.size();
+    EXPECT_EQ(copied->html().count(QChar(0x200B)), row.copied.count(QChar(0x200B)));
+  }
+}
+
+TEST_F(HTMLViewerTQRTest, APageIsCutOnlyBetweenClusters) {
+  const QString flag = QString::fromUtf8("\U0001F1FA\U0001F1F8");
+  const QString family =
+      QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+  const QString note = "The rest of this page is too long to be shown here.";
+  // The text before the note, as shown, and whether it ends inside a cluster.
+  const auto endsInside = [&](const QString& shown, const QString& unit) {
+    const QString text = shown.left(shown.indexOf(note)).remove(QChar(0x200B)).trimmed();
+    return text.endsWith(QChar(0x200D)) || (text.size() - 1) % unit.size() != 0;
+  };
+  for (const QString& unit : {flag, family}) {
+    const QString page = "<p>x" + unit.repeated(200);
+    // Bounds at every place in a cluster.
+    for (qsizetype limit = 300; limit < 300 + 2 * unit.size(); ++limit) {
+      SCOPED_TRACE(limit);
+      const ShownDocument shown(HTMLViewerTQR::PageAsShown(page, limit));
+      EXPECT_FALSE(endsInside(shown.document.toPlainText(), unit));
+    }
+    // In a window whose trial lets only the first parts show.
+    HTMLViewerTQR::SetLayoutCost(
+        [](const QString& part, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
+          return PageLayoutTrial::Cost(std::chrono::microseconds(250) * part.size());
+        });
+    HTMLViewerTQR viewer;
+    viewer.resize(200, 150);
+    viewer.LoadTemporaryPageTQR(page);
+    ASSERT_TRUE(PageShows(&viewer));
+    ASSERT_TRUE(viewer.toPlainText().contains(note));
+    EXPECT_FALSE(endsInside(viewer.toPlainText(), unit));
+  }
 }
 
 }  // namespace
