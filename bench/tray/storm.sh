@@ -55,7 +55,9 @@ storm_worker() {
       xrandr --output "DUMMY$output" --mode "bench$mode" 2>/dev/null && echo "$output $mode"
       next=$((next + step))
       now=$(date +%s%N)
-      ((now < next)) && sleep "$(awk -v d=$((next - now)) 'BEGIN { printf "%.3f", d / 1e9 }')"
+      if ((now < next)); then
+        sleep "$(awk -v d=$((next - now)) 'BEGIN { printf "%.3f", d / 1e9 }')"
+      fi
     done
   done >"$E2E_TMP/changes.$w"
 }
