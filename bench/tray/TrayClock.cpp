@@ -4,7 +4,8 @@
 // damage reports tell, not only mapped); then the program's memory once idle
 // after the openings, from /proc/PID/smaps_rollup: its private memory
 // (Private_Dirty + Anonymous, with the two parts beside it), its
-// proportional share (Pss) and its resident size (Rss). Prints the medians.
+// proportional share (Pss) and its resident size (Rss). Prints the medians,
+// the longest opening and each opening's time.
 // Usage: lumetra_tray_clock [--smaps <file>] [--window <keys>] [--pause <ms>]
 // [--every <openings>] [--idle <seconds>] <window class> <openings> <program> [arguments…]
 // With no openings, only the start is timed. --smaps copies the idle program's
@@ -476,11 +477,15 @@ int main(int argc, char** argv) {
       "start_to_icon_ms %.1f\nstart_to_icon_mapped_ms %.1f\ncpu_to_icon_ms %.1f\nopenings %zu\n"
       "click_to_menu_median_ms %.2f\nclick_to_menu_first_ms %.2f\nclick_to_map_median_ms %.2f\n"
       "idle_private_kib %ld\nidle_private_dirty_kib %ld\nidle_anonymous_kib %ld\n"
-      "idle_pss_kib %ld\nidle_rss_kib %ld\n",
+      "idle_pss_kib %ld\nidle_rss_kib %ld\nclick_to_menu_max_ms %.2f\n",
       iconMs, Ms(iconMapped - start), cpuAtIcon, painted.size(), Median(painted),
       painted.empty() ? 0.0 : painted.front(), Median(mapped),
       memory["Private_Dirty"] + memory["Anonymous"], memory["Private_Dirty"], memory["Anonymous"],
-      memory["Pss"], memory["Rss"]);
+      memory["Pss"], memory["Rss"],
+      painted.empty() ? 0.0 : *std::max_element(painted.begin(), painted.end()));
+  // Each opening's, in order, for a figure over part of them.
+  for (size_t i = 0; i < painted.size(); ++i)
+    std::printf("click_to_menu_ms %zu %.2f\n", i + 1, painted[i]);
   if (!first.empty())
     std::printf("first_private_kib %ld\nfirst_pss_kib %ld\n",
                 first["Private_Dirty"] + first["Anonymous"], first["Pss"]);

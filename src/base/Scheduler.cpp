@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -146,6 +147,32 @@ void CancelCallsFor(const void* owner) {
   std::erase_if(s.queue, [&](const auto& item) { return item.second.key.owner == owner; });
   ArmWakeTimer();
 }
+
+CoalescedCall::CoalescedCall(CallKey key, Timing timing, std::function<void()> action)
+    : mKey(key), mTiming(timing), mAction(std::move(action)) {}
+
+CoalescedCall::~CoalescedCall() { CancelCallLater(mKey); }
+
+void CoalescedCall::Request() {
+  const qint64 now = S().clock->NowMs();
+  if (!IsCallPending(mKey)) mFirstMs = now;
+  qint64 due =
+      std::min(now + mTiming.quietMs, mFirstMs + std::max(mTiming.longestMs, mTiming.quietMs));
+  // A run remembered from another clock says nothing about this one.
+  if (mLastRunMs && *mLastRunMs <= now) due = std::max(due, *mLastRunMs + mTiming.gapMs);
+  CancelCallLater(mKey);
+  CallLater(due - now, mKey, [this] {
+    mLastRunMs = S().clock->NowMs();
+    mAction();
+  });
+}
+
+void CoalescedCall::Cancel() {
+  CancelCallLater(mKey);
+  mLastRunMs.reset();
+}
+
+bool CoalescedCall::IsPending() const { return IsCallPending(mKey); }
 
 // Each timer schedules itself under its own address; the generation number
 // makes a fire that was overtaken by Reset or a mode change a no-op.

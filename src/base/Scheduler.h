@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -67,6 +68,36 @@ void CancelCallLater(CallKey key);
 bool IsCallPending(CallKey key);
 // Cancels every pending call whose key has this owner.
 void CancelCallsFor(const void* owner);
+
+// One action for a stream of requests: it runs quietMs after the latest
+// request, but no later than longestMs after the earliest one it answers,
+// and never sooner than gapMs after its previous run. A request made while
+// the action runs is answered by another run. A clock change drops what is
+// pending, as for any call-later.
+class CoalescedCall {
+ public:
+  struct Timing {
+    qint64 quietMs = 0;
+    qint64 longestMs = 0;
+    qint64 gapMs = 0;
+  };
+  CoalescedCall(CallKey key, Timing timing, std::function<void()> action);
+  ~CoalescedCall();
+  CoalescedCall(const CoalescedCall&) = delete;
+  CoalescedCall& operator=(const CoalescedCall&) = delete;
+
+  void Request();
+  // Drops the pending run and forgets the previous one.
+  void Cancel();
+  bool IsPending() const;
+
+ private:
+  CallKey mKey;
+  Timing mTiming;
+  std::function<void()> mAction;
+  qint64 mFirstMs = 0;
+  std::optional<qint64> mLastRunMs;
+};
 
 // A timer in the framework's manner: a mode, a period and an action.
 class Timer {

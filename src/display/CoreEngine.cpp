@@ -25,6 +25,13 @@ namespace {
 const char kEngine = 0;
 const Scheduler::CallKey kRefreshKey{&kEngine, "RefreshAfterDisplayChange"};
 
+// Never destroyed: the scheduler may be gone before the engine's statics.
+Scheduler::CoalescedCall& Refresh() {
+  static auto* const refresh = new Scheduler::CoalescedCall(
+      kRefreshKey, {kRefreshDelayMs, kRefreshLongestMs, 0}, &RefreshAfterDisplayChange);
+  return *refresh;
+}
+
 // Clears a flag however the scope is left.
 struct FlagReset {
   bool& flag;
@@ -157,11 +164,10 @@ qint64 ReturnArrayPosForDisplayUID(qint64 uid) {
 
 void RequestDisplayRefresh() {
   if (mShuttingDown) return;
-  Scheduler::CancelCallLater(kRefreshKey);
-  Scheduler::CallLater(kRefreshDelayMs, kRefreshKey, &RefreshAfterDisplayChange);
+  Refresh().Request();
 }
 
-bool IsRefreshPending() { return Scheduler::IsCallPending(kRefreshKey); }
+bool IsRefreshPending() { return Refresh().IsPending(); }
 
 void RefreshAfterDisplayChange() {
   if (mShuttingDown) return;
@@ -179,7 +185,7 @@ void RefreshInformationWindows() {
 
 void Shutdown() {
   mShuttingDown = true;
-  Scheduler::CancelCallLater(kRefreshKey);
+  Refresh().Cancel();
   xSystemEvents.reset();
   // The windows are told even when the menu failed; the first failure passes on.
   std::exception_ptr firstFailure;
@@ -329,7 +335,7 @@ qint64 ApplyDisplayMode(const SystemDisplayRef& display, const CGDisplayModeRef&
 }
 
 void ResetState() {
-  Scheduler::CancelCallLater(kRefreshKey);
+  Refresh().Cancel();
   xSystemEvents.reset();
   xConnectedDisplays.clear();
   iTotalDisplays = 0;

@@ -39,6 +39,9 @@ extern bool mShuttingDown;
 
 // Milliseconds from the last refresh request to the rebuild.
 constexpr qint64 kRefreshDelayMs = 200;
+// Under a storm of requests (a flapping cable, a dock renegotiating) the
+// rebuild waits no longer than this after the first one it answers.
+constexpr qint64 kRefreshLongestMs = 1000;
 
 void UpdateInternalDisplayDB(bool rebuildMenu);
 // Reads the modes of the first listed display whose modes have not been
@@ -50,7 +53,8 @@ qint64 GetNewDisplayUID();
 // Index in xConnectedDisplays of the display with that session number; -1
 // when none has it.
 qint64 ReturnArrayPosForDisplayUID(qint64 uid);
-// A rebuild with menu 200 ms from now, replacing any pending request.
+// A rebuild with menu 200 ms after the last of a burst of requests, and
+// at most kRefreshLongestMs after the first.
 void RequestDisplayRefresh();
 bool IsRefreshPending();
 void RefreshAfterDisplayChange();

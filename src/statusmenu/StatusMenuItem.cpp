@@ -990,6 +990,9 @@ class MenuRebuilder : public DisplayEngineListener {
     // A status item whose menu has not been built yet builds it at its
     // first opening, from the list as it is then.
     if (eStatusItem && !mCurrentMenu && !MenuBuilder) return;
+    // An opening on its way builds from the new list itself; an open menu
+    // stays as the user sees it until its next opening.
+    if (eStatusItem && (eStatusItem->mPopupRequested || eStatusItem->IsTracking)) return;
     if (rebuildMenu && !CreateCocoaVersion())
       CoreBasicUI::DebugLogTQR(QStringLiteral("Lumetra: unable to update the menu bar menu."));
   }

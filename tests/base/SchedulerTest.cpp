@@ -98,3 +98,66 @@ TEST_F(SchedulerTest, ManualClockMovesTheWallClockToo) {
   clock->Advance(12LL * 3600 * 1000);
   EXPECT_EQ(start.secsTo(clock->CurrentDateTime()), 12 * 3600);
 }
+
+// The times a coalesced call runs at, for requests at the given times, the
+// clock left running to 5 s.
+TEST_F(SchedulerTest, CoalescedCallRunsAfterTheQuietAtTheLongestAndNotWithinTheGap) {
+  struct Case {
+    const char* name;
+    CoalescedCall::Timing timing;
+    QList<qint64> requests;
+    QList<qint64> runs;
+  };
+  QList<qint64> storm;  // every 50 ms for 2.5 s
+  for (qint64 t = 0; t < 2500; t += 50) storm.append(t);
+  const Case cases[] = {
+      {"a burst within the quiet", {200, 1000, 0}, {0, 50, 100, 150}, {350}},
+      {"a request after the run", {200, 1000, 0}, {0, 50, 400}, {250, 600}},
+      {"a storm", {200, 1000, 0}, storm, {1000, 2000, 2650}},
+      {"the first at once, then once a gap", {0, 0, 200}, {0, 10, 20, 150, 390}, {0, 200, 400}},
+      {"a storm within gaps",
+       {0, 0, 200},
+       storm,
+       {0, 200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000, 2200, 2400, 2600}},
+  };
+  for (const Case& c : cases) {
+    clock = &UseManualClock();
+    QList<qint64> runs;
+    CoalescedCall call({this, "coalesced"}, c.timing, [&] { runs.append(clock->NowMs()); });
+    for (qint64 at : c.requests) {
+      clock->Advance(at - clock->NowMs());
+      call.Request();
+    }
+    clock->Advance(5000 - clock->NowMs());
+    EXPECT_EQ(runs, c.runs) << c.name;
+    EXPECT_FALSE(call.IsPending()) << c.name;
+  }
+}
+
+// A request made by the action itself is answered by a later run; a
+// cancelled call does not run and forgets its last run.
+TEST_F(SchedulerTest, CoalescedCallAnswersARequestFromItsOwnRunAndCancels) {
+  QList<qint64> runs;
+  std::function<void()> action;
+  CoalescedCall call({this, "coalesced"}, {0, 0, 200}, [&] { action(); });
+  action = [&] {
+    runs.append(clock->NowMs());
+    if (runs.size() == 1) call.Request();
+  };
+  call.Request();
+  clock->Advance(1000);
+  EXPECT_EQ(runs, (QList<qint64>{0, 200}));
+
+  // Cancelled between its request and its run, and its run at 1000 forgotten.
+  call.Request();
+  clock->Advance(0);
+  clock->Advance(50);
+  call.Request();
+  EXPECT_TRUE(call.IsPending());
+  call.Cancel();
+  clock->Advance(500);
+  EXPECT_EQ(runs, (QList<qint64>{0, 200, 1000}));
+  call.Request();
+  clock->Advance(0);
+  EXPECT_EQ(runs, (QList<qint64>{0, 200, 1000, 1550}));
+}

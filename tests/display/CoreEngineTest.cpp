@@ -194,6 +194,44 @@ TEST_F(CoreEngineTest, BurstOfRequestsEndsInOneRebuildAfterTheLast) {
   EXPECT_EQ(StatusMenuItem::iMenuBuilds, 1);
 }
 
+// A cable that flaps for 3 s: the list is rebuilt while the storm lasts,
+// never twice within the refresh delay, and ends on the last state; a change
+// after it rebuilds again.
+TEST_F(CoreEngineTest, AStormOfChangesRebuildsAtMostOnceADelayAndEndsOnTheLastState) {
+  InstallJson(kThreeDisplays);
+  CoreEngine::UpdateInternalDisplayDB(false);
+  CoreEngine::xSystemEvents = std::make_unique<MyCGDisplayReconfigurationEventMBS>();
+  struct Rebuilds : DisplayEngineListener {
+    void DisplayListRebuilt(bool) override { at.append(clock->NowMs()); }
+    Scheduler::ManualClock* clock = nullptr;
+    QList<qint64> at;
+  } rebuilds;
+  rebuilds.clock = clock;
+  CoreEngine::AddListener(&rebuilds, DisplayEngineListener::Rank::Window);
+  for (int i = 0; i < 150; ++i) {
+    if (i % 2)
+      sim->Plug(12);
+    else
+      sim->Unplug(12);
+    clock->Advance(20);
+  }
+  ASSERT_FALSE(rebuilds.at.isEmpty());
+  EXPECT_LE(rebuilds.at.first(), CoreEngine::kRefreshLongestMs);
+  for (qsizetype i = 1; i < rebuilds.at.size(); ++i)
+    EXPECT_GE(rebuilds.at[i] - rebuilds.at[i - 1], CoreEngine::kRefreshDelayMs) << i;
+  for (qsizetype i = 1; i < rebuilds.at.size(); ++i)
+    EXPECT_LE(rebuilds.at[i] - rebuilds.at[i - 1], CoreEngine::kRefreshLongestMs) << i;
+  clock->Advance(CoreEngine::kRefreshDelayMs);
+  EXPECT_FALSE(CoreEngine::IsRefreshPending());
+  EXPECT_EQ(Handles(), (QList<qint64>{11, 12, 13}));
+
+  const qsizetype afterStorm = rebuilds.at.size();
+  sim->Unplug(12);
+  clock->Advance(CoreEngine::kRefreshDelayMs);
+  EXPECT_EQ(rebuilds.at.size(), afterStorm + 1);
+  EXPECT_EQ(Handles(), (QList<qint64>{11, 13}));
+}
+
 TEST_F(CoreEngineTest, NoticesBeforeAChangeAreIgnored) {
   InstallJson(kThreeDisplays);
   CoreEngine::xSystemEvents = std::make_unique<MyCGDisplayReconfigurationEventMBS>();

@@ -250,3 +250,71 @@ TEST_F(StatusItemTest, TrayThatGoesAwayGivesNoMenuUntilItIsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kTwoModes = R"({"displays": [
+  {"id": 11, "serial": 101, "screenName": "Office Monitor", "currentMode": 0, "modes": [
+    {"width": 1920, "height": 1080, "refreshRate": 60, "ioFlags": "0x3", "modeId": 1},
+    {"width": 1680, "height": 1050, "refreshRate": 60, "ioFlags": "0x3", "modeId": 2}]}]})";
+
+class StatusMenuStormTest : public StatusItemTest {
+ protected:
+  void SetUp() override {
+    StatusItemTest::SetUp();
+    Machine(kTwoModes);
+    CreateStatusItem();
+    StatusMenuItem::ListenToDisplayEngine();
+    CoreEngine::xSystemEvents = std::make_unique<MyCGDisplayReconfigurationEventMBS>();
+  }
+  // A mode change every 20 ms for 3 s, ending on the second mode.
+  void Storm() {
+    for (int i = 0; i < 150; ++i) {
+      sim->SetCurrentMode(11, i % 2);
+      clock->Advance(20);
+    }
+  }
+  static QString DisplayTitle(const NativeMenuRef& menu) {
+    return menu && !menu->items.isEmpty() ? menu->items[0]->title : QString();
+  }
+};
+
+}  // namespace
+
+// The open menu is not rebuilt under the user, while the display list
+// follows the storm; the next opening shows the last state.
+TEST_F(StatusMenuStormTest, AMenuOpenDuringAStormStaysAsShownAndTheNextOpeningShowsTheLastState) {
+  const CGDisplayRef listed = CoreEngine::xConnectedDisplays.first();
+  statusBar->whileOpen = [&](const NativeMenuRef& open) {
+    const int builds = StatusMenuItem::iMenuBuilds;
+    Storm();
+    EXPECT_EQ(StatusMenuItem::iMenuBuilds, builds);
+    EXPECT_EQ(StatusMenuItem::mCurrentMenu, open);
+    EXPECT_EQ(DisplayTitle(open), "Office Monitor · 1920 × 1080");
+    // The list itself was rebuilt meanwhile.
+    EXPECT_NE(CoreEngine::xConnectedDisplays.first(), listed);
+  };
+  statusBar->Click();
+  clock->Advance(1);
+  statusBar->whileOpen = nullptr;
+  ASSERT_EQ(statusBar->shownMenus.size(), 1);
+  clock->Advance(CoreEngine::kRefreshLongestMs);
+  statusBar->Click();
+  clock->Advance(1);
+  ASSERT_EQ(statusBar->shownMenus.size(), 2);
+  EXPECT_EQ(DisplayTitle(statusBar->shownMenus[1]), "Office Monitor · 1680 × 1050");
+}
+
+// A rebuild of the list between a click and its opening leaves the menu to
+// the opening: it is built once, from the new list.
+TEST_F(StatusMenuStormTest, ARebuildWhileTheMenuIsBeingOpenedLeavesTheBuildToTheOpening) {
+  sim->SetCurrentMode(11, 1);
+  statusBar->Click();
+  const int builds = StatusMenuItem::iMenuBuilds;
+  CoreEngine::UpdateInternalDisplayDB(true);
+  EXPECT_EQ(StatusMenuItem::iMenuBuilds, builds);
+  clock->Advance(1);
+  EXPECT_EQ(StatusMenuItem::iMenuBuilds, builds + 1);
+  ASSERT_EQ(statusBar->shownMenus.size(), 1);
+  EXPECT_EQ(DisplayTitle(statusBar->shownMenus[0]), "Office Monitor · 1680 × 1050");
+}

@@ -249,7 +249,8 @@ void RandRDisplayServices::KeepStartGamma() {
 }
 
 RandRDisplayServices::RandRDisplayServices(std::unique_ptr<RandRConnection> connection)
-    : mConnection(std::move(connection)) {
+    : mConnection(std::move(connection)),
+      mDelivery({this, "DeliverNotices"}, {0, 0, kNoticeGapMs}, [this] { DeliverNotices(); }) {
   // The connection's events are read by its event loop (Qt's, or the
   // notifier of a connection of its own).
   if (QCoreApplication::instance()) mContext = std::make_unique<QObject>();
@@ -299,14 +300,10 @@ void RandRDisplayServices::TakeNotices() {
 }
 
 void RandRDisplayServices::QueueDelivery() {
-  if (mDeliveryQueued || !mContext) return;
-  mDeliveryQueued = true;
-  QMetaObject::invokeMethod(
-      mContext.get(), [this] { DeliverNotices(); }, Qt::QueuedConnection);
+  if (mContext) mDelivery.Request();
 }
 
 void RandRDisplayServices::DeliverNotices() {
-  mDeliveryQueued = false;
   if (!mMonitoring) return;
   try {
     if (mStale) Reload();

@@ -5,13 +5,15 @@
 // server's state, taken anew for every online list and after every change
 // notice. Transactions hold the server grab from begin to complete or
 // cancel. RandR notices reach the listeners on the main thread, one per
-// changed display; X11 sends no notice before a change.
+// changed display; X11 sends no notice before a change. A storm of changes
+// is read and told at most once per kNoticeGapMs, its last state always.
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <memory>
 
+#include "base/Scheduler.h"
 #include "platform/display/DisplayServices.h"
 #include "platform/display/RandRConnection.h"
 #include "platform/display/RandRDisplayModel.h"
@@ -21,6 +23,9 @@ class X11Connection;
 
 class RandRDisplayServices : public DisplayServices {
  public:
+  // Each telling reads every output's modes and EDID again.
+  static constexpr qint64 kNoticeGapMs = 200;
+
   // Null with the reason when the display cannot be opened or lacks
   // RandR 1.2.
   static std::unique_ptr<RandRDisplayServices> Open(const QByteArray& displayName, QString* why);
@@ -84,8 +89,8 @@ class RandRDisplayServices : public DisplayServices {
   bool mUnlisted = false;
   bool mLost = false;
   bool mMonitoring = false;
-  bool mDeliveryQueued = false;
-  std::unique_ptr<QObject> mContext;  // owns the queued calls
+  std::unique_ptr<QObject> mContext;  // there while an application runs
+  Scheduler::CoalescedCall mDelivery;
   // What restoring the colour settings brings back, by CRTC; a CRTC whose
   // ramp was linear has none.
   QHash<quint32, RandR::GammaRamp> mStartGamma;

@@ -96,6 +96,8 @@ class RandRServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     START_XORG_OR_SKIP(server);
+    // Notices are told from the event loop, on the clock a test chooses.
+    Scheduler::UseSystemClock();
     ASSERT_TRUE(server.EnableOutput("DUMMY1", "1024x768", 2048, 0, 60));
     ASSERT_TRUE(server.SetEdid("DUMMY1", EdidBuilder{}.Build()));
     ASSERT_EQ(server.Xrandr({"--newmode", kUserMode, "64.25", "1100", "1160", "1272", "1444", "700",
@@ -213,6 +215,31 @@ TEST_F(RandRServicesTest, AppliesASafeModePermanentlyAndSendsOneNotice) {
                   DisplayTransaction::kPermanently),
             0);
   EXPECT_EQ(server.CurrentGeometry("DUMMY1"), "1920x1080+2048+0");
+}
+
+// A storm of changes is read and told at once for its first change, then
+// once at the end of the gap, with the last state.
+TEST_F(RandRServicesTest, AStormOfChangesIsToldOnceAGapEndingOnTheLastState) {
+  const DisplayID other = ids["DUMMY1"];
+  Recorder recorder;
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  const auto told = [&] { return Scheduler::IsCallPending({services, "DeliverNotices"}); };
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--mode", "800x600"}), 0);
+  ASSERT_TRUE(WaitUntil(told));
+  clock.Advance(0);
+  ASSERT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kSetMode}}));
+
+  recorder.notices.clear();
+  for (const char* mode : {"1024x768", "640x480", "1100x700_user"})
+    ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--mode", mode}), 0);
+  ASSERT_TRUE(WaitUntil(told));
+  Settle();
+  clock.Advance(RandRDisplayServices::kNoticeGapMs - 1);
+  EXPECT_TRUE(recorder.notices.isEmpty());
+  clock.Advance(1);
+  EXPECT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kSetMode}}));
+  EXPECT_EQ(services->CurrentMode(other)->Width(), 1100);
+  Scheduler::UseSystemClock();
 }
 
 // The first list takes what opening read: a change made in between is still
