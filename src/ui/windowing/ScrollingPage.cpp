@@ -1,5 +1,7 @@
 #include "ui/windowing/ScrollingPage.h"
 
+#include <QEvent>
+
 ScrollingPage::ScrollingPage(QWidget* page, QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
@@ -14,4 +16,9 @@ QSize ScrollingPage::sizeHint() const {
   const QWidget* page = widget();
   if (!page) return QScrollArea::sizeHint();
   return page->sizeHint().expandedTo(page->minimumSize()).boundedTo(page->maximumSize());
+}
+
+bool ScrollingPage::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QScrollArea::event(event);
 }

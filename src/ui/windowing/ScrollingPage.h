@@ -18,4 +18,8 @@ class ScrollingPage : public QScrollArea {
   QSize sizeHint() const override;
   // Nothing: the window's own minimum, not the page's, limits it.
   QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  // A page that changed its size limits changes this one's size hint.
+  bool event(QEvent* event) override;
 };
