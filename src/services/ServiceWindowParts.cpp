@@ -8,6 +8,7 @@
 
 #include "base/TextCompare.h"
 #include "ui/windowing/EdgeLocks.h"
+#include "ui/windowing/ScrollingPage.h"
 
 namespace ServiceWindowParts {
 
@@ -24,8 +25,13 @@ Page* Fill(QWidget* window, Page* page) {
 
 QWidget* AddPage(QWidget* window) { return Fill(window, new QWidget(window)); }
 
-LockedPage* AddLockedPage(QWidget* window, QSize design) {
-  return Fill(window, new LockedPage(design, window));
+LockedPage* AddLockedPage(QWidget* window, QSize design, bool scrolls) {
+  if (!scrolls) return Fill(window, new LockedPage(design, window));
+  auto* page = new LockedPage(design);
+  // Fitted to its text before the window shows, at the size it is designed for.
+  page->resize(design);
+  Fill(window, new ScrollingPage(page, window));
+  return page;
 }
 
 QPushButton* Button(QWidget* parent, const QString& name, const QString& text) {

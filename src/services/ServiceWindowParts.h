@@ -15,8 +15,9 @@ namespace ServiceWindowParts {
 // The window's page, filling it (below its menu bar, if any).
 QWidget* AddPage(QWidget* window);
 // The same for controls that keep to the edges they are locked to, placed
-// for a page of the design size.
-LockedPage* AddLockedPage(QWidget* window, QSize design);
+// for a page of the design size; one that scrolls keeps its minimum and
+// scrolls in a window made smaller (ui/windowing/ScrollingPage.h).
+LockedPage* AddLockedPage(QWidget* window, QSize design, bool scrolls = false);
 // A push button named name that Return never presses by focus alone.
 QPushButton* Button(QWidget* parent, const QString& name, const QString& text);
 void CentreOnMainScreen(QWidget* window);

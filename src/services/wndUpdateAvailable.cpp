@@ -29,6 +29,9 @@ namespace {
 
 constexpr int kWidth = 750;
 constexpr int kHeight = 650;
+// How much shorter than designed the release notes may become before the
+// page scrolls.
+constexpr int kNotesGiveUp = 180;
 constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 const QString kCheckUpdatesAtStartup = QStringLiteral("CheckUpdatesAtStartup");
 const QString kIgnoreVersion = QStringLiteral("SoftwareUpdateIgnoreVersion");
@@ -65,10 +68,10 @@ wndUpdateAvailable::wndUpdateAvailable() {
   setWindowTitle(QStringLiteral("Update Available"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-  LockedPage* page = ServiceWindowParts::AddLockedPage(this, QSize(kWidth, kHeight));
+  LockedPage* page = ServiceWindowParts::AddLockedPage(this, QSize(kWidth, kHeight), true);
   mPage = page;
   mPage->setObjectName(QStringLiteral("panUpdate"));
-  mPage->setMinimumSize(650, kHeight);
+  mPage->setMinimumSize(650, kHeight - kNotesGiveUp);
   mPage->setMaximumSize(32000, 32000);
   resize(kWidth, kHeight);
 
@@ -158,8 +161,9 @@ wndUpdateAvailable::wndUpdateAvailable() {
   // The thin frame lies just outside the notes.
   page->Place(frame, {103, 116, 628, 304}, L | T | R | B);
   page->Place(mNotes, {104, 117, 626, 302}, L | T | R | B);
-  page->Place(mGroup1, {104, 431, 626, 29}, L | T);
-  page->Place(mGroup2, {104, 472, 626, 58}, L | T);
+  // Below the notes: they keep to the lower edge as the notes grow or shrink.
+  page->Place(mGroup1, {104, 431, 626, 29}, L | B);
+  page->Place(mGroup2, {104, 472, 626, 58}, L | B);
   page->Place(mUpdates, {104, 542, 371, 20}, L | B);
   page->Place(mDoNotRemind, {104, 570, 371, 20}, L | B);
   page->Place(mDownload, {550, 610, 180, 20}, R | B);
@@ -243,7 +247,7 @@ void wndUpdateAvailable::BeginDownload(const QString& address) {
 void wndUpdateAvailable::ShowUpdateReleaseNotes() {
   setMinimumHeight(kHeight);
   // As high as it opened: a larger font made the page taller than designed.
-  const int page = std::max(kHeight, mPage->minimumHeight());
+  const int page = std::max(kHeight, mPage->minimumHeight() + kNotesGiveUp);
   resize(width(), page + (height() - mPage->height()));
   update();
 }

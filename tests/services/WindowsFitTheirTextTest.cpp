@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +18,9 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QTextDocument>
+#include <QToolBar>
 #include <cmath>
 #include <memory>
 
@@ -28,6 +31,7 @@
 #include "ui/controls/SidebarListboxView.h"
 #include "ui/windowing/TextFit.h"
 #include "ui/windowing/WindowPlacement.h"
+#include "ui/windowing/WindowScreens.h"
 #include "ui/windowing/WindowTQR.h"
 
 namespace {
@@ -179,6 +183,56 @@ bool Reachable(const QWidget* control) {
   return shown.size() == control->size();
 }
 
+// A control of the program's own: not one a compound control of Qt's
+// (a scroll area, a tab panel, a toolbar) made for itself and places.
+bool OwnControl(const QWidget* control) {
+  for (const QObject* parent = control->parent(); parent; parent = parent->parent()) {
+    if (qobject_cast<const QAbstractScrollArea*>(parent) || qobject_cast<const QToolBar*>(parent))
+      return false;
+    if (parent->isWidgetType() && static_cast<const QWidget*>(parent)->isWindow()) break;
+  }
+  const QWidget* parent = control->parentWidget();
+  return !qobject_cast<const QTabWidget*>(parent) && !qobject_cast<const QAbstractButton*>(parent);
+}
+
+// A page or pane that only holds controls, drawing nothing of its own: its
+// controls are looked at, not where it runs past its own parent.
+bool OnlyHolds(const QWidget* control) {
+  return control->metaObject() == &QWidget::staticMetaObject ||
+         qobject_cast<const QStackedWidget*>(control) || control->inherits("ContainerTQR");
+}
+
+// A plain frame drawn around or behind the control it encloses.
+bool Borders(const QWidget* frame, const QWidget* control) {
+  return frame->metaObject() == &QFrame::staticMetaObject &&
+         frame->findChildren<QWidget*>().isEmpty() &&
+         frame->geometry().contains(control->geometry());
+}
+
+// The controls of the window that cover one another or are cut by their
+// parent's edge, where no scroll area holds them.
+QStringList Crowded(WindowTQR* window) {
+  QStringList problems;
+  QHash<const QWidget*, QList<QWidget*>> byParent;
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    if (control->window() != window || !control->isVisible() || !OwnControl(control)) continue;
+    if (control->width() <= 0 || control->height() <= 0) continue;
+    byParent[control->parentWidget()] << control;
+    if (!OnlyHolds(control) && !Reachable(control))
+      problems << Described(control) + " is cut by its parent's edge";
+  }
+  for (const QList<QWidget*>& siblings : std::as_const(byParent))
+    for (qsizetype a = 0; a < siblings.size(); ++a)
+      for (qsizetype b = a + 1; b < siblings.size(); ++b) {
+        const QWidget* one = siblings[a];
+        const QWidget* other = siblings[b];
+        if (one->geometry().intersects(other->geometry()) && !Borders(one, other) &&
+            !Borders(other, one))
+          problems << Described(one) + " overlaps " + Described(other);
+      }
+  return problems;
+}
+
 class WindowsFitTheirTextTest : public AppTestBed {
  protected:
   void SetUp() override {
@@ -191,24 +245,42 @@ class WindowsFitTheirTextTest : public AppTestBed {
   void TearDown() override {
     QApplication::setFont(savedFont);
     WindowPlacement::DisplaySource() = savedSource;
+    WindowPlacement::ScreenSource() = savedScreens;
     Platform::SetWindowFrames(std::make_unique<SimulatedWindowFrames>());
     FinishPermissionRequests();
     AppTestBed::TearDown();
   }
-  // The problems of the window as it shows now.
-  static QStringList Problems(WindowTQR* window, const QRect& available) {
-    QStringList problems;
+  // The window's frame where it leaves the free area.
+  static QStringList FrameLeaves(WindowTQR* window, const QRect& available) {
     QRect frame = window->geometry().marginsAdded(window->FrameMarginsTQR());
     // Where a window nobody placed goes is the window manager's choice.
     if (!window->testAttribute(Qt::WA_Moved)) frame.moveTopLeft(available.topLeft());
-    if (!available.contains(frame))
-      problems << QStringLiteral("the frame %1,%2 %3x%4 leaves the free area %5x%6")
-                      .arg(frame.x())
-                      .arg(frame.y())
-                      .arg(frame.width())
-                      .arg(frame.height())
-                      .arg(available.width())
-                      .arg(available.height());
+    if (available.contains(frame)) return {};
+    return {QStringLiteral("the frame %1,%2 %3x%4 leaves the free area %5,%6 %7x%8")
+                .arg(frame.x())
+                .arg(frame.y())
+                .arg(frame.width())
+                .arg(frame.height())
+                .arg(available.x())
+                .arg(available.y())
+                .arg(available.width())
+                .arg(available.height())};
+  }
+  // Screens of that size with a panel of that height along the top.
+  static QRect UseScreen(QSize screen, int panel) {
+    WindowPlacement::DisplayArea area{
+        0, 0, screen.width(), screen.height(), panel, screen.height() - panel};
+    WindowPlacement::DisplaySource() = [area] { return QList<WindowPlacement::DisplayArea>{area}; };
+    const QRect available = WindowPlacement::AvailableArea(area);
+    // The screen the windows show on is that display.
+    WindowPlacement::ScreenSource() = [screen, available] {
+      return QList<WindowPlacement::ShownScreen>{{QRect(QPoint(), screen), available}};
+    };
+    return available;
+  }
+  // The problems of the window as it shows now.
+  static QStringList Problems(WindowTQR* window, const QRect& available) {
+    QStringList problems = FrameLeaves(window, available);
     QList<QWidget*> texts;
     for (QWidget* control : window->findChildren<QWidget*>()) {
       if (control->window() != window || !control->isVisible()) continue;
@@ -231,6 +303,8 @@ class WindowsFitTheirTextTest : public AppTestBed {
 
   const QFont savedFont = QApplication::font();
   std::function<QList<WindowPlacement::DisplayArea>()> savedSource;
+  std::function<QList<WindowPlacement::ShownScreen>()> savedScreens =
+      WindowPlacement::ScreenSource();
 };
 
 TEST_F(WindowsFitTheirTextTest, EveryPageShowsItsWholeTextInsideTheScreenAtEachFontSize) {
@@ -240,10 +314,7 @@ TEST_F(WindowsFitTheirTextTest, EveryPageShowsItsWholeTextInsideTheScreenAtEachF
   ASSERT_FALSE(CoreEngine::xConnectedDisplays.isEmpty());
   for (const QSize screen : {QSize(1024, 768), QSize(1280, 800)}) {
     // A panel along the top, as a tray host keeps.
-    WindowPlacement::DisplayArea area{
-        0, 0, screen.width(), screen.height(), 32, screen.height() - 32};
-    WindowPlacement::DisplaySource() = [area] { return QList<WindowPlacement::DisplayArea>{area}; };
-    const QRect available = WindowPlacement::AvailableArea(area);
+    const QRect available = UseScreen(screen, 32);
     for (const int points : {0, 11, 14}) {
       QFont font = savedFont;
       if (points) font.setPointSize(points);
@@ -259,6 +330,52 @@ TEST_F(WindowsFitTheirTextTest, EveryPageShowsItsWholeTextInsideTheScreenAtEachF
           EXPECT_TRUE(problems.isEmpty()) << page.toStdString() << ":\n"
                                           << problems.join('\n').toStdString();
         });
+        ProgramWindows::CloseAll();
+      }
+    }
+  }
+}
+
+// Down to 640 x 480 under a top panel, at the default font and at 14
+// points, on every page: the window lies inside the free area, and no
+// control covers another of its parent nor runs past its parent's edge
+// unless a scroll area holds it; a panel made taller while the window is
+// open fits it again.
+TEST_F(WindowsFitTheirTextTest, EveryPageKeepsItsControlsApartAndWholeOnSmallScreens) {
+  Startup::CachedDebugMode = true;
+  app->Opening();
+  ProgramWindows::CloseAll();
+  ASSERT_FALSE(CoreEngine::xConnectedDisplays.isEmpty());
+  for (const QSize screen :
+       {QSize(1280, 800), QSize(1024, 768), QSize(1024, 600), QSize(800, 600), QSize(640, 480)}) {
+    const QRect available = UseScreen(screen, 32);
+    for (const int points : {0, 14}) {
+      QFont font = savedFont;
+      if (points) font.setPointSize(points);
+      QApplication::setFont(font);
+      for (const ProgramWindows::Window& listed : ProgramWindows::All()) {
+        SCOPED_TRACE(testing::Message() << listed.name << " at " << font.pointSize() << " pt on "
+                                        << screen.width() << "x" << screen.height());
+        WindowTQR* window = listed.open();
+        ASSERT_NE(window, nullptr);
+        ProgramWindows::ForEachPage(window, [&](const QString& page) {
+          // A message box keeps to the screen Qt shows it on, which here
+          // is not the display given.
+          const bool ownScreen = window->inherits("MsgBoxHost");
+          const QStringList problems =
+              (ownScreen ? QStringList() : FrameLeaves(window, available)) + Crowded(window);
+          EXPECT_TRUE(problems.isEmpty()) << page.toStdString() << ":\n"
+                                          << problems.join('\n').toStdString();
+        });
+        if (screen == QSize(1024, 768) && !points) {
+          const QRect under = UseScreen(screen, 200);
+          Windowing::KeepWindowsOnScreen();
+          QApplication::processEvents();
+          const QStringList problems = FrameLeaves(window, under) + Crowded(window);
+          EXPECT_TRUE(problems.isEmpty()) << "under a 200 point panel:\n"
+                                          << problems.join('\n').toStdString();
+          UseScreen(screen, 32);
+        }
         ProgramWindows::CloseAll();
       }
     }

@@ -1,11 +1,13 @@
 #include "ui/windowing/TextFit.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
@@ -14,6 +16,7 @@
 
 #include "app/ExtensionRectControl.h"
 #include "ui/windowing/EdgeLocks.h"
+#include "ui/windowing/ScrollingPage.h"
 
 namespace Windowing {
 namespace {
@@ -125,6 +128,32 @@ QSize FitChildren(QWidget* parent) {
       const QSize needs = TextNeeds(child);
       // Only ever grown: the opening check sees the design where it holds.
       grown = needs.expandedTo(child->size()) - child->size();
+    } else if (auto* scrolling = qobject_cast<ScrollingPage*>(child);
+               scrolling && scrolling->Page()) {
+      // The page's minimum grows, where it starts to scroll, and the window
+      // grows as much to show it whole where the screen has room.
+      QWidget* page = scrolling->Page();
+      // Fitted as it will show, its controls placed for that size (a hidden
+      // page hears of its size only once shown).
+      const QSize shown =
+          scrolling->size().expandedTo(page->minimumSize()).boundedTo(page->maximumSize());
+      if (page->size() != shown) page->resize(shown);
+      if (page->testAttribute(Qt::WA_PendingResizeEvent)) {
+        page->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent resized(page->size(), page->size());
+        QCoreApplication::sendEvent(page, &resized);
+      }
+      const QSize pageGrown = FitChildren(page).expandedTo(QSize(0, 0));
+      if (auto* placer = dynamic_cast<PlacesItsControls*>(page))
+        placer->AdoptFittedPlaces(page->size() + pageGrown);
+      if (pageGrown.width() > 0 || pageGrown.height() > 0) {
+        if (page->minimumSize() == page->maximumSize())
+          page->setFixedSize(page->size() + pageGrown);
+        else
+          page->setMinimumSize(page->minimumSize() + pageGrown);
+        laidOutGrowth = laidOutGrowth.expandedTo(pageGrown);
+      }
+      continue;
     } else if (const auto* label = qobject_cast<const QLabel*>(child);
                label && label->pixmap().isNull()) {
       // An empty label, filled once its window opens, keeps its design.

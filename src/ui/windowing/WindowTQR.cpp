@@ -32,6 +32,7 @@
 #include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/PageFocus.h"
+#include "ui/windowing/ScrollingPage.h"
 #include "ui/windowing/TextFit.h"
 #include "ui/windowing/UndoResetHook.h"
 #include "ui/windowing/WindowMenu.h"
@@ -59,6 +60,21 @@ void EnableIfPresent(DesktopMenuItemTQR* (*accessor)()) {
   if (DesktopMenuItemTQR* item = accessor()) item->Enable();
 }
 
+// A panel that grows or a screen that changes its free area fits the open
+// windows into what is left.
+void WatchFreeAreas() {
+  static QPointer<QGuiApplication> watched;
+  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!application || watched == application) return;
+  watched = application;
+  const auto watch = [](QScreen* screen) {
+    QObject::connect(screen, &QScreen::availableGeometryChanged, screen,
+                     [] { Windowing::KeepWindowsOnScreen(); });
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  QObject::connect(application, &QGuiApplication::screenAdded, application, watch);
+}
+
 // Whether a new window needs the application brought forward first; the
 // first question that answers yes decides.
 bool ActivationNeeded() {
@@ -71,6 +87,7 @@ bool ActivationNeeded() {
 
 WindowTQR::WindowTQR(QWidget* parent, int type)
     : QWidget(parent, FlagsFor(type)), mType(type), mSerial(gNextSerial++) {
+  WatchFreeAreas();
   // A closed window is gone, as the framework's windows are.
   setAttribute(Qt::WA_DeleteOnClose);
   WindowList::Add(this);
@@ -427,9 +444,10 @@ void WindowTQR::KeepOnScreen() {
   const qint64 index = WindowPlacement::OpeningDisplay(displays, outer);
   if (index < 0) return;
   // The displays choose where it goes; the screen it is shown on bounds it.
-  QRect kept = WindowPlacement::KeepInside(
-      content, frame, minimumSize(),
-      WindowPlacement::KeptArea(displays[index], WindowPlacement::Screens(), outer));
+  const QRect free = WindowPlacement::KeptArea(displays[index], WindowPlacement::Screens(), outer);
+  BoundScrollingPages(free.size() -
+                      QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+  QRect kept = WindowPlacement::KeepInside(content, frame, minimumSize(), free);
   // The window manager places a window nobody placed, inside its work area,
   // as it first maps it; once it did, the window's place is known.
   const bool mapped = mHasBeenPlaced && windowHandle() &&
@@ -443,6 +461,18 @@ void WindowTQR::KeepOnScreen() {
   YieldLimitsTo(kept.size());
   PlaceWhole(kept);
   mPlacing = false;
+}
+
+void WindowTQR::BoundScrollingPages(const QSize& room) {
+  // A window whose layout gives it its content's size would grow past the
+  // area with a page: the page is held to the room the rest leaves it, and
+  // scrolls.
+  if (!layout() || layout()->sizeConstraint() != QLayout::SetFixedSize) return;
+  for (ScrollingPage* page : findChildren<ScrollingPage*>()) {
+    if (page->window() != this) continue;
+    const QSize rest = layout()->totalSizeHint() - page->sizeHint().boundedTo(page->maximumSize());
+    page->setMaximumSize((room - rest).expandedTo(QSize(0, 0)));
+  }
 }
 
 void WindowTQR::YieldLimitsTo(const QSize& size) {
@@ -853,6 +883,12 @@ bool WindowTQR::_ToolbarViewSmall_Action() {
 }
 
 namespace Windowing {
+void KeepWindowsOnScreen() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<WindowTQR*>(widget); window && window->isVisible())
+      Guarded("Placing", [window] { window->KeepOnScreen(); });
+}
+
 void PlaceCentred(QWidget* window) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!window || !screen) return;

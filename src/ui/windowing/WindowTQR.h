@@ -273,6 +273,9 @@ class WindowTQR : public QWidget,
   void PlaceToolbar();
   // Moves and sizes the shown window's content in one request.
   void PlaceWhole(const QRect& content);
+  // Holds the scrolling pages of a window that follows its content's size
+  // to what the room for its content leaves them.
+  void BoundScrollingPages(const QSize& room);
   // Lowers the size limits that would keep the window larger than size.
   void YieldLimitsTo(const QSize& size);
 
@@ -317,6 +320,10 @@ QList<QWidget*> ControlsOf(const QWidget* owner);
 void OpeningControlSweep(const QList<QWidget*>& controls);
 // The undo reset over such a list.
 void ResetUndoOf(const QList<QWidget*>& controls);
+
+// Fits every shown window into the free area of its screen again, as when
+// a panel grew.
+void KeepWindowsOnScreen();
 
 // Centres the window's content on the main screen's free area, at its size
 // hint's size: a move would place the frame's corner there once the window

@@ -53,14 +53,15 @@ ccMsgBox::ccMsgBox(QWidget* parent) : QWidget(parent) {
   mDismiss->setDefault(true);
   connect(mDismiss, &QPushButton::clicked, this, &ccMsgBox::btnDismiss_Pressed);
 
-  // Above the visible area and never read; it takes no focus, so Return
-  // always reaches the button.
+  // Never shown nor read; it takes no focus, so Return always reaches the
+  // button.
   mDescriptionTest = new QPlainTextEdit(this);
   mDescriptionTest->setObjectName(QStringLiteral("lblDescriptionTest"));
   mDescriptionTest->setGeometry(92, -20, 347, 14);
   mDescriptionTest->setFont(SystemFonts::Small());
   mDescriptionTest->setFrameStyle(QFrame::NoFrame);
   mDescriptionTest->setFocusPolicy(Qt::NoFocus);
+  mDescriptionTest->hide();
 }
 
 void ccMsgBox::HandleOpening() {

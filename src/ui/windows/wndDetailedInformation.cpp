@@ -30,6 +30,7 @@
 #include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/CrossToolbarTQR.h"
 #include "ui/windowing/EdgeLocks.h"
+#include "ui/windowing/ScrollingPage.h"
 #include "ui/windowing/TextFit.h"
 #include "ui/windowing/WindowList.h"
 #include "ui/windows/DetailsWindowSupport.h"
@@ -52,9 +53,11 @@ const QString kCustomNames = QStringLiteral("CustomDisplayNames");
 constexpr int kDeviceTab = 0;
 constexpr int kModesTab = 1;
 constexpr QSize kDesignSize(760, 560);
-// How much shorter than designed the lists may become in a larger font: a
-// header and about four rows stay.
-constexpr int kListsGiveUp = 140;
+// What a list keeps of its height however small the window: a header and
+// a few rows.
+constexpr int kListLeast = 120;
+// Narrower than designed by this, the overview's columns would meet.
+constexpr int kWidthGivenUp = 80;
 constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 
 // Texts come from the display and the user: never read as markup. Sizes are
@@ -110,6 +113,7 @@ wndDetailedInformation::wndDetailedInformation(CGDisplayRef display)
       mModeList(std::make_unique<SidebarListbox>()) {
   ShowsMenuBar = true;
   CreateControls();
+  KeepContentWhole();
   // Its places follow their designs at every resize: the fit goes into them.
   FitsTextWhenShown = false;
   CoreEngine::AddListener(this, DisplayEngineListener::Rank::Window);
@@ -171,13 +175,40 @@ void wndDetailedInformation::FitDesignToText() {
     }
     placed.design = kept;
   }
-  if (grown.width() <= 0 && grown.height() <= 0) return;
-  mDesignSize = mContent->size();
-  // The lists give up height first, so that the grown window still fits a
-  // small screen with every control below them.
-  const QSize least = grown.expandedTo(QSize(0, 0)) - QSize(0, kListsGiveUp);
-  setMinimumSize(minimumSize() + least.expandedTo(QSize(0, 0)));
-  resize(size() + grown.expandedTo(QSize(0, 0)));
+  if (grown.width() > 0 || grown.height() > 0) {
+    mDesignSize = mContent->size();
+    resize(size() + grown.expandedTo(QSize(0, 0)));
+  }
+  KeepContentWhole();
+}
+
+void wndDetailedInformation::KeepContentWhole() {
+  // The lists give up height down to a few rows; what keeps to the lower
+  // edge comes no closer than a gap to what stays above it on its page.
+  // Shorter than that, the content scrolls.
+  constexpr int kGap = 8;
+  int giveUp = mDesignSize.height();
+  const auto lockOf = [this](const QWidget* control) {
+    for (const Placed& placed : mPlaced)
+      if (placed.control == control) return placed.locks;
+    return 0;
+  };
+  for (const Placed& placed : mPlaced) {
+    const QRect area = mDesigned.value(placed.control);
+    if (!(placed.locks & B)) continue;
+    if (placed.locks & T) {
+      if (placed.control != mTabs) giveUp = std::min(giveUp, area.height() - kListLeast);
+      continue;
+    }
+    for (auto other = mDesigned.cbegin(); other != mDesigned.cend(); ++other) {
+      if (other.key()->parentWidget() != placed.control->parentWidget() ||
+          (lockOf(other.key()) & B) || other.value().bottom() >= area.top())
+        continue;
+      giveUp = std::min(giveUp, area.top() - other.value().bottom() - 1 - kGap);
+    }
+  }
+  mContent->setMinimumSize(mDesignSize.width() - kWidthGivenUp,
+                           mDesignSize.height() - std::max(0, giveUp));
 }
 
 void wndDetailedInformation::Relayout() {
@@ -185,6 +216,7 @@ void wndDetailedInformation::Relayout() {
   for (const Placed& placed : mPlaced)
     Place(placed.control, EdgeLocks::Follow(placed.design, placed.locks, grown));
   LayoutOverview();
+  FitCaptionColumn();
 }
 
 bool wndDetailedInformation::eventFilter(QObject* watched, QEvent* event) {
@@ -203,7 +235,7 @@ bool wndDetailedInformation::eventFilter(QObject* watched, QEvent* event) {
 void wndDetailedInformation::Resized() { LayoutOverview(); }
 
 void wndDetailedInformation::LayoutOverview() {
-  const int windowWidth = width();
+  const int windowWidth = mContent->width();
   const int content = std::max(600, windowWidth - 80);
   const int column = (content - 48) / 2;
   const int statusLeft = column + 88;
@@ -231,8 +263,9 @@ void wndDetailedInformation::CreateControls() {
   QVBoxLayout* outer = DetailsWindowSupport::BuildFrame(
       this, QStringLiteral("Detailed Information"), kDesignSize, QSize(680, 520));
   // The content area under the toolbar, laid out by the design's places.
-  mContent = new QWidget(this);
-  outer->addWidget(mContent, 1);
+  mContent = new QWidget();
+  // Made smaller than its pages need, the content scrolls.
+  outer->addWidget(new ScrollingPage(mContent, this), 1);
   mContent->resize(kDesignSize);
   mDesignSize = kDesignSize;
 
@@ -482,6 +515,25 @@ void wndDetailedInformation::FillDeviceList() {
   mDeviceList->SetColumnAlignment(0, ListBoxModel::AlignRight);
   // By the caption: the list has no comparison of its own.
   mDeviceList->Sort();
+  mCaptionWidth = 0;
+  FitCaptionColumn();
+}
+
+void wndDetailedInformation::FitCaptionColumn() {
+  // As wide as the widest caption at the font in use, up to half the list;
+  // a caption wider still is elided, whole in its tooltip.
+  constexpr int kDesigned = 210;
+  QFont bold = mDeviceListView->viewport()->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  int widest = kDesigned;
+  for (int row = 0; row < mDeviceList->RowCount(); ++row)
+    widest = std::max(widest, metrics.horizontalAdvance(mDeviceList->CellTextAt(row, 0)) + 8);
+  const int width = std::min(widest, std::max(kDesigned, mDeviceListView->width() / 2));
+  // Kept as the user dragged it until the fonts or the room change it.
+  if (width == mCaptionWidth) return;
+  mCaptionWidth = width;
+  mDeviceList->SetColumnWidths(QString::number(width) + QStringLiteral(",190,*"));
 }
 
 void wndDetailedInformation::FillModes() {

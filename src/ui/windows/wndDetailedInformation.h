@@ -205,6 +205,12 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   QSize mDesignSize;
   // Grows the designed places where the font needs more room for a text.
   void FitDesignToText();
+  // The content's least size: smaller, it scrolls rather than laying its
+  // controls over one another.
+  void KeepContentWhole();
+  // The caption column as wide as its widest caption, within the list.
+  void FitCaptionColumn();
+  int mCaptionWidth = 0;
 
   std::unique_ptr<SidebarListbox> mDeviceList;
   std::unique_ptr<SidebarListbox> mModeList;

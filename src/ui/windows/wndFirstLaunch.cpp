@@ -3,10 +3,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "app/CoreWhiteLabel.h"
 #include "ui/controls/CanvasTQR.h"
 #include "ui/controls/ImageResources.h"
+#include "ui/windowing/ScrollingPage.h"
 
 namespace {
 PictureTQRRef AppIcon() {
@@ -21,16 +23,23 @@ wndFirstLaunch::wndFirstLaunch() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(480, 370);
+  // On a screen too small for it, the page scrolls.
+  auto* page = new QWidget();
+  page->setMinimumSize(size());
+  page->resize(size());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new ScrollingPage(page, this));
   // Centred on the main screen, not where the window manager finds room.
   CentredWhenShown = true;
 
-  cvsAppIcon = new CanvasTQR(this);
+  cvsAppIcon = new CanvasTQR(page);
   cvsAppIcon->setObjectName(QStringLiteral("cvsAppIcon"));
   cvsAppIcon->setGeometry(192, 24, 96, 96);
   cvsAppIcon->setFocusPolicy(Qt::NoFocus);
   cvsAppIcon->onOpening = [this] { cvsAppIcon->SetBackdropTQR(AppIcon()); };
 
-  lblBigInfo = new QLabel(QStringLiteral("Welcome to Lumetra"), this);
+  lblBigInfo = new QLabel(QStringLiteral("Welcome to Lumetra"), page);
   lblBigInfo->setGeometry(20, 144, 440, 24);
   QFont big = lblBigInfo->font();
   big.setPointSize(20);
@@ -43,7 +52,7 @@ wndFirstLaunch::wndFirstLaunch() {
           "Resolutions needing confirmation automatically revert if you don\u2019t keep them.\n\n"
           "Open Settings to customize your menu and login options. Press "
           "Ctrl+Alt+Shift+K if the system tray is crowded."),
-      this);
+      page);
   lblHelp->setGeometry(40, 184, 400, 112);
   lblHelp->setWordWrap(true);
   lblBigInfo->setObjectName(QStringLiteral("lblBigInfo"));
@@ -53,10 +62,10 @@ wndFirstLaunch::wndFirstLaunch() {
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   }
 
-  btnSettings = new QPushButton(QStringLiteral("Settings\u2026"), this);
+  btnSettings = new QPushButton(QStringLiteral("Settings\u2026"), page);
   btnSettings->setGeometry(20, 330, 120, 20);
   btnSettings->setAutoDefault(false);
-  btnGetStarted = new QPushButton(QStringLiteral("Get Started"), this);
+  btnGetStarted = new QPushButton(QStringLiteral("Get Started"), page);
   btnGetStarted->setGeometry(340, 330, 120, 20);
   btnGetStarted->setDefault(true);
   connect(btnSettings, &QPushButton::clicked, this, [this] { btnSettings_Pressed(); });

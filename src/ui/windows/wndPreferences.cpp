@@ -30,6 +30,7 @@
 #include "ui/controls/CheckboxTQR.h"
 #include "ui/controls/ImageResources.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/ScrollingPage.h"
 #include "ui/windowing/TextFit.h"
 #include "ui/windowing/WindowPrefs.h"
 #include "ui/windows/LoginItemController.h"
@@ -148,7 +149,8 @@ wndPreferences::wndPreferences() {
   CreateGeneralPage(general);
   panMain->setCurrentIndex(kGeneral);
 
-  layout->addWidget(mContent);
+  // Taller than the screen's free area, the pane scrolls under the toolbar.
+  layout->addWidget(new ScrollingPage(mContent, this));
 
   // The built toolbar goes above the content; the facade itself has no view.
   xToolbar = new CrossToolbarTQR(this);

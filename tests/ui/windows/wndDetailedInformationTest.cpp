@@ -26,6 +26,7 @@
 #include "ui/controls/SidebarListboxView.h"
 #include "ui/controls/TextFieldUndo.h"
 #include "ui/windowing/CrossToolbarTQR.h"
+#include "ui/windowing/ScrollingPage.h"
 #include "ui/windowing/WindowPlacement.h"
 #include "ui/windows/wndDetailedInformation.h"
 #include "ui/windows/wndResolutionDetails.h"
@@ -316,6 +317,28 @@ const OverviewSymbol kOverviewSymbols[] = {
      {0, 0}},
 };
 
+// At 14 points the details list's caption column is as wide as its widest
+// caption: none loses its first letters to the column's left edge.
+TEST_F(wndDetailedInformationTest, AtALargeFontEveryCaptionFitsItsColumn) {
+  AtEachApplicationFont({14}, [&](const QFont&) {
+    wndDetailedInformation* window = Information();
+    window->show();
+    window->btnDeviceDetails()->click();
+    QCoreApplication::processEvents();
+    SidebarListbox* list = window->lstDeviceInfo();
+    ASSERT_GT(list->RowCount(), 10);
+    QFont bold = window->lstDeviceInfoView()->viewport()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // The list draws a caption 4 points in from each edge.
+    for (int row = 0; row < list->RowCount(); ++row)
+      EXPECT_LE(metrics.horizontalAdvance(list->CellTextAt(row, 0)) + 8, list->ColumnWidthActual(0))
+          << list->CellTextAt(row, 0).toStdString();
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  });
+}
+
 // A larger font widens the window for the name's caption: what is locked to
 // the right and lower edges keeps its distance to them, as at the design.
 TEST_F(wndDetailedInformationTest, ALargerFontKeepsTheRightAndLowerEdgesInLine) {
@@ -349,7 +372,7 @@ TEST_F(wndDetailedInformationTest, ALargerFontKeepsTheRightAndLowerEdgesInLine) 
 // At 14 points the window is taller than the free area a panel leaves on a
 // small screen, and its minimum taller still: it opens, every time at the same
 // size, as tall as the area with its frame, its lists shorter, its buttons
-// shown at the bottom.
+// below them, where its content scrolls to them.
 TEST_F(wndDetailedInformationTest, OnASmallScreenItIsAsTallAsTheFreeAreaAndItsButtonsShow) {
   const auto savedSource = WindowPlacement::DisplaySource();
   const WindowPlacement::DisplayArea screen{0, 0, 1024, 600, 32, 568};
@@ -371,7 +394,12 @@ TEST_F(wndDetailedInformationTest, OnASmallScreenItIsAsTallAsTheFreeAreaAndItsBu
         QCoreApplication::processEvents();
         const QWidget* list = tab == 0 ? static_cast<QWidget*>(window->lstDeviceInfoView())
                                        : static_cast<QWidget*>(window->lstResolutionsView());
-        const QWidget* button = tab == 0 ? window->btnDeviceDetails() : window->btnModeDetails();
+        QWidget* button = tab == 0 ? window->btnDeviceDetails() : window->btnModeDetails();
+        // The content scrolls to a button below the area's edge.
+        auto* scrolling = window->findChild<ScrollingPage*>();
+        ASSERT_NE(scrolling, nullptr);
+        scrolling->ensureWidgetVisible(button, 0, 0);
+        QCoreApplication::processEvents();
         const QRect shown(button->mapTo(window, QPoint()), button->size());
         EXPECT_TRUE(window->rect().contains(shown)) << "tab " << tab << " button at " << shown.y();
         EXPECT_GT(list->height(), 100) << "tab " << tab;

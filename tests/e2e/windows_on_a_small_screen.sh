@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# On a 1024x600 screen under a 32-pixel top panel (Xvfb with openbox, the
+# tray host setting its strut), the information window on both tabs and the
+# settings window on its General and Debug panes each lie with their frame
+# inside the free area, at the default font, at 14 points and at 14 points in
+# a dark palette: a pane switch that needs more room than the area gives
+# scrolls its pane. With E2E_SHOTS set to a folder, the screenshots are kept
+# there.
+#
+# Usage: windows_on_a_small_screen.sh path/to/lumetra
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/x11.bash"
+program=$(realpath "${1:?usage: $0 path/to/lumetra}")
+
+export E2E_SCREEN=1024x600x24
+e2e_begin
+e2e_start_xvfb
+e2e_start_window_manager
+e2e_start_tray_host --SetPartialStrut true
+work_area() { xprop -root _NET_WORKAREA | sed -n 's/.*= //p' | awk -F', ' '{ print $1, $2, $3, $4 }'; }
+e2e_wait_for '[ "$(work_area)" = "0 32 1024 568" ]' 10 ||
+  e2e_fail "the panel left the free area $(work_area), not 1024x568 at +0+32"
+
+titled() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+# The centre of the word $2 in the screenshot $E2E_TMP/$1, as "x y".
+word_centre() {
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/$1" - tsv 2>/dev/null |
+    awk -F'\t' -v w="$2" '$12 == w { print int($7 + $9 / 2), int($8 + $10 / 2); exit }'
+}
+# The frame of window $1 as "left top right bottom", the decoration included.
+outer() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW top bottom
+  read -r top bottom <<<"$(e2e_frame_span "$1")"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $top $((X + WIDTH)) $bottom"
+}
+fits() {
+  local left top right bottom
+  read -r left top right bottom <<<"$(outer "$1")"
+  [ "$left" -ge 0 ] && [ "$top" -ge 32 ] && [ "$right" -le 1024 ] && [ "$bottom" -le 600 ]
+}
+must_fit() {
+  fits "$1" || e2e_fail "$2: the frame spans $(outer "$1") (left top right bottom), outside 0 32 1024 600"
+}
+round() {
+  local tag=$1 window place
+  e2e_start_in_tray "$E2E_TMP/lumetra-$tag.log" "$program"
+  local pid=$E2E_LAST_PID
+  # Settings… is the fourth entry from the bottom of the status menu.
+  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+  e2e_menu_ready
+  xdotool key --delay 120 Up Up Up Up Return
+  # It opens on the pane shown last.
+  e2e_wait_for "titled '^(General|Debug)$'" 10 || e2e_fail "$tag: Settings… opened no settings window"
+  window=$(titled '^(General|Debug)$')
+  e2e_wait_painted "$window" || e2e_fail "$tag: the settings window was never painted"
+  must_fit "$window" "$tag, settings"
+  if [ -n "$(titled '^General$')" ]; then
+    e2e_window_shot "$window" "settings-general-$tag.png"
+    place=$(word_centre "settings-general-$tag.png" Debug)
+    [ -n "$place" ] || e2e_fail "$tag: no Debug button: $(e2e_shot_text "settings-general-$tag.png")"
+    xdotool mousemove --window "$window" ${place% *} ${place#* } click 1
+    e2e_wait_for "titled '^Debug$'" 10 || e2e_fail "$tag: the Debug button did not switch panes"
+  fi
+  e2e_wait_painted "$window" || e2e_fail "$tag: the Debug pane was never painted"
+  # The pane grows the window: it settles inside the free area.
+  e2e_wait_for "fits $window" 10 || must_fit "$window" "$tag, the Debug pane"
+  e2e_window_shot "$window" "settings-debug-$tag.png"
+  xdotool windowfocus --sync "$window" key ctrl+w
+  e2e_wait_for "[ -z \"\$(titled '^Debug$')\" ]" 10 || e2e_fail "$tag: Ctrl+W left the settings window open"
+  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+  e2e_menu_ready
+  xdotool key --delay 150 Down Right Return
+  e2e_wait_for "titled ': Device'" 10 || e2e_fail "$tag: no information window"
+  window=$(titled ': Device')
+  e2e_wait_painted "$window" || e2e_fail "$tag: the information window was never painted"
+  must_fit "$window" "$tag, information"
+  e2e_window_shot "$window" "information-device-$tag.png"
+  xdotool windowfocus --sync "$window" key ctrl+Tab
+  e2e_wait_for "titled ': Available Modes'" 10 || e2e_fail "$tag: Ctrl+Tab did not show the modes"
+  e2e_wait_painted "$window" || e2e_fail "$tag: the modes were never painted"
+  must_fit "$window" "$tag, modes"
+  e2e_window_shot "$window" "information-modes-$tag.png"
+  xdotool windowfocus --sync "$window" key ctrl+w
+  e2e_wait_for "[ -z \"\$(titled ': ')\" ]" 10 || e2e_fail "$tag: Ctrl+W left the information window open"
+
+  kill -TERM "$pid"
+  wait "$pid" || e2e_fail "$tag: the program did not end cleanly"
+}
+
+e2e_skip_welcome '<key>ShowDebugMenu</key>' '<true/>'
+round default
+e2e_use_application_font 14
+round 14pt
+e2e_use_dark_colours
+round 14pt-dark
+e2e_log "PASS"
