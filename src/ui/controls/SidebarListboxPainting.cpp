@@ -397,10 +397,8 @@ void SidebarListbox::PaintCellText(ListGraphics& g, int row, int column, bool su
   int w = 0;
   switch (alignment) {
     case AlignRight:
-      // A text wider than its cell keeps its start and is elided at its end
-      // (its tooltip shows it whole), rather than losing its first letters.
-      x = std::max(4, Whole(W - tw - 4));
-      w = Whole(W - x - (tw > W - 8 ? 4 : 0));
+      x = Whole(W - tw - 4);
+      w = Whole(W - x);
       break;
     case AlignCenter:
       x = Whole((W - tw) / 2);

@@ -25,6 +25,7 @@
 #include "statusmenu/MenuSymbols.h"
 #include "ui/controls/CanvasTQR.h"
 #include "ui/controls/ImageResources.h"
+#include "ui/controls/ListGraphics.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
 #include "ui/controls/TextFieldUndo.h"
@@ -317,6 +318,16 @@ void wndDetailedInformation::CreateControls() {
   mDeviceListView->setVisible(false);
   Design(mDeviceListView, QRect(40, 212, 680, 290), L | T | R | B);
   mDeviceList->Events.Opening = [this] { lstDeviceInfo_Opening(); };
+  // A caption wider than its column (the column stops at half the list)
+  // keeps its start and ends in an ellipsis; its tooltip shows it whole.
+  mDeviceList->Events.PaintCellText = [this](ListGraphics& g, int row, int column, int, int y) {
+    constexpr double kIndent = 4;
+    const QString caption = mDeviceList->CellTextAt(row, column);
+    const double room = g.Width() - 2 * kIndent;
+    if (column != 0 || g.TextWidth(caption) <= room) return false;
+    g.DrawText(caption, kIndent, y, room, true);
+    return true;
+  };
   // Opened now, while empty: the opening renews the row records.
   mModeListView->Open();
   mDeviceListView->Open();

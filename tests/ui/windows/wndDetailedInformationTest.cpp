@@ -21,6 +21,7 @@
 #include "statusmenu/DisplayFavorites.h"
 #include "statusmenu/MenuActionTestSupport.h"
 #include "support/ApplicationFonts.h"
+#include "support/RecordingListGraphics.h"
 #include "ui/controls/CanvasTQR.h"
 #include "ui/controls/SidebarListbox.h"
 #include "ui/controls/SidebarListboxView.h"
@@ -334,6 +335,17 @@ TEST_F(wndDetailedInformationTest, AtALargeFontEveryCaptionFitsItsColumn) {
     for (int row = 0; row < list->RowCount(); ++row)
       EXPECT_LE(metrics.horizontalAdvance(list->CellTextAt(row, 0)) + 8, list->ColumnWidthActual(0))
           << list->CellTextAt(row, 0).toStdString();
+    // Where a column is still too narrow, a caption keeps its start and is
+    // elided at its end (7 points a character on the recording surface).
+    for (const int row : {0, list->RowCount() - 1}) {
+      const QString caption = list->CellTextAt(row, 0);
+      RecordingListGraphics narrow(7.0 * caption.size(), 22);
+      list->PaintCellText(narrow, row, 0, false);
+      ASSERT_FALSE(narrow.Log().isEmpty());
+      EXPECT_TRUE(narrow.Log().first().startsWith(
+          QStringLiteral("text '%1' 4 ").arg(caption)))
+          << narrow.Log().first().toStdString();
+    }
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   });
