@@ -28,7 +28,8 @@ class Viewer : public HTMLViewerTQR {
 QString Page(int which) {
   if (which == 1) return QString(100'000, 'w');
   const QString address = QString("https://example.com/notes/").repeated(6);
-  const QString paragraph = "<p>Read about the refresh rates at " + address + " " + address + "</p>";
+  const QString paragraph =
+      "<p>Read about the refresh rates at " + address + " " + address + "</p>";
   QString page;
   for (int i = 0; i < 258; ++i) page += paragraph;
   return page;
@@ -36,10 +37,8 @@ QString Page(int which) {
 
 void Show(Viewer& viewer, int which, benchmark::State& state) {
   // Shown whole, whatever the machine's load makes its trial find.
-  HTMLViewerTQR::SetLayoutCost(
-      [](const QString&, const PageLayoutTrial::Setting&, const std::atomic<bool>&) {
-        return PageLayoutTrial::Cost();
-      });
+  HTMLViewerTQR::SetLayoutCost([](const QString&, const PageLayoutTrial::Setting&,
+                                  const std::atomic<bool>&) { return PageLayoutTrial::Cost(); });
   static QTemporaryDir folder;
   QFile file(folder.filePath(QStringLiteral("page%1.html").arg(which)));
   if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("no page file");

@@ -342,8 +342,7 @@ TEST_F(wndDetailedInformationTest, AtALargeFontEveryCaptionFitsItsColumn) {
       RecordingListGraphics narrow(7.0 * caption.size(), 22);
       list->PaintCellText(narrow, row, 0, false);
       ASSERT_FALSE(narrow.Log().isEmpty());
-      EXPECT_TRUE(narrow.Log().first().startsWith(
-          QStringLiteral("text '%1' 4 ").arg(caption)))
+      EXPECT_TRUE(narrow.Log().first().startsWith(QStringLiteral("text '%1' 4 ").arg(caption)))
           << narrow.Log().first().toStdString();
     }
     window->close();
