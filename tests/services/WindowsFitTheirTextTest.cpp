@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -29,6 +30,7 @@
 #include "platform/windowframes/WindowFrames.h"
 #include "support/ProgramWindows.h"
 #include "ui/controls/SidebarListboxView.h"
+#include "ui/windowing/ScrollingPage.h"
 #include "ui/windowing/TextFit.h"
 #include "ui/windowing/WindowPlacement.h"
 #include "ui/windowing/WindowScreens.h"
@@ -233,6 +235,21 @@ QStringList Crowded(WindowTQR* window) {
   return problems;
 }
 
+// The window's scrolling pages that scroll sideways though the free area
+// has the room to show them whole.
+QStringList ScrollSideways(WindowTQR* window, const QRect& available) {
+  QStringList problems;
+  const int frame = window->FrameMarginsTQR().left() + window->FrameMarginsTQR().right();
+  for (const ScrollingPage* page : window->findChildren<ScrollingPage*>()) {
+    const QScrollBar* sideways = page->horizontalScrollBar();
+    if (page->isVisible() && sideways->isVisible() &&
+        window->width() + frame + sideways->maximum() <= available.width())
+      problems << Described(page->Page()) + " scrolls sideways by " +
+                      QString::number(sideways->maximum()) + " with room beside its window";
+  }
+  return problems;
+}
+
 class WindowsFitTheirTextTest : public AppTestBed {
  protected:
   void SetUp() override {
@@ -363,7 +380,9 @@ TEST_F(WindowsFitTheirTextTest, EveryPageKeepsItsControlsApartAndWholeOnSmallScr
           // is not the display given.
           const bool ownScreen = window->inherits("MsgBoxHost");
           const QStringList problems =
-              (ownScreen ? QStringList() : FrameLeaves(window, available)) + Crowded(window);
+              (ownScreen ? QStringList()
+                         : FrameLeaves(window, available) + ScrollSideways(window, available)) +
+              Crowded(window);
           EXPECT_TRUE(problems.isEmpty()) << page.toStdString() << ":\n"
                                           << problems.join('\n').toStdString();
         });

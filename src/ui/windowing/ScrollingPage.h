@@ -22,4 +22,9 @@ class ScrollingPage : public QScrollArea {
  protected:
   // A page that changed its size limits changes this one's size hint.
   bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The page's minimum the window was last widened for.
+  QSize mWidenedFor;
 };
