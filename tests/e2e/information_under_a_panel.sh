@@ -21,10 +21,7 @@ e2e_begin
 taskset -cp "$(($$ % $(nproc)))" $$ >/dev/null || e2e_log "everything runs on every processor"
 e2e_start_xvfb
 e2e_start_window_manager
-e2e_start_tray_host --SetPartialStrut true
-work_area() { xprop -root _NET_WORKAREA | sed -n 's/.*= //p' | awk -F', ' '{ print $1, $2, $3, $4 }'; }
-e2e_wait_for '[ "$(work_area)" = "0 32 1024 736" ]' 10 ||
-  e2e_fail "the panel left the free area $(work_area), not 1024x736 at +0+32"
+e2e_start_top_panel
 
 titled() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 open_information() {
@@ -35,17 +32,9 @@ open_information() {
   information=$(titled ': Device')
   e2e_wait_painted "$information" || e2e_fail "$1: the information window was never painted"
 }
-# The window's frame on the screen: "left top right bottom", the window
-# manager's decoration included.
-outer() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW top bottom
-  read -r top bottom <<<"$(e2e_frame_span "$1")"
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo "$X $top $((X + WIDTH)) $bottom"
-}
 must_fit() {
   local left top right bottom
-  read -r left top right bottom <<<"$(outer "$information")"
+  read -r left top right bottom <<<"$(e2e_outer_frame "$information")"
   [ "$left" -ge 0 ] && [ "$top" -ge 32 ] && [ "$right" -le 1024 ] && [ "$bottom" -le 768 ] ||
     e2e_fail "$1: the frame spans x $left to $right, y $top to $bottom, outside the free area y 32 to 768"
   [ $((bottom - top)) -eq 736 ] || e2e_fail "$1: the frame is $((bottom - top)) high, not the free area's 736"

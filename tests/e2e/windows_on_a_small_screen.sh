@@ -16,10 +16,7 @@ export E2E_SCREEN=1024x600x24
 e2e_begin
 e2e_start_xvfb
 e2e_start_window_manager
-e2e_start_tray_host --SetPartialStrut true
-work_area() { xprop -root _NET_WORKAREA | sed -n 's/.*= //p' | awk -F', ' '{ print $1, $2, $3, $4 }'; }
-e2e_wait_for '[ "$(work_area)" = "0 32 1024 568" ]' 10 ||
-  e2e_fail "the panel left the free area $(work_area), not 1024x568 at +0+32"
+e2e_start_top_panel
 
 titled() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 # The centre of the word $2 in the screenshot $E2E_TMP/$1, as "x y".
@@ -27,20 +24,13 @@ word_centre() {
   OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/$1" - tsv 2>/dev/null |
     awk -F'\t' -v w="$2" '$12 == w { print int($7 + $9 / 2), int($8 + $10 / 2); exit }'
 }
-# The frame of window $1 as "left top right bottom", the decoration included.
-outer() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW top bottom
-  read -r top bottom <<<"$(e2e_frame_span "$1")"
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo "$X $top $((X + WIDTH)) $bottom"
-}
 fits() {
   local left top right bottom
-  read -r left top right bottom <<<"$(outer "$1")"
+  read -r left top right bottom <<<"$(e2e_outer_frame "$1")"
   [ "$left" -ge 0 ] && [ "$top" -ge 32 ] && [ "$right" -le 1024 ] && [ "$bottom" -le 600 ]
 }
 must_fit() {
-  fits "$1" || e2e_fail "$2: the frame spans $(outer "$1") (left top right bottom), outside 0 32 1024 600"
+  fits "$1" || e2e_fail "$2: the frame spans $(e2e_outer_frame "$1") (left top right bottom), outside 0 32 1024 600"
 }
 round() {
   local tag=$1 window place

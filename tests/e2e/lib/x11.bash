@@ -171,6 +171,30 @@ e2e_start_tray_host() {
   e2e_wait_for "xdotool search --class trayer" 10 || e2e_fail "trayer did not start"
 }
 
+# The root window's free area as "left top width height".
+e2e_work_area() {
+  xprop -root _NET_WORKAREA | sed -n 's/.*= //p' | awk -F', ' '{ print $1, $2, $3, $4 }'
+}
+
+# Starts the tray host as a 32-pixel panel along the top that the window
+# manager keeps windows out of, and waits for the free area below it.
+e2e_start_top_panel() {
+  local width=${E2E_SCREEN%%x*} rest=${E2E_SCREEN#*x}
+  local height=${rest%%x*}
+  e2e_start_tray_host --SetPartialStrut true
+  e2e_wait_for '[ "$(e2e_work_area)" = "0 32 '"$width $((height - 32))"'" ]' 10 ||
+    e2e_fail "the panel left the free area $(e2e_work_area), not ${width}x$((height - 32)) at +0+32"
+}
+
+# The frame of window $1 on the screen as "left top right bottom", the
+# window manager's decoration included.
+e2e_outer_frame() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW top bottom
+  read -r top bottom <<<"$(e2e_frame_span "$1")"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $top $((X + WIDTH)) $bottom"
+}
+
 # Prints the window id of the program's embedded tray icon: a window of the
 # program's class that is larger than Qt's 1x1 helper windows and no larger
 # than the tray (the program's own windows are).
