@@ -19,7 +19,7 @@ e2e_local_service_namespaces() {
 
 # Starts the service for program $1, answering every GET with the file $2;
 # the paths asked for go to $E2E_TMP/requests.log. Then the X server and tray
-# host, with the welcome window already seen.
+# host, with the welcome window already seen (or what E2E_DESKTOP starts).
 e2e_local_service() {
   local reply=$2 here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -54,7 +54,8 @@ e2e_local_service() {
   E2E_PIDS+=($!)
   e2e_wait_for "[ -e '$E2E_TMP/ready' ]" 60 || e2e_fail "the service did not start: $(cat "$E2E_TMP/server.log")"
 
-  e2e_start_desktop
+  # A script may ask for another desktop (E2E_DESKTOP: a function's name).
+  "${E2E_DESKTOP:-e2e_start_desktop}"
 }
 
 # The stand-in answering that this version is the newest, and a prefix of
