@@ -32,19 +32,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/local_service.bash"
 e2e_local_service_namespaces "$0" "$@"
 e2e_begin
-cat >"$E2E_TMP/reply.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<products>
-  <lumetra>
-    <version>6.2.0</version>
-    <macpath>https://downloads.example/Lumetra-6.2.0.dmg</macpath>
-    <requirements_mac>A display that reports its modes</requirements_mac>
-    <requirements_mac_sysvers>10.15</requirements_mac_sysvers>
-    <releasenotes><![CDATA[<div class="releasenotes"><table><tr><td colspan="2">Version 6.2.0</td></tr>
-<tr><td>New</td><td>Sharper scaling previews</td></tr></table></div><script>alert('no')</script>]]></releasenotes>
-  </lumetra>
-</products>
-XML
+cp "$here/lib/update_reply.xml" "$E2E_TMP/reply.xml"
 e2e_local_service "$program" "$E2E_TMP/reply.xml"
 plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
 

@@ -12,26 +12,13 @@ source "$here/lib/local_service.bash"
 e2e_local_service_namespaces "$0" "$@"
 export E2E_SCREEN=1024x600x24
 e2e_begin
-cat >"$E2E_TMP/reply.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<products>
-  <lumetra>
-    <version>6.2.0</version>
-    <macpath>https://downloads.example/Lumetra-6.2.0.dmg</macpath>
-    <requirements_mac>A display that reports its modes</requirements_mac>
-    <requirements_mac_sysvers>10.15</requirements_mac_sysvers>
-    <releasenotes><![CDATA[<div class="releasenotes"><table><tr><td colspan="2">Version 6.2.0</td></tr>
-<tr><td>New</td><td>Sharper scaling previews</td></tr></table></div>]]></releasenotes>
-  </lumetra>
-</products>
-XML
 small_desktop() {
   e2e_start_xvfb
   e2e_start_window_manager
   e2e_start_top_panel
   e2e_skip_welcome '<key>CheckUpdatesAtStartup</key>' '<false/>'
 }
-E2E_DESKTOP=small_desktop e2e_local_service "$program" "$E2E_TMP/reply.xml"
+E2E_DESKTOP=small_desktop e2e_local_service "$program" "$here/lib/update_reply.xml"
 
 update_window() { xdotool search --onlyvisible --name '^Update Available$' 2>/dev/null; }
 # Help and Support (the status menu's fourth entry) > Check for Updates….

@@ -884,9 +884,10 @@ bool WindowTQR::_ToolbarViewSmall_Action() {
 
 namespace Windowing {
 void KeepWindowsOnScreen() {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* window = qobject_cast<WindowTQR*>(widget); window && window->isVisible())
+  WindowList::ForEachOpenWindow([](WindowBase& open) {
+    if (auto* window = dynamic_cast<WindowTQR*>(&open); window && window->isVisible())
       Guarded("Placing", [window] { window->KeepOnScreen(); });
+  });
 }
 
 void PlaceCentred(QWidget* window) {

@@ -527,6 +527,7 @@ void wndDetailedInformation::FillDeviceList() {
   // By the caption: the list has no comparison of its own.
   mDeviceList->Sort();
   mCaptionWidth = 0;
+  mWidestCaption = 0;
   FitCaptionColumn();
 }
 
@@ -536,11 +537,16 @@ void wndDetailedInformation::FitCaptionColumn() {
   constexpr int kDesigned = 210;
   QFont bold = mDeviceListView->viewport()->font();
   bold.setBold(true);
-  const QFontMetrics metrics(bold);
-  int widest = kDesigned;
-  for (int row = 0; row < mDeviceList->RowCount(); ++row)
-    widest = std::max(widest, metrics.horizontalAdvance(mDeviceList->CellTextAt(row, 0)) + 8);
-  const int width = std::min(widest, std::max(kDesigned, mDeviceListView->width() / 2));
+  // Measured once for the rows and the font, not at every resize.
+  if (!mWidestCaption || bold != mCaptionFont) {
+    const QFontMetrics metrics(bold);
+    mCaptionFont = bold;
+    mWidestCaption = kDesigned;
+    for (int row = 0; row < mDeviceList->RowCount(); ++row)
+      mWidestCaption =
+          std::max(mWidestCaption, metrics.horizontalAdvance(mDeviceList->CellTextAt(row, 0)) + 8);
+  }
+  const int width = std::min(mWidestCaption, std::max(kDesigned, mDeviceListView->width() / 2));
   // Kept as the user dragged it until the fonts or the room change it.
   if (width == mCaptionWidth) return;
   mCaptionWidth = width;

@@ -6,6 +6,7 @@
 // it disconnected, and it follows the display when it comes back. Main thread
 // only.
 
+#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QRect>
@@ -211,6 +212,9 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   // The caption column as wide as its widest caption, within the list.
   void FitCaptionColumn();
   int mCaptionWidth = 0;
+  // The widest caption's room in the font it was measured in; 0: unmeasured.
+  int mWidestCaption = 0;
+  QFont mCaptionFont;
 
   std::unique_ptr<SidebarListbox> mDeviceList;
   std::unique_ptr<SidebarListbox> mModeList;
