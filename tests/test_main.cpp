@@ -10,6 +10,7 @@
 #include "foundation/ServiceUrl.h"
 #include "platform/PlatformServices.h"
 #include "platform/instance/InstanceGuard.h"
+#include "support/TestRules.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/windowing/WindowScreens.h"
 
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   StartAsLaunched();
-  ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAfterEachTest);
+  TestRules::FailAtQtsWrongThreadWarnings();
+  ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+  // Checked once the reset has let go of what the test's code set up.
+  listeners.Append(TestRules::SignalsLeftAsFound());
+  listeners.Append(new ResetAfterEachTest);
   return RUN_ALL_TESTS();
 }

@@ -9,18 +9,16 @@
 
 #include "app/TerminationSignals.h"
 #include "base/RuntimeException.h"
+#include "support/ScopedSignals.h"
 
 namespace {
 
 TEST(TerminationSignalsTest, TermHangUpAndInterruptReachTheMainThreadThroughTheEventLoop) {
-  // A shell starts a command in the background with Ctrl+C ignored: what
-  // was there before is what comes back.
-  QList<decltype(sigaction::sa_handler)> before;
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
-    struct sigaction current {};
-    ::sigaction(signalNumber, nullptr, &current);
-    before << current.sa_handler;
-  }
+  // As a session starts the program, but for Ctrl+C, which a shell's
+  // background job ignores: it still quits, and what was there before is
+  // what comes back.
+  const ScopedSignals session({SIGTERM, SIGHUP});
+  const ScopedSignals background({SIGINT}, SIG_IGN);
   QList<int> received;
   {
     TerminationSignals signalsSeen([&received](int number) { received << number; });
@@ -34,17 +32,22 @@ TEST(TerminationSignalsTest, TermHangUpAndInterruptReachTheMainThreadThroughTheE
     EXPECT_THROW(TerminationSignals([](int) {}), PlatformException);
   }
   // Gone again: the previous disposition is back, and a new one can be made.
-  for (int i = 0; int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+  const struct {
+    int signalNumber;
+    void (*disposition)(int);
+  } rows[] = {{SIGTERM, SIG_DFL}, {SIGHUP, SIG_DFL}, {SIGINT, SIG_IGN}};
+  for (const auto& row : rows) {
     struct sigaction current {};
-    ::sigaction(signalNumber, nullptr, &current);
-    EXPECT_EQ(current.sa_handler, before[i++]) << signalNumber;
+    ::sigaction(row.signalNumber, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, row.disposition) << row.signalNumber;
   }
   TerminationSignals again([](int) {});
 }
 
 // Started under nohup: a hang-up neither quits nor kills the program.
 TEST(TerminationSignalsTest, AnIgnoredHangUpStaysIgnored) {
-  ::signal(SIGHUP, SIG_IGN);
+  const ScopedSignals nohup({SIGHUP}, SIG_IGN);
+  const ScopedSignals session({SIGTERM});
   QList<int> received;
   {
     TerminationSignals signalsSeen([&received](int number) { received << number; });
@@ -57,7 +60,6 @@ TEST(TerminationSignalsTest, AnIgnoredHangUpStaysIgnored) {
   struct sigaction current {};
   ::sigaction(SIGHUP, nullptr, &current);
   EXPECT_EQ(current.sa_handler, SIG_IGN);
-  ::signal(SIGHUP, SIG_DFL);
 }
 
 // The main thread never comes back to its event loop: the watchdog notes the
@@ -65,6 +67,9 @@ TEST(TerminationSignalsTest, AnIgnoredHangUpStaysIgnored) {
 // when its note never comes back (a disk that does not answer).
 TEST(TerminationSignalsDeathTest, ASignalEndsTheProgramWhileTheMainThreadIsBusy) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // As a session starts the program: a hang-up ignored (nohup) would stay
+  // ignored, and the child inherits what this process has.
+  const ScopedSignals session({SIGTERM, SIGHUP});
   const auto noted = [] {
     static const char kNoted[] = "forced end noted\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kNoted, sizeof kNoted - 1);

@@ -4,6 +4,7 @@
 
 #include "io/FolderItemExtension.h"
 #include "io/IoTestSupport.h"
+#include "support/ScopedSignals.h"
 
 using namespace FolderItemExtension;
 
@@ -135,12 +136,15 @@ TEST_F(AtomicSaveTest, WriteErrorRemovesTheTemporaryFileAndKeepsTheDestination) 
   Write(Path("work/keep.txt"), "precious");
   struct rlimit old;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = {1024, old.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved = SaveInfoToFileTQR(Item("work/keep.txt"), QString(4096, 'x'), false, false);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  bool saved = true;
+  {
+    // The write fails with EFBIG instead of ending the process.
+    const ScopedSignals tooLarge({SIGXFSZ}, SIG_IGN);
+    struct rlimit small = {1024, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    saved = SaveInfoToFileTQR(Item("work/keep.txt"), QString(4096, 'x'), false, false);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+  }
 
   EXPECT_FALSE(saved);
   EXPECT_EQ(DebugLines(),

@@ -401,10 +401,13 @@ e2e_window_on_screen() {
     e2e_fail "window $1 at ${WIDTH}x${HEIGHT}+$X+$Y is not inside the ${screen_width}x$screen_height screen"
 }
 
-# Starts a program in the background, its output kept for failure reports.
+# Starts a program in the background, its output kept for failure reports,
+# with every signal at its default as a desktop session starts it, however
+# this script was started (nohup ignores SIGHUP, which the program then
+# keeps ignored; a background job SIGINT).
 e2e_start_program() {
   local log=$1; shift
-  "$@" >"$log" 2>&1 &
+  env --default-signal "$@" >"$log" 2>&1 &
   E2E_PIDS+=($!)
   E2E_LAST_PID=$!
 }

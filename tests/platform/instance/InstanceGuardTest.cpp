@@ -324,10 +324,17 @@ TEST_F(InstanceGuardTest, ALaterStartWaitsForAQuittingCopyAndRuns) {
   EXPECT_FALSE(later.Acquire());
   EXPECT_FALSE(AskFromAnotherCopy(later));
   EXPECT_EQ(asked, 0) << "a quitting copy opens no menu";
-  std::future<bool> replaced =
-      std::async(std::launch::async, [&] { return later.AcquireOnceFree(30000); });
+  // The later start's sockets are made, used and closed on a thread Qt
+  // knows, as its main thread would.
+  bool replaced = false;
+  const std::unique_ptr<QThread> waiting(QThread::create([&] {
+    replaced = later.AcquireOnceFree(30000);
+    later.Release();
+  }));
+  waiting->start();
   running->Release();
-  EXPECT_TRUE(replaced.get());
+  ASSERT_TRUE(waiting->wait(QDeadlineTimer(30000)));
+  EXPECT_TRUE(replaced);
 }
 
 // Two starts of one user on one display that see their environment

@@ -13,6 +13,7 @@
 #include "platform/crashreports/FatalSignals.h"
 #include "platform/crashreports/PrivateFolder.h"
 #include "services/crash/CrashTestSupport.h"
+#include "support/ScopedSignals.h"
 
 using namespace BugReporter;
 
@@ -344,6 +345,12 @@ class CrashHandlingTest : public CrashTest {
     const QString text = CrashFileText();
     return text.section('\n', 0, 4) + "\n";
   }
+
+ private:
+  // The signals the runs end by get through, however the tests were
+  // started; crash capture and the quit set their own handlers.
+  const ScopedSignals mSignals{{SIGTERM, SIGSEGV, SIGBUS, SIGILL, SIGABRT},
+                               ScopedSignals::Unblocked()};
 };
 
 TEST_F(CrashHandlingTest, AnUnhandledExceptionWritesTheCrashFileAndEndsWithStatusOne) {
