@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -30,6 +31,11 @@ PendingModeRevert::PendingModeRevert(DisplayServices& services) : mServices(serv
 PendingModeRevert::~PendingModeRevert() { CloseWatcher(); }
 
 void PendingModeRevert::CloseWatcher() {
+  // Qt's dispatch still holds a notifier whose signal runs.
+  if (mHearingWatcher && mWatcherNotifier) {
+    mWatcherNotifier->setEnabled(false);
+    mWatcherNotifier.release()->deleteLater();
+  }
   mWatcherNotifier.reset();
   if (mWatcher >= 0) ::close(mWatcher);
   mWatcher = -1;
@@ -344,8 +350,10 @@ void PendingModeRevert::TellWatcher(bool mayStart) {
       // Its end is heard at once, not at the next change.
       if (QCoreApplication::instance()) {
         mWatcherNotifier = std::make_unique<QSocketNotifier>(mWatcher, QSocketNotifier::Read);
-        QObject::connect(mWatcherNotifier.get(), &QSocketNotifier::activated,
-                         [this] { WatcherReadable(); });
+        QObject::connect(mWatcherNotifier.get(), &QSocketNotifier::activated, [this] {
+          const QScopedValueRollback hearing(mHearingWatcher, true);
+          WatcherReadable();
+        });
       }
     }
     if (message == mToldWatcher) return;

@@ -135,6 +135,9 @@ class PendingModeRevert {
   QSet<QString> mChangedThisRun;
   int mWatcher = -1;
   std::unique_ptr<QSocketNotifier> mWatcherNotifier;
+  // While the notifier's activated signal runs: closing the watcher then
+  // leaves the notifier to the event loop.
+  bool mHearingWatcher = false;
   // Watchers replaced since the program last told one something new: one
   // that keeps ending at once is not started over and over.
   int mWatcherRestarts = 0;

@@ -17,6 +17,7 @@
 #include "platform/display/ModeRevertWatcher.h"
 #include "platform/display/SimulatedDisplayServices.h"
 #include "support/ModeRevertMachine.h"
+#include "support/SocketNotifierWatch.h"
 
 namespace {
 
@@ -225,8 +226,10 @@ TEST_F(ModeRevertWatcherTest, AWatcherFoundGoneIsReplacedByTheNextChange) {
 // one is started at once, holding the same modes until the same deadline, so
 // that a program that hangs afterwards still gets its mode back. One that
 // keeps ending is not started over and over; one that reverted is not
-// replaced.
+// replaced. Each watcher's end is heard without destroying the notifier
+// that tells of it.
 TEST_F(ModeRevertWatcherTest, AWatcherThatEndsDuringTheCountdownIsReplacedAtOnce) {
+  const SocketNotifierWatch notifiers;
   const auto launchesAfterTheEnd = [this] {
     const int before = launches;
     CloseWatcherEnd();
@@ -263,6 +266,7 @@ TEST_F(ModeRevertWatcherTest, AWatcherThatEndsDuringTheCountdownIsReplacedAtOnce
   ASSERT_FALSE(Read());
   ASSERT_EQ(ModeRevertWatcher::Send(watcherEnd, ModeRevertWatcher::kReverted), 0);
   EXPECT_EQ(launchesAfterTheEnd(), 5);
+  EXPECT_FALSE(notifiers.DestroyedInItsOwnSignal());
 }
 
 // The program stopped at its confirmation: the watcher reads the deadline the
