@@ -10,7 +10,10 @@
 
 namespace OwnFolder {
 
-int Open(const QString& path, QString* why) {
+namespace {
+// The folder this user's, open; with makeOwnerOnly made 0700 where it is
+// not, else refused where others may use it.
+int OpenOwn(const QString& path, bool makeOwnerOnly, QString* why) {
   const int folder =
       ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder < 0) {
@@ -25,6 +28,12 @@ int Open(const QString& path, QString* why) {
     *why = QStringLiteral("the folder is not this user's own");
     return -1;
   }
+  if (!makeOwnerOnly) {
+    if ((info.st_mode & 077) == 0) return folder;
+    ::close(folder);
+    *why = QStringLiteral("others may use the folder");
+    return -1;
+  }
   if ((info.st_mode & 07777) != 0700 && ::fchmod(folder, 0700) != 0) {
     const int error = errno;
     ::close(folder);
@@ -34,5 +43,10 @@ int Open(const QString& path, QString* why) {
   }
   return folder;
 }
+}  // namespace
+
+int Open(const QString& path, QString* why) { return OpenOwn(path, true, why); }
+
+int OpenToLook(const QString& path, QString* why) { return OpenOwn(path, false, why); }
 
 }  // namespace OwnFolder

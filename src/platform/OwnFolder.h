@@ -13,4 +13,9 @@ namespace OwnFolder {
 // descriptor (close-on-exec), or -1 with what stood in the way in *why.
 int Open(const QString& path, QString* why);
 
+// Opens and checks the folder as Open does, for a look into a folder that
+// another run keeps: nothing is changed, and one that others may use is
+// refused.
+int OpenToLook(const QString& path, QString* why);
+
 }  // namespace OwnFolder

@@ -24,6 +24,8 @@ bool MakeFolder(const QString& path, mode_t mode) {
   return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
+// Opened to look into, the folder is checked the same way and left as it
+// is: one that others may use is refused.
 TEST(OwnFolderTest, OnlyAFolderOfThisUserOpensAndItIsMadeOwnerOnly) {
   QTemporaryDir scratch;
   ASSERT_TRUE(scratch.isValid());
@@ -36,10 +38,14 @@ TEST(OwnFolderTest, OnlyAFolderOfThisUserOpensAndItIsMadeOwnerOnly) {
     bool opens;
     // The mode at path afterwards, of what a link points to.
     mode_t mode;
+    // Whether it opens to look into.
+    bool looks = opens;
   } rows[] = {
       {"owner-only", [](const QString& path) { return MakeFolder(path, 0700); }, true, 0700},
-      {"others may read", [](const QString& path) { return MakeFolder(path, 0755); }, true, 0700},
-      {"others may write", [](const QString& path) { return MakeFolder(path, 0777); }, true, 0700},
+      {"others may read", [](const QString& path) { return MakeFolder(path, 0755); }, true, 0700,
+       false},
+      {"others may write", [](const QString& path) { return MakeFolder(path, 0777); }, true, 0700,
+       false},
       {"the owner may not write", [](const QString& path) { return MakeFolder(path, 0500); }, true,
        0700},
       {"missing", [](const QString&) { return true; }, false, 0},
@@ -67,7 +73,13 @@ TEST(OwnFolderTest, OnlyAFolderOfThisUserOpensAndItIsMadeOwnerOnly) {
       ADD_FAILURE() << "could not set up (another user's folder needs root)";
       continue;
     }
+    const mode_t arranged = ModeOf(path);
     QString why;
+    const int looking = OwnFolder::OpenToLook(path, &why);
+    EXPECT_EQ(looking >= 0, row.looks) << why.toStdString();
+    EXPECT_EQ(ModeOf(path), arranged) << "changed by a look";
+    if (looking >= 0) ::close(looking);
+    why.clear();
     const int folder = OwnFolder::Open(path, &why);
     EXPECT_EQ(folder >= 0, row.opens) << why.toStdString();
     EXPECT_EQ(why.isEmpty(), row.opens) << why.toStdString();

@@ -353,21 +353,24 @@ int LinuxInstanceGuard::Bind(qsizetype place, struct stat* bound, QString* why) 
 }
 
 int LinuxInstanceGuard::Connect(const QString& path, QString* why) const {
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  if (slash < 0) {
-    *why = path + QStringLiteral(" is no path");
+  // Only a socket beside a lock of this guard's, whatever a lock names: a
+  // later start looks into the holder's folders and changes nothing there.
+  qsizetype place = 0;
+  while (place < mPlaces.size() && SocketPath(place) != path) ++place;
+  if (place == mPlaces.size()) {
+    *why = path + QStringLiteral(" is beside no lock of this program's");
     return -1;
   }
   // The folder and the socket file checked as the folder is opened, and the
   // connection made through it: no other user can put anything there.
-  const QString folderPath = slash == 0 ? QStringLiteral("/") : path.left(slash);
+  const QString& folderPath = mPlaces[place].folder;
   QString folderWhy;
-  const Closer folder{OwnFolder::Open(folderPath, &folderWhy)};
+  const Closer folder{OwnFolder::OpenToLook(folderPath, &folderWhy)};
   if (folder.descriptor < 0) {
     *why = folderPath + QStringLiteral(": ") + folderWhy;
     return -1;
   }
-  const QByteArray name = QFile::encodeName(path.mid(slash + 1));
+  const QByteArray name = QFile::encodeName(SocketName(place));
   struct stat info {};
   if (::fstatat(folder.descriptor, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     *why = QStringLiteral("nothing listens at ") + path;
@@ -531,7 +534,7 @@ QStringList LinuxInstanceGuard::SocketsBesideLocks() const {
   QStringList paths;
   for (const qsizetype place : order) {
     QString why;
-    const int folder = OwnFolder::Open(mPlaces[place].folder, &why);
+    const int folder = OwnFolder::OpenToLook(mPlaces[place].folder, &why);
     if (folder < 0) continue;
     const QByteArray name = QFile::encodeName(SocketName(place));
     struct stat info {};

@@ -58,9 +58,11 @@ class InstanceGuard {
 // path of the socket beside it, so a later start finds it through whichever
 // lock it meets, also when the other lock's folder was removed under the
 // holder. A later start that gets no answer there tries the sockets beside
-// the other locks. A later start calls only a socket file of its user's in
-// a folder of its user's, reached through the folder as checked, and talks
-// only to a listener of its user's, whatever path a lock names. A socket's
+// the other locks. A later start calls only the socket beside one of its
+// places' locks, a socket file of its user's in an owner-only folder of its
+// user's, reached through the folder as checked, and talks only to a
+// listener of its user's, whatever path a lock names; it changes nothing in
+// the folders it looks into. A socket's
 // name is the key's, or a digest of the key where the whole path would not
 // fit in a socket address; a path of any length is reached through its open
 // folder. The kernel drops a lock with the last descriptor, so a copy killed
@@ -142,8 +144,8 @@ class LinuxInstanceGuard : public InstanceGuard {
   // Binds a socket beside the lock of a place, its file's status in
   // *bound; why says what stood in the way.
   int Bind(qsizetype place, struct stat* bound, QString* why) const;
-  // A connection to a listener of this user's at path, or -1 (why says
-  // why).
+  // A connection to a listener of this user's at path, the socket beside
+  // one of the places' locks, or -1 (why says why).
   int Connect(const QString& path, QString* why) const;
   void WriteSocketPath(const Lock& lock, const QByteArray& line);
   void Accept(QSocketNotifier* listener);

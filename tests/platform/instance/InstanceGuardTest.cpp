@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -459,6 +460,7 @@ class Impostor {
       for (;;) {
         const int call = ::accept(mListening, nullptr, nullptr);
         if (call < 0) return;
+        ++calls;
         char bytes[64];
         (void)!::recv(call, bytes, sizeof bytes, 0);
         (void)!::send(call, "ok\n", 3, MSG_NOSIGNAL);
@@ -479,6 +481,7 @@ class Impostor {
     };
   }
   const QString path;
+  std::atomic<int> calls = 0;
 
  private:
   int mListening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -596,6 +599,63 @@ TEST(InstanceGuardPlacesTest, ALaterStartReachesTheCopyWhateverIsRemovedUnderIt)
     EXPECT_FALSE(third->Acquire());
     EXPECT_TRUE(AskFromAnotherCopy(*third)) << third->WhyUnanswered().toStdString();
     EXPECT_EQ(laterAsked, 1);
+  }
+}
+
+// A lock that names a socket anywhere but beside a lock of the program's (in
+// a folder of this user's that others may read, or through ".."): a later
+// start neither calls it nor changes that folder, and reaches the running
+// copy beside its lock, or, with no socket left there, is refused as a
+// damaged lock is.
+TEST(InstanceGuardPlacesTest, ALaterStartCallsAndChangesNothingALockNamesElsewhere) {
+  QTemporaryDir scratch(QStringLiteral("/tmp/lg-XXXXXX"));
+  ASSERT_TRUE(scratch.isValid());
+  const struct Row {
+    const char* name;
+    // The socket the lock names, under the row's folder.
+    const char* named;
+    bool socketsLeft;
+  } rows[] = {
+      {"a folder others may read", "shared/s", true},
+      {"through ..", "state/../shared/s", true},
+      {"a folder others may read, no socket beside the locks", "shared/s", false},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString base = scratch.path() + "/" + QString::number(++index);
+    const QString shared = base + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+    const QList<LinuxInstanceGuard::Place> places{{base + "/state", kKey, true},
+                                                  {base + "/tmp", kKey, true}};
+    LinuxInstanceGuard running(places);
+    int asked = 0;
+    running.SetRequestHandler([&] { ++asked; });
+    ASSERT_TRUE(running.Acquire());
+    const Impostor elsewhere(shared + "/s");
+    const QString named = base + "/" + row.named;
+    QFile lock(base + "/state/" + kKey + ".lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(QFile::encodeName(named) + '\n');
+    lock.close();
+    if (!row.socketsLeft) {
+      for (const char* folder : {"/state/", "/tmp/"})
+        ASSERT_TRUE(QFile::remove(base + folder + kKey + ".socket"));
+    }
+
+    LinuxInstanceGuard later(places);
+    later.SetConnectWait(0);
+    EXPECT_FALSE(later.Acquire()) << "two copies run";
+    EXPECT_EQ(AskFromAnotherCopy(later), row.socketsLeft) << later.WhyUnanswered().toStdString();
+    EXPECT_EQ(asked, row.socketsLeft ? 1 : 0);
+    EXPECT_EQ(elsewhere.calls, 0) << "the socket the lock named was called";
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << "the folder the lock named was changed";
+    if (!row.socketsLeft) {
+      EXPECT_EQ(later.WhyUnanswered(), named + " is beside no lock of this program's");
+    }
   }
 }
 
