@@ -155,15 +155,32 @@ int PrivateCopy(int file, const QString& folder, const QString& path, const Buil
     *why = what + SystemError(errno);
     return -1;
   };
-  QByteArray made =
+  const QByteArray pattern =
       QFile::encodeName(folder + QLatin1Char('/') + kCopyFolderPrefix + QStringLiteral("XXXXXX"));
-  if (!::mkdtemp(made.data())) return fail(QStringLiteral("no folder can be made there: "));
+  QByteArray made;
   QString unusable;
-  Descriptor place(OwnFolder::Open(QFile::decodeName(made), &unusable));
-  if (place.get() >= 0 && !OwnFiles::Hold(place.get(), made)) {
-    *why = QStringLiteral("the folder made there was removed by another start");
-    return -1;
+  int opened = -1;
+  // Another copy's start may sweep the new folder before it is held.
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 3) {
+      *why = QStringLiteral("the folder made there was removed by another start");
+      return -1;
+    }
+    made = pattern;
+    if (!::mkdtemp(made.data())) return fail(QStringLiteral("no folder can be made there: "));
+    CopyFolderMade()(made);
+    opened = OwnFolder::Open(QFile::decodeName(made), &unusable);
+    if (opened >= 0) {
+      if (OwnFiles::Hold(opened, made)) break;
+      ::close(opened);
+      opened = -1;
+      continue;
+    }
+    // Still there, so unusable for another reason than a sweep.
+    struct stat left;
+    if (::lstat(made.constData(), &left) == 0) break;
   }
+  Descriptor place(opened);
   // Gone whatever happens, once what it holds is open or refused.
   struct Removal {
     const Descriptor& place;
@@ -262,6 +279,11 @@ std::function<int(const char* name, unsigned int flags)>& MemoryFileMaker() {
   static std::function<int(const char*, unsigned int)> make =
       [](const char* name, unsigned int flags) { return ::memfd_create(name, flags); };
   return make;
+}
+
+std::function<void(const QByteArray& made)>& CopyFolderMade() {
+  static std::function<void(const QByteArray&)> made = [](const QByteArray&) {};
+  return made;
 }
 
 std::function<QStringList()>& CopyFolders() {

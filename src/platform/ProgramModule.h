@@ -14,6 +14,7 @@
 // Where the system lets no memory file hold code, the copy is a file in a
 // folder made for it alone, removed before it is checked.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -40,6 +41,9 @@ std::function<int(const char* name, unsigned int flags)>& MemoryFileMaker();
 // Where, best first, a module is copied when no memory file may hold code:
 // $XDG_RUNTIME_DIR, the user's cache folder, the temporary folder.
 std::function<QStringList()>& CopyFolders();
+// Runs as soon as a copy's folder is made, before it is held: tests sweep
+// it there, as another copy's start may.
+std::function<void(const QByteArray& made)>& CopyFolderMade();
 // Whether a name in one of CopyFolders() is that of a folder made for a
 // copy ("lumetra-module-" and six letters or digits). A folder is held
 // (OwnFiles::Hold) while its copy is made.

@@ -16,6 +16,7 @@
 
 #include "BuiltModules.h"
 #include "io/NetworkTestSupport.h"
+#include "platform/OwnFiles.h"
 #include "platform/ProgramModule.h"
 #include "platform/speech/SpeechService.h"
 
@@ -178,7 +179,9 @@ TEST_F(NetworkModuleTest, AModuleFileChangedOnceCheckedChangesNothingThatRuns) {
                                                    kNetworkModuleEntry, why);
     }));
     for (const bool changed : {false, true}) {
-      if (changed) ASSERT_TRUE(row.change(path));
+      if (changed) {
+        ASSERT_TRUE(row.change(path));
+      }
       RecordingSocket socket;
       socket.Get(server->Url("/feed"));
       ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(socket); }, kNetworkWaitMs));
@@ -218,11 +221,13 @@ class ProgramModuleCopyTest : public ::testing::Test {
   void TearDown() override {
     ProgramModule::MemoryFileMaker() = mMake;
     ProgramModule::CopyFolders() = mFolders;
+    ProgramModule::CopyFolderMade() = mMade;
   }
 
  private:
   const std::function<int(const char*, unsigned int)> mMake = ProgramModule::MemoryFileMaker();
   const std::function<QStringList()> mFolders = ProgramModule::CopyFolders();
+  const std::function<void(const QByteArray&)> mMade = ProgramModule::CopyFolderMade();
 };
 
 // The module's mapping in this process from a copy in folder, or empty.
@@ -239,7 +244,8 @@ QString MappedCopyIn(const QString& folder) {
 // a private folder that is gone once it loaded, with one log line; the first
 // folder that can hold it is taken. A damaged file is still refused there,
 // and where no folder can hold a copy the module is refused as the system's
-// doing, not as a damaged installation.
+// doing, not as a damaged installation. A folder swept by another copy's
+// start before it was held is made again.
 TEST_F(ProgramModuleCopyTest, WithoutExecutableMemoryFilesTheModuleLoadsFromAPrivateCopy) {
   const QByteArray network = Built(BuiltModules::kNetwork);
   ASSERT_EQ(network.size(), BuiltModules::kNetwork.size);
@@ -259,8 +265,11 @@ TEST_F(ProgramModuleCopyTest, WithoutExecutableMemoryFilesTheModuleLoadsFromAPri
     QStringList folders;
     // Part of the reason; empty when it loads.
     const char* why;
+    // The folders made for the copy that another start sweeps at once.
+    int swept = 0;
   } rows[] = {
       {"refused", EACCES, network, {copies.path()}, ""},
+      {"swept before it was held", EACCES, network, {copies.path()}, "", 1},
       {"not permitted", EPERM, network, {missing, notAFolder, "run", copies.path()}, ""},
       {"another build", EACCES, otherBuild, {copies.path()}, "SHA-256 differs"},
       {"cut", EACCES, network.left(20000), {copies.path()}, "has 20000 bytes"},
@@ -284,6 +293,12 @@ TEST_F(ProgramModuleCopyTest, WithoutExecutableMemoryFilesTheModuleLoadsFromAPri
       return -1;
     };
     ProgramModule::CopyFolders() = [&row] { return row.folders; };
+    int sweeps = row.swept;
+    ProgramModule::CopyFolderMade() = [&](const QByteArray&) {
+      if (sweeps-- > 0)
+        OwnFiles::RemoveUnheld(copies.path(), &ProgramModule::IsCopyFolderName,
+                               QDateTime::currentDateTime().addDays(1));
+    };
     GlobalMethods::ClearDebugLog();
     QString why;
     void* entry =
