@@ -100,6 +100,8 @@ for font in default 11 14 14-demonstration; do
   e2e_window_shot "$settings" "settings-general-$tag.png"
   click_word "$settings" 120 Debug
   e2e_wait_for "titled '^Debug\$'" 10 || e2e_fail "$font: the Debug button did not switch panes"
+  # The window grows to the pane in steps: read once it has.
+  e2e_wait_frame_settled "$settings" || e2e_fail "$font on $screen: the Debug pane never settled"
   must_be_inside "$settings" "Settings > Debug"
   e2e_window_shot "$settings" "settings-debug-$tag.png"
   # Pictures of every tab, for a reader.

@@ -116,6 +116,27 @@ e2e_wait_painted() {
   return 1
 }
 
+# Waits up to $2 seconds (default 10) until the frame of the window $1 has
+# settled: three readings of it in a row, a fifth of a second apart, agree.
+# A pane switch grows a window over several steps, and the placing that
+# follows may move it.
+e2e_wait_frame_settled() {
+  local window=$1 limit=${2:-10} last="" now same=0 end
+  end=$(($(date +%s%N) + limit * 1000000000))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    now=$(e2e_outer_frame "$window" 2>/dev/null) || now=""
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 2 ] && return 0
+    else
+      same=0
+      last=$now
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
 # Starts an X server, "$@" with ":N -displayfd 3" added, on a display number
 # of its own and exports DISPLAY; its pid is in E2E_X_PID, what it printed
 # in $E2E_TMP/x-server.log. The number is held for this script by a lock
