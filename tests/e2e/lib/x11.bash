@@ -137,6 +137,24 @@ e2e_wait_frame_settled() {
   return 1
 }
 
+# How the page of the window $1 scrolls, as its scroll bars show in a
+# screenshot kept as $E2E_TMP/$2: "sideways" when a bar runs along its
+# bottom (the lower left corner is not of one colour), else "up and down"
+# when one runs along its right edge (nor is the lower right corner), else
+# "none". The program's pages keep a margin of their background there.
+e2e_page_scrolling() {
+  local shot="$E2E_TMP/$2" width height
+  e2e_window_shot "$1" "$2"
+  read -r width height < <(identify -format '%w %h' "$shot")
+  if [ "$(convert "$shot" -crop "12x12+1+$((height - 13))" +repage -format %k info:)" -gt 1 ]; then
+    echo sideways
+  elif [ "$(convert "$shot" -crop "12x28+$((width - 13))+$((height - 29))" +repage -format %k info:)" -gt 1 ]; then
+    echo "up and down"
+  else
+    echo none
+  fi
+}
+
 # Starts an X server, "$@" with ":N -displayfd 3" added, on a display number
 # of its own and exports DISPLAY; its pid is in E2E_X_PID, what it printed
 # in $E2E_TMP/x-server.log. The number is held for this script by a lock
