@@ -22,11 +22,11 @@ struct Span {
   int endFollows;
 };
 
-Span Along(const QRect& place, int locks, bool across) {
-  const int near = across ? EdgeLocks::T : EdgeLocks::L;
-  const int far = across ? EdgeLocks::B : EdgeLocks::R;
-  const int start = across ? place.y() : place.x();
-  const int extent = across ? place.height() : place.width();
+Span Along(const QRect& place, int locks, bool vertical) {
+  const int near = vertical ? EdgeLocks::T : EdgeLocks::L;
+  const int far = vertical ? EdgeLocks::B : EdgeLocks::R;
+  const int start = vertical ? place.y() : place.x();
+  const int extent = vertical ? place.height() : place.width();
   const bool follows = locks & far;
   return {start, start + extent, follows && !(locks & near) ? 1 : 0, follows ? 1 : 0};
 }
@@ -65,9 +65,10 @@ QSize LeastOf(const EdgeLocks::Locked& locked, const QList<EdgeLocks::Locked>& c
 
 bool Meet(const Span& a, const Span& b) { return a.start < b.end && b.start < a.end; }
 
-// How far the container may shrink along one axis; `beside` gives where
-// each control lies across it (at the design and once shrunk across).
-int Shrink(int extent, const QList<EdgeLocks::Locked>& controls, bool across,
+// How far the container may shrink along one axis (up and down when
+// vertical); `beside` tells whether two controls lie side by side across
+// that axis, so that shrinking along it could bring them together.
+int Shrink(int extent, const QList<EdgeLocks::Locked>& controls, bool vertical,
            const std::function<bool(const EdgeLocks::Locked&, const EdgeLocks::Locked&)>& beside) {
   int shrink = extent;
   // A distance that the shrinking takes from at `rate` keeps at least the
@@ -82,21 +83,21 @@ int Shrink(int extent, const QList<EdgeLocks::Locked>& controls, bool across,
     return nullptr;
   };
   for (const EdgeLocks::Locked& control : controls) {
-    const Span span = Along(control.design, control.locks, across);
+    const Span span = Along(control.design, control.locks, vertical);
     if (span.endFollows > span.startFollows) {
       const QSize least = LeastOf(control, controls);
-      const int room = span.end - span.start - (across ? least.height() : least.width());
+      const int room = span.end - span.start - (vertical ? least.height() : least.width());
       shrink = std::min(shrink, std::max(0, room));
     }
     const EdgeLocks::Locked* parent = parentOf(control.control);
     const Span around =
-        parent ? Along(parent->design, parent->locks, across) : Span{0, extent, 0, 1};
+        parent ? Along(parent->design, parent->locks, vertical) : Span{0, extent, 0, 1};
     keep(around.end - span.end, around.endFollows - span.endFollows);
     keep(span.start - around.start, span.startFollows - around.startFollows);
     for (const EdgeLocks::Locked& other : controls) {
       if (&other == &control || other.control->parentWidget() != control.control->parentWidget())
         continue;
-      const Span next = Along(other.design, other.locks, across);
+      const Span next = Along(other.design, other.locks, vertical);
       if (span.end <= next.start && beside(control, other))
         keep(next.start - span.end, next.startFollows - span.endFollows);
     }

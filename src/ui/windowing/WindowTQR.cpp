@@ -512,9 +512,11 @@ QSize WindowTQR::LeastFor(const QSize& room) const {
 
 void WindowTQR::HoldScrollingPages() {
   if (!layout() || layout()->sizeConstraint() == QLayout::SetFixedSize) return;
+  const QList<ScrollingPage*> pages = OwnScrollingPages();
+  if (pages.isEmpty()) return;
   layout()->activate();
   QSize least = minimumSize();
-  for (const ScrollingPage* page : OwnScrollingPages()) {
+  for (const ScrollingPage* page : pages) {
     // What the window shows around the page: its menu bar, its toolbar.
     const QSize around = size() - page->size();
     if (around.width() < 0 || around.height() < 0) continue;
