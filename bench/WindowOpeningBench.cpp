@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -145,6 +146,7 @@ struct Blueprint {
     LineEdit,
     Tree,
     Tabs,
+    ScrollArea,
     ToolBar,
     MenuBar
   };
@@ -159,7 +161,7 @@ struct Blueprint {
   int frameShape = 0;
   // A tree: its headings (none shown when empty) and rows; tabs: their
   // titles; a toolbar: its items (empty: a space); a menu bar: its menus'
-  // titles and their items.
+  // titles and their items; a scroll area: its page, its one child.
   QStringList headings;
   int columns = 0;
   std::vector<QStringList> rows;
@@ -232,6 +234,9 @@ Blueprint Describe(const QWidget* control) {
   } else if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
     print.kind = Blueprint::Kind::PushButton;
     print.text = button->text();
+  } else if (const auto* area = qobject_cast<const QScrollArea*>(control); area && area->widget()) {
+    print.kind = Blueprint::Kind::ScrollArea;
+    print.children.push_back(Describe(area->widget()));
   } else if (const auto* frame = qobject_cast<const QFrame*>(control);
              frame && !qobject_cast<const QAbstractScrollArea*>(control)) {
     print.kind = Blueprint::Kind::Frame;
@@ -292,6 +297,17 @@ QWidget* Make(const Blueprint& print, QWidget* parent) {
       tabs->setCurrentIndex(print.shownTab);
       return tabs;
     }
+    case Kind::ScrollArea: {
+      auto* area = new QScrollArea(parent);
+      area->setFrameShape(QFrame::NoFrame);
+      area->setWidgetResizable(true);
+      const Blueprint& page = print.children.front();
+      auto* content = new QWidget();
+      content->setGeometry(page.geometry);
+      Build(page, content);
+      area->setWidget(content);
+      return area;
+    }
     case Kind::Tree: {
       auto* tree = new QTreeWidget(parent);
       tree->setRootIsDecorated(false);
@@ -341,7 +357,8 @@ void Build(const Blueprint& print, QWidget* parent) {
     if (child.font != parent->font()) made->setFont(child.font);
     made->setGeometry(child.geometry);
     if (child.hidden) made->hide();
-    if (child.kind != Blueprint::Kind::Tabs) Build(child, made);
+    if (child.kind != Blueprint::Kind::Tabs && child.kind != Blueprint::Kind::ScrollArea)
+      Build(child, made);
   }
 }
 

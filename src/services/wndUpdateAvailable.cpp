@@ -29,9 +29,8 @@ namespace {
 
 constexpr int kWidth = 750;
 constexpr int kHeight = 650;
-// How much shorter than designed the release notes may become before the
-// page scrolls.
-constexpr int kNotesGiveUp = 180;
+// Never narrower than this; never lower than designed.
+constexpr int kLeastWidth = 650;
 constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 const QString kCheckUpdatesAtStartup = QStringLiteral("CheckUpdatesAtStartup");
 const QString kIgnoreVersion = QStringLiteral("SoftwareUpdateIgnoreVersion");
@@ -54,8 +53,10 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, Qt::Alignm
   return label;
 }
 
-QWidget* Group(QWidget* parent, const char* name) {
-  auto* box = new QFrame(parent);
+// A box around labels that keep to its edges as it widens and narrows with
+// the page.
+LockedFrame* Group(QWidget* parent, const char* name, int height) {
+  auto* box = new LockedFrame(QSize(626, height), parent);
   box->setObjectName(QString::fromLatin1(name));
   box->setFrameShape(QFrame::StyledPanel);
   box->setFrameShadow(QFrame::Sunken);
@@ -71,8 +72,8 @@ wndUpdateAvailable::wndUpdateAvailable() {
   LockedPage* page = ServiceWindowParts::AddLockedPage(this, QSize(kWidth, kHeight), true);
   mPage = page;
   mPage->setObjectName(QStringLiteral("panUpdate"));
-  mPage->setMinimumSize(650, kHeight - kNotesGiveUp);
   mPage->setMaximumSize(32000, 32000);
+  setMinimumSize(kLeastWidth, kHeight);
   resize(kWidth, kHeight);
 
   auto* icon = new ApplicationIconCanvas(mPage);
@@ -103,24 +104,37 @@ wndUpdateAvailable::wndUpdateAvailable() {
   mNotes->setFrameShape(QFrame::NoFrame);
   mNotes->SetUnshownText(QStringLiteral("The release notes could not be shown."));
 
-  // The group boxes hold their labels, so that they grow with them.
-  mGroup1 = Group(mPage, "GroupBox1");
-  mInstalledVersionLabel = Label(mGroup1, "lblInstalledVersionLabel",
-                                 QStringLiteral("Installed Version"), Qt::AlignLeft);
-  mInstalledVersionLabel->setGeometry(12, 6, 140, 17);
-  mInstalledVersion = Label(mGroup1, "lblInstalledVersion", QStringLiteral("^0"), Qt::AlignRight);
-  mInstalledVersion->setGeometry(207, 6, 407, 17);
-  mGroup2 = Group(mPage, "GroupBox2");
-  mRequirementsLabel =
-      Label(mGroup2, "lblRequirementsLabel", QStringLiteral("Requirements"), Qt::AlignLeft);
-  mRequirementsLabel->setGeometry(12, 6, 140, 17);
-  mRequirements = Label(mGroup2, "lblRequirements", QStringLiteral("--"), Qt::AlignRight);
-  mRequirements->setGeometry(164, 6, 450, 17);
-  mInstalledOSLabel = Label(mGroup2, "lblInstalledOSVersionLabel",
-                            QStringLiteral("Installed OS Version"), Qt::AlignLeft);
-  mInstalledOSLabel->setGeometry(12, 35, 140, 17);
-  mInstalledOS = Label(mGroup2, "lblInstalledOSVersion", QStringLiteral("--"), Qt::AlignRight);
-  mInstalledOS->setGeometry(164, 35, 450, 17);
+  // The group boxes hold their labels, so that they grow with them: on each
+  // row a caption, and a value right-aligned up to the box's right edge.
+  LockedFrame* group1 = Group(mPage, "GroupBox1", 29);
+  LockedFrame* group2 = Group(mPage, "GroupBox2", 58);
+  mGroup1 = group1;
+  mGroup2 = group2;
+  const struct {
+    LockedFrame* box;
+    int top;
+    QLabel** caption;
+    const char* captionName;
+    const char* captionText;
+    int left;
+    QLabel** value;
+    const char* valueName;
+    const char* valueText;
+  } rows[] = {
+      {group1, 6, &mInstalledVersionLabel, "lblInstalledVersionLabel", "Installed Version", 207,
+       &mInstalledVersion, "lblInstalledVersion", "^0"},
+      {group2, 6, &mRequirementsLabel, "lblRequirementsLabel", "Requirements", 164, &mRequirements,
+       "lblRequirements", "--"},
+      {group2, 35, &mInstalledOSLabel, "lblInstalledOSVersionLabel", "Installed OS Version", 164,
+       &mInstalledOS, "lblInstalledOSVersion", "--"},
+  };
+  for (const auto& row : rows) {
+    *row.caption =
+        Label(row.box, row.captionName, QString::fromLatin1(row.captionText), Qt::AlignLeft);
+    row.box->Place(*row.caption, {12, row.top, 140, 17}, L | T);
+    *row.value = Label(row.box, row.valueName, QString::fromLatin1(row.valueText), Qt::AlignRight);
+    row.box->Place(*row.value, {row.left, row.top, 614 - row.left, 17}, L | T | R);
+  }
 
   mUpdates = new CheckboxTQR(mPage);
   mUpdates->setObjectName(QStringLiteral("chkUpdates"));
@@ -157,17 +171,22 @@ wndUpdateAvailable::wndUpdateAvailable() {
   page->Place(mIcon, {20, 15, 64, 64}, L | T);
   page->Place(mMessage, {104, 19, 626, 17}, L | T | R);
   page->Place(details, {104, 40, 626, 34}, L | T | R);
-  page->Place(mWhatsNew, {104, 88, 626, 17}, L | T);
+  page->Place(mWhatsNew, {104, 88, 626, 17}, L | T | R);
   // The thin frame lies just outside the notes.
   page->Place(frame, {103, 116, 628, 304}, L | T | R | B);
   page->Place(mNotes, {104, 117, 626, 302}, L | T | R | B);
-  // Below the notes: they keep to the lower edge as the notes grow or shrink.
-  page->Place(mGroup1, {104, 431, 626, 29}, L | B);
-  page->Place(mGroup2, {104, 472, 626, 58}, L | B);
+  // Below the notes: they keep to the lower edge as the notes grow or
+  // shrink, and stretch with the page, so that their values show.
+  page->Place(mGroup1, {104, 431, 626, 29}, L | R | B);
+  page->Place(mGroup2, {104, 472, 626, 58}, L | R | B);
   page->Place(mUpdates, {104, 542, 371, 20}, L | B);
   page->Place(mDoNotRemind, {104, 570, 371, 20}, L | B);
   page->Place(mDownload, {550, 610, 180, 20}, R | B);
   page->Place(mProgress, {316, 612, 222, 17}, L | R | B);
+  // Smaller than where its controls meet, the page scrolls.
+  group1->HoldControlsApart();
+  group2->HoldControlsApart();
+  page->HoldControlsApart();
   ServiceWindowParts::CentreOnMainScreen(this);
 }
 
@@ -247,7 +266,7 @@ void wndUpdateAvailable::BeginDownload(const QString& address) {
 void wndUpdateAvailable::ShowUpdateReleaseNotes() {
   setMinimumHeight(kHeight);
   // As high as it opened: a larger font made the page taller than designed.
-  const int page = std::max(kHeight, mPage->minimumHeight() + kNotesGiveUp);
+  const int page = std::max(kHeight, mPage->Design().height());
   resize(width(), page + (height() - mPage->height()));
   update();
 }
@@ -261,7 +280,7 @@ void wndUpdateAvailable::FitProgress() {
   const int left = std::max(mUpdates->x(), std::min(mProgress->x(), right - needs));
   mProgress->setGeometry(left, mProgress->y(), std::max(0, right - left), mProgress->height());
   // Its place is the design from now on, as the window is resized.
-  mPage->AdoptFittedPlaces(mPage->size());
+  mPage->AdoptFittedPlaces(QSize(0, 0));
 }
 
 bool wndUpdateAvailable::HandleMenuItem(const QString& itemName) {

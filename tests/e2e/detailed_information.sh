@@ -62,8 +62,12 @@ unexpected=$(grep -i "Invalid Control" <<<"$log_text" | grep -v "DeviceTitle\|Mo
 
 # The symbols at their point sizes: the display's, 72 points wide, left of
 # the title, and one of at most 16 points before each Hardware row. The
-# content keeps its design height (560) under the toolbar.
-top=$(($(identify -format %h "$E2E_TMP/information.png") - 560))
+# content's top, under the menu bar and the toolbar, is found from the
+# Device tab: the tab panel lies 12 points down the content, its tab's
+# caption half of the tab's 26 points below that.
+read -r _ device < <(e2e_word_position information.png Device)
+[ -n "${device:-}" ] || e2e_fail "no Device tab: $text"
+top=$((device - 25))
 inked() { convert "$E2E_TMP/information.png" -crop "$1" +repage -threshold 50% "${@:2}"; }
 read -r symbol_width symbol_height < <(inked "76x120+40+$((top + 40))" -trim -format '%w %h\n' info:)
 [ "$symbol_width" -ge 60 ] && [ "$symbol_width" -le 74 ] && [ "$symbol_height" -ge 50 ] ||

@@ -6,7 +6,9 @@
 # and 14 points, on a 1024x768 and a 1280x800 screen (or on E2E_SCREEN
 # alone): each lies with its frame inside the screen's free area. With
 # E2E_SHOTS set to a folder, the screenshots are kept there, with one of
-# each tab of the Debug pane. The headings of the list of modes are whole.
+# each tab of the Debug pane. The headings of the list of modes are whole,
+# and the information window made as small as it lets itself be shows its
+# page without a scroll bar and its toolbar whole.
 # The README's demonstration, a simulated laptop with a 4K monitor larger
 # than the screen, at 14 points keeps them inside the screen too, the
 # information window's buttons shown.
@@ -100,6 +102,8 @@ for font in default 11 14 14-demonstration; do
   e2e_window_shot "$settings" "settings-general-$tag.png"
   click_word "$settings" 120 Debug
   e2e_wait_for "titled '^Debug\$'" 10 || e2e_fail "$font: the Debug button did not switch panes"
+  # The window grows to the pane in steps: read once it has.
+  e2e_wait_frame_settled "$settings" || e2e_fail "$font on $screen: the Debug pane never settled"
   must_be_inside "$settings" "Settings > Debug"
   e2e_window_shot "$settings" "settings-debug-$tag.png"
   # Pictures of every tab, for a reader.
@@ -134,6 +138,16 @@ for font in default 11 14 14-demonstration; do
   for heading in "Refresh rate" "Aspect ratio"; do
     grep -qF "$heading" <<<"$text" || e2e_fail "$font on $screen: the heading \"$heading\" is cut: $text"
   done
+  # Made as small as it lets itself be, it shows its page whole, without a
+  # scroll bar, and its toolbar's last item.
+  xdotool windowsize "$information" 600 400
+  e2e_wait_frame_settled "$information" || e2e_fail "$font on $screen: the smallest information window never settled"
+  e2e_wait_painted "$information" || e2e_fail "$font on $screen: the smallest information window was never painted"
+  scrolling=$(e2e_page_scrolling "$information" "information-smallest-$tag.png")
+  [ "$scrolling" = none ] ||
+    e2e_fail "$font on $screen: at its smallest, $(e2e_content_of "$information"), the information window scrolls $scrolling"
+  text=$(e2e_shot_text "information-smallest-$tag.png" --psm 11)
+  grep -qw Copy <<<"$text" || e2e_fail "$font on $screen: at its smallest the toolbar's Copy is cut: $text"
 
   kill -TERM "$pid"
   wait "$pid" || e2e_fail "$font: the program did not end cleanly"

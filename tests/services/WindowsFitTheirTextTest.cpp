@@ -401,4 +401,107 @@ TEST_F(WindowsFitTheirTextTest, EveryPageKeepsItsControlsApartAndWholeOnSmallScr
   }
 }
 
+// Whether a control of the window's own lies in a list, a toolbar or
+// another part a compound control of Qt's shows as it chooses.
+bool InsideACompound(const QWidget* control, const QWidget* window) {
+  for (const QWidget* parent = control->parentWidget(); parent && parent != window;
+       parent = parent->parentWidget())
+    if ((qobject_cast<const QAbstractScrollArea*>(parent) &&
+         !qobject_cast<const ScrollingPage*>(parent)) ||
+        qobject_cast<const QToolBar*>(parent))
+      return true;
+  return false;
+}
+
+// The controls with a text, the inputs and the lists of the window that
+// do not lie whole inside it.
+QStringList OutsideTheWindow(const WindowTQR* window) {
+  QStringList problems;
+  for (const QWidget* control : window->findChildren<QWidget*>()) {
+    if (control->window() != window || !control->isVisible() || InsideACompound(control, window))
+      continue;
+    const bool shown = Windowing::ShowsText(control) ||
+                       qobject_cast<const QAbstractButton*>(control) ||
+                       qobject_cast<const QLineEdit*>(control) ||
+                       (qobject_cast<const QAbstractScrollArea*>(control) &&
+                        !qobject_cast<const ScrollingPage*>(control));
+    const QRect place(control->mapTo(window, QPoint()), control->size());
+    if (shown && !window->rect().contains(place))
+      problems << QStringLiteral("%1 at %2,%3 %4x%5 runs past the window's edge")
+                      .arg(Described(control))
+                      .arg(place.x())
+                      .arg(place.y())
+                      .arg(place.width())
+                      .arg(place.height());
+  }
+  return problems;
+}
+
+// Made as small as it lets itself be on a large screen, every window shows
+// each of its pages whole: none scrolls, neither up and down nor sideways,
+// and no control runs past the window's edge.
+TEST_F(WindowsFitTheirTextTest, AtItsSmallestSizeEveryPageShowsWholeWithoutScrolling) {
+  Startup::CachedDebugMode = true;
+  app->Opening();
+  ProgramWindows::CloseAll();
+  ASSERT_FALSE(CoreEngine::xConnectedDisplays.isEmpty());
+  UseScreen(QSize(2560, 1600), 32);
+  for (const int points : {0, 14}) {
+    QFont font = savedFont;
+    if (points) font.setPointSize(points);
+    QApplication::setFont(font);
+    for (const ProgramWindows::Window& listed : ProgramWindows::All()) {
+      SCOPED_TRACE(testing::Message() << listed.name << " at " << font.pointSize() << " pt");
+      WindowTQR* window = listed.open();
+      ASSERT_NE(window, nullptr);
+      ProgramWindows::ForEachPage(window, [&](const QString& page) {
+        window->resize(window->minimumSize());
+        QApplication::processEvents();
+        QStringList problems;
+        for (const ScrollingPage* scrolling : window->findChildren<ScrollingPage*>())
+          for (const QScrollBar* bar :
+               {scrolling->verticalScrollBar(), scrolling->horizontalScrollBar()})
+            if (scrolling->isVisible() && bar->isVisible())
+              problems << QStringLiteral("%1 scrolls %2 by %3 in a window of %4x%5")
+                              .arg(Described(scrolling->Page()),
+                                   bar->orientation() == Qt::Vertical ? "up and down" : "sideways")
+                              .arg(bar->maximum())
+                              .arg(window->width())
+                              .arg(window->height());
+        problems << OutsideTheWindow(window);
+        EXPECT_TRUE(problems.isEmpty()) << page.toStdString() << ":\n"
+                                        << problems.join('\n').toStdString();
+      });
+      ProgramWindows::CloseAll();
+    }
+  }
+}
+
+// At the default font a window made as small as it lets itself be shows
+// its page at the smallest size designed for it, under its menu bar and
+// toolbar.
+TEST_F(WindowsFitTheirTextTest, AtTheDefaultFontTheSmallestPagesAreAsDesigned) {
+  app->Opening();
+  ProgramWindows::CloseAll();
+  UseScreen(QSize(2560, 1600), 32);
+  const struct {
+    const char* name;
+    QSize page;
+  } rows[] = {{"information", {680, 520}}, {"update available", {650, 650}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const ProgramWindows::Window& listed : ProgramWindows::All()) {
+      if (QLatin1String(listed.name) != QLatin1String(row.name)) continue;
+      WindowTQR* window = listed.open();
+      ASSERT_NE(window, nullptr);
+      window->resize(window->minimumSize());
+      QApplication::processEvents();
+      const QList<ScrollingPage*> pages = window->findChildren<ScrollingPage*>();
+      ASSERT_EQ(pages.size(), 1);
+      EXPECT_EQ(pages.first()->size(), row.page);
+      ProgramWindows::CloseAll();
+    }
+  }
+}
+
 }  // namespace

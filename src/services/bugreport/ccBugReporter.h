@@ -150,7 +150,7 @@ class ccBugReporter : public ContainerTQR,
  protected:
   // The controls follow the pane's size.
   void Resized() override;
-  void AdoptFittedPlaces(QSize size) override { mLocks.Adopt(size); }
+  void AdoptFittedPlaces(QSize grown) override { mLocks.Adopt(mLocks.PlacedFor() + grown); }
 
  private:
   void _CreateControls0();

@@ -3,9 +3,6 @@
 #include <QEvent>
 #include <QScrollBar>
 
-#include "ui/windowing/WindowScreens.h"
-#include "ui/windowing/WindowTQR.h"
-
 ScrollingPage::ScrollingPage(QWidget* page, QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
@@ -30,31 +27,4 @@ QSize ScrollingPage::sizeHint() const {
 bool ScrollingPage::event(QEvent* event) {
   if (event->type() == QEvent::LayoutRequest) updateGeometry();
   return QScrollArea::event(event);
-}
-
-void ScrollingPage::resizeEvent(QResizeEvent* event) {
-  QScrollArea::resizeEvent(event);
-  const QWidget* page = widget();
-  if (!page || page->minimumHeight() <= height() ||
-      verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
-    return;
-  // Only the up-and-down scroll bar makes the page scroll sideways: the
-  // window widens by what it takes, where its screen has the room.
-  const int sideways = page->minimumWidth() - viewport()->width();
-  if (sideways <= 0 || sideways > verticalScrollBar()->sizeHint().width()) return;
-  QWidget* shown = window();
-  const int wider = shown->width() + sideways;
-  if (const auto* placed = qobject_cast<const WindowTQR*>(shown)) {
-    const QRect frame = placed->geometry().marginsAdded(placed->FrameMarginsTQR());
-    for (const WindowPlacement::ShownScreen& screen : WindowPlacement::Screens())
-      if (screen.geometry.contains(frame.center()) &&
-          frame.width() + sideways > screen.available.width())
-        return;
-  }
-  // Once for what the page needs: narrowed again after that, by the
-  // placement on a narrow screen or by the user, the window stays so.
-  if (page->minimumSize() == mWidenedFor) return;
-  mWidenedFor = page->minimumSize();
-  if (shown->maximumWidth() < wider) shown->setMaximumWidth(wider);
-  shown->resize(wider, shown->height());
 }

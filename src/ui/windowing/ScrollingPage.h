@@ -4,6 +4,8 @@
 // its minimum, so that its controls never lie over one another, and the
 // window, as large as the screen's free area lets it be, shows the rest by
 // scrolling. Larger than that minimum the page takes all the room it gets.
+// The window's placement (WindowTQR::KeepOnScreen) sizes the window, and
+// its minimum holds the page whole.
 
 #include <QScrollArea>
 
@@ -22,9 +24,4 @@ class ScrollingPage : public QScrollArea {
  protected:
   // A page that changed its size limits changes this one's size hint.
   bool event(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  // The page's minimum the window was last widened for.
-  QSize mWidenedFor;
 };

@@ -1,13 +1,11 @@
 #include "ui/windowing/TextFit.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
@@ -130,27 +128,16 @@ QSize FitChildren(QWidget* parent) {
       grown = needs.expandedTo(child->size()) - child->size();
     } else if (auto* scrolling = qobject_cast<ScrollingPage*>(child);
                scrolling && scrolling->Page()) {
-      // The page's minimum grows, where it starts to scroll, and the window
-      // grows as much to show it whole where the screen has room.
+      // The page's controls are fitted where they are placed; a page that
+      // places its controls takes its minimum from them, a page of a fixed
+      // size grows, and the window grows as much to show it whole.
       QWidget* page = scrolling->Page();
-      // Fitted as it will show, its controls placed for that size (a hidden
-      // page hears of its size only once shown).
-      const QSize shown =
-          scrolling->size().expandedTo(page->minimumSize()).boundedTo(page->maximumSize());
-      if (page->size() != shown) page->resize(shown);
-      if (page->testAttribute(Qt::WA_PendingResizeEvent)) {
-        page->setAttribute(Qt::WA_PendingResizeEvent, false);
-        QResizeEvent resized(page->size(), page->size());
-        QCoreApplication::sendEvent(page, &resized);
-      }
       const QSize pageGrown = FitChildren(page).expandedTo(QSize(0, 0));
       if (auto* placer = dynamic_cast<PlacesItsControls*>(page))
-        placer->AdoptFittedPlaces(page->size() + pageGrown);
+        placer->AdoptFittedPlaces(pageGrown);
       if (pageGrown.width() > 0 || pageGrown.height() > 0) {
         if (page->minimumSize() == page->maximumSize())
           page->setFixedSize(page->size() + pageGrown);
-        else
-          page->setMinimumSize(page->minimumSize() + pageGrown);
         laidOutGrowth = laidOutGrowth.expandedTo(pageGrown);
       }
       continue;
@@ -162,7 +149,7 @@ QSize FitChildren(QWidget* parent) {
       grown = FitChildren(child);
       // Before it is resized: its placing then keeps the fitted places.
       if (auto* placer = dynamic_cast<PlacesItsControls*>(child))
-        placer->AdoptFittedPlaces(child->size() + grown.expandedTo(QSize(0, 0)));
+        placer->AdoptFittedPlaces(grown.expandedTo(QSize(0, 0)));
       if ((grown.width() > 0 || grown.height() > 0) && LaidOut(child)) {
         // The layout follows the child's new minimum; the parent grows as
         // much when nothing else lays it out.
@@ -288,7 +275,7 @@ QSize FitToText(QWidget* owner) {
   if (!owner) return QSize(0, 0);
   const QSize grown = FitChildren(owner);
   if (auto* placer = dynamic_cast<PlacesItsControls*>(owner))
-    placer->AdoptFittedPlaces(owner->size() + grown.expandedTo(QSize(0, 0)));
+    placer->AdoptFittedPlaces(grown.expandedTo(QSize(0, 0)));
   if (grown.width() <= 0 && grown.height() <= 0) return QSize(0, 0);
   const QSize size = owner->size() + grown;
   if (owner->minimumSize() == owner->maximumSize()) {

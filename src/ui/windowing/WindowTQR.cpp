@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -134,10 +136,19 @@ void WindowTQR::TeardownWindow() {
 void WindowTQR::ShowPlain(QWidget* parent) {
   if (!mHasMenuBar) {
     if (App* app = App::Running()) {
-      if (ShowsMenuBar)
-        app->MenuBar().InstallIn(this);
-      else
+      if (ShowsMenuBar) {
+        const QMenuBar* bar = app->MenuBar().InstallIn(this);
+        // A content designed without a menu bar above it keeps its size and
+        // its minimum under the bar.
+        if (MenuBarAddsToSize && bar) {
+          const int height = bar->heightForWidth(width()) > 0 ? bar->heightForWidth(width())
+                                                              : bar->sizeHint().height();
+          setMinimumHeight(minimumHeight() + height);
+          resize(width(), this->height() + height);
+        }
+      } else {
         app->MenuBar().InstallShortcutsIn(this);
+      }
     }
     mHasMenuBar = true;
   }
@@ -387,7 +398,7 @@ void WindowTQR::PositionWindowStrTQR(const QString& top, const QString& left, co
     const QRect kept = WindowPlacement::KeepInside(asked, frame, minimumSize(),
                                                    WindowPlacement::AvailableArea(displays[index]));
     if (kept != asked) {
-      YieldLimitsTo(kept.size());
+      FitLimitsTo(kept.size(), minimumSize());
       wanted.Left = kept.x();
       wanted.Top = kept.y();
       wanted.Width = kept.width();
@@ -445,9 +456,11 @@ void WindowTQR::KeepOnScreen() {
   if (index < 0) return;
   // The displays choose where it goes; the screen it is shown on bounds it.
   const QRect free = WindowPlacement::KeptArea(displays[index], WindowPlacement::Screens(), outer);
-  BoundScrollingPages(free.size() -
-                      QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
-  QRect kept = WindowPlacement::KeepInside(content, frame, minimumSize(), free);
+  const QSize room =
+      free.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  BoundScrollingPages(room);
+  const QSize least = LeastFor(room);
+  QRect kept = WindowPlacement::KeepInside(content, frame, least, free);
   // The window manager places a window nobody placed, inside its work area,
   // as it first maps it; once it did, the window's place is known.
   const bool mapped = mHasBeenPlaced && windowHandle() &&
@@ -458,7 +471,7 @@ void WindowTQR::KeepOnScreen() {
   if (kept == content) return;
   // The content's rectangle: a window's move would place its frame.
   mPlacing = true;
-  YieldLimitsTo(kept.size());
+  FitLimitsTo(kept.size(), least);
   PlaceWhole(kept);
   mPlacing = false;
 }
@@ -468,21 +481,67 @@ void WindowTQR::BoundScrollingPages(const QSize& room) {
   // area with a page: the page is held to the room the rest leaves it, and
   // scrolls.
   if (!layout() || layout()->sizeConstraint() != QLayout::SetFixedSize) return;
-  for (ScrollingPage* page : findChildren<ScrollingPage*>()) {
-    if (page->window() != this) continue;
+  for (ScrollingPage* page : OwnScrollingPages()) {
     const QSize rest = layout()->totalSizeHint() - page->sizeHint().boundedTo(page->maximumSize());
     page->setMaximumSize((room - rest).expandedTo(QSize(0, 0)));
   }
 }
 
-void WindowTQR::YieldLimitsTo(const QSize& size) {
+QList<ScrollingPage*> WindowTQR::OwnScrollingPages() const {
+  QList<ScrollingPage*> own;
+  for (ScrollingPage* page : findChildren<ScrollingPage*>())
+    if (page->window() == this && page->Page()) own << page;
+  return own;
+}
+
+QSize WindowTQR::LeastFor(const QSize& room) const {
+  QSize least = minimumSize();
+  if (layout() && layout()->sizeConstraint() == QLayout::SetFixedSize) return least;
+  for (const ScrollingPage* page : OwnScrollingPages()) {
+    const QSize around = size() - page->size();
+    const QSize whole = page->Page()->minimumSize() + around;
+    // Held lower than it needs, the page scrolls up and down: the window
+    // widens by that scroll bar where the room allows, or the page would
+    // scroll sideways by the bar's width as well.
+    if (room.height() < whole.height() && page->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+      least.setWidth(
+          std::max(least.width(), whole.width() + page->verticalScrollBar()->sizeHint().width()));
+  }
+  return least;
+}
+
+void WindowTQR::HoldScrollingPages() {
+  if (!layout() || layout()->sizeConstraint() == QLayout::SetFixedSize) return;
+  const QList<ScrollingPage*> pages = OwnScrollingPages();
+  if (pages.isEmpty()) return;
+  layout()->activate();
+  QSize least = minimumSize();
+  for (const ScrollingPage* page : pages) {
+    // What the window shows around the page: its menu bar, its toolbar.
+    const QSize around = size() - page->size();
+    if (around.width() < 0 || around.height() < 0) continue;
+    least = least.expandedTo(page->Page()->minimumSize() + around);
+  }
+  if (least == minimumSize()) return;
+  if (minimumSize() == maximumSize())
+    setFixedSize(least);
+  else
+    setMinimumSize(least);
+}
+
+void WindowTQR::FitLimitsTo(const QSize& size, const QSize& least) {
   const QSize minimum = minimumSize();
-  const QSize least = minimum.boundedTo(size);
-  if (least == minimum) return;
-  // A window of a fixed size keeps one, the smaller one.
-  const bool fixed = minimum == maximumSize();
-  setMinimumSize(least);
-  if (fixed) setMaximumSize(least);
+  const QSize wanted = least.boundedTo(size);
+  // A window of a fixed size keeps one.
+  if (minimum == maximumSize()) {
+    if (wanted != minimum) setFixedSize(wanted);
+  } else {
+    if (wanted != minimum) setMinimumSize(wanted);
+    if (maximumSize().expandedTo(wanted) != maximumSize())
+      setMaximumSize(maximumSize().expandedTo(wanted));
+  }
+  // A page that scrolls shows what the window has no room for.
+  if (!OwnScrollingPages().isEmpty() || minimum.boundedTo(size) == minimum) return;
   // What a layout places keeps the minimum it was given, which would leave
   // the window's lower part, its buttons, cut off: each such control gives up
   // as much as the window falls short, and its edge locks or its own layout
@@ -569,6 +628,7 @@ void WindowTQR::showEvent(QShowEvent* event) {
     Guarded("Opening", [this] { HandleOpening(); });
     // Texts its Opening filled in fit too, before the window is mapped.
     if (FitsTextWhenShown) Guarded("Fitting", [this] { Windowing::FitToText(this); });
+    Guarded("Fitting", [this] { HoldScrollingPages(); });
     // Centred as it is sized now: a window centred earlier and grown since
     // would sit off centre.
     if (CentredWhenShown && isWindow())

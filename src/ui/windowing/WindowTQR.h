@@ -23,6 +23,7 @@
 
 class QPainter;
 class QToolBar;
+class ScrollingPage;
 class CrossToolbarTQR;
 
 // Window types in the framework's numbering.
@@ -55,6 +56,9 @@ class WindowTQR : public QWidget,
   // show none and only take the menus' keyboard commands. Read at the first
   // show.
   bool ShowsMenuBar = false;
+  // Whether that menu bar adds to the window's size and minimum, so that
+  // what the window shows under it keeps its own.
+  bool MenuBarAddsToSize = false;
   bool IsOpenWindow() const override { return !ClosedForSureTQR; }
 
   // 0 document, 3 floating (a tool window), 7 global floating (also on top).
@@ -276,8 +280,18 @@ class WindowTQR : public QWidget,
   // Holds the scrolling pages of a window that follows its content's size
   // to what the room for its content leaves them.
   void BoundScrollingPages(const QSize& room);
-  // Lowers the size limits that would keep the window larger than size.
-  void YieldLimitsTo(const QSize& size);
+  // Makes the window's minimum large enough to show each of its scrolling
+  // pages whole at the page's own minimum, with what it shows around the
+  // page: only a smaller screen makes a page scroll. At the first show.
+  void HoldScrollingPages();
+  // The window's scrolling pages that have a page, its own, not those of a
+  // window inside it.
+  QList<ScrollingPage*> OwnScrollingPages() const;
+  // The least size the window is to have with that room for its content.
+  QSize LeastFor(const QSize& room) const;
+  // Sets the size limits for a window placed at size: at least `least`
+  // where size allows, and large enough for it.
+  void FitLimitsTo(const QSize& size, const QSize& least);
 
   int mType = WindowType::kDocument;
   qint64 mAnimationBehavior = 0;

@@ -42,6 +42,8 @@ QVBoxLayout* BuildFrame(QWidget* window, const QString& title, QSize size, QSize
                          Qt::WindowMaximizeButtonHint);
   window->resize(size);
   window->setMinimumSize(minimum);
+  // The size and the minimum are the content's, under the menu bar.
+  if (auto* placed = qobject_cast<WindowTQR*>(window)) placed->MenuBarAddsToSize = true;
   window->setMaximumSize(32000, 32000);
   auto* outer = new QVBoxLayout(window);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -54,11 +54,8 @@ const QString kCustomNames = QStringLiteral("CustomDisplayNames");
 constexpr int kDeviceTab = 0;
 constexpr int kModesTab = 1;
 constexpr QSize kDesignSize(760, 560);
-// What a list keeps of its height however small the window: a header and
-// a few rows.
-constexpr int kListLeast = 120;
-// Narrower than designed by this, the overview's columns would meet.
-constexpr int kWidthGivenUp = 80;
+// The overview's columns narrow with the content down to this width.
+constexpr int kOverviewLeast = 680;
 constexpr int L = EdgeLocks::L, T = EdgeLocks::T, R = EdgeLocks::R, B = EdgeLocks::B;
 
 // Texts come from the display and the user: never read as markup. Sizes are
@@ -164,7 +161,7 @@ void wndDetailedInformation::FitDesignToText() {
   // grew as much as its largest page did: what is locked to the right or
   // lower edge keeps its designed distance to it, as in a window made larger.
   const QSize content = mContent->size() - mDesignSize;
-  for (Placed& placed : mPlaced) {
+  for (EdgeLocks::Locked& placed : mPlaced) {
     QRect& kept = mDesigned[placed.control];
     if (placed.locks & R) {
       const int right = placed.design.right() + content.width();
@@ -178,43 +175,27 @@ void wndDetailedInformation::FitDesignToText() {
   }
   if (grown.width() > 0 || grown.height() > 0) {
     mDesignSize = mContent->size();
+    // The smallest window gives up as much of the grown design as it does
+    // of the design.
+    setMinimumSize(minimumSize() + grown.expandedTo(QSize(0, 0)));
     resize(size() + grown.expandedTo(QSize(0, 0)));
   }
   KeepContentWhole();
 }
 
 void wndDetailedInformation::KeepContentWhole() {
-  // The lists give up height down to a few rows; what keeps to the lower
-  // edge comes no closer than a gap to what stays above it on its page.
-  // Shorter than that, the content scrolls.
-  constexpr int kGap = 8;
-  int giveUp = mDesignSize.height();
-  const auto lockOf = [this](const QWidget* control) {
-    for (const Placed& placed : mPlaced)
-      if (placed.control == control) return placed.locks;
-    return 0;
-  };
-  for (const Placed& placed : mPlaced) {
-    const QRect area = mDesigned.value(placed.control);
-    if (!(placed.locks & B)) continue;
-    if (placed.locks & T) {
-      if (placed.control != mTabs) giveUp = std::min(giveUp, area.height() - kListLeast);
-      continue;
-    }
-    for (auto other = mDesigned.cbegin(); other != mDesigned.cend(); ++other) {
-      if (other.key()->parentWidget() != placed.control->parentWidget() ||
-          (lockOf(other.key()) & B) || other.value().bottom() >= area.top())
-        continue;
-      giveUp = std::min(giveUp, area.top() - other.value().bottom() - 1 - kGap);
-    }
-  }
-  mContent->setMinimumSize(mDesignSize.width() - kWidthGivenUp,
-                           mDesignSize.height() - std::max(0, giveUp));
+  // Smaller than where its controls would meet, the content scrolls. The
+  // overview, placed by its own rules, keeps the places it has where its
+  // columns stop narrowing.
+  QList<EdgeLocks::Locked> controls = mPlaced;
+  for (const auto& [control, place] : OverviewPlaces(kOverviewLeast))
+    controls.append({control, place, L | T});
+  mContent->setMinimumSize(EdgeLocks::Least(mDesignSize, controls));
 }
 
 void wndDetailedInformation::Relayout() {
   const QSize grown = mContent->size() - mDesignSize;
-  for (const Placed& placed : mPlaced)
+  for (const EdgeLocks::Locked& placed : mPlaced)
     Place(placed.control, EdgeLocks::Follow(placed.design, placed.locks, grown));
   LayoutOverview();
   FitCaptionColumn();
@@ -236,15 +217,19 @@ bool wndDetailedInformation::eventFilter(QObject* watched, QEvent* event) {
 void wndDetailedInformation::Resized() { LayoutOverview(); }
 
 void wndDetailedInformation::LayoutOverview() {
-  const int windowWidth = mContent->width();
-  const int content = std::max(600, windowWidth - 80);
+  for (const auto& [control, place] : OverviewPlaces(mContent->width())) Place(control, place);
+}
+
+QList<std::pair<QWidget*, QRect>> wndDetailedInformation::OverviewPlaces(int width) const {
+  const int content = std::max(kOverviewLeast - 80, width - 80);
   const int column = (content - 48) / 2;
   const int statusLeft = column + 88;
-  const auto at = [this](QWidget* control, int left, int width) {
+  QList<std::pair<QWidget*, QRect>> places;
+  const auto at = [this, &places](QWidget* control, int left, int wide) {
     QRect area = mDesigned.value(control);
     area.moveLeft(left);
-    area.setWidth(width);
-    Place(control, area);
+    area.setWidth(wide);
+    places.append({control, area});
   };
   at(mHardware, mDesigned.value(mHardware).left(), column);
   at(mStatusHeading, statusLeft, column);
@@ -254,10 +239,11 @@ void wndDetailedInformation::LayoutOverview() {
     at(label, mDesigned.value(label).left(), labelWidth);
   for (QLabel* label : mStatus) at(label, statusLeft, column);
   const int titleLeft = mDesigned.value(mDeviceTitle).left();
-  at(mDeviceTitle, titleLeft, windowWidth - titleLeft - 40);
-  at(mDeviceSubtitle, mDesigned.value(mDeviceSubtitle).left(), windowWidth - titleLeft - 40);
+  at(mDeviceTitle, titleLeft, width - titleLeft - 40);
+  at(mDeviceSubtitle, mDesigned.value(mDeviceSubtitle).left(), width - titleLeft - 40);
   const int countWidth = mDesigned.value(mModeCount).width();
-  at(mModeCount, windowWidth - countWidth - 40, countWidth);
+  at(mModeCount, width - countWidth - 40, countWidth);
+  return places;
 }
 
 void wndDetailedInformation::CreateControls() {

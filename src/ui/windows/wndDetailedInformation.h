@@ -12,10 +12,12 @@
 #include <QRect>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 #include "app/PictureTQR.h"
 #include "display/CGDisplayTQR.h"
 #include "display/CoreEngine.h"
+#include "ui/windowing/EdgeLocks.h"
 #include "ui/windowing/WindowTQR.h"
 
 class CanvasTQR;
@@ -83,6 +85,8 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   // Widths and left edges of the overview's columns, its title and the mode
   // count, from the window's width.
   void LayoutOverview();
+  // Where those go in a content of that width.
+  QList<std::pair<QWidget*, QRect>> OverviewPlaces(int width) const;
 
   // The mode the favourite item acts on: the current one on the Device tab,
   // the selected one on the modes tab; none while disconnected.
@@ -195,12 +199,8 @@ class wndDetailedInformation : public WindowTQR, public DisplayEngineListener {
   // Whether the list's rows are those of mModeOrder.
   bool mModesListed = false;
 
-  struct Placed {
-    QWidget* control;
-    QRect design;
-    int locks;
-  };
-  QList<Placed> mPlaced;
+  // The controls that keep to the content's edges.
+  QList<EdgeLocks::Locked> mPlaced;
   QHash<const QWidget*, QRect> mDesigned;
   // The content's size that the designed places are for.
   QSize mDesignSize;

@@ -8,6 +8,7 @@
 #include "app/CoreWhiteLabel.h"
 #include "ui/controls/CanvasTQR.h"
 #include "ui/controls/ImageResources.h"
+#include "ui/windowing/EdgeLocks.h"
 #include "ui/windowing/ScrollingPage.h"
 
 namespace {
@@ -24,9 +25,7 @@ wndFirstLaunch::wndFirstLaunch() {
                  Qt::WindowCloseButtonHint);
   setFixedSize(480, 370);
   // On a screen too small for it, the page scrolls.
-  auto* page = new QWidget();
-  page->setMinimumSize(size());
-  page->resize(size());
+  auto* page = new LockedPage(size());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new ScrollingPage(page, this));
@@ -35,12 +34,12 @@ wndFirstLaunch::wndFirstLaunch() {
 
   cvsAppIcon = new CanvasTQR(page);
   cvsAppIcon->setObjectName(QStringLiteral("cvsAppIcon"));
-  cvsAppIcon->setGeometry(192, 24, 96, 96);
+  page->Place(cvsAppIcon, {192, 24, 96, 96}, EdgeLocks::L | EdgeLocks::T);
   cvsAppIcon->setFocusPolicy(Qt::NoFocus);
   cvsAppIcon->onOpening = [this] { cvsAppIcon->SetBackdropTQR(AppIcon()); };
 
   lblBigInfo = new QLabel(QStringLiteral("Welcome to Lumetra"), page);
-  lblBigInfo->setGeometry(20, 144, 440, 24);
+  page->Place(lblBigInfo, {20, 144, 440, 24}, EdgeLocks::L | EdgeLocks::T);
   QFont big = lblBigInfo->font();
   big.setPointSize(20);
   big.setBold(true);
@@ -53,7 +52,7 @@ wndFirstLaunch::wndFirstLaunch() {
           "Open Settings to customize your menu and login options. Press "
           "Ctrl+Alt+Shift+K if the system tray is crowded."),
       page);
-  lblHelp->setGeometry(40, 184, 400, 112);
+  page->Place(lblHelp, {40, 184, 400, 112}, EdgeLocks::L | EdgeLocks::T);
   lblHelp->setWordWrap(true);
   lblBigInfo->setObjectName(QStringLiteral("lblBigInfo"));
   lblHelp->setObjectName(QStringLiteral("lblHelp"));
@@ -63,11 +62,13 @@ wndFirstLaunch::wndFirstLaunch() {
   }
 
   btnSettings = new QPushButton(QStringLiteral("Settings\u2026"), page);
-  btnSettings->setGeometry(20, 330, 120, 20);
+  page->Place(btnSettings, {20, 330, 120, 20}, EdgeLocks::L | EdgeLocks::T);
   btnSettings->setAutoDefault(false);
   btnGetStarted = new QPushButton(QStringLiteral("Get Started"), page);
-  btnGetStarted->setGeometry(340, 330, 120, 20);
+  page->Place(btnGetStarted, {340, 330, 120, 20}, EdgeLocks::L | EdgeLocks::T);
   btnGetStarted->setDefault(true);
+  // Smaller than where its controls meet, the page scrolls.
+  page->HoldControlsApart();
   connect(btnSettings, &QPushButton::clicked, this, [this] { btnSettings_Pressed(); });
   connect(btnGetStarted, &QPushButton::clicked, this, [this] { btnGetStarted_Pressed(); });
 }

@@ -116,6 +116,45 @@ e2e_wait_painted() {
   return 1
 }
 
+# Waits up to $2 seconds (default 10) until the frame of the window $1 has
+# settled: three readings of it in a row, a fifth of a second apart, agree.
+# A pane switch grows a window over several steps, and the placing that
+# follows may move it.
+e2e_wait_frame_settled() {
+  local window=$1 limit=${2:-10} last="" now same=0 end
+  end=$(($(date +%s%N) + limit * 1000000000))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    now=$(e2e_outer_frame "$window" 2>/dev/null) || now=""
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 2 ] && return 0
+    else
+      same=0
+      last=$now
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# How the page of the window $1 scrolls, as its scroll bars show in a
+# screenshot kept as $E2E_TMP/$2: "sideways" when a bar runs along its
+# bottom (the lower left corner is not of one colour), else "up and down"
+# when one runs along its right edge (nor is the lower right corner), else
+# "none". The program's pages keep a margin of their background there.
+e2e_page_scrolling() {
+  local shot="$E2E_TMP/$2" width height
+  e2e_window_shot "$1" "$2"
+  read -r width height < <(identify -format '%w %h' "$shot")
+  if [ "$(convert "$shot" -crop "12x12+1+$((height - 13))" +repage -format %k info:)" -gt 1 ]; then
+    echo sideways
+  elif [ "$(convert "$shot" -crop "12x28+$((width - 13))+$((height - 29))" +repage -format %k info:)" -gt 1 ]; then
+    echo "up and down"
+  else
+    echo none
+  fi
+}
+
 # Starts an X server, "$@" with ":N -displayfd 3" added, on a display number
 # of its own and exports DISPLAY; its pid is in E2E_X_PID, what it printed
 # in $E2E_TMP/x-server.log. The number is held for this script by a lock

@@ -247,7 +247,8 @@ void ccDebugSettings::LayOut() {
   }
 }
 
-void ccDebugSettings::AdoptFittedPlaces(QSize size) {
+void ccDebugSettings::AdoptFittedPlaces(QSize grownBy) {
+  const QSize size = this->size() + grownBy;
   // Read at the width of the last placing, where the stretch is undone.
   const int grown = width() - mDesign.width();
   for (Placement& placement : mPlacements) {

@@ -63,7 +63,7 @@ class ccDebugSettings : public ContainerTQR, public PlacesItsControls {
 
   void LoadSettings();
   // The places and sizes the text fitting gave become the design.
-  void AdoptFittedPlaces(QSize size) override;
+  void AdoptFittedPlaces(QSize grown) override;
 
   bool assigning_values = false;
 
