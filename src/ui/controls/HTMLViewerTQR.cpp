@@ -797,10 +797,13 @@ void HTMLViewerTQR::ShowTried(const QUrl& name, QTextDocument::ResourceType type
   mPixelsRefused = false;
   QTextBrowser::doSetSource(name, type);
   mTriedText.reset();
-  if (mHeldPageSize) {
+  if (mLayoutHeld) {
     mShownBreaks = PrepareShown(document(), mCutBefore);
-    document()->setPageSize(*mHeldPageSize);
-    mHeldPageSize.reset();
+    mLayoutHeld = false;
+    // Laid out as the framework lays out a box whose size changed: at the
+    // width the box shows now, as its vertical bar may have come or gone
+    // while the page was read.
+    setLineWrapColumnOrWidth(lineWrapColumnOrWidth());
     // Where the page was laid out at no size, its places were nowhere.
     if (!name.fragment().isEmpty()) scrollToAnchor(name.fragment());
   }
@@ -858,7 +861,7 @@ QString HTMLViewerTQR::ShowPage(const QString& html) {
   mCutBefore = shown.cut ? shown.rest : QString();
   // The framework lays a page out as soon as it reads it: not before its
   // breaks are in (ShowTried), so that it is laid out once.
-  mHeldPageSize = document()->pageSize();
+  mLayoutHeld = true;
   document()->setPageSize(QSizeF());
   return shown.html;
 }

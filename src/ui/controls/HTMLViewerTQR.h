@@ -150,9 +150,9 @@ class HTMLViewerTQR : public QTextBrowser {
   std::optional<QString> mTriedText;
   // Where the shown page's added breaks are: what a copy takes out.
   QList<int> mShownBreaks;
-  // While the framework reads a page: the page size it is laid out at, and
+  // While the framework reads a page: that it is not laid out yet, and
   // what followed its cut.
-  std::optional<QSizeF> mHeldPageSize;
+  bool mLayoutHeld = false;
   QString mCutBefore;
   QString mUnshownText = QStringLiteral("This page could not be shown.");
   // Refused addresses are logged once each: a page is drawn many times.

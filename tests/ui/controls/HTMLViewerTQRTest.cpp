@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextTable>
@@ -803,6 +804,30 @@ TEST_F(HTMLViewerTQRTest, APageIsCutOnlyBetweenClusters) {
     ASSERT_TRUE(PageShows(&viewer));
     ASSERT_TRUE(viewer.toPlainText().contains(note));
     EXPECT_FALSE(endsInside(viewer.toPlainText(), unit));
+  }
+}
+
+// A page wraps to the width its box shows, beside its vertical scroll bar
+// when it is taller than the box and across the box when it is not, and
+// never scrolls sideways.
+TEST_F(HTMLViewerTQRTest, APageWrapsToTheWidthItsBoxShows) {
+  const QString shorter = "<p>" + QString("A short page. ").repeated(20) + "</p>";
+  for (const QString& taller :
+       {CoreWhiteLabel::ReleaseNotesPage(ThirtyVersionsInATable()), JapaneseNotice()}) {
+    SCOPED_TRACE(taller.left(60).toStdString());
+    HTMLViewerTQR viewer;
+    viewer.resize(500, 300);
+    viewer.show();
+    for (const QString& page : {shorter, taller, shorter}) {
+      viewer.LoadTemporaryPageTQR(page);
+      ASSERT_TRUE(PageShows(&viewer));
+      QCoreApplication::processEvents();
+      EXPECT_EQ(viewer.verticalScrollBar()->isVisible(), page == taller);
+      EXPECT_EQ(viewer.document()->pageSize().width(), viewer.viewport()->width());
+      EXPECT_LE(viewer.document()->size().width(), viewer.viewport()->width());
+      EXPECT_FALSE(viewer.horizontalScrollBar()->isVisible());
+      EXPECT_EQ(viewer.horizontalScrollBar()->maximum(), 0);
+    }
   }
 }
 
