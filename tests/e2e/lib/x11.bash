@@ -385,10 +385,13 @@ COLOURS
 
 # The text OCR reads in the screenshot $E2E_TMP/$1 of a dark window: light
 # text is made dark on light first, as OCR expects; text drawn dark on the
-# dark background vanishes and is not read.
+# dark background vanishes and is not read. Further arguments go to
+# tesseract.
 e2e_dark_shot_text() {
-  convert "$E2E_TMP/$1" -colorspace Gray -negate -threshold 50% -resize 200% "$E2E_TMP/negated-$1"
-  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/negated-$1" - 2>/dev/null | tr -s ' '
+  local name=$1; shift
+  convert "$E2E_TMP/$name" -colorspace Gray -negate -threshold 50% -resize 200% \
+    "$E2E_TMP/negated-$name"
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/negated-$name" - "$@" 2>/dev/null | tr -s ' '
 }
 
 # The mean lightness (0 to 100) of the screenshot $E2E_TMP/$1.
