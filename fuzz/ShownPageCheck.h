@@ -2,28 +2,88 @@
 // What the viewer's rewriting promises of any page: the framework is given
 // elements nested no deeper than the bounds, every element closed, and
 // pictures named only by their place among the page's embedded or own ones;
-// and what its trial promises: it ends soon, and what it lets show lays out
-// and paints within the budget.
+// a page cut ends on a whole cluster, and showing one opens no file it
+// names; and what its trial promises: it ends soon, and what it lets show
+// lays out and paints within the budget.
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QUrl>
 
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
+#include "io/SealedTextDocument.h"
 #include "ui/controls/HTMLViewerTQR.h"
 #include "ui/controls/PageLayoutTrial.h"
 
-// A shown page as the viewer lays it out: read by the framework, cut
-// between clusters and given its break opportunities.
-struct ShownDocument {
-  explicit ShownDocument(const HTMLViewerTQR::ShownPage& shown) {
-    document.setHtml(shown.html);
-    breaks = HTMLViewerTQR::PrepareShown(&document, shown.cut ? shown.rest : QString());
+// Files that a page's relative names find, in a folder whose every opening
+// is watched: showing a page opens none of them, nor any other file.
+class Canaries {
+ public:
+  static Canaries& Get() {
+    static Canaries canaries;
+    return canaries;
   }
-  QTextDocument document;
+  // Where a page's relative names lead: the base of the documents that are
+  // given one, and while it lives, the working folder, where those of any
+  // other document lead.
+  QUrl Base() const { return QUrl::fromLocalFile(mFolder.path() + QLatin1Char('/')); }
+  class Inside {
+   public:
+    explicit Inside(const Canaries& canaries) : mBack(QDir::currentPath()) {
+      QDir::setCurrent(canaries.mFolder.path());
+    }
+    ~Inside() { QDir::setCurrent(mBack); }
+
+   private:
+    const QString mBack;
+  };
+  // Whether any file of the folder, or the folder, was opened since the
+  // last call.
+  bool Opened() {
+    bool opened = false;
+    alignas(inotify_event) char events[4096];
+    while (read(mWatch, events, sizeof events) > 0) opened = true;
+    return opened;
+  }
+
+ private:
+  Canaries() : mWatch(inotify_init1(IN_NONBLOCK)) {
+    QStringList names{QStringLiteral("sheet.css"), QStringLiteral("picture.png")};
+    for (char letter = 'a'; letter <= 'z'; ++letter) names << QString(QLatin1Char(letter));
+    for (const QString& name : names) {
+      QFile canary(mFolder.filePath(name));
+      if (canary.open(QIODevice::WriteOnly)) canary.write("p {}");
+    }
+    inotify_add_watch(mWatch, QFile::encodeName(mFolder.path()).constData(), IN_OPEN);
+  }
+  ~Canaries() { close(mWatch); }
+  QTemporaryDir mFolder;
+  int mWatch;
+};
+
+// A shown page as the viewer lays it out: read by the framework, cut
+// between clusters and given its break opportunities; relative names lead
+// to `base`.
+struct ShownDocument {
+  explicit ShownDocument(const HTMLViewerTQR::ShownPage& shown, const QUrl& base = QUrl()) {
+    document.setBaseUrl(base);
+    document.setHtml(shown.html);
+    breaks = HTMLViewerTQR::PrepareShown(&document,
+                                         shown.cut ? std::optional(shown.after) : std::nullopt);
+  }
+  SealedTextDocument document;
   QList<int> breaks;
 };
 
@@ -42,7 +102,87 @@ inline qsizetype LongestUnbrokenRun(const QTextDocument& document) {
   return longest;
 }
 
+// Indicators make flags in pairs from the first of a row, which the
+// framework's reading of clusters loses after a pictograph.
+inline qsizetype RegionalBefore(const QString& text, qsizetype at) {
+  const auto regional = [&text](qsizetype at) {
+    if (at < 0 || at + 1 >= text.size()) return false;
+    const char32_t code = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    return text.at(at).isHighSurrogate() && code >= 0x1F1E6 && code <= 0x1F1FF;
+  };
+  if (!regional(at)) return 0;
+  qsizetype before = 0;
+  while (regional(at - 2 * (before + 1))) ++before;
+  return before;
+}
+inline bool InsideFlag(const QString& text, qsizetype at) {
+  return RegionalBefore(text, at) % 2 == 1;
+}
+inline bool OutsideFlag(const QString& text, qsizetype at) {
+  const qsizetype before = RegionalBefore(text, at);
+  return before > 0 && before % 2 == 0;
+}
+
+// Where `place` of a block's text (which `clusters` reads) falls inside a
+// grapheme cluster as the viewer shows them, flags paired from the first of
+// a row: the characters of that cluster; 0 where a cluster begins there.
+inline qsizetype SplitCluster(QTextBoundaryFinder& clusters, const QString& text, qsizetype place) {
+  clusters.setPosition(place);
+  if (clusters.isAtBoundary() ? !InsideFlag(text, place) : OutsideFlag(text, place)) return 0;
+  const qsizetype begin = clusters.toPreviousBoundary();
+  const qsizetype end = clusters.toNextBoundary();
+  return QStringView(text).mid(begin, end - begin).toUcs4().size();
+}
+
+// What parts a document's text without being shown: white space and the
+// ends of blocks and frames.
+inline bool Parts(QChar c) { return c.isSpace() || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1; }
+inline bool EndsBlock(QChar c) {
+  return c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+}
+
+// A page cut at `limit` ends on a whole cluster of the page shown whole:
+// where what shows before its note is the whole page's text up to a place
+// (white space and the ends of blocks aside), a cluster begins there, or a
+// cluster too long to show as one glyph goes on.
+inline void CheckCutEndsOnACluster(const QString& page, qsizetype limit, const QUrl& base) {
+  const HTMLViewerTQR::ShownPage shown = HTMLViewerTQR::PageAsShown(page, limit);
+  const HTMLViewerTQR::ShownPage whole = HTMLViewerTQR::PageAsShown(page);
+  if (!shown.cut || whole.cut) return;
+  const ShownDocument prepared(shown, base);
+  QString cut = prepared.document.toRawText();
+  for (qsizetype i = prepared.breaks.size() - 1; i >= 0; --i) cut.remove(prepared.breaks.at(i), 1);
+  const qsizetype note =
+      cut.lastIndexOf(QLatin1String("The rest of this page is too long to be shown here."));
+  FuzzCheck(note >= 0, "A cut page has no note that says so");
+  cut.truncate(note);
+  SealedTextDocument read;
+  read.setBaseUrl(base);
+  read.setHtml(whole.html);
+  const QString text = read.toRawText();
+  qsizetype at = 0;
+  for (const QChar c : cut) {
+    if (Parts(c)) continue;
+    while (at < text.size() && Parts(text.at(at))) ++at;
+    // Read otherwise where a style sheet is cut off: nothing to judge.
+    if (at == text.size() || text.at(at) != c) return;
+    ++at;
+  }
+  qsizetype begin = at;
+  while (begin > 0 && !EndsBlock(text.at(begin - 1))) --begin;
+  qsizetype end = at;
+  while (end < text.size() && !EndsBlock(text.at(end))) ++end;
+  const QString block = text.mid(begin, end - begin);
+  QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, block);
+  const qsizetype split = SplitCluster(clusters, block, at - begin);
+  FuzzCheck(split == 0 || split > HTMLViewerTQR::kClusterLimit / 2,
+            QStringLiteral("A cut page ends inside a cluster of %1 characters: ").arg(split) +
+                block.mid(at - begin - 8, 16));
+}
+
 inline void CheckShownPage(const QString& page) {
+  Canaries& canaries = Canaries::Get();
+  const Canaries::Inside inside(canaries);
   const HTMLViewerTQR::ShownPage shown = HTMLViewerTQR::PageAsShown(page);
   for (const QString& source : shown.pictures)
     FuzzCheck(source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) ||
@@ -82,29 +222,21 @@ inline void CheckShownPage(const QString& page) {
     FuzzCheck(tables <= HTMLViewerTQR::kTableNestingLimit, "The shown page nests tables too deep");
   }
   FuzzCheck(open.isEmpty(), "The shown page leaves elements open");
-  FuzzCheck(LongestUnbrokenRun(ShownDocument(shown).document) <= HTMLViewerTQR::kUnbrokenRunLimit,
+  FuzzCheck(LongestUnbrokenRun(ShownDocument(shown, canaries.Base()).document) <=
+                HTMLViewerTQR::kUnbrokenRunLimit,
             "The shown page has a run of text without a break opportunity");
-}
-
-// Indicators make flags in pairs from the first of a row, which the
-// framework's reading of clusters loses after a pictograph.
-inline qsizetype RegionalBefore(const QString& text, qsizetype at) {
-  const auto regional = [&text](qsizetype at) {
-    if (at < 0 || at + 1 >= text.size()) return false;
-    const char32_t code = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
-    return text.at(at).isHighSurrogate() && code >= 0x1F1E6 && code <= 0x1F1FF;
-  };
-  if (!regional(at)) return 0;
-  qsizetype before = 0;
-  while (regional(at - 2 * (before + 1))) ++before;
-  return before;
-}
-inline bool InsideFlag(const QString& text, qsizetype at) {
-  return RegionalBefore(text, at) % 2 == 1;
-}
-inline bool OutsideFlag(const QString& text, qsizetype at) {
-  const qsizetype before = RegionalBefore(text, at);
-  return before > 0 && before % 2 == 0;
+  CheckCutEndsOnACluster(page, qMax<qsizetype>(page.size() / 3, 1), canaries.Base());
+  // Laid out and drawn as far as a trial's first parts go, which asks for
+  // its pictures.
+  ShownDocument first(HTMLViewerTQR::PageAsShown(page, 4 * PageLayoutTrial::kFirstPart),
+                      canaries.Base());
+  first.document.setTextWidth(400);
+  first.document.size();
+  QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&canvas);
+  first.document.drawContents(&painter, QRectF(0, 0, 400, 300));
+  painter.end();
+  FuzzCheck(!canaries.Opened(), "Showing a page opened a file it names");
 }
 
 // The break opportunities the viewer adds take nothing from the page's text
@@ -124,7 +256,7 @@ inline void CheckPageBreaks(const HTMLViewerTQR::ShownPage& shown) {
     last = at;
   }
   sent += QStringView(raw).mid(last + 1);
-  QTextDocument plain;
+  SealedTextDocument plain;
   plain.setHtml(shown.html);
   const QString read = plain.toRawText();
   // A cut may leave out one cluster before its note.
@@ -153,15 +285,10 @@ inline void CheckPageBreaks(const HTMLViewerTQR::ShownPage& shown) {
     const QString& text = blocks.at(block);
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype place : marks.at(block)) {
-      clusters.setPosition(place);
-      if (clusters.isAtBoundary() ? !InsideFlag(text, place) : OutsideFlag(text, place)) continue;
-      // The cluster the break falls in, and its characters.
-      const qsizetype begin = clusters.toPreviousBoundary();
-      const qsizetype end = clusters.toNextBoundary();
-      const qsizetype length = QStringView(text).mid(begin, end - begin).toUcs4().size();
-      FuzzCheck(length > HTMLViewerTQR::kClusterLimit / 2,
-                QStringLiteral("An added break splits a cluster of %1 characters: ").arg(length) +
-                    text.mid(begin, end - begin).left(40));
+      const qsizetype split = SplitCluster(clusters, text, place);
+      FuzzCheck(split == 0 || split > HTMLViewerTQR::kClusterLimit / 2,
+                QStringLiteral("An added break splits a cluster of %1 characters: ").arg(split) +
+                    text.mid(place - 8, 16));
     }
   }
 }

@@ -4,6 +4,8 @@
 #include <QTextDocumentFragment>
 #include <algorithm>
 
+#include "io/SealedTextDocument.h"
+
 namespace ServerReplyText {
 
 namespace {
@@ -86,8 +88,13 @@ bool IsMarkup(const QString& reply) {
 }
 
 QString Words(const QString& reply, qsizetype limit) {
+  // Read with a document of its own that loads nothing: Qt's would open the
+  // files a reply's style sheets and backgrounds name.
+  const SealedTextDocument nothingLoaded;
   const QString text =
-      IsMarkup(reply) ? QTextDocumentFragment::fromHtml(PageToRead(reply)).toPlainText() : reply;
+      IsMarkup(reply)
+          ? QTextDocumentFragment::fromHtml(PageToRead(reply), &nothingLoaded).toPlainText()
+          : reply;
   return Cut(Spaced(text, limit), limit);
 }
 

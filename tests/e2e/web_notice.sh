@@ -9,6 +9,11 @@
 # pictures name /dev/zero, a FIFO and other files, with 30 huge pictures and
 # 25 nested tables, and a 14-point application font, shows that notice whole
 # without reading them (the program's memory stays small) and its menu opens.
+# A notice of 17,800 characters of kanji and kana wraps inside its box,
+# beside its scroll bar, at the default font and at 14 points in a dark
+# palette. A notice cut for its length, whose style sheets and backgrounds
+# name a FIFO and /dev/zero throughout, before its cut and after, shows
+# without opening either, and its menu opens.
 # The tests' copy of the program, which has the stand-in's address.
 program=${LUMETRA_SERVICE_PROGRAM:-$1}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,6 +69,36 @@ e2e_quit_program
 grep -A1 '<key>WebNoticesAcknowledged</key>' "$plist" | grep -q '<string>4711</string>' ||
   e2e_fail "the notice was not acknowledged: $(cat "$plist")"
 e2e_log "notice shown and acknowledged"
+
+# The reply of the notice $1 whose page is the file $2.
+notice_reply() {
+  python3 - "$1" "$2" >"$E2E_TMP/reply.xml" <<'PY'
+import sys
+page = open(sys.argv[2], encoding="utf-8").read()
+print('<?xml version="1.0" encoding="UTF-8"?>\n<announcements><latestnotice><UUID>%s</UUID>'
+      '<message><![CDATA[%s]]></message></latestnotice></announcements>' % (sys.argv[1], page))
+PY
+}
+# A start that shows the notice $1 of the page $2, once OCR (with $4, read
+# sparse: glyphs missing from the fonts show as boxes) reads the words $3 of
+# it; its window's screenshot is kept as $5 and its id goes to notice. The
+# page, taller than its box, wraps inside it.
+long_notice() {
+  local id=$1 X Y WIDTH HEIGHT SCREEN WINDOW
+  notice_reply "$id" "$2"
+  e2e_start_in_tray "$E2E_TMP/notice-$id.log" "$program"
+  e2e_wait_for "e2e_windows_wider_than 640" 20 || e2e_fail "no window for the notice $id: $(tail -5 "$E2E_TMP/notice-$id.log")"
+  notice=$(e2e_windows_wider_than 640 | sed -n 1p)
+  e2e_wait_for "e2e_screen_shot $notice $5 && $4 $5 --psm 11 | grep -qF '$3'" 20 ||
+    e2e_fail "the notice $id never showed \"$3\": $($4 "$5" --psm 11)"
+  e2e_keep_shot "$5"
+  eval "$(xdotool getwindowgeometry --shell "$notice")"
+  e2e_page_wraps_inside "$notice" $((WIDTH / 2)) $((HEIGHT / 2)) "the notice $id"
+}
+python3 "$here/lib/long_pages.py" notice >"$E2E_TMP/japanese.html"
+long_notice 4720 "$E2E_TMP/japanese.html" Notice e2e_shot_text notice-japanese.png
+e2e_quit_program
+e2e_log "a notice of 17,800 characters of kanji and kana wraps inside its box"
 
 # Second start, the last rating prompt long ago: the prompt, and no notice.
 sed -i 's#^</dict>$#\t<key>AppStoreRateLastAsk</key>\n\t<string>2020-01-01T00:00:00Z</string>\n</dict>#' "$plist"
@@ -136,4 +171,38 @@ for expected in "Important notice from Tesmer Software!" "Pictures left out" \
 done
 e2e_quit_program
 e2e_log "a notice naming /dev/zero and a FIFO, with nested tables and huge pictures, shown under $limit kB"
+
+# A notice past the most a page shows, its style sheets and backgrounds
+# naming a FIFO and /dev/zero all through it, at 14 points in a dark
+# palette: wherever it is cut, it shows without opening either (a writer
+# that opens the FIFO comes through only once a reader has it open) and
+# its menu opens.
+e2e_use_dark_colours
+mkfifo "$E2E_TMP/sheet.css"
+(exec 3>"$E2E_TMP/sheet.css" && touch "$E2E_TMP/sheet-opened") &
+E2E_PIDS+=($!)
+python3 - "$E2E_TMP/sheet.css" >"$E2E_TMP/cut.html" <<'PY'
+import sys
+fifo = sys.argv[1]
+words = "Every display keeps its own modes and names. "
+part = ('<p style="background-image:url(%s)">%s</p><style>@import url("/dev/zero");</style>'
+        '<p style="background-image:url(/dev/zero)">%s</p><style>@import url("%s");</style>'
+        % (fifo, words, words, fifo))
+print("<h2>Cut notice</h2>" + part * 800, end="")
+PY
+long_notice 4730 "$E2E_TMP/cut.html" "Cut notice" e2e_dark_shot_text notice-cut-dark-14pt.png
+e2e_never '! rss=$(rss_kb) || [ -z "$rss" ] || [ "$rss" -ge $limit ]' 3 \
+  "the program ended or grew past $limit kB showing the cut notice"
+xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+e2e_menu_ready "the menu did not open while the cut notice showed"
+xdotool key Escape
+e2e_wait_for "! e2e_popup_window $E2E_CLASS" 10 || e2e_fail "the menu did not close"
+[ -e "$E2E_TMP/sheet-opened" ] && e2e_fail "showing the cut notice opened the FIFO it names"
+e2e_quit_program
+e2e_log "a cut notice naming a FIFO and /dev/zero shown without opening either"
+
+# The notice of kanji and kana at 14 points in a dark palette.
+long_notice 4740 "$E2E_TMP/japanese.html" Notice e2e_dark_shot_text notice-japanese-dark-14pt.png
+e2e_quit_program
+e2e_log "the notice of kanji and kana wraps inside its box at 14 points in a dark palette"
 e2e_log "PASS"

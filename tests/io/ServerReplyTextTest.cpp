@@ -1,4 +1,7 @@
+#include <QTemporaryDir>
+
 #include "io/ServerReplyText.h"
+#include "support/FileOpens.h"
 
 namespace {
 
@@ -54,6 +57,23 @@ TEST(ServerReplyTextTest, ARepliesWordsHaveNoMarkupAndOneSpaceBetweenThem) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(ServerReplyText::Words(row.reply), row.words);
   }
+}
+
+// A reply's style sheets, imports and backgrounds name a FIFO and
+// /dev/zero: its words are read without opening either.
+TEST(ServerReplyTextTest, AReplyIsReadWithoutOpeningTheFilesItNames) {
+  const QTemporaryDir folder;
+  const UnblockedFifo fifo(folder.filePath("fifo.css"));
+  ASSERT_TRUE(fifo.Made());
+  for (const QString& named : {folder.filePath("fifo.css"), QString("/dev/zero")})
+    for (const QString& markup : MarkupNamingAFile()) {
+      SCOPED_TRACE(markup.arg(named).toStdString());
+      const OpenWatch watch({folder.path()});
+      EXPECT_TRUE(
+          ServerReplyText::Words("<html><body>" + markup.arg(named) + "<p>Thanks</p></body></html>")
+              .endsWith("Thanks"));
+      EXPECT_EQ(watch.Opened(), QStringList());
+    }
 }
 
 TEST(ServerReplyTextTest, AScriptWithoutItsEndHidesTheRestNotTheWordsBefore) {

@@ -23,6 +23,7 @@
 #include "foundation/OffMainThread.h"
 #include "io/FolderItemExtension.h"
 #include "io/HtmlElements.h"
+#include "io/SealedTextDocument.h"
 
 namespace {
 
@@ -36,24 +37,6 @@ void Show(const QString& header, const QString& description) {
 class PageLoadException : public RuntimeException {
  public:
   using RuntimeException::RuntimeException;
-};
-
-// The viewer's document asks the viewer for every resource, and only the
-// viewer: the framework's own fallback would read any local file a page
-// names and decode embedded data of any size.
-class ViewerDocument : public QTextDocument {
- public:
-  using Loader = std::function<QVariant(int type, const QUrl& name)>;
-  ViewerDocument(QObject* parent, Loader loader) : QTextDocument(parent), mLoader(loader) {}
-  void Detach() { mLoader = nullptr; }
-
- protected:
-  QVariant loadResource(int type, const QUrl& name) override {
-    return mLoader ? mLoader(type, name) : QVariant();
-  }
-
- private:
-  Loader mLoader;
 };
 
 // What a log line may quote of an address: never all of a long one.
@@ -88,9 +71,8 @@ bool IsRaw(const QString& tag) {
 
 const QString kCutText = QStringLiteral("The rest of this page is too long to be shown here.");
 const QString kCutNote = QStringLiteral("<p><i>") + kCutText + QStringLiteral("</i></p>");
-// How much of a page after its cut is kept to tell whether the cluster
-// before the cut ran on past it.
-constexpr qsizetype kRestKept = 256;
+// How many tags after a cut are read for the text that follows it.
+constexpr qsizetype kTagsBeforeText = 1024;
 
 bool IsBreak(char32_t code) {
   return code == kZeroWidthSpace.unicode() ||
@@ -149,25 +131,23 @@ QList<qsizetype> BreaksIn(const QString& text) {
   return breaks;
 }
 
-// The page was cut before `rest`: the cluster before the cut goes too where
-// it would have run on into the rest, so that no part of one shows.
-void TrimCut(QTextDocument* document, QTextCursor& edit, const QString& rest) {
+// The page was cut before `after` (the text that followed there): the
+// cluster before the cut goes too where it would have run on into it, so
+// that no part of one shows.
+void TrimCut(QTextDocument* document, QTextCursor& edit, const QString& after) {
   QTextBlock note = document->lastBlock();
   while (note.isValid() && note.text() != kCutText) note = note.previous();
   if (!note.isValid()) return;
   QTextBlock last = note.previous();
   while (last.isValid() && last.length() <= 1) last = last.previous();
   if (!last.isValid()) return;
-  QTextDocument after;
-  after.setHtml(rest);
   const QString text = last.text();
   qsizetype lastStart = 0;
   bool runsOn = false;
-  ReadClusters(text + after.toPlainText().left(HTMLViewerTQR::kClusterLimit),
-               [&](qsizetype at, char32_t, bool begins) {
-                 if (at < text.size() && begins) lastStart = at;
-                 if (at == text.size()) runsOn = !begins;
-               });
+  ReadClusters(text + after, [&](qsizetype at, char32_t, bool begins) {
+    if (at < text.size() && begins) lastStart = at;
+    if (at == text.size()) runsOn = !begins;
+  });
   if (!runsOn) return;
   edit.setPosition(last.position() + int(lastStart));
   edit.setPosition(last.position() + int(text.size()), QTextCursor::KeepAnchor);
@@ -216,7 +196,8 @@ QString DecodedValue(const QString& value) {
       const struct {
         const char* name;
         char32_t code;
-      } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+      } kNamed[] = {{"amp", '&'},   {"lt", '<'},     {"gt", '>'},     {"quot", '"'},
+                    {"apos", '\''}, {"zwj", 0x200D}, {"zwnj", 0x200C}};
       for (const auto& named : kNamed)
         if (entity == QLatin1String(named.name)) {
           code = named.code;
@@ -365,7 +346,7 @@ class PageWriter {
 
   // Cuts the page before `at`, of the page as given.
   HTMLViewerTQR::ShownPage Cut(qsizetype at) {
-    mOut.rest = mIn.mid(at, kRestKept);
+    mOut.after = TextAfter(at);
     // The note is the page's last line, in the colours of its body.
     const qsizetype body = Innermost(QLatin1String("body"));
     CloseTo(body >= 0 && body + 3 <= HTMLViewerTQR::kNestingLimit ? body + 1 : 0);
@@ -373,6 +354,56 @@ class PageWriter {
     CloseTo(0);
     mOut.cut = true;
     return std::move(mOut);
+  }
+
+  // The first character of the page's text after `at` as the framework reads
+  // it (a character reference as its character), which tells whether the
+  // cluster before a cut there runs on: the markup before it is left out
+  // whatever its length, and so is the text of style sheets, scripts and
+  // titles; a line break or a picture is a character of its own. Text past
+  // the end of a block is taken all the same, as the framework runs some
+  // blocks on past their end tags: at worst one more whole cluster goes.
+  // Past kTagsBeforeText tags without text, a joiner, which runs on from
+  // almost any cluster: reading a page's every tag would cost the main
+  // thread as much again as the page's shown part. Empty when no text
+  // follows.
+  QString TextAfter(qsizetype at) {
+    const qsizetype resume = mAt;
+    QStringList open = mOpen;
+    const auto raw = [&open] { return std::any_of(open.cbegin(), open.cend(), IsRaw); };
+    QString found;
+    qsizetype tags = 0;
+    for (mAt = at; mAt < mIn.size() && found.isEmpty();) {
+      if (mIn.at(mAt) != QLatin1Char('<')) {
+        qsizetype end = mIn.indexOf(QLatin1Char('<'), mAt);
+        if (end < 0) end = mIn.size();
+        if (!raw()) found = DecodedValue(mIn.mid(mAt, Read(mAt, end).length));
+        mAt = end;
+        continue;
+      }
+      if (++tags > kTagsBeforeText) {
+        found = QChar(0x200D);
+        break;
+      }
+      const Tag tag = ReadTag();
+      if (tag.name.isEmpty()) continue;
+      if (tag.closing) {
+        const qsizetype closed = open.lastIndexOf(tag.name);
+        if (closed >= 0) open.resize(closed);
+      } else if (raw()) {
+        // No element opens inside a style sheet, script or title.
+      } else if (tag.name == QLatin1String("br")) {
+        found = QChar(QChar::LineSeparator);
+      } else if (tag.name == QLatin1String("img")) {
+        if (IsShownPictureSource(SourceOf(tag))) found = QChar(QChar::ObjectReplacementCharacter);
+      } else if (!IsVoid(tag.name) && !tag.selfClosing &&
+                 open.size() < HTMLViewerTQR::kNestingLimit) {
+        // As deep as the writer goes, past which it leaves elements out.
+        open.append(tag.name);
+      }
+    }
+    mAt = resume;
+    return found;
   }
 
   void SkipSpace() {
@@ -508,15 +539,19 @@ class PageWriter {
     return out;
   }
 
+  // The source a picture names, or null for none.
+  static QString SourceOf(const Tag& tag) {
+    for (const auto& [name, value] : tag.attributes)
+      if (name == QLatin1String("src")) return DecodedValue(value).trimmed();
+    return QString();
+  }
+
   // A picture with a source it may show; any other is left out.
   bool Admit(const Tag& tag) {
-    for (const auto& [name, value] : tag.attributes) {
-      if (name != QLatin1String("src")) continue;
-      const QString source = DecodedValue(value).trimmed();
-      if (IsShownPictureSource(source)) return true;
-      if (!mOut.refused.contains(source)) mOut.refused.append(source);
-      return false;
-    }
+    const QString source = SourceOf(tag);
+    if (source.isNull()) return false;
+    if (IsShownPictureSource(source)) return true;
+    if (!mOut.refused.contains(source)) mOut.refused.append(source);
     return false;
   }
 
@@ -651,7 +686,8 @@ QTextDocument::ResourceType PageType(const QUrl& name, QTextDocument::ResourceTy
 }  // namespace
 
 HTMLViewerTQR::HTMLViewerTQR(QWidget* parent) : QTextBrowser(parent) {
-  setDocument(new ViewerDocument(
+  // The document asks the viewer for every resource, and only the viewer.
+  setDocument(new SealedTextDocument(
       this, [this](int type, const QUrl& name) { return loadResource(type, name); }));
   setOpenLinks(false);
   setOpenExternalLinks(false);
@@ -663,7 +699,7 @@ HTMLViewerTQR::HTMLViewerTQR(QWidget* parent) : QTextBrowser(parent) {
 
 HTMLViewerTQR::~HTMLViewerTQR() {
   CancelTrial();
-  if (auto* own = dynamic_cast<ViewerDocument*>(document())) own->Detach();
+  if (auto* own = dynamic_cast<SealedTextDocument*>(document())) own->Detach();
   for (qsizetype i = xLoadTempPages.size() - 1; i >= 0; --i) {
     const FolderItem& page = xLoadTempPages.at(i);
     if (!page.Exists()) continue;
@@ -797,10 +833,13 @@ void HTMLViewerTQR::ShowTried(const QUrl& name, QTextDocument::ResourceType type
   mPixelsRefused = false;
   QTextBrowser::doSetSource(name, type);
   mTriedText.reset();
-  if (mHeldPageSize) {
-    mShownBreaks = PrepareShown(document(), mCutBefore);
-    document()->setPageSize(*mHeldPageSize);
-    mHeldPageSize.reset();
+  if (mLayoutHeld) {
+    mShownBreaks = PrepareShown(document(), mCutAfter);
+    mLayoutHeld = false;
+    // Laid out as the framework lays out a box whose size changed: at the
+    // width the box shows now, as its vertical bar may have come or gone
+    // while the page was read.
+    setLineWrapColumnOrWidth(lineWrapColumnOrWidth());
     // Where the page was laid out at no size, its places were nowhere.
     if (!name.fragment().isEmpty()) scrollToAnchor(name.fragment());
   }
@@ -855,10 +894,10 @@ QString HTMLViewerTQR::ShowPage(const QString& html) {
   ShownPage shown = PageAsShown(html, mShownLimit);
   for (const QString& source : shown.refused) Refuse(mPage.resolved(QUrl(source)), kNotEmbedded);
   mPictures = std::move(shown.pictures);
-  mCutBefore = shown.cut ? shown.rest : QString();
+  mCutAfter = shown.cut ? std::optional(shown.after) : std::nullopt;
   // The framework lays a page out as soon as it reads it: not before its
   // breaks are in (ShowTried), so that it is laid out once.
-  mHeldPageSize = document()->pageSize();
+  mLayoutHeld = true;
   document()->setPageSize(QSizeF());
   return shown.html;
 }
@@ -990,12 +1029,13 @@ HTMLViewerTQR::ShownPage HTMLViewerTQR::PageAsShown(const QString& html, qsizety
   return PageWriter(html, limit).Run();
 }
 
-QList<int> HTMLViewerTQR::PrepareShown(QTextDocument* document, const QString& cutBefore) {
+QList<int> HTMLViewerTQR::PrepareShown(QTextDocument* document,
+                                       const std::optional<QString>& cutAfter) {
   const bool undo = document->isUndoRedoEnabled();
   document->setUndoRedoEnabled(false);
   QTextCursor edit(document);
   edit.beginEditBlock();
-  if (!cutBefore.isNull()) TrimCut(document, edit, cutBefore);
+  if (cutAfter) TrimCut(document, edit, *cutAfter);
   QList<int> breaks;
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
     if (block.length() <= kUnbrokenRunLimit) continue;
@@ -1041,7 +1081,7 @@ QMimeData* HTMLViewerTQR::createMimeDataFromSelection() const {
     take(cursor.selectionStart(), cursor.selectionEnd());
   }
   if (!added.contains(true)) return QTextBrowser::createMimeDataFromSelection();
-  QTextDocument copy;
+  SealedTextDocument copy;
   copy.setUndoRedoEnabled(false);
   QTextCursor edit(&copy);
   edit.insertFragment(cursor.selection());

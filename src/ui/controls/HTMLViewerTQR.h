@@ -71,8 +71,10 @@ class HTMLViewerTQR : public QTextBrowser {
     // kShownPageLimit, which no larger bound lifts.
     bool cut = false;
     bool capped = false;
-    // Where it was cut, what followed in the page as given (its start).
-    QString rest;
+    // Where it was cut, the character of the page's text that followed
+    // there, whatever markup lay between; empty where none did, and a
+    // zero-width joiner where more tags came first than a cut reads.
+    QString after;
   };
 
   explicit HTMLViewerTQR(QWidget* parent = nullptr);
@@ -111,10 +113,11 @@ class HTMLViewerTQR : public QTextBrowser {
   // Makes what the framework read of a shown page ready to lay out: its
   // text gets a zero-width space wherever it would run on past
   // kUnbrokenRunLimit characters without a break opportunity, at the start
-  // of the grapheme cluster that runs past; and where the page was cut
-  // before `cutBefore` (ShownPage::rest; null where it was not), the
-  // cluster cut through is left out too. Where the spaces are, in order.
-  static QList<int> PrepareShown(QTextDocument* document, const QString& cutBefore = QString());
+  // of the grapheme cluster that runs past; and where the page was cut,
+  // before the text `cutAfter` (ShownPage::after), the cluster cut through
+  // is left out too. Where the spaces are, in order.
+  static QList<int> PrepareShown(QTextDocument* document,
+                                 const std::optional<QString>& cutAfter = std::nullopt);
   // Pure: the bytes of a data: address, or nothing when it is not one, is
   // malformed or holds more than kEmbeddedLimit bytes.
   static std::optional<QByteArray> EmbeddedData(const QUrl& url);
@@ -150,10 +153,10 @@ class HTMLViewerTQR : public QTextBrowser {
   std::optional<QString> mTriedText;
   // Where the shown page's added breaks are: what a copy takes out.
   QList<int> mShownBreaks;
-  // While the framework reads a page: the page size it is laid out at, and
+  // While the framework reads a page: that it is not laid out yet, and
   // what followed its cut.
-  std::optional<QSizeF> mHeldPageSize;
-  QString mCutBefore;
+  bool mLayoutHeld = false;
+  std::optional<QString> mCutAfter;
   QString mUnshownText = QStringLiteral("This page could not be shown.");
   // Refused addresses are logged once each: a page is drawn many times.
   QSet<QString> mRefused;

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "foundation/ResetRegistry.h"
+#include "io/SealedTextDocument.h"
 #include "ui/controls/HTMLViewerTQR.h"
 
 namespace PageLayoutTrial {
@@ -23,24 +24,18 @@ namespace {
 // The trial's document reads what the viewer's would, but pictures: those
 // are blank pixels, as decoding them is the main thread's and costs the
 // same whatever the text.
-class TrialDocument : public QTextDocument {
- protected:
-  QVariant loadResource(int type, const QUrl& name) override {
-    if (type == QTextDocument::ImageResource) {
-      QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
-      blank.fill(Qt::transparent);
-      return blank;
-    }
-    if (type == QTextDocument::HtmlResource || type == QTextDocument::MarkdownResource) return {};
-    if (name.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0) {
-      QFile file(QLatin1Char(':') + name.path());
-      if (file.open(QIODevice::ReadOnly)) return file.readAll();
-      return {};
-    }
-    if (std::optional<QByteArray> data = HTMLViewerTQR::EmbeddedData(name)) return *data;
+QVariant TrialResource(int type, const QUrl& name) {
+  if (type == QTextDocument::ImageResource || type == QTextDocument::HtmlResource ||
+      type == QTextDocument::MarkdownResource)
+    return {};
+  if (name.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0) {
+    QFile file(QLatin1Char(':') + name.path());
+    if (file.open(QIODevice::ReadOnly)) return file.readAll();
     return {};
   }
-};
+  if (std::optional<QByteArray> data = HTMLViewerTQR::EmbeddedData(name)) return *data;
+  return {};
+}
 
 }  // namespace
 
@@ -62,7 +57,7 @@ Cost Measure(const QString& part, const Setting& setting, Cost budget,
   font.fromString(setting.font);
 
   Cost start = ThreadTime();
-  TrialDocument document;
+  SealedTextDocument document(nullptr, &TrialResource);
   document.documentLayout()->setPaintDevice(&device);
   document.setDefaultFont(font);
   document.setDefaultTextOption(setting.option);

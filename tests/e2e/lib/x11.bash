@@ -332,6 +332,30 @@ e2e_window_text() {
   e2e_shot_text "$2" --psm 11
 }
 
+# Whether the window $1 shows otherwise now than in the picture $E2E_TMP/$2.
+e2e_window_changed() {
+  import -window "$1" "$E2E_TMP/now-$2" 2>/dev/null && ! compare -metric AE "$E2E_TMP/$2" \
+    "$E2E_TMP/now-$2" null: >/dev/null 2>&1
+}
+
+# Fails unless the page under the point $2,$3 of the window $1 (taller than
+# its view) wraps inside its view, beside its vertical scroll bar: a click
+# there gives it the keyboard, Right (which scrolls a read-only page
+# sideways as far as any line of it runs past the view, under the bar)
+# changes nothing, and Page Down scrolls it. $4 names the page.
+e2e_page_wraps_inside() {
+  local window=$1 what=$4 shot=wraps-inside.png
+  xdotool mousemove --window "$window" "$2" "$3" click 1
+  xdotool windowfocus --sync "$window"
+  e2e_wait_painted "$window" || e2e_fail "$what was never painted after a click"
+  import -window "$window" "$E2E_TMP/$shot"
+  xdotool key --delay 50 Right Right Right
+  e2e_never "e2e_window_changed $window $shot" 2 "$what scrolls sideways: a line runs under its bar"
+  xdotool key Next
+  e2e_wait_for "e2e_window_changed $window $shot" 10 ||
+    e2e_fail "$what did not scroll down: it has no bar or did not take the keyboard"
+}
+
 # Stores the program's preferences as the plist entries given as arguments
 # (a key, its value, ...), and nothing else.
 e2e_store_preferences() {
@@ -400,10 +424,13 @@ COLOURS
 
 # The text OCR reads in the screenshot $E2E_TMP/$1 of a dark window: light
 # text is made dark on light first, as OCR expects; text drawn dark on the
-# dark background vanishes and is not read.
+# dark background vanishes and is not read. Further arguments go to
+# tesseract.
 e2e_dark_shot_text() {
-  convert "$E2E_TMP/$1" -colorspace Gray -negate -threshold 50% -resize 200% "$E2E_TMP/negated-$1"
-  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/negated-$1" - 2>/dev/null | tr -s ' '
+  local name=$1; shift
+  convert "$E2E_TMP/$name" -colorspace Gray -negate -threshold 50% -resize 200% \
+    "$E2E_TMP/negated-$name"
+  OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/negated-$name" - "$@" 2>/dev/null | tr -s ' '
 }
 
 # The mean lightness (0 to 100) of the screenshot $E2E_TMP/$1.

@@ -1,8 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -11,16 +7,18 @@
 #include <QImage>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextTable>
 #include <atomic>
-#include <thread>
 
 #include "../../io/IoTestSupport.h"
 #include "ShownPageCheck.h"
+#include "io/SealedTextDocument.h"
 #include "platform/launcher/AppLauncher.h"
 #include "services/LegacyUpdateEngine.h"
+#include "support/FileOpens.h"
 #include "support/OrdinaryPages.h"
 #include "support/ViewerPages.h"
 #include "ui/controls/HTMLViewerTQR.h"
@@ -300,7 +298,7 @@ TEST_F(HTMLViewerTQRTest, OfAnAttributeNamedTwiceOnlyTheFirstIsWritten) {
 
 // The page's text as the viewer lays it out, without the breaks it was given.
 QString ShownText(const QString& html) {
-  QTextDocument document;
+  SealedTextDocument document;
   document.setHtml(html);
   return document.toPlainText().remove(QChar(0x200B));
 }
@@ -407,7 +405,7 @@ TEST_F(HTMLViewerTQRTest, BreakOpportunitiesGoBetweenGraphemeClusters) {
     const ShownDocument shown(HTMLViewerTQR::PageAsShown(page));
     EXPECT_FALSE(shown.breaks.isEmpty());
     EXPECT_LE(LongestUnbrokenRun(shown.document), HTMLViewerTQR::kUnbrokenRunLimit);
-    QTextDocument read;
+    SealedTextDocument read;
     read.setHtml(page);
     EXPECT_EQ(Clusters(shown.document.toPlainText()), Clusters(read.toPlainText()));
   }
@@ -443,48 +441,14 @@ TEST_F(HTMLViewerTQRTest, DeeplyNestedTablesAreShownWithTheirTextAndBoundedLayou
   }
 }
 
-// Names the open calls of the watched folders' files, as inotify reports them.
-class OpenWatch {
- public:
-  explicit OpenWatch(const QStringList& folders) : mFd(inotify_init1(IN_NONBLOCK)) {
-    for (const QString& folder : folders)
-      inotify_add_watch(mFd, QFile::encodeName(folder).constData(), IN_OPEN);
-  }
-  ~OpenWatch() { close(mFd); }
-  QStringList Opened() const {
-    QStringList names;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t got; (got = read(mFd, buffer, sizeof buffer)) > 0;)
-      for (char* at = buffer; at < buffer + got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        if (event->len > 0) names << QFile::decodeName(event->name);
-        at += sizeof(inotify_event) + event->len;
-      }
-    return names;
-  }
-
- private:
-  int mFd;
-};
-
 TEST_F(HTMLViewerTQRTest, PicturesNamingFilesAreNeverOpened) {
   QImage red(40, 40, QImage::Format_RGB32);
   red.fill(Qt::red);
   QDir().mkpath(Path("pics"));
   ASSERT_TRUE(red.save(Path("pics/real.png")));
   ASSERT_TRUE(red.save(Path("tmp/near.png")));
-  const QByteArray fifo = QFile::encodeName(Path("pics/fifo.png"));
-  ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-  // Should the framework open the FIFO, a writer's coming and going lets it
-  // go on, so the test fails rather than hangs.
-  std::atomic<bool> done = false;
-  std::thread unblock([&] {
-    while (!done) {
-      const int fd = open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) close(fd);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
+  const UnblockedFifo fifo(Path("pics/fifo.png"));
+  ASSERT_TRUE(fifo.Made());
   const QString pics = Path("pics");
   for (const QString& source :
        {Path("pics/fifo.png"), Path("pics/real.png"), "/" + pics + "/real.png",
@@ -505,8 +469,49 @@ TEST_F(HTMLViewerTQRTest, PicturesNamingFilesAreNeverOpened) {
     EXPECT_FALSE(anyRed);
     EXPECT_EQ(viewer.toPlainText(), "Before\nAfter");
   }
-  done = true;
-  unblock.join();
+}
+
+// Style sheets, imports and backgrounds of a page name files before and
+// after its cut: showing the page, its trial among it, opens none of them.
+TEST_F(HTMLViewerTQRTest, NoFileAPageNamesIsOpenedBeforeOrAfterItsCut) {
+  QDir().mkpath(Path("sheets"));
+  const UnblockedFifo fifo(Path("sheets/fifo.css"));
+  ASSERT_TRUE(fifo.Made());
+  const QString note = "The rest of this page is too long to be shown here.";
+  // No address holds it.
+  const QChar kLetter(0x0436);
+  for (const QString& named : {Path("sheets/fifo.css"), QString("/dev/zero")}) {
+    for (const QString& markup : MarkupNamingAFile()) {
+      const QString names = markup.arg(named);
+      SCOPED_TRACE(names.toStdString());
+      // Cut ten letters before the end of a run of them: the trial, which
+      // reads its parts as the viewer would, finds more too costly.
+      const auto page = [&](qsizetype run) {
+        return names + "<p>before</p><p>" + QString(run, kLetter) + names + "<p>" +
+               QString(5'000, 'y') + "</p>";
+      };
+      const qsizetype shown = HTMLViewerTQR::PageAsShown(page(5'000), 1'000).html.count(kLetter);
+      ASSERT_LT(shown, 1'000);
+      HTMLViewerTQR::SetLayoutCost([shown, kLetter](const QString& part,
+                                                    const PageLayoutTrial::Setting& setting,
+                                                    const std::atomic<bool>& cancelled) {
+        PageLayoutTrial::Measure(part, setting, std::chrono::hours(1), cancelled);
+        return part.count(kLetter) > shown ? PageLayoutTrial::Cost(std::chrono::hours(1))
+                                           : PageLayoutTrial::Cost();
+      });
+      HTMLViewerTQR viewer;
+      viewer.resize(400, 300);
+      viewer.show();
+      const OpenWatch watch({Path("sheets")});
+      viewer.LoadTemporaryPageTQR(page(shown + 10));
+      ASSERT_TRUE(PageShows(&viewer));
+      viewer.document()->documentLayout()->documentSize();
+      viewer.grab();
+      EXPECT_TRUE(viewer.toPlainText().contains(note));
+      EXPECT_EQ(viewer.toPlainText().count(kLetter), shown);
+      EXPECT_EQ(watch.Opened(), QStringList());
+    }
+  }
 }
 
 TEST_F(HTMLViewerTQRTest, PicturesAreDecodedOnceAndOnlyUpToTheirPixelBounds) {
@@ -733,7 +738,7 @@ TEST_F(HTMLViewerTQRTest, WhatIsCopiedIsThePagesTextAsItReads) {
 
 // The text a page reads as, by the framework's own reading of it.
 QString ReadText(const QString& html) {
-  QTextDocument document;
+  SealedTextDocument document;
   document.setHtml(html);
   return document.toPlainText();
 }
@@ -774,6 +779,37 @@ TEST_F(HTMLViewerTQRTest, ACopyOfALongPageIsItsTextWithoutTheAddedBreaksAndNothi
   }
 }
 
+// A page cut before its markup knows the first character of the text that
+// follows, however long the markup between.
+TEST_F(HTMLViewerTQRTest, ACutKnowsTheTextThatFollowsIt) {
+  const QString flagHalf = QString::fromUtf8("\U0001F1F8");
+  // The paragraph and its letters (a run of one script, which weighs as a
+  // tag) take the bound of 500 whole.
+  const QString full = "<p>" + QString(500 - 2 * HTMLViewerTQR::kTagWeight, 'a');
+  const struct {
+    QString page;
+    QString after;
+  } rows[] = {
+      {full + "<!--" + QString(300, 'c') + "-->" + flagHalf, flagHalf},
+      {full + "</b><i><span>&#x1F1F8;</span>", flagHalf},
+      {full + "&zwj;x", QString(QChar(0x200D))},
+      {full + "<style>p {}</style><script>x</script><title>t</title>b", "b"},
+      {"<style>" + QString(600, 'p') + "</style>b", "b"},
+      {full + "<br>x", QString(QChar(QChar::LineSeparator))},
+      {full + "<img src=\"" + RedPixel() + "\">x", QString(QChar::ObjectReplacementCharacter)},
+      {full + "<img src=\"/etc/passwd\">x", "x"},
+      {full + "<b></b>", ""},
+      // Too many tags to read for it: what follows may run on.
+      {full + QString("<b>").repeated(5'000) + "x", QString(QChar(0x200D))},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.page.right(40).toStdString());
+    const HTMLViewerTQR::ShownPage shown = HTMLViewerTQR::PageAsShown(row.page, 500);
+    ASSERT_TRUE(shown.cut);
+    EXPECT_EQ(shown.after, row.after);
+  }
+}
+
 TEST_F(HTMLViewerTQRTest, APageIsCutOnlyBetweenClusters) {
   const QString flag = QString::fromUtf8("\U0001F1FA\U0001F1F8");
   const QString family =
@@ -784,10 +820,23 @@ TEST_F(HTMLViewerTQRTest, APageIsCutOnlyBetweenClusters) {
     const QString text = shown.left(shown.indexOf(note)).remove(QChar(0x200B)).trimmed();
     return text.endsWith(QChar(0x200D)) || (text.size() - 1) % unit.size() != 0;
   };
-  for (const QString& unit : {flag, family}) {
-    const QString page = "<p>x" + unit.repeated(200);
+  // A comment longer than any look ahead inside each flag.
+  const QString splitFlag =
+      QString::fromUtf8("\U0001F1FA<!--") + QString(300, 'a') + QString::fromUtf8("-->\U0001F1F8");
+  const struct {
+    QString page;
+    QString unit;      // the cluster repeated
+    qsizetype weight;  // what one weighs in the page
+  } rows[] = {
+      {"<p>x" + flag.repeated(200), flag, flag.size()},
+      {"<p>x" + family.repeated(200), family, family.size()},
+      {"x" + splitFlag.repeated(3000), flag,
+       flag.size() + HTMLViewerTQR::kTagWeight + (splitFlag.size() - flag.size()) / 64},
+  };
+  for (const auto& [page, unit, weight] : rows) {
+    SCOPED_TRACE(page.left(20).toStdString());
     // Bounds at every place in a cluster.
-    for (qsizetype limit = 300; limit < 300 + 2 * unit.size(); ++limit) {
+    for (qsizetype limit = 300; limit < 300 + 2 * weight; ++limit) {
       SCOPED_TRACE(limit);
       const ShownDocument shown(HTMLViewerTQR::PageAsShown(page, limit));
       EXPECT_FALSE(endsInside(shown.document.toPlainText(), unit));
@@ -803,6 +852,30 @@ TEST_F(HTMLViewerTQRTest, APageIsCutOnlyBetweenClusters) {
     ASSERT_TRUE(PageShows(&viewer));
     ASSERT_TRUE(viewer.toPlainText().contains(note));
     EXPECT_FALSE(endsInside(viewer.toPlainText(), unit));
+  }
+}
+
+// A page wraps to the width its box shows, beside its vertical scroll bar
+// when it is taller than the box and across the box when it is not, and
+// never scrolls sideways.
+TEST_F(HTMLViewerTQRTest, APageWrapsToTheWidthItsBoxShows) {
+  const QString shorter = "<p>" + QString("A short page. ").repeated(20) + "</p>";
+  for (const QString& taller :
+       {CoreWhiteLabel::ReleaseNotesPage(ThirtyVersionsInATable()), JapaneseNotice()}) {
+    SCOPED_TRACE(taller.left(60).toStdString());
+    HTMLViewerTQR viewer;
+    viewer.resize(500, 300);
+    viewer.show();
+    for (const QString& page : {shorter, taller, shorter}) {
+      viewer.LoadTemporaryPageTQR(page);
+      ASSERT_TRUE(PageShows(&viewer));
+      QCoreApplication::processEvents();
+      EXPECT_EQ(viewer.verticalScrollBar()->isVisible(), page == taller);
+      EXPECT_EQ(viewer.document()->pageSize().width(), viewer.viewport()->width());
+      EXPECT_LE(viewer.document()->size().width(), viewer.viewport()->width());
+      EXPECT_FALSE(viewer.horizontalScrollBar()->isVisible());
+      EXPECT_EQ(viewer.horizontalScrollBar()->maximum(), 0);
+    }
   }
 }
 
