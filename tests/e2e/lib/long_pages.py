@@ -20,11 +20,17 @@ def thirty_versions():
 
 
 def japanese_notice():
-    text = ""
-    while len(text) < 17800:
-        text += ("新しい版では、画面の解像度とリフレッシュレートをメニューから素早く切り替えられます。"
+    # In paragraphs of a few lines each, as a notice is written: also a slow
+    # (sanitized) build lays out more of it than its box holds.
+    sentences = ("新しい版では、画面の解像度とリフレッシュレートをメニューから素早く切り替えられます。"
                  "設定はディスプレイごとに保存され、次の起動でも使われます。")
-    return "<h2>Notice</h2><h2>お知らせ</h2><p>%s</p><p>以上です。</p>" % text
+    paragraphs = []
+    total = 0
+    while total < 17800:
+        paragraphs.append(sentences * 4)
+        total += len(sentences) * 4
+    return "<h2>Notice</h2><h2>お知らせ</h2>%s<p>以上です。</p>" % "".join(
+        "<p>%s</p>" % paragraph for paragraph in paragraphs)
 
 
 sys.stdout.write({"notes": thirty_versions, "notice": japanese_notice}[sys.argv[1]]())
