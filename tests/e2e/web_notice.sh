@@ -82,7 +82,7 @@ PY
 # A start that shows the notice $1 of the page $2, once OCR (with $4, read
 # sparse: glyphs missing from the fonts show as boxes) reads the words $3 of
 # it; its window's screenshot is kept as $5 and its id goes to notice. The
-# page, taller than its box, wraps inside it.
+# page, taller than its box, wraps inside it, and wrapped is set.
 long_notice() {
   local id=$1 X Y WIDTH HEIGHT SCREEN WINDOW
   notice_reply "$id" "$2"
@@ -92,13 +92,22 @@ long_notice() {
   e2e_wait_for "e2e_screen_shot $notice $5 && $4 $5 --psm 11 | grep -qF '$3'" 20 ||
     e2e_fail "the notice $id never showed \"$3\": $($4 "$5" --psm 11)"
   e2e_keep_shot "$5"
+  # In the sanitizers' build every allocation walks its stack, so a page's
+  # trial finds it costlier and may show less of it than its box holds:
+  # then there is no bar to wrap beside, and the plain build checks it.
+  if [ -n "${E2E_SANITIZED:-}" ] && $4 "$5" --psm 11 | grep -qF "too long to be shown here"; then
+    e2e_log "the sanitized build shows less of the notice $id than its box holds"
+    wrapped=
+    return
+  fi
+  wrapped=1
   eval "$(xdotool getwindowgeometry --shell "$notice")"
   e2e_page_wraps_inside "$notice" $((WIDTH / 2)) $((HEIGHT / 2)) "the notice $id"
 }
 python3 "$here/lib/long_pages.py" notice >"$E2E_TMP/japanese.html"
 long_notice 4720 "$E2E_TMP/japanese.html" Notice e2e_shot_text notice-japanese.png
 e2e_quit_program
-e2e_log "a notice of 17,800 characters of kanji and kana wraps inside its box"
+[ -n "$wrapped" ] && e2e_log "a notice of 17,800 characters of kanji and kana wraps inside its box"
 
 # Second start, the last rating prompt long ago: the prompt, and no notice.
 sed -i 's#^</dict>$#\t<key>AppStoreRateLastAsk</key>\n\t<string>2020-01-01T00:00:00Z</string>\n</dict>#' "$plist"
@@ -204,5 +213,5 @@ e2e_log "a cut notice naming a FIFO and /dev/zero shown without opening either"
 # The notice of kanji and kana at 14 points in a dark palette.
 long_notice 4740 "$E2E_TMP/japanese.html" Notice e2e_dark_shot_text notice-japanese-dark-14pt.png
 e2e_quit_program
-e2e_log "the notice of kanji and kana wraps inside its box at 14 points in a dark palette"
+[ -n "$wrapped" ] && e2e_log "the notice of kanji and kana wraps inside its box at 14 points in a dark palette"
 e2e_log "PASS"
