@@ -47,6 +47,8 @@ class X11Connection {
   QByteArray DisplayName() const { return mDisplayName; }
   // False once the server has gone away.
   bool IsAlive() const;
+  // Whether this is Qt's connection, whose events Qt reads.
+  bool IsApplications() const { return !mOwned; }
 
   // The listener hears every event from now on until Unlisten; `lost` is
   // called once if the server goes away (Qt ends the process itself when

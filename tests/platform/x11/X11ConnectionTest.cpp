@@ -116,7 +116,7 @@ TEST_F(X11ConnectionTest, ShortcutsTrayAndRandREachHearTheirEventsOnOneConnectio
       << keys.join(',').toStdString() << " / " << randrNotices << " RandR notices / " << trayChanges
       << " tray changes";
   EXPECT_EQ(keys, (QStringList{"down", "up"}));
-  EXPECT_TRUE(randr->TakeNotices());
+  EXPECT_FALSE(randr->TakeNotices().isEmpty());
 }
 
 // Qt's windows are on the same connection: the shortcut still comes while
