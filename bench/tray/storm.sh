@@ -3,10 +3,12 @@
 # that renegotiates sends them: on the private Xorg dummy at 16 outputs ×
 # 400 modes, four xrandr loops give the outputs one mode after another, 43
 # changes a second in all, while the clock clicks the tray icon, from the
-# second opening on, for as long as the openings last. Each round is a cold
-# start of the program; prints each round's longest and median click to a
-# painted menu during the storm, the mode changes made and their rate, then
-# the longest and the median over all rounds.
+# second opening on, for as long as the openings last. The tray's own output
+# (DUMMY0) keeps its mode: its panel would move away under the clicks, which
+# would then miss the icon. Each round is a cold start of the program;
+# prints each round's longest and median click to a painted menu during the
+# storm, the mode changes made and their rate, then the longest and the
+# median over all rounds.
 # Usage: bench/tray/storm.sh [--minimal] [--rate CHANGES | --flip] [--shape
 # "DISPLAYS MODES"] <build folder> [rounds] [openings per round]. --minimal
 # times the minimal Qt tray program in the same storm instead; --rate sets
@@ -40,6 +42,7 @@ else
 fi
 set -- $shape
 displays=$1 modes=$2
+((displays >= 2)) || { echo "the storm needs an output beside the tray's" >&2; exit 2; }
 
 e2e_begin
 e2e_skip_welcome
@@ -48,9 +51,9 @@ randr_machine "$displays" "$modes"
 [[ $flip ]] && { xrandr --addmode DUMMY1 800x600 || e2e_fail "cannot give DUMMY1 800x600"; }
 e2e_start_tray_host
 
-# One loop of the storm: the outputs w, w + workers, … each given a mode of
-# their own list in turn, its share of the rate at most, from the go file's
-# arrival until the stop file's; a line per change the server took.
+# One loop of the storm: the outputs w + 1, w + 1 + workers, … each given a
+# mode of their own list in turn, its share of the rate at most, from the go
+# file's arrival until the stop file's; a line per change the server took.
 storm_worker() {
   local w=$1 output mode next now step=$((workers * 1000000000 / rate))
   until [[ -e $E2E_TMP/go || -e $E2E_TMP/stop ]]; do sleep 0.05; done
@@ -58,9 +61,13 @@ storm_worker() {
     flip_worker >"$E2E_TMP/changes.$w"
     return
   fi
+  if ((w + 1 >= displays)); then
+    : >"$E2E_TMP/changes.$w"
+    return
+  fi
   next=$(date +%s%N)
   while [[ ! -e $E2E_TMP/stop ]]; do
-    for ((output = w; output < displays; output += workers)); do
+    for ((output = w + 1; output < displays; output += workers)); do
       mode=$((RANDOM % modes))
       xrandr --output "DUMMY$output" --mode "bench$mode" 2>/dev/null && echo "$output $mode"
       next=$((next + step))
