@@ -19,6 +19,13 @@ namespace {
 
 std::atomic<int> gProbeCount{0};
 
+// Whether an output counts as connected: a driver that cannot tell says
+// "unknown", and one it drives is there.
+bool Connected(quint8 connection, quint32 crtc) {
+  return connection == XCB_RANDR_CONNECTION_CONNECTED ||
+         (connection == XCB_RANDR_CONNECTION_UNKNOWN && crtc != 0);
+}
+
 }  // namespace
 
 struct RandRConnection::Impl {
@@ -31,7 +38,7 @@ struct RandRConnection::Impl {
   // The screen's size in millimetres, as the last screen change told.
   int mmWidth = 0;
   int mmHeight = 0;
-  bool noticed = false;  // a RandR notice came since the last look
+  QList<RandR::Notice> notices;  // since the last look
   std::function<void()> heard;
 
   xcb_connection_t* c() const { return connection->get(); }
@@ -39,19 +46,73 @@ struct RandRConnection::Impl {
   bool Hear(const xcb_generic_event_t& event);
 };
 
+namespace {
+
+// Unlooked at, notices are kept up to this many; beyond, one naming
+// everything stands for them all.
+constexpr qsizetype kKeptNotices = 1024;
+
+}  // namespace
+
 bool RandRConnection::Impl::Hear(const xcb_generic_event_t& event) {
+  using Kind = RandR::Notice::Kind;
   const quint8 type = event.response_type & 0x7f;
+  RandR::Notice notice;
   if (type == eventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {
     const auto& change = reinterpret_cast<const xcb_randr_screen_change_notify_event_t&>(event);
-    if (change.root == connection->Root()) {
-      const bool swapped = (change.rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
-      mmWidth = swapped ? change.mheight : change.mwidth;
-      mmHeight = swapped ? change.mwidth : change.mheight;
+    if (change.root != connection->Root()) return false;
+    // The sizes come turned with the first CRTC.
+    const bool swapped = (change.rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+    mmWidth = swapped ? change.mheight : change.mwidth;
+    mmHeight = swapped ? change.mwidth : change.mheight;
+    notice.configTimestamp = change.config_timestamp;
+    notice.width = swapped ? change.height : change.width;
+    notice.height = swapped ? change.width : change.height;
+    notice.mmWidth = mmWidth;
+    notice.mmHeight = mmHeight;
+  } else if (type == eventBase + XCB_RANDR_NOTIFY) {
+    const auto& change = reinterpret_cast<const xcb_randr_notify_event_t&>(event);
+    switch (change.subCode) {
+      case XCB_RANDR_NOTIFY_CRTC_CHANGE: {
+        const xcb_randr_crtc_change_t& crtc = change.u.cc;
+        if (crtc.window != connection->Root()) return false;
+        notice = {.kind = Kind::Crtc,
+                  .id = crtc.crtc,
+                  .x = crtc.x,
+                  .y = crtc.y,
+                  .mode = crtc.mode,
+                  .rotation = crtc.rotation};
+        break;
+      }
+      case XCB_RANDR_NOTIFY_OUTPUT_CHANGE: {
+        const xcb_randr_output_change_t& output = change.u.oc;
+        if (output.window != connection->Root()) return false;
+        notice = {.kind = Kind::Output,
+                  .id = output.output,
+                  .configTimestamp = output.config_timestamp,
+                  .mode = output.mode,
+                  .crtc = output.crtc,
+                  .connected = Connected(output.connection, output.crtc)};
+        break;
+      }
+      case XCB_RANDR_NOTIFY_OUTPUT_PROPERTY:
+        if (change.u.op.window != connection->Root()) return false;
+        notice.kind = Kind::OutputProperty;
+        notice.id = change.u.op.output;
+        notice.property = change.u.op.atom;
+        break;
+      case XCB_RANDR_NOTIFY_RESOURCE_CHANGE:
+        if (change.u.rc.window != connection->Root()) return false;
+        notice.kind = Kind::Resources;
+        break;
+      default:
+        return false;  // providers and leases: nothing the program reads
     }
-  } else if (type != eventBase + XCB_RANDR_NOTIFY) {
+  } else {
     return false;
   }
-  noticed = true;
+  if (notices.size() >= kKeptNotices) notices = {RandR::Notice{Kind::Resources}};
+  notices.append(notice);
   if (heard) heard();
   return false;
 }
@@ -136,6 +197,69 @@ double RotationDegrees(quint16 rotation) {
 
 bool SwapsAxes(quint16 rotation) { return (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0; }
 
+bool Stale::Any() const {
+  return everything || screen || unheard || !crtcs.isEmpty() || !outputs.isEmpty() ||
+         !edids.isEmpty();
+}
+
+void MarkStale(const ScreenState& read, quint32 edidAtom, const Notice& notice, Stale& stale) {
+  // What the read does not know of came since.
+  const auto known = [&](quint32 crtc) { return !crtc || read.FindCrtc(crtc); };
+  switch (notice.kind) {
+    case Notice::Kind::Resources:
+      stale.everything = true;
+      return;
+    case Notice::Kind::Screen:
+      if (notice.configTimestamp != read.configTimestamp) {
+        stale.everything = true;
+      } else if (notice.width != read.width || notice.height != read.height ||
+                 notice.mmWidth != read.mmWidth || notice.mmHeight != read.mmHeight) {
+        stale.screen = true;
+      }
+      return;
+    case Notice::Kind::Crtc: {
+      const Crtc* crtc = read.FindCrtc(notice.id);
+      if (!crtc) {
+        stale.everything = true;
+        return;
+      }
+      // A CRTC that is off has no place to compare.
+      if (notice.mode != crtc->mode ||
+          (notice.mode &&
+           (notice.x != crtc->x || notice.y != crtc->y || notice.rotation != crtc->rotation)))
+        stale.crtcs.insert(notice.id);
+      if (notice.mode && !read.FindMode(notice.mode)) stale.screen = true;
+      return;
+    }
+    case Notice::Kind::Output: {
+      const Output* output = read.FindOutput(notice.id);
+      if (!output || !known(notice.crtc) || notice.configTimestamp != read.configTimestamp) {
+        stale.everything = true;
+        return;
+      }
+      // A new primary output is told only by notices of the outputs that
+      // repeat all else.
+      stale.screen = true;
+      if (notice.crtc != output->crtc || notice.connected != output->connected) {
+        stale.outputs.insert(notice.id);
+        for (quint32 crtc : {notice.crtc, output->crtc})
+          if (crtc) stale.crtcs.insert(crtc);
+      }
+      if (notice.connected != output->connected) stale.edids.insert(notice.id);
+      if (notice.crtc && notice.crtc == output->crtc &&
+          notice.mode != read.FindCrtc(notice.crtc)->mode)
+        stale.crtcs.insert(notice.crtc);
+      return;
+    }
+    case Notice::Kind::OutputProperty:
+      if (!read.FindOutput(notice.id))
+        stale.everything = true;
+      else if (notice.property == edidAtom)
+        stale.edids.insert(notice.id);
+      return;
+  }
+}
+
 }  // namespace RandR
 
 std::unique_ptr<RandRConnection> RandRConnection::Open(const QByteArray& displayName,
@@ -190,12 +314,14 @@ std::unique_ptr<RandRConnection> RandRConnection::Open(std::shared_ptr<X11Connec
       [&impl] {
         if (impl.heard) impl.heard();
       });
-  // The same notices Qt selects on its connection: a selection replaces the
-  // client's earlier one.
-  const xcb_void_cookie_t select = xcb_randr_select_input_checked(
-      c, impl.connection->Root(),
-      XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-          XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
+  // The notices Qt selects on its connection, and from RandR 1.4 on those
+  // of outputs and CRTCs that come or go: a selection replaces the client's
+  // earlier one.
+  quint16 notices = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                    XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY;
+  if (impl.minor >= 4) notices |= XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE;
+  const xcb_void_cookie_t select =
+      xcb_randr_select_input_checked(c, impl.connection->Root(), notices);
   xcb_discard_reply(c, select.sequence);
   xcb_flush(c);
   return opened;
@@ -223,6 +349,7 @@ namespace {
 
 // The resource lists of either reply kind, copied out.
 struct Resources {
+  quint64 timestamp = 0;
   quint64 configTimestamp = 0;
   std::vector<xcb_randr_crtc_t> crtcs;
   std::vector<xcb_randr_output_t> outputs;
@@ -233,6 +360,7 @@ struct Resources {
 template <typename Reply, typename Crtcs, typename Outputs, typename Modes, typename Names>
 Resources CopyResources(const Reply* r, Crtcs crtcs, Outputs outputs, Modes modes, Names names) {
   Resources res;
+  res.timestamp = r->timestamp;
   res.configTimestamp = r->config_timestamp;
   res.crtcs.assign(crtcs(r), crtcs(r) + r->num_crtcs);
   res.outputs.assign(outputs(r), outputs(r) + r->num_outputs);
@@ -274,75 +402,14 @@ void PlainScale(const xcb_render_transform_t& t, double& sx, double& sy) {
 
 QList<quint32> Ids(const quint32* ids, int count) { return QList<quint32>(ids, ids + count); }
 
-}  // namespace
+template <typename T>
+QList<quint32> Ids(const std::vector<T>& ids) {
+  return QList<quint32>(ids.begin(), ids.end());
+}
 
-RandR::ScreenState RandRConnection::ReadState() {
-  if (d->Dead())
-    throw PlatformException("the X server connection is closed", RandR::Error::kInvalidConnection);
-  xcb_connection_t* c = d->c();
-  const xcb_window_t root = d->connection->Root();
-  auto lost = [&] { return d->Dead(); };
-
-  // Every request goes out before any answer is awaited: two round trips
-  // in all, however many outputs the server has.
-  static std::atomic<bool> probed{false};
-  const bool probe = !probed.exchange(true);
-  xcb_randr_get_screen_resources_cookie_t probing{};
-  xcb_randr_get_screen_resources_current_cookie_t current{};
-  // Probing asks every driver to re-detect its monitors, which can take
-  // long; the server keeps what it found, so once per process is enough.
-  if (probe) {
-    ++gProbeCount;
-    probing = xcb_randr_get_screen_resources(c, root);
-  } else {
-    current = xcb_randr_get_screen_resources_current(c, root);
-  }
-  const auto geometryCookie = xcb_get_geometry(c, root);
-  const auto rangeCookie = xcb_randr_get_screen_size_range(c, root);
-  const auto primaryCookie = d->minor >= 3 ? xcb_randr_get_output_primary(c, root)
-                                           : xcb_randr_get_output_primary_cookie_t{};
-
-  Resources res;
-  if (probe) {
-    if (auto r = Answer(c, probing, xcb_randr_get_screen_resources_reply))
-      res = CopyResources(
-          r.get(), xcb_randr_get_screen_resources_crtcs, xcb_randr_get_screen_resources_outputs,
-          xcb_randr_get_screen_resources_modes, xcb_randr_get_screen_resources_names);
-    else
-      res.configTimestamp = ~quint64(0);
-  } else {
-    if (auto r = Answer(c, current, xcb_randr_get_screen_resources_current_reply))
-      res = CopyResources(r.get(), xcb_randr_get_screen_resources_current_crtcs,
-                          xcb_randr_get_screen_resources_current_outputs,
-                          xcb_randr_get_screen_resources_current_modes,
-                          xcb_randr_get_screen_resources_current_names);
-    else
-      res.configTimestamp = ~quint64(0);
-  }
-  RandR::ScreenState state;
-  if (auto g = Answer(c, geometryCookie, xcb_get_geometry_reply)) {
-    state.width = g->width;
-    state.height = g->height;
-  }
-  if (auto r = Answer(c, rangeCookie, xcb_randr_get_screen_size_range_reply)) {
-    state.minWidth = r->min_width;
-    state.minHeight = r->min_height;
-    state.maxWidth = r->max_width;
-    state.maxHeight = r->max_height;
-  }
-  if (d->minor >= 3)
-    if (auto r = Answer(c, primaryCookie, xcb_randr_get_output_primary_reply))
-      state.primary = r->output;
-  if (lost()) throw PlatformException("the X server went away", RandR::Error::kInvalidConnection);
-  if (res.configTimestamp == ~quint64(0))
-    throw PlatformException("RandR screen resources are unavailable", RandR::Error::kFailure);
-
-  state.configTimestamp = res.configTimestamp;
-  state.depth = d->connection->Screen().root_depth;
-  state.mmWidth = d->mmWidth;
-  state.mmHeight = d->mmHeight;
-
-  state.modes.Reserve(qsizetype(res.modes.size()));
+RandR::ModeTable ModesOf(const Resources& res) {
+  RandR::ModeTable modes;
+  modes.Reserve(qsizetype(res.modes.size()));
   int nameOffset = 0;
   for (const xcb_randr_mode_info_t& m : res.modes) {
     RandR::Mode mode;
@@ -355,80 +422,309 @@ RandR::ScreenState RandRConnection::ReadState() {
     mode.doubleScan = (m.mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0;
     mode.refreshHz =
         RandR::RefreshRate(m.dot_clock, m.htotal, m.vtotal, mode.interlaced, mode.doubleScan);
-    state.modes.Add(std::move(mode));
+    modes.Add(std::move(mode));
+  }
+  return modes;
+}
+
+// Requests of one read, all sent before any answer is awaited: one round
+// trip for the lot, however many outputs the server has.
+class ReadBatch {
+ public:
+  ReadBatch(const RandRConnection::Impl& impl, bool probe) : mImpl(impl), mProbe(probe) {}
+
+  // The screen: its resources, size, limits and primary output.
+  void AskScreen() {
+    xcb_connection_t* c = mImpl.c();
+    const xcb_window_t root = mImpl.connection->Root();
+    mScreen = true;
+    if (mProbe) {
+      ++gProbeCount;
+      mProbing = xcb_randr_get_screen_resources(c, root);
+    } else {
+      mCurrent = xcb_randr_get_screen_resources_current(c, root);
+    }
+    mGeometry = xcb_get_geometry(c, root);
+    mRange = xcb_randr_get_screen_size_range(c, root);
+    if (mImpl.minor >= 3) mPrimary = xcb_randr_get_output_primary(c, root);
   }
 
-  std::vector<xcb_randr_get_crtc_info_cookie_t> crtcCookies;
-  std::vector<xcb_randr_get_crtc_transform_cookie_t> transformCookies;
-  for (xcb_randr_crtc_t crtc : res.crtcs) {
-    crtcCookies.push_back(xcb_randr_get_crtc_info(c, crtc, xcb_timestamp_t(res.configTimestamp)));
-    if (d->minor >= 3) transformCookies.push_back(xcb_randr_get_crtc_transform(c, crtc));
+  void AskCrtc(quint32 crtc, quint64 configTimestamp) {
+    xcb_connection_t* c = mImpl.c();
+    mCrtcs.push_back({crtc, xcb_randr_get_crtc_info(c, crtc, xcb_timestamp_t(configTimestamp)),
+                      mImpl.minor >= 3 ? xcb_randr_get_crtc_transform(c, crtc)
+                                       : xcb_randr_get_crtc_transform_cookie_t{}});
   }
-  std::vector<xcb_randr_get_output_info_cookie_t> outputCookies;
-  std::vector<xcb_randr_get_output_property_cookie_t> edidCookies;
-  for (xcb_randr_output_t output : res.outputs) {
-    outputCookies.push_back(
-        xcb_randr_get_output_info(c, output, xcb_timestamp_t(res.configTimestamp)));
+
+  void AskOutput(quint32 output, quint64 configTimestamp) {
+    mOutputs.push_back(
+        {output, xcb_randr_get_output_info(mImpl.c(), output, xcb_timestamp_t(configTimestamp))});
+  }
+
+  void AskEdid(quint32 output) {
     // 32 KB: the most an EDID with all its extension blocks can take.
-    edidCookies.push_back(xcb_randr_get_output_property(c, output, xcb_atom_t(d->edidAtom),
-                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 8192, 0, 0));
+    mEdids.push_back(
+        {output, xcb_randr_get_output_property(mImpl.c(), output, xcb_atom_t(mImpl.edidAtom),
+                                               XCB_GET_PROPERTY_TYPE_ANY, 0, 8192, 0, 0)});
   }
+
+  // The screen's answers into `state`; the server's resources into `res`.
+  // False when the resources could not be read.
+  bool TakeScreen(RandR::ScreenState& state, Resources& res) {
+    xcb_connection_t* c = mImpl.c();
+    bool read = false;
+    if (mProbe) {
+      if (auto r = Answer(c, mProbing, xcb_randr_get_screen_resources_reply)) {
+        res = CopyResources(
+            r.get(), xcb_randr_get_screen_resources_crtcs, xcb_randr_get_screen_resources_outputs,
+            xcb_randr_get_screen_resources_modes, xcb_randr_get_screen_resources_names);
+        read = true;
+      }
+    } else if (auto r = Answer(c, mCurrent, xcb_randr_get_screen_resources_current_reply)) {
+      res = CopyResources(r.get(), xcb_randr_get_screen_resources_current_crtcs,
+                          xcb_randr_get_screen_resources_current_outputs,
+                          xcb_randr_get_screen_resources_current_modes,
+                          xcb_randr_get_screen_resources_current_names);
+      read = true;
+    }
+    if (auto g = Answer(c, mGeometry, xcb_get_geometry_reply)) {
+      state.width = g->width;
+      state.height = g->height;
+    }
+    if (auto r = Answer(c, mRange, xcb_randr_get_screen_size_range_reply)) {
+      state.minWidth = r->min_width;
+      state.minHeight = r->min_height;
+      state.maxWidth = r->max_width;
+      state.maxHeight = r->max_height;
+    }
+    if (mImpl.minor >= 3)
+      if (auto r = Answer(c, mPrimary, xcb_randr_get_output_primary_reply))
+        state.primary = r->output;
+    state.depth = mImpl.connection->Screen().root_depth;
+    state.mmWidth = mImpl.mmWidth;
+    state.mmHeight = mImpl.mmHeight;
+    if (read) {
+      state.configTimestamp = res.configTimestamp;
+      state.modes = ModesOf(res);
+    }
+    return read;
+  }
+
+  // Each CRTC asked, read into its place in `state` or added; false when
+  // one has gone.
+  bool TakeCrtcs(RandR::ScreenState& state) {
+    xcb_connection_t* c = mImpl.c();
+    bool all = true;
+    for (const CrtcAsked& asked : mCrtcs) {
+      auto info = Answer(c, asked.info, xcb_randr_get_crtc_info_reply);
+      auto transform = mImpl.minor >= 3
+                           ? Answer(c, asked.transform, xcb_randr_get_crtc_transform_reply)
+                           : Take<xcb_randr_get_crtc_transform_reply_t>(nullptr);
+      if (!info) {
+        all = false;
+        continue;
+      }
+      RandR::Crtc crtc;
+      crtc.id = asked.id;
+      crtc.x = info->x;
+      crtc.y = info->y;
+      crtc.width = info->width;
+      crtc.height = info->height;
+      crtc.mode = info->mode;
+      crtc.rotation = info->rotation;
+      crtc.outputs = Ids(xcb_randr_get_crtc_info_outputs(info.get()), info->num_outputs);
+      crtc.possibleOutputs =
+          Ids(xcb_randr_get_crtc_info_possible(info.get()), info->num_possible_outputs);
+      if (crtc.mode && transform)
+        PlainScale(transform->current_transform, crtc.scaleX, crtc.scaleY);
+      Place(state.crtcs, std::move(crtc));
+    }
+    return all;
+  }
+
+  // Each output asked, with its EDID where that was asked too (else the one
+  // `state` holds, while it stays connected); false when one has gone.
+  bool TakeOutputs(RandR::ScreenState& state) {
+    xcb_connection_t* c = mImpl.c();
+    QHash<quint32, QByteArray> edids;
+    QSet<quint32> edidRead;
+    for (const EdidAsked& asked : mEdids) {
+      edidRead.insert(asked.id);
+      auto edid = Answer(c, asked.cookie, xcb_randr_get_output_property_reply);
+      if (edid && edid->type == XCB_ATOM_INTEGER && edid->format == 8)
+        edids.insert(asked.id, QByteArray(reinterpret_cast<const char*>(
+                                              xcb_randr_get_output_property_data(edid.get())),
+                                          xcb_randr_get_output_property_data_length(edid.get())));
+    }
+    bool all = true;
+    for (const OutputAsked& asked : mOutputs) {
+      auto info = Answer(c, asked.cookie, xcb_randr_get_output_info_reply);
+      if (!info) {
+        all = false;
+        continue;
+      }
+      RandR::Output output;
+      output.id = asked.id;
+      output.name = QString::fromLocal8Bit(
+          reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+          xcb_randr_get_output_info_name_length(info.get()));
+      output.crtc = info->crtc;
+      output.connected = Connected(info->connection, info->crtc);
+      output.crtcs = Ids(xcb_randr_get_output_info_crtcs(info.get()), info->num_crtcs);
+      output.mmWidth = int(info->mm_width);
+      output.mmHeight = int(info->mm_height);
+      output.modes = Ids(xcb_randr_get_output_info_modes(info.get()), info->num_modes);
+      output.preferredCount = info->num_preferred;
+      if (const RandR::Output* was = state.FindOutput(asked.id)) output.edid = was->edid;
+      Place(state.outputs, std::move(output));
+    }
+    // An output keeps an EDID only while it is connected.
+    for (RandR::Output& output : state.outputs) {
+      if (edidRead.contains(output.id)) output.edid = edids.value(output.id);
+      if (!output.connected) output.edid.clear();
+    }
+    return all;
+  }
+
+ private:
+  struct CrtcAsked {
+    quint32 id;
+    xcb_randr_get_crtc_info_cookie_t info;
+    xcb_randr_get_crtc_transform_cookie_t transform;
+  };
+  struct OutputAsked {
+    quint32 id;
+    xcb_randr_get_output_info_cookie_t cookie;
+  };
+  struct EdidAsked {
+    quint32 id;
+    xcb_randr_get_output_property_cookie_t cookie;
+  };
+
+  template <typename T>
+  static void Place(QList<T>& list, T item) {
+    for (T& at : list)
+      if (at.id == item.id) {
+        at = std::move(item);
+        return;
+      }
+    list.append(std::move(item));
+  }
+
+  const RandRConnection::Impl& mImpl;
+  const bool mProbe;
+  bool mScreen = false;
+  xcb_randr_get_screen_resources_cookie_t mProbing{};
+  xcb_randr_get_screen_resources_current_cookie_t mCurrent{};
+  xcb_get_geometry_cookie_t mGeometry{};
+  xcb_randr_get_screen_size_range_cookie_t mRange{};
+  xcb_randr_get_output_primary_cookie_t mPrimary{};
+  std::vector<CrtcAsked> mCrtcs;
+  std::vector<OutputAsked> mOutputs;
+  std::vector<EdidAsked> mEdids;
+};
+
+}  // namespace
+
+void RandRConnection::RequireAlive() const {
+  if (d->Dead())
+    throw PlatformException("the X server connection is closed", RandR::Error::kInvalidConnection);
+}
+
+void RandRConnection::ThrowIfLost() const {
+  if (d->Dead())
+    throw PlatformException("the X server went away", RandR::Error::kInvalidConnection);
+}
+
+RandR::ScreenState RandRConnection::ReadState() {
+  RequireAlive();
+  // Probing asks every driver to re-detect its monitors, which can take
+  // long; the server keeps what it found, so once per process is enough.
+  static std::atomic<bool> probed{false};
+  ReadBatch screen(*d, !probed.exchange(true));
+  screen.AskScreen();
+  RandR::ScreenState state;
+  Resources res;
+  const bool read = screen.TakeScreen(state, res);
+  ThrowIfLost();
+  if (!read)
+    throw PlatformException("RandR screen resources are unavailable", RandR::Error::kFailure);
+  state.timestamp = res.timestamp;
 
   // An output or CRTC that vanished while we read answers with an error,
   // which xcb hands back here: it is left out.
-  for (size_t i = 0; i < res.crtcs.size(); ++i) {
-    auto info = Answer(c, crtcCookies[i], xcb_randr_get_crtc_info_reply);
-    auto transform = d->minor >= 3
-                         ? Answer(c, transformCookies[i], xcb_randr_get_crtc_transform_reply)
-                         : Take<xcb_randr_get_crtc_transform_reply_t>(nullptr);
-    if (!info) continue;
-    RandR::Crtc crtc;
-    crtc.id = res.crtcs[i];
-    crtc.x = info->x;
-    crtc.y = info->y;
-    crtc.width = info->width;
-    crtc.height = info->height;
-    crtc.mode = info->mode;
-    crtc.rotation = info->rotation;
-    crtc.outputs = Ids(xcb_randr_get_crtc_info_outputs(info.get()), info->num_outputs);
-    crtc.possibleOutputs =
-        Ids(xcb_randr_get_crtc_info_possible(info.get()), info->num_possible_outputs);
-    if (crtc.mode && transform) PlainScale(transform->current_transform, crtc.scaleX, crtc.scaleY);
-    state.crtcs.append(crtc);
+  ReadBatch rest(*d, false);
+  for (xcb_randr_crtc_t crtc : res.crtcs) rest.AskCrtc(crtc, res.configTimestamp);
+  for (xcb_randr_output_t output : res.outputs) {
+    rest.AskOutput(output, res.configTimestamp);
+    rest.AskEdid(output);
   }
-  for (size_t i = 0; i < res.outputs.size(); ++i) {
-    auto info = Answer(c, outputCookies[i], xcb_randr_get_output_info_reply);
-    auto edid = Answer(c, edidCookies[i], xcb_randr_get_output_property_reply);
-    if (!info) continue;
-    RandR::Output output;
-    output.id = res.outputs[i];
-    output.name = QString::fromLocal8Bit(
-        reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
-        xcb_randr_get_output_info_name_length(info.get()));
-    output.crtc = info->crtc;
-    output.connected = info->connection == XCB_RANDR_CONNECTION_CONNECTED ||
-                       (info->connection == XCB_RANDR_CONNECTION_UNKNOWN && info->crtc != 0);
-    output.crtcs = Ids(xcb_randr_get_output_info_crtcs(info.get()), info->num_crtcs);
-    output.mmWidth = int(info->mm_width);
-    output.mmHeight = int(info->mm_height);
-    output.modes = Ids(xcb_randr_get_output_info_modes(info.get()), info->num_modes);
-    output.preferredCount = info->num_preferred;
-    if (output.connected && edid && edid->type == XCB_ATOM_INTEGER && edid->format == 8)
-      output.edid =
-          QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(edid.get())),
-                     xcb_randr_get_output_property_data_length(edid.get()));
-    state.outputs.append(output);
-  }
-  if (lost()) throw PlatformException("the X server went away", RandR::Error::kInvalidConnection);
+  rest.TakeCrtcs(state);
+  rest.TakeOutputs(state);
+  ThrowIfLost();
   return state;
 }
 
+bool RandRConnection::Refresh(RandR::ScreenState& state, const RandR::Stale& stale) {
+  const auto everything = [&] {
+    RandR::ScreenState read = ReadState();
+    const bool changed = !(read == state);
+    state = std::move(read);
+    return changed;
+  };
+  if (stale.everything) return everything();
+  if (!stale.Any()) return false;
+  RequireAlive();
+  RandR::ScreenState next = state;
+  const bool screen = stale.screen || stale.unheard;
+  ReadBatch batch(*d, false);
+  if (screen) batch.AskScreen();
+  for (quint32 crtc : stale.crtcs) batch.AskCrtc(crtc, state.configTimestamp);
+  for (quint32 output : stale.outputs) batch.AskOutput(output, state.configTimestamp);
+  for (quint32 output : stale.edids) batch.AskEdid(output);
+  Resources res;
+  const bool screenRead = screen && batch.TakeScreen(next, res);
+  const bool crtcsRead = batch.TakeCrtcs(next);
+  const bool outputsRead = batch.TakeOutputs(next);
+  ThrowIfLost();
+  if (screen && !screenRead)
+    throw PlatformException("RandR screen resources are unavailable", RandR::Error::kFailure);
+  // What came or went, or a change of the configuration (a mode added to
+  // an output, a monitor plugged in), is read whole.
+  const auto sameIds = [](const auto& list, const auto& ids) {
+    if (list.size() != qsizetype(ids.size())) return false;
+    for (qsizetype i = 0; i < list.size(); ++i)
+      if (list[i].id != ids[size_t(i)]) return false;
+    return true;
+  };
+  if (!crtcsRead || !outputsRead ||
+      (screenRead && (res.configTimestamp != state.configTimestamp ||
+                      !sameIds(state.crtcs, res.crtcs) || !sameIds(state.outputs, res.outputs))))
+    return everything();
+  for (const RandR::Output& output : next.outputs)
+    for (quint32 mode : output.modes)
+      if (!next.FindMode(mode)) return everything();
+  if (stale.unheard && res.timestamp != state.timestamp) {
+    ReadBatch crtcs(*d, false);
+    for (const RandR::Crtc& crtc : next.crtcs) crtcs.AskCrtc(crtc.id, next.configTimestamp);
+    const bool all = crtcs.TakeCrtcs(next);
+    ThrowIfLost();
+    if (!all) return everything();
+    next.timestamp = res.timestamp;
+  }
+  const bool changed = !(next == state);
+  state = std::move(next);
+  return changed;
+}
+
+quint32 RandRConnection::EdidAtom() const { return d->edidAtom; }
+
 void RandRConnection::OnNotices(std::function<void()> heard) { d->heard = std::move(heard); }
 
-bool RandRConnection::TakeNotices() { return std::exchange(d->noticed, false); }
+QList<RandR::Notice> RandRConnection::TakeNotices() { return std::exchange(d->notices, {}); }
 
-bool RandRConnection::DrainNotices() {
-  d->connection->Dispatch();
+QList<RandR::Notice> RandRConnection::DrainNotices() {
+  if (!d->connection->IsApplications()) d->connection->Sync();
   return TakeNotices();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // RandR 1.2 or later on the program's X connection: reads the whole RandR
-// state in one go, sets CRTCs and the screen size, and hands RandR notices
-// on. X errors come back per call as codes; when the server goes away the
-// connection goes dead instead of ending the process. X types stay inside
-// the .cpp.
+// state in one go, or again only what notices say changed, sets CRTCs and
+// the screen size, and hands RandR notices on. X errors come back per call
+// as codes; when the server goes away the connection goes dead instead of
+// ending the process. X types stay inside the .cpp.
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -62,6 +63,7 @@ struct Crtc {
   // transform is not a plain scale.
   double scaleX = 1;
   double scaleY = 1;
+  bool operator==(const Crtc&) const = default;
 };
 
 struct Output {
@@ -75,6 +77,7 @@ struct Output {
   QList<quint32> modes;
   int preferredCount = 0;  // the first modes that are preferred
   QByteArray edid;         // empty when the output has none
+  bool operator==(const Output&) const = default;
 };
 
 struct ScreenState {
@@ -89,6 +92,9 @@ struct ScreenState {
   int depth = 24;
   quint32 primary = 0;
   quint64 configTimestamp = 0;  // the server's, passed back when setting CRTCs
+  // The server's time of its last CRTC or screen change when every CRTC
+  // was last read.
+  quint64 timestamp = 0;
   ModeTable modes;
   QList<Crtc> crtcs;
   QList<Output> outputs;
@@ -96,7 +102,50 @@ struct ScreenState {
   const Mode* FindMode(quint32 id) const;
   const Crtc* FindCrtc(quint32 id) const;
   const Output* FindOutput(quint32 id) const;
+  bool operator==(const ScreenState&) const = default;
 };
+
+// What one RandR notice told, in the server's words. The server sends a
+// client the whole state again (a screen notice and one for every CRTC and
+// output) each time it selects RandR input after a change, which Qt does
+// for every screen it reads: most notices repeat what was read.
+struct Notice {
+  enum class Kind { Screen, Crtc, Output, OutputProperty, Resources };
+  Kind kind = Kind::Screen;
+  quint32 id = 0;  // the CRTC or output
+  quint64 configTimestamp = 0;
+  // Screen: its size; Crtc: its place, 0 while off.
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int mmWidth = 0;  // Screen
+  int mmHeight = 0;
+  quint32 mode = 0;  // Crtc, Output: the mode its CRTC runs
+  quint16 rotation = 1;
+  quint32 crtc = 0;        // Output
+  bool connected = false;  // Output, as Output::connected counts it
+  quint32 property = 0;    // OutputProperty: the property's atom
+};
+
+// What must be read again to bring an earlier read up to the server's.
+struct Stale {
+  bool everything = false;
+  // The screen's size, limits, primary output and modes.
+  bool screen = false;
+  // The screen, and every CRTC, or everything, where the server's
+  // timestamps moved on since they were read: whatever no notice was heard
+  // of yet.
+  bool unheard = false;
+  QSet<quint32> crtcs;
+  QSet<quint32> outputs;  // what GetOutputInfo tells
+  QSet<quint32> edids;
+  bool Any() const;
+};
+
+// Adds to `stale` what the notice says changed since `read` was taken.
+// `edidAtom` names the EDID property.
+void MarkStale(const ScreenState& read, quint32 edidAtom, const Notice& notice, Stale& stale);
 
 // Vertical rate of a mode line; 0 when a total is 0. An interlaced frame
 // shows two fields, a double-scanned line is drawn twice.
@@ -162,15 +211,24 @@ class RandRConnection {
   // PlatformException when the state cannot be read at all; an output or
   // CRTC that vanishes during the read is left out.
   RandR::ScreenState ReadState();
+  // Reads again what `stale` names into `state`, an earlier read, in one
+  // round trip (two when the timestamps say more changed); reads everything
+  // where an output or CRTC came or went. True when the state changed.
+  // Raises as ReadState.
+  bool Refresh(RandR::ScreenState& state, const RandR::Stale& stale);
+  // The atom of the EDID property.
+  quint32 EdidAtom() const;
 
   // Called on the main thread as RandR notices come in, and once when the
   // server goes away.
   void OnNotices(std::function<void()> heard);
-  // True when a RandR notice came since the last look.
-  bool TakeNotices();
-  // The same, after handling every event that has arrived on a connection
-  // of its own.
-  bool DrainNotices();
+  // The RandR notices that came since the last look, oldest first; a long
+  // run of them unlooked at is kept as one that names everything.
+  QList<RandR::Notice> TakeNotices();
+  // The same, once the server has handled every request so far and the
+  // events it sent before are read, on a connection of its own (Qt hands
+  // over those of its connection by itself).
+  QList<RandR::Notice> DrainNotices();
 
   // Changing the configuration; each returns an error number (RandR::Error).
   int Grab();
@@ -194,5 +252,7 @@ class RandRConnection {
 
  private:
   RandRConnection() = default;
+  void RequireAlive() const;
+  void ThrowIfLost() const;
   std::unique_ptr<Impl> d;
 };

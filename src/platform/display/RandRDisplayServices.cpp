@@ -125,7 +125,7 @@ class RandRTransaction : public DisplayTransaction {
   void End() {
     mEnded = true;
     Connection().Ungrab();
-    mServices.mStale = true;
+    mServices.mPending.everything = true;
   }
 
   int Stage(DisplayID display, const RandRModeRef& mode) {
@@ -265,38 +265,49 @@ QString RandRDisplayServices::Description() const {
       .arg(mConnection->DisplayName());
 }
 
-bool RandRDisplayServices::Reload() {
+bool RandRDisplayServices::Reload() { return Update(RandR::Stale{true}); }
+
+bool RandRDisplayServices::Update(RandR::Stale stale) {
   if (mLost) return false;
+  mPending = {};
   try {
-    RandR::ScreenState state = mConnection->ReadState();
-    ShareWithEarlier(state, mState);
-    mState = std::move(state);
+    const RandR::ScreenState earlier = mState;
+    if (mConnection->Refresh(mState, stale)) {
+      ShareWithEarlier(mState, earlier);
+      mModel = RandRDisplayModel::Build(mState);
+    }
   } catch (const PlatformException&) {
-    if (mConnection->IsAlive()) throw;
+    if (mConnection->IsAlive()) {
+      mPending.everything = true;
+      throw;
+    }
     LoseConnection();
     return false;
   }
-  mModel = RandRDisplayModel::Build(mState);
-  mStale = false;
   mUnlisted = true;
   return true;
 }
 
 void RandRDisplayServices::PollNotices() {
   if (mLost) return;
-  mConnection->DrainNotices();
-  TakeNotices();
+  Mark(mConnection->DrainNotices());
 }
 
 void RandRDisplayServices::TakeNotices() {
   if (mLost) return;
-  const bool randr = mConnection->TakeNotices();
+  Mark(mConnection->TakeNotices());
+}
+
+void RandRDisplayServices::Mark(const QList<RandR::Notice>& notices) {
   if (!mConnection->IsAlive()) {
     LoseConnection();
-  } else if (randr) {
-    mStale = true;
-    QueueDelivery();
+    return;
   }
+  if (notices.isEmpty()) return;
+  for (const RandR::Notice& notice : notices)
+    RandR::MarkStale(mState, mConnection->EdidAtom(), notice, mPending);
+  // Most notices repeat what was read.
+  if (mPending.Any()) QueueDelivery();
 }
 
 void RandRDisplayServices::QueueDelivery() {
@@ -306,7 +317,7 @@ void RandRDisplayServices::QueueDelivery() {
 void RandRDisplayServices::DeliverNotices() {
   if (!mMonitoring) return;
   try {
-    if (mStale) Reload();
+    CatchUp();
     const auto changes = RandRChanges(mNotified, mModel);
     mNotified = mModel;
     for (const auto& [display, flags] : changes) NotifyReconfiguration(display, flags);
@@ -319,7 +330,7 @@ void RandRDisplayServices::DeliverNotices() {
 void RandRDisplayServices::LoseConnection() {
   if (mLost) return;
   mLost = true;
-  mStale = false;
+  mPending = {};
   mUnlisted = false;
   mModel = RandRDisplayModel();
   mState = RandR::ScreenState();
@@ -330,7 +341,7 @@ void RandRDisplayServices::LoseConnection() {
 }
 
 void RandRDisplayServices::CatchUp() {
-  if (mStale) Reload();
+  if (mPending.Any()) Update(mPending);
 }
 
 const RandRDisplay& RandRDisplayServices::Read(DisplayID id) {
@@ -344,7 +355,12 @@ const RandRDisplay& RandRDisplayServices::Read(DisplayID id) {
 
 std::optional<QList<DisplayID>> RandRDisplayServices::OnlineDisplays() {
   PollNotices();
-  if ((mStale || !mUnlisted) && !Reload()) return std::nullopt;
+  if (mPending.Any() || !mUnlisted) {
+    // Notices still on their way are not waited for: the timestamps tell.
+    RandR::Stale stale = mPending;
+    stale.unheard = true;
+    if (!Update(stale)) return std::nullopt;
+  }
   mUnlisted = false;
   QList<DisplayID> ids;
   for (const RandRDisplay& d : mModel.displays) ids.append(d.id);

@@ -2,8 +2,9 @@
 // The display services of an X server with RandR 1.2 or later. Each
 // connected output is a display (active while it drives a CRTC); the
 // display ID is the output's XID. Reads are answered from one read of the
-// server's state, taken anew for every online list and after every change
-// notice. Transactions hold the server grab from begin to complete or
+// server's state, brought up to date in what the change notices name, and
+// for every online list also in what the server's timestamps say changed
+// unheard. Transactions hold the server grab from begin to complete or
 // cancel. RandR notices reach the listeners on the main thread, one per
 // changed display; X11 sends no notice before a change. A storm of changes
 // is read and told at most once per kNoticeGapMs, its last state always.
@@ -23,7 +24,7 @@ class X11Connection;
 
 class RandRDisplayServices : public DisplayServices {
  public:
-  // Each telling reads every output's modes and EDID again.
+  // Each telling reads again what the notices since the last one name.
   static constexpr qint64 kNoticeGapMs = 200;
 
   // Null with the reason when the display cannot be opened or lacks
@@ -62,16 +63,18 @@ class RandRDisplayServices : public DisplayServices {
   explicit RandRDisplayServices(std::unique_ptr<RandRConnection> connection);
   static std::unique_ptr<RandRDisplayServices> Open(std::unique_ptr<RandRConnection> connection);
 
-  // Reads the server's state; false once the server has gone away.
+  // Reads the server's whole state; false once the server has gone away.
   bool Reload();
-  // Reloads when a notice has come in since the last read (heard notices
-  // mark the state stale).
+  // Reads again what is stale; false once the server has gone away.
+  bool Update(RandR::Stale stale);
+  // Reads again what the notices heard since the last read name.
   void CatchUp();
   // The display as last read; raises for one that is not connected.
   const RandRDisplay& Read(DisplayID id);
   // Handles what has arrived on the connection, then the notices heard.
   void PollNotices();
   void TakeNotices();
+  void Mark(const QList<RandR::Notice>& notices);
   void QueueDelivery();
   void DeliverNotices();
   void LoseConnection();
@@ -82,7 +85,7 @@ class RandRDisplayServices : public DisplayServices {
   RandR::ScreenState mState;
   RandRDisplayModel mModel;
   RandRDisplayModel mNotified;  // what the listeners were last told about
-  bool mStale = true;
+  RandR::Stale mPending{true};  // what notices say changed since the read
   // Read, and no display list given from it yet: the next list takes it
   // unless a notice has come in since (the start-up's first list takes what
   // opening read).

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <cstdlib>
 
+#include "platform/x11/RootChangeGate.h"
+
 // Xlib last, for its macros that read Qt's display: they clash with Qt's names.
 #include <X11/Xlib.h>
 
@@ -58,6 +60,13 @@ std::shared_ptr<X11Connection> X11Connection::ForApplication() {
   for (int i = 0; i < connection->mScreenNumber && screens.rem > 1; ++i) xcb_screen_next(&screens);
   connection->mScreen = screens.data;
   connection->mQtEvents = std::make_unique<QtEvents>(connection.get());
+  X11Connection* self = connection.get();
+  connection->mRootGate = std::make_unique<RootChangeGate>(
+      connection->Root(), [self](const xcb_configure_notify_event_t& event) {
+        if (self->IsAlive()) self->SendToSelf(&event);
+      });
+  connection->Listen(
+      [self](const xcb_generic_event_t& event) { return self->mRootGate->Keep(event); });
   shared = connection;
   return connection;
 }
@@ -86,6 +95,13 @@ std::shared_ptr<X11Connection> X11Connection::Open(const QByteArray& displayName
 }
 
 X11Connection::~X11Connection() {
+  // Qt is not to miss the root's last change.
+  if (mRootGate) mRootGate->Flush();
+  mRootGate.reset();
+  if (mSelf && IsAlive()) {
+    xcb_destroy_window(mConnection, mSelf);
+    xcb_flush(mConnection);
+  }
   mQtEvents.reset();
   mContext.reset();
   if (mOwned) xcb_disconnect(mConnection);
@@ -147,6 +163,18 @@ void X11Connection::SelectEvents(xcb_window_t window, quint32 mask) {
   xcb_discard_reply(mConnection, xcb_change_window_attributes_checked(mConnection, window,
                                                                       XCB_CW_EVENT_MASK, &events)
                                      .sequence);
+  xcb_flush(mConnection);
+}
+
+void X11Connection::SendToSelf(const void* event) {
+  if (!mSelf) {
+    // An event sent to a window with no event mask goes to the client that
+    // made the window.
+    mSelf = xcb_generate_id(mConnection);
+    xcb_create_window(mConnection, XCB_COPY_FROM_PARENT, mSelf, Root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+  }
+  xcb_send_event(mConnection, 0, mSelf, XCB_EVENT_MASK_NO_EVENT, static_cast<const char*>(event));
   xcb_flush(mConnection);
 }
 

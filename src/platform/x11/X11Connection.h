@@ -23,6 +23,7 @@
 
 class QObject;
 class QSocketNotifier;
+class RootChangeGate;
 
 class X11Connection {
  public:
@@ -47,6 +48,8 @@ class X11Connection {
   QByteArray DisplayName() const { return mDisplayName; }
   // False once the server has gone away.
   bool IsAlive() const;
+  // Whether this is Qt's connection, whose events Qt reads.
+  bool IsApplications() const { return !mOwned; }
 
   // The listener hears every event from now on until Unlisten; `lost` is
   // called once if the server goes away (Qt ends the process itself when
@@ -58,6 +61,10 @@ class X11Connection {
   // what else on the connection selected there. A window that is gone is
   // left alone.
   void SelectEvents(xcb_window_t window, quint32 mask);
+
+  // Sends the event to this client alone, through the server: it comes
+  // back after what the server sent before, marked as sent by a client.
+  void SendToSelf(const void* event);
 
   // Handles every event that has arrived on a connection of its own (Qt
   // hands over those of its connection by itself).
@@ -100,6 +107,9 @@ class X11Connection {
   std::unique_ptr<QtEvents> mQtEvents;
   std::unique_ptr<QObject> mContext;  // owns the socket notifier and idle hook
   QSocketNotifier* mNotifier = nullptr;
+  // On Qt's connection: the root's changes reach Qt coalesced.
+  std::unique_ptr<RootChangeGate> mRootGate;
+  xcb_window_t mSelf = 0;  // a window of this client's, for SendToSelf
   // A list: listeners may come and go while an event is delivered.
   std::list<Entry> mListeners;
   int mNextId = 1;

@@ -26,6 +26,7 @@
 #include "app/SystemFonts.h"
 #include "base/DebugLog.h"
 #include "base/RuntimeException.h"
+#include "base/Scheduler.h"
 #include "base/TextCompare.h"
 #include "foundation/GlobalMethods.h"
 #include "foundation/HeapTrim.h"
@@ -63,7 +64,17 @@ void EnableIfPresent(DesktopMenuItemTQR* (*accessor)()) {
 }
 
 // A panel that grows or a screen that changes its free area fits the open
-// windows into what is left.
+// windows into what is left: at once, and in a storm of changes once a gap,
+// with the last area. Never destroyed: the scheduler may be gone before the
+// statics.
+const char kFreeAreas = 0;
+Scheduler::CoalescedCall& FreeAreaRefit() {
+  static auto* const refit =
+      new Scheduler::CoalescedCall({&kFreeAreas, "KeepWindowsOnScreen"},
+                                   {0, 0, Windowing::kRefitGapMs}, &Windowing::KeepWindowsOnScreen);
+  return *refit;
+}
+
 void WatchFreeAreas() {
   static QPointer<QGuiApplication> watched;
   auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -71,7 +82,7 @@ void WatchFreeAreas() {
   watched = application;
   const auto watch = [](QScreen* screen) {
     QObject::connect(screen, &QScreen::availableGeometryChanged, screen,
-                     [] { Windowing::KeepWindowsOnScreen(); });
+                     [] { FreeAreaRefit().Request(); });
   };
   for (QScreen* screen : QGuiApplication::screens()) watch(screen);
   QObject::connect(application, &QGuiApplication::screenAdded, application, watch);

@@ -336,7 +336,9 @@ void OpeningControlSweep(const QList<QWidget*>& controls);
 void ResetUndoOf(const QList<QWidget*>& controls);
 
 // Fits every shown window into the free area of its screen again, as when
-// a panel grew.
+// a panel grew. A change of a screen's free area does so at once, and
+// while the changes go on at most once every kRefitGapMs.
+constexpr qint64 kRefitGapMs = 200;
 void KeepWindowsOnScreen();
 
 // Centres the window's content on the main screen's free area, at its size

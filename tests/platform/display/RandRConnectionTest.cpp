@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <xcb/randr.h>
+
+#include <functional>
 
 #include "base/RuntimeException.h"
 #include "platform/display/RandRConnection.h"
+#include "platform/x11/X11Connection.h"
 #include "support/EdidBuilder.h"
 #include "support/XorgDummyServer.h"
 
@@ -83,7 +87,7 @@ TEST(RandRConnectionTest, SurvivesTheServerGoingAway) {
   auto connection = RandRConnection::Open(server.DisplayName().toLatin1(), &why);
   ASSERT_TRUE(connection) << why.toStdString();
   server.Stop();
-  EXPECT_FALSE(connection->DrainNotices());
+  EXPECT_TRUE(connection->DrainNotices().isEmpty());
   EXPECT_THROW(connection->ReadState(), PlatformException);
   EXPECT_FALSE(connection->IsAlive());
   EXPECT_EQ(connection->Grab(), RandR::Error::kInvalidConnection);
@@ -109,3 +113,189 @@ TEST(RandRConnectionTest, ReportsRefusedRequestsAsErrorNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// One output driven at 1920 x 1080, one connected and off, a CRTC free.
+RandR::ScreenState TwoOutputs() {
+  RandR::ScreenState s;
+  s.width = 1920;
+  s.height = 1080;
+  s.mmWidth = 508;
+  s.mmHeight = 286;
+  s.configTimestamp = 100;
+  s.modes = {{0x50, "1920x1080", 1920, 1080, 60.0, false, false},
+             {0x51, "1280x720", 1280, 720, 60.0, false, false}};
+  RandR::Crtc on;
+  on.id = 0x40;
+  on.mode = 0x50;
+  on.width = 1920;
+  on.height = 1080;
+  on.outputs = {0x60};
+  RandR::Crtc off;
+  off.id = 0x41;
+  s.crtcs = {on, off};
+  for (quint32 id : {0x60u, 0x61u}) {
+    RandR::Output o;
+    o.id = id;
+    o.name = id == 0x60 ? "DP-1" : "DP-2";
+    o.connected = true;
+    o.crtc = id == 0x60 ? 0x40 : 0;
+    o.crtcs = {0x40, 0x41};
+    o.modes = {0x50, 0x51};
+    s.outputs.append(o);
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(RandRStaleTest, ANoticeMarksWhatItSaysChangedAndARepeatNothing) {
+  using Kind = RandR::Notice::Kind;
+  constexpr quint32 kEdid = 0x99;
+  const auto screen = [](int width, int height, quint64 config = 100) {
+    return RandR::Notice{.configTimestamp = config,
+                         .width = width,
+                         .height = height,
+                         .mmWidth = 508,
+                         .mmHeight = 286};
+  };
+  const auto crtc = [](quint32 id, quint32 mode, int x = 0, int y = 0, quint16 rotation = 1) {
+    return RandR::Notice{
+        .kind = Kind::Crtc, .id = id, .x = x, .y = y, .mode = mode, .rotation = rotation};
+  };
+  const auto output = [](quint32 id, quint32 onCrtc, quint32 mode, bool connected = true,
+                         quint64 config = 100) {
+    return RandR::Notice{.kind = Kind::Output,
+                         .id = id,
+                         .configTimestamp = config,
+                         .mode = mode,
+                         .crtc = onCrtc,
+                         .connected = connected};
+  };
+  const auto property = [](quint32 id, quint32 atom) {
+    return RandR::Notice{.kind = Kind::OutputProperty, .id = id, .property = atom};
+  };
+  struct Row {
+    const char* what;
+    RandR::Notice notice;
+    bool everything, screen;
+    QSet<quint32> crtcs, outputs, edids;
+  } rows[] = {
+      {"a screen as read", screen(1920, 1080), false, false, {}, {}, {}},
+      {"a larger screen", screen(3200, 1080), false, true, {}, {}, {}},
+      {"a new configuration", screen(1920, 1080, 101), true, false, {}, {}, {}},
+      {"a CRTC as read", crtc(0x40, 0x50), false, false, {}, {}, {}},
+      {"a CRTC off as read", crtc(0x41, 0), false, false, {}, {}, {}},
+      {"another mode", crtc(0x40, 0x51), false, false, {0x40}, {}, {}},
+      {"moved", crtc(0x40, 0x50, 0, 200), false, false, {0x40}, {}, {}},
+      {"turned", crtc(0x40, 0x50, 0, 0, 2), false, false, {0x40}, {}, {}},
+      {"a CRTC turned on", crtc(0x41, 0x51, 1920, 0), false, false, {0x41}, {}, {}},
+      {"a mode unknown yet", crtc(0x40, 0x77), false, true, {0x40}, {}, {}},
+      {"an unknown CRTC", crtc(0x42, 0x50), true, false, {}, {}, {}},
+      // The primary output may have moved: repeats read the screen alone.
+      {"an output as read", output(0x60, 0x40, 0x50), false, true, {}, {}, {}},
+      {"an output off as read", output(0x61, 0, 0), false, true, {}, {}, {}},
+      {"an output turned on", output(0x61, 0x41, 0x51), false, true, {0x41}, {0x61}, {}},
+      {"an output moved", output(0x60, 0x41, 0x50), false, true, {0x40, 0x41}, {0x60}, {}},
+      {"its CRTC's mode", output(0x60, 0x40, 0x51), false, true, {0x40}, {}, {}},
+      {"unplugged", output(0x61, 0, 0, false), false, true, {}, {0x61}, {0x61}},
+      {"a mode added to it", output(0x60, 0x40, 0x50, true, 101), true, false, {}, {}, {}},
+      {"an unknown output", output(0x62, 0, 0), true, false, {}, {}, {}},
+      {"its EDID", property(0x61, kEdid), false, false, {}, {}, {0x61}},
+      {"another property", property(0x61, 0x98), false, false, {}, {}, {}},
+      {"an output or CRTC came or went", RandR::Notice{Kind::Resources}, true, false, {}, {}, {}},
+  };
+  const RandR::ScreenState read = TwoOutputs();
+  for (const Row& row : rows) {
+    RandR::Stale stale;
+    RandR::MarkStale(read, kEdid, row.notice, stale);
+    EXPECT_EQ(stale.everything, row.everything) << row.what;
+    if (stale.everything) continue;
+    EXPECT_EQ(stale.screen, row.screen) << row.what;
+    EXPECT_FALSE(stale.unheard) << row.what;
+    EXPECT_EQ(stale.crtcs, row.crtcs) << row.what;
+    EXPECT_EQ(stale.outputs, row.outputs) << row.what;
+    EXPECT_EQ(stale.edids, row.edids) << row.what;
+  }
+}
+
+// What the notices of a change name, read again into the read from before
+// it, gives what a whole read gives after it; so does asking the server's
+// timestamps what changed unheard. The notices the server sends again when
+// the client selects RandR input anew, as Qt does for each screen it reads,
+// name nothing but the screen.
+TEST(RandRConnectionTest, ReadingWhatTheNoticesNameCatchesUpWithTheServer) {
+  XorgDummyServer server;
+  START_XORG_OR_SKIP(server);
+  ASSERT_TRUE(server.EnableOutput("DUMMY1", "1024x768", 2048, 0));
+  QString why;
+  std::shared_ptr<X11Connection> x11 = X11Connection::Open(server.DisplayName().toLatin1(), &why);
+  ASSERT_TRUE(x11) << why.toStdString();
+  std::unique_ptr<RandRConnection> connection = RandRConnection::Open(x11, &why);
+  ASSERT_TRUE(connection) << why.toStdString();
+  const auto xrandr = [&](const QStringList& arguments) {
+    return [&server, arguments] { return server.Xrandr(arguments) == 0; };
+  };
+  const auto edid = [&](QByteArray blob) {
+    return [&server, blob] { return server.SetEdid("DUMMY0", blob); };
+  };
+  struct Row {
+    const char* what;
+    std::function<bool()> change;
+    bool everything;  // the notices name more than the server can be asked in one go
+    bool unheard;     // the timestamps show it
+  } rows[] = {
+      {"a mode", xrandr({"--output", "DUMMY1", "--mode", "800x600"}), false, true},
+      {"a place", xrandr({"--output", "DUMMY1", "--pos", "2048x100"}), false, true},
+      {"the primary output", xrandr({"--output", "DUMMY1", "--primary"}), false, false},
+      {"an EDID", edid(EdidBuilder{}.Build()), false, false},
+      {"another EDID", edid(EdidBuilder{.name = "OTHER"}.Build()), false, false},
+      {"no EDID", edid({}), false, false},
+      {"an output off", xrandr({"--output", "DUMMY1", "--off"}), false, true},
+      {"an output on", xrandr({"--output", "DUMMY1", "--mode", "1024x768", "--pos", "2048x0"}),
+       false, true},
+      {"a mode added",
+       [&] {
+         return server.Xrandr({"--newmode", "1200x720_added", "72.25", "1200", "1260", "1380",
+                               "1560", "720", "723", "733", "772", "-hsync", "+vsync"}) == 0 &&
+                server.Xrandr({"--addmode", "DUMMY1", "1200x720_added"}) == 0;
+       },
+       true, true},
+      // Last: each xrandr fits the screen to the outputs again.
+      {"a larger screen", xrandr({"--fb", "4000x1600"}), false, true},
+  };
+  for (const Row& row : rows) {
+    const RandR::ScreenState before = connection->ReadState();
+    connection->DrainNotices();
+    ASSERT_TRUE(row.change()) << row.what;
+    RandR::Stale stale;
+    for (const RandR::Notice& notice : connection->DrainNotices())
+      RandR::MarkStale(before, connection->EdidAtom(), notice, stale);
+    const RandR::ScreenState after = connection->ReadState();
+    EXPECT_EQ(stale.everything, row.everything) << row.what;
+    RandR::ScreenState caughtUp = before;
+    EXPECT_TRUE(connection->Refresh(caughtUp, stale)) << row.what;
+    // The notices' read leaves the CRTCs' timestamp for the next list to ask.
+    caughtUp.timestamp = after.timestamp;
+    EXPECT_TRUE(caughtUp == after) << row.what;
+    if (row.unheard) {
+      RandR::ScreenState asked = before;
+      EXPECT_TRUE(connection->Refresh(asked, RandR::Stale{.unheard = true})) << row.what;
+      EXPECT_TRUE(asked == after) << row.what;
+    }
+
+    const xcb_void_cookie_t select = xcb_randr_select_input_checked(
+        x11->get(), x11->Root(),
+        XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+            XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
+    free(xcb_request_check(x11->get(), select));
+    const QList<RandR::Notice> repeated = connection->DrainNotices();
+    RandR::Stale again;
+    for (const RandR::Notice& notice : repeated)
+      RandR::MarkStale(after, connection->EdidAtom(), notice, again);
+    EXPECT_FALSE(again.everything || !again.crtcs.isEmpty() || !again.outputs.isEmpty() ||
+                 !again.edids.isEmpty())
+        << row.what << ": " << repeated.size() << " notices repeated";
+  }
+}

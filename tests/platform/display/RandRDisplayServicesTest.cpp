@@ -242,6 +242,53 @@ TEST_F(RandRServicesTest, AStormOfChangesIsToldOnceAGapEndingOnTheLastState) {
   Scheduler::UseSystemClock();
 }
 
+// What the notices name is read again before it is told, with no list
+// asked for: an EDID given to one output, a mode added to another and
+// that mode set are each told and shown.
+TEST_F(RandRServicesTest, ANewEdidAndAnAddedModeAreToldAndShownFromTheirNoticesAlone) {
+  const DisplayID primary = ids["DUMMY0"], other = ids["DUMMY1"];
+  Recorder recorder;
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  const auto tell = [&] {
+    recorder.notices.clear();
+    const bool due = WaitUntil([&] {
+      return Scheduler::IsCallPending({services, "DeliverNotices"});
+    });
+    Settle();
+    clock.Advance(RandRDisplayServices::kNoticeGapMs);
+    return due;
+  };
+  const auto toldOf = [&](DisplayID display, qint64 flag) {
+    return std::any_of(recorder.notices.begin(), recorder.notices.end(),
+                       [&](const auto& n) { return n.first == display && (n.second & flag); });
+  };
+
+  ASSERT_TRUE(
+      server.SetEdid("DUMMY0", EdidBuilder{.serial = 0x5EED, .name = "FIRST MONITOR"}.Build()));
+  ASSERT_TRUE(tell());
+  EXPECT_TRUE(toldOf(primary, kAdded)) << recorder.notices.size() << " notices";
+  EXPECT_FALSE(toldOf(other, ~0));
+  EXPECT_EQ(DictionaryFrom(services->InformationDictionary(primary)->Value("DisplayProductName"))
+                ->Value("en_US")
+                .toString(),
+            "FIRST MONITOR");
+
+  ASSERT_EQ(server.Xrandr({"--newmode", "1200x720_told", "72.25", "1200", "1260", "1380", "1560",
+                           "720", "723", "733", "772", "-hsync", "+vsync"}),
+            0);
+  ASSERT_EQ(server.Xrandr({"--addmode", "DUMMY1", "1200x720_told"}), 0);
+  ASSERT_TRUE(tell());
+  EXPECT_TRUE(toldOf(other, kDesktopShapeChanged)) << recorder.notices.size() << " notices";
+  ASSERT_TRUE(FindMode(*services, other, 1200, 720));
+
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--mode", "1200x720_told"}), 0);
+  ASSERT_TRUE(tell());
+  EXPECT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kSetMode}}));
+  EXPECT_EQ(services->CurrentMode(other)->Width(), 1200);
+  EXPECT_EQ(services->Bounds(other).width, 1200);
+  Scheduler::UseSystemClock();
+}
+
 // The first list takes what opening read: a change made in between is still
 // seen, the main display first, and so is a change after that list.
 TEST_F(RandRServicesTest, TheFirstListAfterOpeningShowsAChangeMadeInBetween) {

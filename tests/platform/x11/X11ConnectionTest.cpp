@@ -116,7 +116,39 @@ TEST_F(X11ConnectionTest, ShortcutsTrayAndRandREachHearTheirEventsOnOneConnectio
       << keys.join(',').toStdString() << " / " << randrNotices << " RandR notices / " << trayChanges
       << " tray changes";
   EXPECT_EQ(keys, (QStringList{"down", "up"}));
-  EXPECT_TRUE(randr->TakeNotices());
+  EXPECT_FALSE(randr->TakeNotices().isEmpty());
+}
+
+// What the connection sends itself comes back to it alone, through the
+// server, marked as sent by a client: a change of the root window given back
+// to Qt reaches no other client that listens to the root.
+TEST_F(X11ConnectionTest, AnEventSentToItselfComesBackToThisClientAlone) {
+  const xcb_window_t root = connection->Root();
+  const quint32 structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  free(xcb_request_check(
+      other, xcb_change_window_attributes_checked(other, root, XCB_CW_EVENT_MASK, &structure)));
+  QList<xcb_configure_notify_event_t> heard;
+  connection->Listen([&](const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
+      heard.append(reinterpret_cast<const xcb_configure_notify_event_t&>(event));
+    return false;
+  });
+  xcb_configure_notify_event_t change{};
+  change.response_type = XCB_CONFIGURE_NOTIFY;
+  change.event = change.window = root;
+  change.width = 1234;
+  connection->SendToSelf(&change);
+  connection->Sync();
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].response_type, XCB_CONFIGURE_NOTIFY | 0x80);
+  EXPECT_EQ(heard[0].event, root);
+  EXPECT_EQ(heard[0].width, 1234);
+
+  free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  while (xcb_generic_event_t* event = xcb_poll_for_event(other)) {
+    EXPECT_NE(event->response_type & 0x7f, XCB_CONFIGURE_NOTIFY);
+    free(event);
+  }
 }
 
 // Qt's windows are on the same connection: the shortcut still comes while

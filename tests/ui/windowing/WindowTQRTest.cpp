@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -18,6 +19,8 @@
 #include "platform/activation/ApplicationActivation.h"
 #include "ui/windowing/ContainerTQR.h"
 #include "ui/windowing/WindowMenu.h"
+#include "ui/windowing/WindowPlacement.h"
+#include "ui/windowing/WindowScreens.h"
 #include "ui/windowing/WindowTQR.h"
 
 namespace {
@@ -186,6 +189,50 @@ TEST_F(WindowTQRTest, AWindowThatGoesLeavesTheStylePicturesAndTrimsTheHeapOnceQu
   clock.Advance(1);
   EXPECT_EQ(trims, 1);
   HeapTrim::Trimmer() = trimmer;
+  Scheduler::UseSystemClock();
+}
+
+// A screen whose free area changes has the open windows fitted into it at
+// once, and while the changes go on once a gap, into the area as it is
+// then.
+TEST_F(WindowTQRTest, AFreeAreaThatChangesRefitsTheWindowsAtOnceThenOnceAGap) {
+  const auto savedDisplays = WindowPlacement::DisplaySource();
+  const auto savedScreens = WindowPlacement::ScreenSource();
+  int panel = 0;  // a panel along the screen's top
+  WindowPlacement::DisplaySource() = [&panel] {
+    return QList<WindowPlacement::DisplayArea>{{0, 0, 1024, 768, panel, 768 - panel}};
+  };
+  WindowPlacement::ScreenSource() = [&panel] {
+    return QList<WindowPlacement::ShownScreen>{
+        {QRect(0, 0, 1024, 768), QRect(0, panel, 1024, 768 - panel)}};
+  };
+  RecordingWindow window(QStringLiteral("Refitted"));
+  window.move(100, 10);
+  window.show();
+  QApplication::processEvents();
+  const auto top = [&] { return window.geometry().marginsAdded(window.FrameMarginsTQR()).top(); };
+  ASSERT_LT(top(), 200);
+  Scheduler::ManualClock& clock = Scheduler::UseManualClock();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const auto grow = [&](int height) {
+    panel = height;
+    emit screen->availableGeometryChanged(QRect(0, panel, 1024, 768 - panel));
+  };
+
+  grow(200);
+  clock.Advance(0);
+  EXPECT_EQ(top(), 200);
+  clock.Advance(50);
+  grow(300);
+  clock.Advance(50);
+  grow(400);
+  clock.Advance(Windowing::kRefitGapMs - 101);
+  EXPECT_EQ(top(), 200);
+  clock.Advance(1);
+  EXPECT_EQ(top(), 400);
+
+  WindowPlacement::DisplaySource() = savedDisplays;
+  WindowPlacement::ScreenSource() = savedScreens;
   Scheduler::UseSystemClock();
 }
 
