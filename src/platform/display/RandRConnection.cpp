@@ -62,7 +62,7 @@ bool RandRConnection::Impl::Hear(const xcb_generic_event_t& event) {
     const auto& change = reinterpret_cast<const xcb_randr_screen_change_notify_event_t&>(event);
     if (change.root != connection->Root()) return false;
     // The sizes come turned with the first CRTC.
-    const bool swapped = (change.rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+    const bool swapped = RandR::SwapsAxes(change.rotation);
     mmWidth = swapped ? change.mheight : change.mwidth;
     mmHeight = swapped ? change.mwidth : change.mheight;
     notice.configTimestamp = change.config_timestamp;
@@ -198,7 +198,7 @@ double RotationDegrees(quint16 rotation) {
 bool SwapsAxes(quint16 rotation) { return (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0; }
 
 bool Stale::Any() const {
-  return everything || screen || unheard || !crtcs.isEmpty() || !outputs.isEmpty() ||
+  return everything || screen || primary || unheard || !crtcs.isEmpty() || !outputs.isEmpty() ||
          !edids.isEmpty();
 }
 
@@ -239,7 +239,7 @@ void MarkStale(const ScreenState& read, quint32 edidAtom, const Notice& notice, 
       }
       // A new primary output is told only by notices of the outputs that
       // repeat all else.
-      stale.screen = true;
+      stale.primary = true;
       if (notice.crtc != output->crtc || notice.connected != output->connected) {
         stale.outputs.insert(notice.id);
         for (quint32 crtc : {notice.crtc, output->crtc})
@@ -437,7 +437,6 @@ class ReadBatch {
   void AskScreen() {
     xcb_connection_t* c = mImpl.c();
     const xcb_window_t root = mImpl.connection->Root();
-    mScreen = true;
     if (mProbe) {
       ++gProbeCount;
       mProbing = xcb_randr_get_screen_resources(c, root);
@@ -446,7 +445,12 @@ class ReadBatch {
     }
     mGeometry = xcb_get_geometry(c, root);
     mRange = xcb_randr_get_screen_size_range(c, root);
-    if (mImpl.minor >= 3) mPrimary = xcb_randr_get_output_primary(c, root);
+    AskPrimary();
+  }
+
+  void AskPrimary() {
+    if (mImpl.minor >= 3)
+      mPrimary = xcb_randr_get_output_primary(mImpl.c(), mImpl.connection->Root());
   }
 
   void AskCrtc(quint32 crtc, quint64 configTimestamp) {
@@ -497,9 +501,7 @@ class ReadBatch {
       state.maxWidth = r->max_width;
       state.maxHeight = r->max_height;
     }
-    if (mImpl.minor >= 3)
-      if (auto r = Answer(c, mPrimary, xcb_randr_get_output_primary_reply))
-        state.primary = r->output;
+    TakePrimary(state);
     state.depth = mImpl.connection->Screen().root_depth;
     state.mmWidth = mImpl.mmWidth;
     state.mmHeight = mImpl.mmHeight;
@@ -508,6 +510,12 @@ class ReadBatch {
       state.modes = ModesOf(res);
     }
     return read;
+  }
+
+  void TakePrimary(RandR::ScreenState& state) {
+    if (mImpl.minor >= 3)
+      if (auto r = Answer(mImpl.c(), mPrimary, xcb_randr_get_output_primary_reply))
+        state.primary = r->output;
   }
 
   // Each CRTC asked, read into its place in `state` or added; false when
@@ -613,7 +621,6 @@ class ReadBatch {
 
   const RandRConnection::Impl& mImpl;
   const bool mProbe;
-  bool mScreen = false;
   xcb_randr_get_screen_resources_cookie_t mProbing{};
   xcb_randr_get_screen_resources_current_cookie_t mCurrent{};
   xcb_get_geometry_cookie_t mGeometry{};
@@ -678,12 +685,16 @@ bool RandRConnection::Refresh(RandR::ScreenState& state, const RandR::Stale& sta
   RandR::ScreenState next = state;
   const bool screen = stale.screen || stale.unheard;
   ReadBatch batch(*d, false);
-  if (screen) batch.AskScreen();
+  if (screen)
+    batch.AskScreen();
+  else if (stale.primary)
+    batch.AskPrimary();
   for (quint32 crtc : stale.crtcs) batch.AskCrtc(crtc, state.configTimestamp);
   for (quint32 output : stale.outputs) batch.AskOutput(output, state.configTimestamp);
   for (quint32 output : stale.edids) batch.AskEdid(output);
   Resources res;
   const bool screenRead = screen && batch.TakeScreen(next, res);
+  if (!screen && stale.primary) batch.TakePrimary(next);
   const bool crtcsRead = batch.TakeCrtcs(next);
   const bool outputsRead = batch.TakeOutputs(next);
   ThrowIfLost();
@@ -697,6 +708,8 @@ bool RandRConnection::Refresh(RandR::ScreenState& state, const RandR::Stale& sta
       if (list[i].id != ids[size_t(i)]) return false;
     return true;
   };
+  // A new primary output also puts its CRTC first in the server's list.
+  if (!screen && stale.primary && next.primary != state.primary) return everything();
   if (!crtcsRead || !outputsRead ||
       (screenRead && (res.configTimestamp != state.configTimestamp ||
                       !sameIds(state.crtcs, res.crtcs) || !sameIds(state.outputs, res.outputs))))

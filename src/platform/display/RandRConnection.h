@@ -133,6 +133,8 @@ struct Stale {
   bool everything = false;
   // The screen's size, limits, primary output and modes.
   bool screen = false;
+  // The primary output alone.
+  bool primary = false;
   // The screen, and every CRTC, or everything, where the server's
   // timestamps moved on since they were read: whatever no notice was heard
   // of yet.

@@ -179,32 +179,39 @@ TEST(RandRStaleTest, ANoticeMarksWhatItSaysChangedAndARepeatNothing) {
   struct Row {
     const char* what;
     RandR::Notice notice;
-    bool everything, screen;
+    bool everything, screen, primary;
     QSet<quint32> crtcs, outputs, edids;
   } rows[] = {
-      {"a screen as read", screen(1920, 1080), false, false, {}, {}, {}},
-      {"a larger screen", screen(3200, 1080), false, true, {}, {}, {}},
-      {"a new configuration", screen(1920, 1080, 101), true, false, {}, {}, {}},
-      {"a CRTC as read", crtc(0x40, 0x50), false, false, {}, {}, {}},
-      {"a CRTC off as read", crtc(0x41, 0), false, false, {}, {}, {}},
-      {"another mode", crtc(0x40, 0x51), false, false, {0x40}, {}, {}},
-      {"moved", crtc(0x40, 0x50, 0, 200), false, false, {0x40}, {}, {}},
-      {"turned", crtc(0x40, 0x50, 0, 0, 2), false, false, {0x40}, {}, {}},
-      {"a CRTC turned on", crtc(0x41, 0x51, 1920, 0), false, false, {0x41}, {}, {}},
-      {"a mode unknown yet", crtc(0x40, 0x77), false, true, {0x40}, {}, {}},
-      {"an unknown CRTC", crtc(0x42, 0x50), true, false, {}, {}, {}},
-      // The primary output may have moved: repeats read the screen alone.
-      {"an output as read", output(0x60, 0x40, 0x50), false, true, {}, {}, {}},
-      {"an output off as read", output(0x61, 0, 0), false, true, {}, {}, {}},
-      {"an output turned on", output(0x61, 0x41, 0x51), false, true, {0x41}, {0x61}, {}},
-      {"an output moved", output(0x60, 0x41, 0x50), false, true, {0x40, 0x41}, {0x60}, {}},
-      {"its CRTC's mode", output(0x60, 0x40, 0x51), false, true, {0x40}, {}, {}},
-      {"unplugged", output(0x61, 0, 0, false), false, true, {}, {0x61}, {0x61}},
-      {"a mode added to it", output(0x60, 0x40, 0x50, true, 101), true, false, {}, {}, {}},
-      {"an unknown output", output(0x62, 0, 0), true, false, {}, {}, {}},
-      {"its EDID", property(0x61, kEdid), false, false, {}, {}, {0x61}},
-      {"another property", property(0x61, 0x98), false, false, {}, {}, {}},
-      {"an output or CRTC came or went", RandR::Notice{Kind::Resources}, true, false, {}, {}, {}},
+      {"a screen as read", screen(1920, 1080), false, false, false, {}, {}, {}},
+      {"a larger screen", screen(3200, 1080), false, true, false, {}, {}, {}},
+      {"a new configuration", screen(1920, 1080, 101), true, false, false, {}, {}, {}},
+      {"a CRTC as read", crtc(0x40, 0x50), false, false, false, {}, {}, {}},
+      {"a CRTC off as read", crtc(0x41, 0), false, false, false, {}, {}, {}},
+      {"another mode", crtc(0x40, 0x51), false, false, false, {0x40}, {}, {}},
+      {"moved", crtc(0x40, 0x50, 0, 200), false, false, false, {0x40}, {}, {}},
+      {"turned", crtc(0x40, 0x50, 0, 0, 2), false, false, false, {0x40}, {}, {}},
+      {"a CRTC turned on", crtc(0x41, 0x51, 1920, 0), false, false, false, {0x41}, {}, {}},
+      {"a mode unknown yet", crtc(0x40, 0x77), false, true, false, {0x40}, {}, {}},
+      {"an unknown CRTC", crtc(0x42, 0x50), true, false, false, {}, {}, {}},
+      // The primary output may have moved: repeats read it alone.
+      {"an output as read", output(0x60, 0x40, 0x50), false, false, true, {}, {}, {}},
+      {"an output off as read", output(0x61, 0, 0), false, false, true, {}, {}, {}},
+      {"an output turned on", output(0x61, 0x41, 0x51), false, false, true, {0x41}, {0x61}, {}},
+      {"an output moved", output(0x60, 0x41, 0x50), false, false, true, {0x40, 0x41}, {0x60}, {}},
+      {"its CRTC's mode", output(0x60, 0x40, 0x51), false, false, true, {0x40}, {}, {}},
+      {"unplugged", output(0x61, 0, 0, false), false, false, true, {}, {0x61}, {0x61}},
+      {"a mode added to it", output(0x60, 0x40, 0x50, true, 101), true, false, false, {}, {}, {}},
+      {"an unknown output", output(0x62, 0, 0), true, false, false, {}, {}, {}},
+      {"its EDID", property(0x61, kEdid), false, false, false, {}, {}, {0x61}},
+      {"another property", property(0x61, 0x98), false, false, false, {}, {}, {}},
+      {"an output or CRTC came or went",
+       RandR::Notice{Kind::Resources},
+       true,
+       false,
+       false,
+       {},
+       {},
+       {}},
   };
   const RandR::ScreenState read = TwoOutputs();
   for (const Row& row : rows) {
@@ -213,6 +220,7 @@ TEST(RandRStaleTest, ANoticeMarksWhatItSaysChangedAndARepeatNothing) {
     EXPECT_EQ(stale.everything, row.everything) << row.what;
     if (stale.everything) continue;
     EXPECT_EQ(stale.screen, row.screen) << row.what;
+    EXPECT_EQ(stale.primary, row.primary) << row.what;
     EXPECT_FALSE(stale.unheard) << row.what;
     EXPECT_EQ(stale.crtcs, row.crtcs) << row.what;
     EXPECT_EQ(stale.outputs, row.outputs) << row.what;
@@ -224,7 +232,7 @@ TEST(RandRStaleTest, ANoticeMarksWhatItSaysChangedAndARepeatNothing) {
 // it, gives what a whole read gives after it; so does asking the server's
 // timestamps what changed unheard. The notices the server sends again when
 // the client selects RandR input anew, as Qt does for each screen it reads,
-// name nothing but the screen.
+// name nothing but the primary output.
 TEST(RandRConnectionTest, ReadingWhatTheNoticesNameCatchesUpWithTheServer) {
   XorgDummyServer server;
   START_XORG_OR_SKIP(server);
@@ -294,8 +302,8 @@ TEST(RandRConnectionTest, ReadingWhatTheNoticesNameCatchesUpWithTheServer) {
     RandR::Stale again;
     for (const RandR::Notice& notice : repeated)
       RandR::MarkStale(after, connection->EdidAtom(), notice, again);
-    EXPECT_FALSE(again.everything || !again.crtcs.isEmpty() || !again.outputs.isEmpty() ||
-                 !again.edids.isEmpty())
+    EXPECT_FALSE(again.everything || again.screen || !again.crtcs.isEmpty() ||
+                 !again.outputs.isEmpty() || !again.edids.isEmpty())
         << row.what << ": " << repeated.size() << " notices repeated";
   }
 }

@@ -118,6 +118,7 @@ class RandRServicesTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    Scheduler::UseSystemClock();
     Platform::SetDisplayServices(std::make_unique<SimulatedDisplayServices>());
   }
 
@@ -286,7 +287,6 @@ TEST_F(RandRServicesTest, ANewEdidAndAnAddedModeAreToldAndShownFromTheirNoticesA
   EXPECT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kSetMode}}));
   EXPECT_EQ(services->CurrentMode(other)->Width(), 1200);
   EXPECT_EQ(services->Bounds(other).width, 1200);
-  Scheduler::UseSystemClock();
 }
 
 // The first list takes what opening read: a change made in between is still

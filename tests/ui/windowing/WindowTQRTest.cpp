@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -80,6 +81,7 @@ class WindowTQRTest : public ::testing::Test {
     Platform::SetActivation(std::move(activation));
   }
   void TearDown() override {
+    Scheduler::UseSystemClock();
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (qobject_cast<WindowTQR*>(widget)) delete widget;
     // The next test finds an activation service, as every run has one.
@@ -196,8 +198,12 @@ TEST_F(WindowTQRTest, AWindowThatGoesLeavesTheStylePicturesAndTrimsTheHeapOnceQu
 // once, and while the changes go on once a gap, into the area as it is
 // then.
 TEST_F(WindowTQRTest, AFreeAreaThatChangesRefitsTheWindowsAtOnceThenOnceAGap) {
-  const auto savedDisplays = WindowPlacement::DisplaySource();
-  const auto savedScreens = WindowPlacement::ScreenSource();
+  // Put back however the test ends: the sources name its locals.
+  const auto restore = qScopeGuard([savedDisplays = WindowPlacement::DisplaySource(),
+                                    savedScreens = WindowPlacement::ScreenSource()] {
+    WindowPlacement::DisplaySource() = savedDisplays;
+    WindowPlacement::ScreenSource() = savedScreens;
+  });
   int panel = 0;  // a panel along the screen's top
   WindowPlacement::DisplaySource() = [&panel] {
     return QList<WindowPlacement::DisplayArea>{{0, 0, 1024, 768, panel, 768 - panel}};
@@ -230,10 +236,6 @@ TEST_F(WindowTQRTest, AFreeAreaThatChangesRefitsTheWindowsAtOnceThenOnceAGap) {
   EXPECT_EQ(top(), 200);
   clock.Advance(1);
   EXPECT_EQ(top(), 400);
-
-  WindowPlacement::DisplaySource() = savedDisplays;
-  WindowPlacement::ScreenSource() = savedScreens;
-  Scheduler::UseSystemClock();
 }
 
 TEST_F(WindowTQRTest, FloatingTypesAreToolWindowsAndSevenStaysOnTop) {
