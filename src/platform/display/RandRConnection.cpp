@@ -198,8 +198,7 @@ double RotationDegrees(quint16 rotation) {
 bool SwapsAxes(quint16 rotation) { return (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0; }
 
 bool Stale::Any() const {
-  return everything || screen || primary || unheard || !crtcs.isEmpty() || !outputs.isEmpty() ||
-         !edids.isEmpty();
+  return everything || screen || primary || unheard || !crtcs.isEmpty() || !edids.isEmpty();
 }
 
 void MarkStale(const ScreenState& read, quint32 edidAtom, const Notice& notice, Stale& stale) {
@@ -237,14 +236,12 @@ void MarkStale(const ScreenState& read, quint32 edidAtom, const Notice& notice, 
         stale.everything = true;
         return;
       }
-      // A new primary output is told only by notices of the outputs that
-      // repeat all else.
+      // A new primary output, like a new physical size, is told only by
+      // notices of the outputs that repeat all else.
       stale.primary = true;
-      if (notice.crtc != output->crtc || notice.connected != output->connected) {
-        stale.outputs.insert(notice.id);
+      if (notice.crtc != output->crtc || notice.connected != output->connected)
         for (quint32 crtc : {notice.crtc, output->crtc})
           if (crtc) stale.crtcs.insert(crtc);
-      }
       if (notice.connected != output->connected) stale.edids.insert(notice.id);
       if (notice.crtc && notice.crtc == output->crtc &&
           notice.mode != read.FindCrtc(notice.crtc)->mode)
@@ -690,7 +687,11 @@ bool RandRConnection::Refresh(RandR::ScreenState& state, const RandR::Stale& sta
   else if (stale.primary)
     batch.AskPrimary();
   for (quint32 crtc : stale.crtcs) batch.AskCrtc(crtc, state.configTimestamp);
-  for (quint32 output : stale.outputs) batch.AskOutput(output, state.configTimestamp);
+  // The server sends no notice when a mode is taken off an output and moves
+  // none of its timestamps: each read asks every output's modes, in the
+  // same round trip.
+  for (const RandR::Output& output : state.outputs)
+    batch.AskOutput(output.id, state.configTimestamp);
   for (quint32 output : stale.edids) batch.AskEdid(output);
   Resources res;
   const bool screenRead = screen && batch.TakeScreen(next, res);
@@ -725,9 +726,10 @@ bool RandRConnection::Refresh(RandR::ScreenState& state, const RandR::Stale& sta
     if (!all) return everything();
     next.timestamp = res.timestamp;
   }
-  const bool changed = !(next == state);
+  // An unchanged read keeps the lists the model shares.
+  if (next == state) return false;
   state = std::move(next);
-  return changed;
+  return true;
 }
 
 quint32 RandRConnection::EdidAtom() const { return d->edidAtom; }

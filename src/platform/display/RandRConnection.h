@@ -129,6 +129,9 @@ struct Notice {
 };
 
 // What must be read again to bring an earlier read up to the server's.
+// Every output is read again with anything else: the server tells nothing
+// when a mode is taken off an output, and a new physical size only by a
+// notice that repeats all else.
 struct Stale {
   bool everything = false;
   // The screen's size, limits, primary output and modes.
@@ -140,7 +143,6 @@ struct Stale {
   // of yet.
   bool unheard = false;
   QSet<quint32> crtcs;
-  QSet<quint32> outputs;  // what GetOutputInfo tells
   QSet<quint32> edids;
   bool Any() const;
 };
@@ -213,10 +215,10 @@ class RandRConnection {
   // PlatformException when the state cannot be read at all; an output or
   // CRTC that vanishes during the read is left out.
   RandR::ScreenState ReadState();
-  // Reads again what `stale` names into `state`, an earlier read, in one
-  // round trip (two when the timestamps say more changed); reads everything
-  // where an output or CRTC came or went. True when the state changed.
-  // Raises as ReadState.
+  // Reads again what `stale` names, and every output, into `state`, an
+  // earlier read, in one round trip (two when the timestamps say more
+  // changed); reads everything where an output or CRTC came or went. True
+  // when the state changed. Raises as ReadState.
   bool Refresh(RandR::ScreenState& state, const RandR::Stale& stale);
   // The atom of the EDID property.
   quint32 EdidAtom() const;

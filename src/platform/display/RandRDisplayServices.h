@@ -2,8 +2,9 @@
 // The display services of an X server with RandR 1.2 or later. Each
 // connected output is a display (active while it drives a CRTC); the
 // display ID is the output's XID. Reads are answered from one read of the
-// server's state, brought up to date in what the change notices name, and
-// for every online list also in what the server's timestamps say changed
+// server's state, brought up to date in what the change notices name and in
+// every output's modes, which the server changes without a notice, and for
+// every online list also in what the server's timestamps say changed
 // unheard. Transactions hold the server grab from begin to complete or
 // cancel. RandR notices reach the listeners on the main thread, one per
 // changed display; X11 sends no notice before a change. A storm of changes

@@ -245,7 +245,9 @@ TEST_F(RandRServicesTest, AStormOfChangesIsToldOnceAGapEndingOnTheLastState) {
 
 // What the notices name is read again before it is told, with no list
 // asked for: an EDID given to one output, a mode added to another and
-// that mode set are each told and shown.
+// that mode set are each told and shown; so is that mode taken off the
+// output, which no notice tells of, at the output's next change, a rate
+// that leaves the screen's size as it is.
 TEST_F(RandRServicesTest, ANewEdidAndAnAddedModeAreToldAndShownFromTheirNoticesAlone) {
   const DisplayID primary = ids["DUMMY0"], other = ids["DUMMY1"];
   Recorder recorder;
@@ -287,6 +289,24 @@ TEST_F(RandRServicesTest, ANewEdidAndAnAddedModeAreToldAndShownFromTheirNoticesA
   EXPECT_EQ(recorder.notices, (QList<std::pair<qint64, qint64>>{{other, kSetMode}}));
   EXPECT_EQ(services->CurrentMode(other)->Width(), 1200);
   EXPECT_EQ(services->Bounds(other).width, 1200);
+
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--mode", "1024x768", "--rate", "60"}), 0);
+  ASSERT_TRUE(tell());
+  ASSERT_EQ(server.Xrandr({"--delmode", "DUMMY1", "1200x720_told"}), 0);
+  ASSERT_EQ(server.Xrandr({"--output", "DUMMY1", "--mode", "1024x768", "--rate", "85"}), 0);
+  ASSERT_TRUE(tell());
+  EXPECT_EQ(recorder.notices,
+            (QList<std::pair<qint64, qint64>>{{other, kSetMode | kDesktopShapeChanged}}));
+  EXPECT_FALSE(FindMode(*services, other, 1200, 720));
+  EXPECT_NEAR(services->CurrentMode(other)->RefreshRate(), 85, 0.1);
+  // The display list the menu shows, read again as a told change has it.
+  CoreEngine::ResetState();
+  CoreEngine::UpdateInternalDisplayDB(false);
+  ASSERT_EQ(CoreEngine::xConnectedDisplays.size(), 2);
+  for (const CGDisplayModeRef& mode : CoreEngine::xConnectedDisplays[1]->AvailableModes)
+    EXPECT_FALSE(mode->Width == 1200 && mode->Height == 720);
+  CoreEngine::ResetState();
+  DisplayModelSettings::Reset();
 }
 
 // The first list takes what opening read: a change made in between is still
