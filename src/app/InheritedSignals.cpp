@@ -2,6 +2,9 @@
 
 #include <signal.h>
 
+#include "app/TerminationSignals.h"
+#include "platform/crashreports/FatalSignals.h"
+
 namespace InheritedSignals {
 
 void Reset() {
@@ -11,11 +14,11 @@ void Reset() {
   ::sigaction(SIGCHLD, &plain, nullptr);
   sigset_t handled;
   sigemptyset(&handled);
-  // TerminationSignals, the QProcess children's end, and FatalSignals: a
+  // The QProcess children's end, TerminationSignals' and FatalSignals': a
   // fault's signal that is blocked kills without a crash file.
-  for (const int signalNumber :
-       {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    sigaddset(&handled, signalNumber);
+  sigaddset(&handled, SIGCHLD);
+  for (const int signalNumber : TerminationSignals::kHandled) sigaddset(&handled, signalNumber);
+  for (const int signalNumber : FatalSignals::kHandled) sigaddset(&handled, signalNumber);
   ::pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
