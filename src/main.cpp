@@ -7,6 +7,7 @@
 #include "BuildInfo.h"
 #include "app/App.h"
 #include "app/CoreFileTypes.h"
+#include "app/InheritedSignals.h"
 #include "app/LumetraApplication.h"
 #include "app/PlatformSetup.h"
 #include "app/Startup.h"
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
   // program's start-up runs in it.
   if (argc > 1 && std::strcmp(argv[1], ModeRevertWatcher::kArgument) == 0)
     return ModeRevertWatcher::Main(argc, argv);
+  // Before Qt makes its first thread: what the launcher left of the signals
+  // would hold for every thread after it.
+  InheritedSignals::Reset();
   QStringList given;
   for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
   std::vector<QByteArray> storage;

@@ -16,8 +16,8 @@ namespace {
 // The event loop's pipe and the watchdog's.
 int gPipe[2] = {-1, -1};
 int gWatch[2] = {-1, -1};
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+constexpr auto& kSignals = TerminationSignals::kHandled;
+constexpr int kSignalCount = int(kSignals.size());
 struct sigaction gPrevious[kSignalCount];
 // Written to the watchdog's pipe when the orderly quit is over.
 constexpr unsigned char kStop = 0;

@@ -8,7 +8,10 @@
 // hung), notes that forced end and ends it by the signal itself, whether
 // or not the note came back.
 
+#include <signal.h>
+
 #include <QObject>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -19,6 +22,8 @@ class TerminationSignals : public QObject {
   Q_OBJECT
 
  public:
+  // The signals it answers.
+  static constexpr std::array<int, 3> kHandled = {SIGTERM, SIGHUP, SIGINT};
   // Within the five seconds a session's end allows before it kills.
   static constexpr std::chrono::milliseconds kGrace{3000};
   // What the note of a forced end may take: a disk that does not answer (a

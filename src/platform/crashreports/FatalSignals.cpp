@@ -14,8 +14,8 @@
 namespace FatalSignals {
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+constexpr auto& kSignals = kHandled;
+constexpr int kSignalCount = int(kHandled.size());
 
 std::atomic<bool> gEntered{false};
 int gFd = -1;

@@ -15,9 +15,13 @@
 #include <signal.h>
 
 #include <QByteArray>
+#include <array>
 #include <cstddef>
 
 namespace FatalSignals {
+
+// The signals whose handlers Install sets.
+inline constexpr std::array<int, 5> kHandled = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // The one gate of both crash paths (an unhandled exception, a fatal signal):
 // true for the first caller in the process, false for every later one, which

@@ -470,10 +470,13 @@ e2e_window_on_screen() {
 # Starts a program in the background, its output kept for failure reports,
 # with every signal at its default as a desktop session starts it, however
 # this script was started (nohup ignores SIGHUP, which the program then
-# keeps ignored; a background job SIGINT).
+# keeps ignored; a background job SIGINT). E2E_LAUNCHER_SIGNALS, when set,
+# holds env's options for what a launcher leaves changed after that
+# (--ignore-signal=CHLD --block-signal=TERM).
 e2e_start_program() {
   local log=$1; shift
-  env --default-signal "$@" >"$log" 2>&1 &
+  # shellcheck disable=SC2086 # one option a word
+  env --default-signal ${E2E_LAUNCHER_SIGNALS:-} "$@" >"$log" 2>&1 &
   E2E_PIDS+=($!)
   E2E_LAST_PID=$!
 }
