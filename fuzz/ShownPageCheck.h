@@ -180,6 +180,24 @@ inline void CheckCutEndsOnACluster(const QString& page, qsizetype limit, const Q
                 block.mid(at - begin - 8, 16));
 }
 
+// The shown text holds only characters: no NUL and no half of a surrogate
+// pair, which the framework would make of references HTML reads as the
+// replacement character (the page itself, read from UTF-8, holds none).
+inline void CheckCharacters(const QString& text) {
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+      ++at;
+      continue;
+    }
+    if (c.isNull() || c.isSurrogate())
+      FuzzCheck(
+          false,
+          QStringLiteral("The shown text holds U+%1: ").arg(c.unicode(), 4, 16, QLatin1Char('0')) +
+              text.mid(at - 20, 40));
+  }
+}
+
 inline void CheckShownPage(const QString& page) {
   Canaries& canaries = Canaries::Get();
   const Canaries::Inside inside(canaries);
@@ -222,9 +240,14 @@ inline void CheckShownPage(const QString& page) {
     FuzzCheck(tables <= HTMLViewerTQR::kTableNestingLimit, "The shown page nests tables too deep");
   }
   FuzzCheck(open.isEmpty(), "The shown page leaves elements open");
-  FuzzCheck(LongestUnbrokenRun(ShownDocument(shown, canaries.Base()).document) <=
-                HTMLViewerTQR::kUnbrokenRunLimit,
+  const ShownDocument read(shown, canaries.Base());
+  FuzzCheck(LongestUnbrokenRun(read.document) <= HTMLViewerTQR::kUnbrokenRunLimit,
             "The shown page has a run of text without a break opportunity");
+  CheckCharacters(read.document.toRawText());
+  // So do the tips of its text, which show its elements' titles.
+  for (QTextBlock block = read.document.begin(); block.isValid(); block = block.next())
+    for (QTextBlock::iterator part = block.begin(); !part.atEnd(); ++part)
+      CheckCharacters(part.fragment().charFormat().toolTip());
   CheckCutEndsOnACluster(page, qMax<qsizetype>(page.size() / 3, 1), canaries.Base());
   // Laid out and drawn as far as a trial's first parts go, which asks for
   // its pictures.

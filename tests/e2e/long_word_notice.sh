@@ -9,7 +9,8 @@
 # menu opens within a few seconds while the page is being prepared, once it
 # shows and after each resize of the window, and the end of the session
 # (SIGTERM) ends the program within five seconds. A notice of a long address
-# is copied as it reads. Shown again at 14 points in a dark palette.
+# is copied as it reads, and so are its references to no character, as the
+# replacement character. Shown again at 14 points in a dark palette.
 program=${LUMETRA_SERVICE_PROGRAM:-$1}
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -31,8 +32,16 @@ pages = {
                 "https://www.tesmer.example/support/notices/2026/lumetra-display-modes/"
                 "details?topic=hidpi-scaling&edition=linux-x11&section=refresh-rates"),
 }
+# References to nothing, to half of a surrogate pair and past Unicode, and
+# how a copy reads them.
+none = ("no&#0;thing&#x0;, half&#xD800;, past&#x110000;",
+        "no\ufffdthing\ufffd, half\ufffd, past\ufffd")
 for name, (heading, text) in pages.items():
     page = "<h2>%s</h2><p>%s</p>" % (heading, text)
+    if name == "address":
+        page += "<p>%s</p>" % none[0]
+        with open("%s/copy-%s" % (folder, name), "w", encoding="utf-8") as f:
+            f.write("%s\n%s\n%s" % (heading, text, none[1]))
     with open("%s/notice-%s.xml" % (folder, name), "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<announcements><latestnotice>'
                 '<UUID>1</UUID><message><![CDATA[%s]]></message></latestnotice>'
@@ -113,14 +122,17 @@ show_and_end() {
 
 # Select All and Copy in the window $1: what the clipboard holds, as plain
 # text and as HTML, is the page's text ($2) as it reads, without the break
-# opportunities the viewer gave its long words.
+# opportunities the viewer gave its long words, and with no NUL.
 copied_as_it_reads() {
-  local address plain html
-  address=$(cat "$E2E_TMP/text-$2")
+  local plain html nuls type
   xdotool windowfocus --sync "$1" key ctrl+a ctrl+c
   e2e_wait_for "xclip -o -selection clipboard >/dev/null" 10 || e2e_fail "nothing was copied"
+  for type in UTF8_STRING text/html; do
+    nuls=$(xclip -o -selection clipboard -t "$type" | tr -dc '\000' | wc -c)
+    [ "$nuls" = 0 ] || e2e_fail "the copy as $type holds $nuls NULs"
+  done
   plain=$(xclip -o -selection clipboard)
-  [ "$plain" = "Where to read more"$'\n'"$address" ] ||
+  [ "$plain" = "$(cat "$E2E_TMP/copy-$2")" ] ||
     e2e_fail "the copied text is not the notice's: $(od -c <<<"$plain" | head -20)"
   html=$(xclip -o -selection clipboard -t text/html)
   grep -qF "$(sed 's/&/\&amp;/g' "$E2E_TMP/text-$2")" <<<"$html" ||

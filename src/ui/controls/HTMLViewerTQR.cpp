@@ -174,6 +174,77 @@ bool IsNameChar(QChar c, bool first) {
   return !first && ((u >= '0' && u <= '9') || u == '-' || u == '_' || u == ':' || u == '.');
 }
 
+const QChar kReplacement(QChar::ReplacementCharacter);
+
+// The number a numeric character reference names, given what stands
+// between its "&" and ";", read as the framework reads one (its "0x" too),
+// or nothing where it names none.
+std::optional<uint> NumberOf(QStringView entity) {
+  if (entity.size() < 2 || entity.front() != u'#') return std::nullopt;
+  QStringView digits = entity.mid(1);
+  int base = 10;
+  if (digits.front() == u'x' || digits.front() == u'X') {
+    digits = digits.mid(1);
+    base = 16;
+  }
+  bool ok = false;
+  const uint code = digits.toUInt(&ok, base);
+  return ok ? std::optional(code) : std::nullopt;
+}
+
+// HTML reads a reference to nothing, to half of a surrogate pair or past
+// Unicode as the replacement character; the framework would put the code
+// in the text as it is, a NUL or a lone half among them.
+bool NamesNoCharacter(uint code) {
+  return code == 0 || QChar::isSurrogate(code) || code > QChar::LastValidCodePoint;
+}
+
+// The length of the character reference at the start of `text`, or 1 when
+// it is none: a break never goes inside one. One is a name or a number of
+// ASCII letters and digits, of at most eight (the framework reads no longer
+// one). An ampersand before anything else is spelled out, and what follows
+// it is read as text, as HTML reads it: the framework would read a number
+// with a sign, and read on after an ampersand it cannot resolve, into what
+// the writer took for its text.
+qsizetype ReferenceLength(QStringView text) {
+  for (qsizetype next = 1; next < text.size() && next <= 9; ++next) {
+    const QChar c = text.at(next);
+    if (c == QLatin1Char(';')) return next > 1 ? next + 1 : 1;
+    const bool letterOrDigit = c.unicode() < 128 && c.isLetterOrNumber();
+    if (!letterOrDigit && !(next == 1 && c == QLatin1Char('#'))) return 1;
+  }
+  return 1;
+}
+
+// Whether `text` begins with a reference to no character, as the framework
+// reads one.
+bool BeginsWithNoCharacter(QStringView text, qsizetype length) {
+  if (length <= 1) return false;
+  const std::optional<uint> code = NumberOf(text.mid(1, length - 2));
+  return code && NamesNoCharacter(*code);
+}
+
+// An attribute's value as HTML reads it where the framework would read it
+// otherwise: a NUL and a reference to no character are the replacement
+// character, and an ampersand of no reference is spelled out.
+QString Mended(const QString& value) {
+  if (!value.contains(QLatin1Char('&')) && !value.contains(QChar(0))) return value;
+  QString out;
+  for (qsizetype at = 0; at < value.size();) {
+    const QStringView rest = QStringView(value).mid(at);
+    const bool ampersand = rest.front() == QLatin1Char('&');
+    const qsizetype length = ampersand ? ReferenceLength(rest) : 1;
+    if (rest.front().isNull() || BeginsWithNoCharacter(rest, length))
+      out += kReplacement;
+    else if (ampersand && length == 1)
+      out += kSpelledAmpersand;
+    else
+      out += rest.first(length);
+    at += length;
+  }
+  return out;
+}
+
 // The entities an address may spell its characters with.
 QString DecodedValue(const QString& value) {
   if (!value.contains(QLatin1Char('&'))) return value;
@@ -189,9 +260,9 @@ QString DecodedValue(const QString& value) {
     char32_t code = 0;
     bool ok = false;
     if (entity.startsWith(QLatin1Char('#'))) {
-      code = entity.startsWith(QLatin1String("#x")) ? entity.mid(2).toUInt(&ok, 16)
-                                                    : entity.mid(1).toUInt(&ok, 10);
-      ok = ok && code > 0 && code <= 0x10FFFF;
+      const std::optional<uint> number = NumberOf(entity);
+      ok = number.has_value();
+      if (ok) code = NamesNoCharacter(*number) ? kReplacement.unicode() : *number;
     } else {
       const struct {
         const char* name;
@@ -259,10 +330,13 @@ class PageWriter {
   }
 
   // A character of the page's text: its length there (a character
-  // reference counts as one), and the code its script is read by.
+  // reference counts as one), the code its script is read by, and whether
+  // it is a reference to no character, which HTML reads as the replacement
+  // character.
   struct Character {
     qsizetype length = 1;
     char32_t code = 0;
+    bool none = false;
   };
 
   Character Read(qsizetype at, qsizetype end) const {
@@ -273,7 +347,10 @@ class PageWriter {
       c.code = QChar::surrogateToUcs4(first, mIn.at(at + 1));
       c.length = 2;
     } else if (first == QLatin1Char('&')) {
-      c.length = ReferenceLength(at, end);
+      const QStringView text = QStringView(mIn).mid(at, end - at);
+      c.length = ReferenceLength(text);
+      c.none = BeginsWithNoCharacter(text, c.length);
+      if (c.none) c.code = kReplacement.unicode();
     }
     return c;
   }
@@ -289,13 +366,18 @@ class PageWriter {
       // An ampersand of no reference is spelled out: with a tag left out
       // after it, it would begin one. It weighs what is written.
       const bool spelledOut = shown && c.code == '&' && c.length == 1;
-      const qsizetype written = spelledOut ? kSpelledAmpersand.size() : c.length;
+      const qsizetype written = spelledOut ? kSpelledAmpersand.size() : c.none ? 1 : c.length;
       const qsizetype weight =
           (written + (StartsItem(c.code) ? HTMLViewerTQR::kTagWeight : 0)) * Level();
       if (!Spend(written, weight)) return false;
+      // HTML leaves a NUL out of a page's text, which the framework would
+      // keep: it is written as nothing, though it weighs as a character, so
+      // that the writer's work stays within the page's bound.
       if (spelledOut)
         mOut.html += kSpelledAmpersand;
-      else
+      else if (c.none)
+        mOut.html += kReplacement;
+      else if (c.code != 0)
         mOut.html += QStringView(mIn).mid(mAt, c.length);
       mAt += c.length;
     }
@@ -313,17 +395,6 @@ class PageWriter {
     mUnits += units;
     mWeight += weight;
     return true;
-  }
-
-  // The length of the character reference at `at` as the framework reads
-  // one, or 1 when it is none: a break never goes inside one.
-  qsizetype ReferenceLength(qsizetype at, qsizetype end) const {
-    for (qsizetype next = at + 1; next < end && next - at <= 9; ++next) {
-      const QChar c = mIn.at(next);
-      if (c == QLatin1Char(';')) return next > at + 1 ? next - at + 1 : 1;
-      if (c.isSpace()) return 1;
-    }
-    return 1;
   }
 
   // Whether `code` begins a new run of one script or direction. Numbers
@@ -377,7 +448,9 @@ class PageWriter {
       if (mIn.at(mAt) != QLatin1Char('<')) {
         qsizetype end = mIn.indexOf(QLatin1Char('<'), mAt);
         if (end < 0) end = mIn.size();
-        if (!raw()) found = DecodedValue(mIn.mid(mAt, Read(mAt, end).length));
+        // As written: a NUL is left out.
+        for (qsizetype c = mAt; c < end && found.isEmpty() && !raw(); c += Read(c, end).length)
+          if (!mIn.at(c).isNull()) found = DecodedValue(mIn.mid(c, Read(c, end).length));
         mAt = end;
         continue;
       }
@@ -519,7 +592,7 @@ class PageWriter {
   QString Attributes(const Tag& tag) {
     QString out;
     for (const auto& [name, value] : tag.attributes) {
-      QString written = value;
+      QString written = Mended(value);
       if (tag.name == QLatin1String("img") && name == QLatin1String("src")) {
         const QString source = DecodedValue(value).trimmed();
         qsizetype index = mOut.pictures.indexOf(source);

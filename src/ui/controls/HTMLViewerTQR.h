@@ -108,7 +108,10 @@ class HTMLViewerTQR : public QTextBrowser {
   // kTableLevelWeight times more per level and each run of one script or
   // direction weighs as a tag besides its characters. Pictures other than
   // embedded ones and the program's own are left out, and of an attribute
-  // named twice the first counts.
+  // named twice the first counts. A reference to no character (nothing,
+  // half of a surrogate pair, past Unicode) is written as the replacement
+  // character, as HTML reads it, and so is a NUL in a value; a NUL in the
+  // text is left out, as HTML ignores it there.
   static ShownPage PageAsShown(const QString& html, qsizetype limit = kWholePage);
   // Makes what the framework read of a shown page ready to lay out: its
   // text gets a zero-width space wherever it would run on past

@@ -206,7 +206,9 @@ TEST_F(HTMLViewerTQRTest, APageIsShownUpToItsBound) {
   const QString note = "<p><i>The rest of this page is too long to be shown here.</i></p>";
   const QString table = "<table>" + rows + "</table>";
   const QString unclosed = "<p title='" + QString(10 * 1024 * 1024, 'q') + ">x</p>";
-  for (const QString& large : {table, unclosed, QString(200'000, 'w')}) {
+  // NULs are shown as nothing, and bounded as any text.
+  for (const QString& large :
+       {table, unclosed, QString(200'000, 'w'), QString(200'000, QChar(0))}) {
     const QString shown = HTMLViewerTQR::PageAsShown(large).html;
     EXPECT_TRUE(shown.endsWith(note)) << shown.right(80).toStdString();
     EXPECT_LT(shown.size(), 200'000);
@@ -254,6 +256,19 @@ TEST_F(HTMLViewerTQRTest, APageIsWrittenAnewWithItsStructureBounded) {
        "<img src=\":/html-viewer-picture/0\" width=\"3\"/><img src=\":/html-viewer-picture/0\"/>"},
       {"<img src=\"/etc/passwd\"><img src='&#47;dev/zero'><img><img src='qrc:/a.png'>",
        "<img src=\":/html-viewer-picture/0\"/>"},
+      // References to no character (nothing, half of a surrogate pair, past
+      // Unicode, as the framework reads numbers) read as the replacement
+      // character, in text and values; a NUL is left out of text, as HTML
+      // ignores it there, and replaced in values.
+      {"a&#0;b&#x0;c&#XD800;d&#55296;e&#x110000;f&#x0x0;g&#x10FFFF;h&#00000000;i" +
+           QString(QChar(0)) + "j<p title='&#0;" + QString(QChar(0)) + "&#xDFFF;'>t</p>",
+       "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg&#x10FFFF;h&amp;#00000000;ij"
+       "<p title=\"\uFFFD\uFFFD\uFFFD\">t</p>"},
+      // What is no reference in HTML reads as text, though the framework
+      // would read a number with a sign, and read on after an ampersand it
+      // cannot resolve, into a reference or a NUL.
+      {"a&#+0;b&e='&#0;c&zw" + QString(QChar(0)) + "j;<i title='&#+0;&e&#x0;'>",
+       "a&amp;#+0;b&amp;e='\uFFFDc&amp;zwj;<i title=\"&amp;#+0;&amp;e\uFFFD\"></i>"},
   };
   for (const auto& row : rows)
     EXPECT_EQ(HTMLViewerTQR::PageAsShown(row.page).html, row.shown) << row.page.toStdString();
@@ -714,9 +729,14 @@ TEST_F(HTMLViewerTQRTest, WhatIsCopiedIsThePagesTextAsItReads) {
   ASSERT_EQ(address.size(), 133);
   // The page's own zero-width spaces stay, however it writes them.
   const QString own = QString::fromUtf8("own\u200Bbreak and own\u200Bbreak");
+  // References to no character read as the replacement character, and a
+  // NUL in the text as nothing.
+  const QString none = QString::fromUtf8("no\uFFFDthing\uFFFD, half\uFFFD, past\uFFFD, null");
   HTMLViewerTQR viewer;
   viewer.LoadTemporaryPageTQR("<h2>Read more</h2><p>" + address.toHtmlEscaped() +
-                              "</p><p>own\u200Bbreak and own&#8203;break</p>");
+                              "</p><p>own\u200Bbreak and own&#8203;break</p><p>no&#0;thing&#x0;, "
+                              "half&#xD800;, past&#x110000;, nu" +
+                              QString(QChar(0)) + "ll</p>");
   ASSERT_TRUE(PageShows(&viewer));
   ASSERT_EQ(viewer.toPlainText().count(QChar(0x200B)), 3);
   const auto copied = [&viewer] {
@@ -724,9 +744,10 @@ TEST_F(HTMLViewerTQRTest, WhatIsCopiedIsThePagesTextAsItReads) {
     return QGuiApplication::clipboard()->mimeData();
   };
   viewer.selectAll();
-  EXPECT_EQ(copied()->text(), "Read more\n" + address + "\n" + own);
+  EXPECT_EQ(copied()->text(), "Read more\n" + address + "\n" + own + "\n" + none);
   EXPECT_TRUE(copied()->html().contains(address.toHtmlEscaped())) << copied()->html().toStdString();
   EXPECT_TRUE(copied()->html().contains(own)) << copied()->html().toStdString();
+  EXPECT_TRUE(copied()->html().contains(none)) << copied()->html().toStdString();
   EXPECT_EQ(copied()->html().count(QChar(0x200B)), 2);
   // The address alone, as a drag over it selects it.
   QTextCursor selection(viewer.document());
@@ -734,6 +755,11 @@ TEST_F(HTMLViewerTQRTest, WhatIsCopiedIsThePagesTextAsItReads) {
   selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
   viewer.setTextCursor(selection);
   EXPECT_EQ(copied()->text(), address);
+  // The last paragraph alone, which holds no added break.
+  selection.movePosition(QTextCursor::End);
+  selection.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+  viewer.setTextCursor(selection);
+  EXPECT_EQ(copied()->text(), none);
 }
 
 // The text a page reads as, by the framework's own reading of it.
@@ -799,6 +825,11 @@ TEST_F(HTMLViewerTQRTest, ACutKnowsTheTextThatFollowsIt) {
       {full + "<img src=\"" + RedPixel() + "\">x", QString(QChar::ObjectReplacementCharacter)},
       {full + "<img src=\"/etc/passwd\">x", "x"},
       {full + "<b></b>", ""},
+      // A reference to no character reads as the replacement character, and
+      // a NUL as nothing.
+      {full + "</b>&#0;x", QString(QChar(0xFFFD))},
+      {full + "<i>&#xD800;", QString(QChar(0xFFFD))},
+      {full + "<i>" + QString(QChar(0)) + "&#x110000;", QString(QChar(0xFFFD))},
       // Too many tags to read for it: what follows may run on.
       {full + QString("<b>").repeated(5'000) + "x", QString(QChar(0x200D))},
   };
