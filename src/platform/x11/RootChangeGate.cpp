@@ -1,5 +1,7 @@
 #include "platform/x11/RootChangeGate.h"
 
+#include <cstring>
+
 namespace {
 constexpr quint8 kSentByClient = 0x80;
 }  // namespace
@@ -25,7 +27,13 @@ void RootChangeGate::Flush() {
 
 void RootChangeGate::GiveBack() {
   if (!mKept) return;
-  const xcb_configure_notify_event_t kept = *mKept;
+  xcb_configure_notify_event_t change = *mKept;
   mKept.reset();
-  mHandBack(kept);
+  change.response_type = XCB_CONFIGURE_NOTIFY;
+  change.sequence = 0;
+  // The protocol's 32 bytes, nothing after the struct but zeros.
+  X11Connection::WireEvent wire{};
+  static_assert(sizeof change <= sizeof wire);
+  std::memcpy(wire.data(), &change, sizeof change);
+  mHandBack(wire);
 }

@@ -14,11 +14,13 @@
 #include <optional>
 
 #include "base/Scheduler.h"
+#include "platform/x11/X11Connection.h"
 
 class RootChangeGate {
  public:
   static constexpr qint64 kGapMs = 200;
-  using HandBack = std::function<void(const xcb_configure_notify_event_t& event)>;
+  // Sends the copy to this client through the server.
+  using HandBack = std::function<void(const X11Connection::WireEvent& event)>;
 
   RootChangeGate(xcb_window_t root, HandBack handBack);
   RootChangeGate(const RootChangeGate&) = delete;
