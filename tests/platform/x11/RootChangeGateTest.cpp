@@ -1,5 +1,6 @@
 // The gate between the root window's changes and Qt, on the injectable
-// clock: Qt sees the first of a storm at once and then one a gap, the last.
+// clock: Qt sees the first of a storm at once and then one a gap, the last,
+// whoever sent them.
 #include <gtest/gtest.h>
 
 #include <QList>
@@ -24,6 +25,18 @@ xcb_configure_notify_event_t Configure(xcb_window_t window, quint16 width,
   return event;
 }
 
+// As another client sends it: any bytes where the gate marks its own.
+xcb_configure_notify_event_t Forged(quint16 width, quint8 low, quint8 high) {
+  xcb_configure_notify_event_t event = Configure(kRoot, width, XCB_CONFIGURE_NOTIFY | kSent);
+  event.pad0 = low;
+  event.pad1 = high;
+  return event;
+}
+
+quint16 MarkOf(const X11Connection::WireEvent& wire) {
+  return quint16(quint8(wire[1]) | quint8(wire[27]) << 8);
+}
+
 // A copy given back as the server delivers it to this client.
 xcb_configure_notify_event_t Delivered(const X11Connection::WireEvent& wire) {
   xcb_configure_notify_event_t event;
@@ -45,6 +58,10 @@ class RootChangeGateTest : public ::testing::Test {
     QList<quint16> widths;
     for (const X11Connection::WireEvent& wire : givenBack) widths.append(Delivered(wire).width);
     return widths;
+  }
+  // What the gate gave back last, back from the server: true when Qt sees it.
+  bool Returns(const X11Connection::WireEvent& wire) {
+    return !gate.Keep(Generic(Delivered(wire)));
   }
 
   Scheduler::ManualClock& clock = Scheduler::UseManualClock();
@@ -82,7 +99,7 @@ TEST_F(RootChangeGateTest, WhatIsNotAChangeOfTheRootPassesAndWhatIsKeptCanBeFlus
     xcb_configure_notify_event_t event;
   } passing[] = {
       {"another window's", Configure(0x200, 1000)},
-      {"given back", Configure(kRoot, 1000, XCB_CONFIGURE_NOTIFY | kSent)},
+      {"sent to another window", Configure(0x200, 1000, XCB_CONFIGURE_NOTIFY | kSent)},
   };
   for (const auto& row : passing) EXPECT_FALSE(gate.Keep(Generic(row.event))) << row.what;
   EXPECT_FALSE(gate.Keep(property));
@@ -125,6 +142,84 @@ TEST_F(RootChangeGateTest, ACopyIsTheKeptChangeInThirtyTwoBytesWithNothingButZer
   copy.pad1 = change.pad1;
   EXPECT_EQ(std::memcmp(&copy, &change, sizeof change), 0);
   for (std::size_t i = sizeof change; i < wire.size(); ++i) EXPECT_EQ(wire[i], 0) << "byte " << i;
+}
+
+// Another client sends the root 3,750 changes in 10 s, some with the mark
+// of the copy on its way, one off or spot on: no more reaches Qt than the
+// gate gave back, one a gap, and the last change comes through.
+TEST_F(RootChangeGateTest, ChangesAnotherClientSendsAreKeptAsTheServersAndNoMoreReachQt) {
+  // The gate's first copy has come back: its marks come through.
+  EXPECT_TRUE(gate.Keep(Generic(Configure(kRoot, 1000))));
+  clock.Advance(0);
+  ASSERT_TRUE(Returns(givenBack[0]));
+  qsizetype reachedQt = 1;
+  qsizetype answered = 1;
+  bool lastCame = false;
+  const auto comeBack = [&] {
+    for (; answered < givenBack.size(); ++answered) {
+      lastCame = Returns(givenBack[answered]);
+      if (lastCame) ++reachedQt;
+    }
+  };
+  for (int i = 0; i < 3750; ++i) {
+    clock.Advance(i % 3 == 0 ? 2 : 3);
+    quint16 mark = quint16(i * 40503u);
+    if (answered < givenBack.size()) mark = MarkOf(givenBack.last()) ^ quint16(i % 2);
+    if (!gate.Keep(Generic(Forged(quint16(1001 + i), quint8(mark), quint8(mark >> 8)))))
+      ++reachedQt;
+    comeBack();
+  }
+  clock.Advance(RootChangeGate::kGapMs);
+  comeBack();
+  EXPECT_LE(reachedQt, givenBack.size());
+  EXPECT_LE(givenBack.size(), 2 + 10000 / RootChangeGate::kGapMs);
+  EXPECT_EQ(Widths().last(), 1000 + 3750);
+  EXPECT_TRUE(lastCame);
+
+  // A mark seen is spent.
+  EXPECT_FALSE(Returns(givenBack.last()));
+  clock.Advance(RootChangeGate::kGapMs);
+  EXPECT_TRUE(Returns(givenBack.last()));
+}
+
+// Qt drops a copy that another change of the root follows in its queue.
+TEST_F(RootChangeGateTest, ACopyQtDroppedLetsTheNextThroughAndNoneBeforeIt) {
+  EXPECT_TRUE(gate.Keep(Generic(Configure(kRoot, 1000))));
+  clock.Advance(0);
+  EXPECT_TRUE(gate.Keep(Generic(Configure(kRoot, 1100))));
+  clock.Advance(RootChangeGate::kGapMs);
+  ASSERT_EQ(givenBack.size(), 2);
+  EXPECT_TRUE(Returns(givenBack[1]));
+  EXPECT_FALSE(Returns(givenBack[0]));
+}
+
+// A server that swaps this client's byte order rebuilds each event from
+// its fields: the copies lose their mark. They still reach Qt, once each.
+TEST_F(RootChangeGateTest, ACopyThatLostItsMarkReachesQtOnceTillAMarkComesBack) {
+  const auto unmarked = [](const X11Connection::WireEvent& wire) {
+    xcb_configure_notify_event_t event = Delivered(wire);
+    event.pad0 = event.pad1 = 0;
+    return event;
+  };
+  EXPECT_TRUE(gate.Keep(Generic(Configure(kRoot, 1000))));
+  clock.Advance(0);
+  ASSERT_EQ(givenBack.size(), 1);
+  EXPECT_FALSE(gate.Keep(Generic(unmarked(givenBack[0]))));
+  EXPECT_TRUE(gate.Keep(Generic(unmarked(givenBack[0]))));
+  clock.Advance(RootChangeGate::kGapMs);
+  ASSERT_EQ(givenBack.size(), 2);
+  EXPECT_FALSE(gate.Keep(Generic(unmarked(givenBack[1]))));
+
+  // Once a mark has come back, an unmarked one is another client's.
+  EXPECT_TRUE(gate.Keep(Generic(Configure(kRoot, 1200))));
+  clock.Advance(RootChangeGate::kGapMs);
+  ASSERT_EQ(givenBack.size(), 3);
+  EXPECT_TRUE(Returns(givenBack[2]));
+  EXPECT_TRUE(gate.Keep(Generic(Configure(kRoot, 1300))));
+  clock.Advance(RootChangeGate::kGapMs);
+  ASSERT_EQ(givenBack.size(), 4);
+  EXPECT_TRUE(gate.Keep(Generic(unmarked(givenBack[3]))));
+  EXPECT_TRUE(Returns(givenBack[3]));
 }
 
 }  // namespace
