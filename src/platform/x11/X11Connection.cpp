@@ -61,9 +61,9 @@ std::shared_ptr<X11Connection> X11Connection::ForApplication() {
   connection->mScreen = screens.data;
   connection->mQtEvents = std::make_unique<QtEvents>(connection.get());
   X11Connection* self = connection.get();
-  connection->mRootGate = std::make_unique<RootChangeGate>(
-      connection->Root(), [self](const xcb_configure_notify_event_t& event) {
-        if (self->IsAlive()) self->SendToSelf(&event);
+  connection->mRootGate =
+      std::make_unique<RootChangeGate>(connection->Root(), [self](const WireEvent& event) {
+        if (self->IsAlive()) self->SendToSelf(event);
       });
   connection->Listen(
       [self](const xcb_generic_event_t& event) { return self->mRootGate->Keep(event); });
@@ -166,7 +166,7 @@ void X11Connection::SelectEvents(xcb_window_t window, quint32 mask) {
   xcb_flush(mConnection);
 }
 
-void X11Connection::SendToSelf(const void* event) {
+void X11Connection::SendToSelf(const WireEvent& event) {
   if (!mSelf) {
     // An event sent to a window with no event mask goes to the client that
     // made the window.
@@ -174,7 +174,7 @@ void X11Connection::SendToSelf(const void* event) {
     xcb_create_window(mConnection, XCB_COPY_FROM_PARENT, mSelf, Root(), -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
   }
-  xcb_send_event(mConnection, 0, mSelf, XCB_EVENT_MASK_NO_EVENT, static_cast<const char*>(event));
+  xcb_send_event(mConnection, 0, mSelf, XCB_EVENT_MASK_NO_EVENT, event.data());
   xcb_flush(mConnection);
 }
 

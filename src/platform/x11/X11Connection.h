@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <functional>
 #include <list>
 #include <memory>
@@ -30,6 +31,10 @@ class X11Connection {
   // Called with each event read from the connection; true when the event
   // was for the listener alone and Qt need not see it.
   using Listener = std::function<bool(const xcb_generic_event_t& event)>;
+  // An event as the protocol carries it. xcb_send_event copies 32 bytes
+  // whatever it is given, and several of xcb's event structs are shorter
+  // (a ConfigureNotify's is 28): build the event in one of these, zeroed.
+  using WireEvent = std::array<char, 32>;
 
   // Qt's connection while the application shows on X; null otherwise. One
   // for the process while anything holds it.
@@ -64,7 +69,7 @@ class X11Connection {
 
   // Sends the event to this client alone, through the server: it comes
   // back after what the server sent before, marked as sent by a client.
-  void SendToSelf(const void* event);
+  void SendToSelf(const WireEvent& event);
 
   // Handles every event that has arrived on a connection of its own (Qt
   // hands over those of its connection by itself).

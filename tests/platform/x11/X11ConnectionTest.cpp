@@ -120,29 +120,38 @@ TEST_F(X11ConnectionTest, ShortcutsTrayAndRandREachHearTheirEventsOnOneConnectio
 }
 
 // What the connection sends itself comes back to it alone, through the
-// server, marked as sent by a client: a change of the root window given back
-// to Qt reaches no other client that listens to the root.
-TEST_F(X11ConnectionTest, AnEventSentToItselfComesBackToThisClientAlone) {
+// server, marked as sent by a client, as the 32 bytes sent: a change of the
+// root window given back to Qt reaches no other client that listens to the
+// root.
+TEST_F(X11ConnectionTest, AnEventSentToItselfComesBackToThisClientAloneAsSent) {
   const xcb_window_t root = connection->Root();
   const quint32 structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   free(xcb_request_check(
       other, xcb_change_window_attributes_checked(other, root, XCB_CW_EVENT_MASK, &structure)));
-  QList<xcb_configure_notify_event_t> heard;
+  QList<X11Connection::WireEvent> heard;
   connection->Listen([&](const xcb_generic_event_t& event) {
-    if ((event.response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
-      heard.append(reinterpret_cast<const xcb_configure_notify_event_t&>(event));
+    if ((event.response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+      X11Connection::WireEvent bytes;
+      std::memcpy(bytes.data(), &event, bytes.size());
+      heard.append(bytes);
+    }
     return false;
   });
-  xcb_configure_notify_event_t change{};
-  change.response_type = XCB_CONFIGURE_NOTIFY;
-  change.event = change.window = root;
-  change.width = 1234;
-  connection->SendToSelf(&change);
+  X11Connection::WireEvent change;
+  for (std::size_t i = 0; i < change.size(); ++i) change[i] = char(0xa0 + i);
+  xcb_configure_notify_event_t fields{};
+  fields.response_type = XCB_CONFIGURE_NOTIFY;
+  fields.event = fields.window = root;
+  std::memcpy(change.data(), &fields, 12);
+  connection->SendToSelf(change);
   connection->Sync();
   ASSERT_EQ(heard.size(), 1);
-  EXPECT_EQ(heard[0].response_type, XCB_CONFIGURE_NOTIFY | 0x80);
-  EXPECT_EQ(heard[0].event, root);
-  EXPECT_EQ(heard[0].width, 1234);
+  X11Connection::WireEvent expected = change;
+  expected[0] = char(XCB_CONFIGURE_NOTIFY | 0x80);
+  // The server numbers it.
+  expected[2] = heard[0][2];
+  expected[3] = heard[0][3];
+  EXPECT_EQ(heard[0], expected);
 
   free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
   while (xcb_generic_event_t* event = xcb_poll_for_event(other)) {
