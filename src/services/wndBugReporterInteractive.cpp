@@ -4,18 +4,23 @@
 
 #include "services/ServiceWindowParts.h"
 #include "services/bugreport/ccBugReporter.h"
+#include "ui/windowing/ScrollingPage.h"
 
 wndBugReporterInteractive::wndBugReporterInteractive() {
   ShowsMenuBar = true;
+  // The size and the minimum are the form's, below the menu bar.
+  MenuBarAddsToSize = true;
   setWindowFlag(Qt::WindowFullscreenButtonHint, false);
+  setMinimumSize(600, 550);
+  setMaximumSize(32000, 32000);
   auto* form = new ccBugReporter(this);
   form->setObjectName(QStringLiteral("myBugReporter"));
-  // The form's size is the content area's, below the menu bar.
-  form->setMinimumSize(600, 550);
-  form->setMaximumSize(32000, 32000);
+  // On a screen too small for the window, the form scrolls.
+  form->HoldControlsApart();
+  form->resize(600, 550);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(form);
+  layout->addWidget(new ScrollingPage(form, this));
   resize(600, 550);
   ServiceWindowParts::CentreOnMainScreen(this);
 }

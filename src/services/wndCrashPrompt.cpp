@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
-#include <QVBoxLayout>
 
 #include "BuildInfo.h"
 #include "app/CoreBasicUI.h"
@@ -29,13 +28,11 @@ QLabel* Label(const QString& text) {
 
 wndCrashPrompt::wndCrashPrompt() {
   setWindowTitle(QStringLiteral("Report Crash"));
-  // The content area of the window; its controls follow its size.
-  auto* pane = new LockedPage(QSize(600, 500));
-  pane->setMinimumSize(600, 500);
-  pane->setMaximumSize(32000, 32000);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(pane);
+  setMinimumSize(600, 500);
+  setMaximumSize(32000, 32000);
+  // The content area of the window; its controls follow its size, and on a
+  // screen too small for the window it scrolls.
+  LockedPage* pane = ServiceWindowParts::AddLockedPage(this, QSize(600, 500), true);
   resize(600, 500);
   setWindowFlag(Qt::WindowFullscreenButtonHint, false);
 
@@ -73,6 +70,7 @@ wndCrashPrompt::wndCrashPrompt() {
   setTabOrder(ignore, report);
   setTabOrder(report, debugLog);
   setTabOrder(debugLog, preview);
+  pane->HoldControlsApart();
 
   txtCrashLog_Opening();
   connect(report, &QPushButton::clicked, this, [this] { btnReport_Pressed(); });

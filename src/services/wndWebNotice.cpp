@@ -25,11 +25,12 @@ wndWebNotice::wndWebNotice() {
   setWindowTitle(QString());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-  // The controls sit on a page of their own and keep to their edges.
-  LockedPage* page = ServiceWindowParts::AddLockedPage(this, QSize(kWidth, kHeight));
+  setMinimumSize(640, 550);
+  setMaximumSize(32000, 32000);
+  // The controls sit on a page of their own and keep to their edges; on a
+  // screen too small for the window, the page scrolls.
+  LockedPage* page = ServiceWindowParts::AddLockedPage(this, QSize(kWidth, kHeight), true);
   mPage = page;
-  mPage->setMinimumSize(640, 550);
-  mPage->setMaximumSize(32000, 32000);
   resize(kWidth, kHeight);
 
   mBigInfo = new QLabel(QStringLiteral("Important notice from Tesmer Software!"), mPage);
@@ -67,6 +68,7 @@ wndWebNotice::wndWebNotice() {
   page->Place(mIgnore, {20, 510, 80, 20}, L | B);
   page->Place(mRemindLater, {473, 510, 115, 20}, R | B);
   page->Place(mDone, {600, 510, 80, 20}, R | B);
+  page->HoldControlsApart();
   ServiceWindowParts::CentreOnMainScreen(this);
 }
 

@@ -6,26 +6,45 @@
 # a dark palette: a pane switch that needs more room than the area gives
 # scrolls its pane, up and down only, since the screen has the room beside
 # it. On a 640x480 screen under that panel the welcome window of a first
-# start does the same at each of these. With E2E_SHOTS set to a folder, the
-# screenshots are kept there.
+# start does the same at each of these. On a 1280x800 screen, with the
+# information, settings and update windows open (the tests' copy of the
+# program against the local stand-in of the maker's web service), the panel
+# grows to 200 pixels and back to 32: each window is fitted under the tall
+# panel, where its page scrolls up and down only, and then has its own
+# minimum again, as large as it lets itself be or larger, and shows its page
+# without a scroll bar. With E2E_SHOTS set to
+# a folder, the screenshots are kept there.
 #
 # Usage: windows_on_a_small_screen.sh path/to/lumetra
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${E2E_SCREEN:-}" ]; then
-  for screen in 1024x600x24 640x480x24; do
+  for screen in 1024x600x24 640x480x24 1280x800x24; do
     E2E_SCREEN=$screen bash "$0" "$@" || exit $?
   done
   exit 0
 fi
-source "$here/lib/x11.bash"
+if [ "$E2E_SCREEN" = 1280x800x24 ]; then
+  service_program=${LUMETRA_SERVICE_PROGRAM:?the tests\' copy of the program with the stand-in\'s address}
+  source "$here/lib/local_service.bash"
+  e2e_local_service_namespaces "$0" "$@"
+else
+  source "$here/lib/x11.bash"
+fi
 program=$(realpath "${1:?usage: $0 path/to/lumetra}")
 screen=${E2E_SCREEN%x*}
 screen_width=${screen%x*} screen_height=${screen#*x}
 
 e2e_begin
-e2e_start_xvfb
-e2e_start_window_manager
-e2e_start_top_panel
+small_desktop() {
+  e2e_start_xvfb
+  e2e_start_window_manager
+  e2e_start_top_panel
+}
+if [ -n "${service_program:-}" ]; then
+  E2E_DESKTOP=small_desktop e2e_local_service "$service_program" "$here/lib/update_reply.xml"
+else
+  small_desktop
+fi
 
 titled() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 # The centre of the word $2 in the screenshot $E2E_TMP/$1, as "x y".
@@ -112,9 +131,100 @@ welcome_round() {
   wait "$pid" || e2e_fail "$tag: the program did not end cleanly"
 }
 
+# The minimum size the window manager is given for the window $1, as
+# "width height".
+minimum_of() {
+  xprop -id "$1" WM_NORMAL_HINTS | sed -n 's/.*program specified minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p'
+}
+# The panel's strut made $1 pixels high; the free area follows.
+panel_height() {
+  local panel strut
+  for panel in $(xdotool search --class trayer); do
+    strut=$(xprop -id "$panel" _NET_WM_STRUT_PARTIAL | sed -n 's/.*= //p')
+    [ -n "$strut" ] || continue
+    strut=$(awk -F', ' -v OFS=', ' -v top="$1" '{ $3 = top; print }' <<<"$strut")
+    xprop -id "$panel" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "$strut"
+    xprop -id "$panel" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0, 0, $1, 0"
+  done
+  e2e_wait_for '[ "$(e2e_work_area)" = "0 '"$1 $screen_width $((screen_height - $1))"'" ]' 10 ||
+    e2e_fail "a $1 pixel panel left the free area $(e2e_work_area)"
+}
+# Whether the window $1 lies with its frame below a panel $2 pixels high.
+below() {
+  local left top right bottom
+  read -r left top right bottom <<<"$(e2e_outer_frame "$1")"
+  [ "$left" -ge 0 ] && [ "$top" -ge "$2" ] && [ "$right" -le "$screen_width" ] && [ "$bottom" -le "$screen_height" ]
+}
+# Whether the window $1 has the minimum $2 ("width height") and is at least
+# that large.
+has_minimum() {
+  local width height
+  [ "$(minimum_of "$1")" = "$2" ] || return 1
+  read -r _ _ width height <<<"$(e2e_content_of "$1")"
+  [ "$width" -ge "${2% *}" ] && [ "$height" -ge "${2#* }" ]
+}
+panel_round() {
+  local tag=$1-$screen name window shot
+  local -A windows minimums
+  e2e_start_in_tray "$E2E_TMP/lumetra-$tag.log" "$service_program"
+  local pid=$E2E_LAST_PID
+  # Settings…, the fourth entry from the bottom; Detailed Information… in
+  # the screen's submenu; Help and Support > Check for Updates….
+  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+  e2e_menu_ready
+  xdotool key --delay 120 Up Up Up Up Return
+  e2e_wait_for "titled '^General$'" 10 || e2e_fail "$tag: Settings… opened no settings window"
+  windows[settings]=$(titled '^General$')
+  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+  e2e_menu_ready
+  xdotool key --delay 150 Down Right Return
+  e2e_wait_for "titled ': Device'" 10 || e2e_fail "$tag: no information window"
+  windows[information]=$(titled ': Device')
+  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+  e2e_menu_ready
+  xdotool key --delay 120 Down Down Down Down Right Down Down Down Return
+  e2e_wait_for "titled '^Update Available$'" 20 || e2e_fail "$tag: no update window: $(tail -5 "$E2E_TMP/lumetra-$tag.log")"
+  windows[update]=$(titled '^Update Available$')
+  for name in settings information update; do
+    window=${windows[$name]}
+    timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || e2e_fail "$tag: the $name window could not be brought to the front"
+    e2e_wait_painted "$window" || e2e_fail "$tag: the $name window was never painted"
+    e2e_wait_frame_settled "$window" || e2e_fail "$tag: the $name window never settled"
+    minimums[$name]=$(minimum_of "$window")
+    [ -n "${minimums[$name]}" ] || e2e_fail "$tag: the $name window gives no minimum size"
+  done
+  panel_height 200
+  for name in settings information update; do
+    window=${windows[$name]}
+    e2e_wait_for "below $window 200" 10 ||
+      e2e_fail "$tag: under a 200 pixel panel the $name window spans $(e2e_outer_frame "$window") (left top right bottom)"
+    timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || e2e_fail "$tag: the $name window could not be brought to the front"
+    e2e_wait_frame_settled "$window" || e2e_fail "$tag: the $name window never settled under the panel"
+    e2e_wait_painted "$window" || e2e_fail "$tag: the $name window was never painted under the panel"
+    must_not_scroll_sideways "$window" "$name-under-the-panel-$tag.png" "$tag, $name under the panel"
+  done
+  panel_height 32
+  for name in settings information update; do
+    window=${windows[$name]}
+    e2e_wait_for "has_minimum $window '${minimums[$name]}'" 10 ||
+      e2e_fail "$tag: back under a 32 pixel panel the $name window's minimum is $(minimum_of "$window") at $(e2e_content_of "$window"), not its own ${minimums[$name]}"
+    must_fit "$window" "$tag, $name"
+    timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || e2e_fail "$tag: the $name window could not be brought to the front"
+    e2e_wait_frame_settled "$window" || e2e_fail "$tag: the $name window never settled"
+    e2e_wait_painted "$window" || e2e_fail "$tag: the $name window was never painted again"
+    shot="$name-after-the-panel-$tag.png"
+    [ "$(e2e_page_scrolling "$window" "$shot")" = none ] ||
+      e2e_fail "$tag: back under a 32 pixel panel the $name window, $(e2e_content_of "$window"), scrolls $(e2e_page_scrolling "$window" "$shot")"
+  done
+  kill -TERM "$pid"
+  wait "$pid" || e2e_fail "$tag: the program did not end cleanly"
+}
+
 rounds=(round)
 [ "$screen" = 640x480 ] && rounds=(welcome_round)
-e2e_skip_welcome '<key>ShowDebugMenu</key>' '<true/>'
+[ "$screen" = 1280x800 ] && rounds=(panel_round)
+# The update window opens from the menu alone.
+e2e_skip_welcome '<key>ShowDebugMenu</key>' '<true/>' '<key>CheckUpdatesAtStartup</key>' '<false/>'
 "${rounds[@]}" default
 e2e_use_application_font 14
 "${rounds[@]}" 14pt

@@ -357,7 +357,8 @@ TEST_F(WindowsFitTheirTextTest, EveryPageShowsItsWholeTextInsideTheScreenAtEachF
 // points, on every page: the window lies inside the free area, and no
 // control covers another of its parent nor runs past its parent's edge
 // unless a scroll area holds it; a panel made taller while the window is
-// open fits it again.
+// open fits it again, and once the panel is as it was, the window has its
+// minimum again.
 TEST_F(WindowsFitTheirTextTest, EveryPageKeepsItsControlsApartAndWholeOnSmallScreens) {
   Startup::CachedDebugMode = true;
   app->Opening();
@@ -387,13 +388,18 @@ TEST_F(WindowsFitTheirTextTest, EveryPageKeepsItsControlsApartAndWholeOnSmallScr
                                           << problems.join('\n').toStdString();
         });
         if (screen == QSize(1024, 768) && !points) {
+          const QSize minimum = window->minimumSize();
           const QRect under = UseScreen(screen, 200);
           Windowing::KeepWindowsOnScreen();
           QApplication::processEvents();
           const QStringList problems = FrameLeaves(window, under) + Crowded(window);
           EXPECT_TRUE(problems.isEmpty()) << "under a 200 point panel:\n"
                                           << problems.join('\n').toStdString();
+          // The panel back as it was gives the window its minimum back.
           UseScreen(screen, 32);
+          Windowing::KeepWindowsOnScreen();
+          QApplication::processEvents();
+          EXPECT_EQ(window->minimumSize(), minimum) << "once the panel is back at 32 points";
         }
         ProgramWindows::CloseAll();
       }

@@ -395,6 +395,7 @@ void ccBugReporter::ConfigureControls() {
       }
       mLocks.SetDesignWidth(btnCloseQuitFirstPage(), 95);
       mLocks.SetDesignWidth(btnCloseQuitLastPage(), 95);
+      KeepControlsApart();
       btnViewCrashLog()->setVisible(true);
       txtCrashLog()->SetLogText(TheCrashLog);
       RepositionControls();
@@ -415,6 +416,15 @@ void ccBugReporter::Resized() {
   panMain()->setGeometry(0, 0, width(), height());
   mLocks.Apply(size());
   RepositionControls();
+}
+
+void ccBugReporter::HoldControlsApart() {
+  mHeld = true;
+  KeepControlsApart();
+}
+
+void ccBugReporter::KeepControlsApart() {
+  if (mHeld) setMinimumSize(mLocks.Least());
 }
 
 void ccBugReporter::RepositionControls() {

@@ -146,22 +146,31 @@ class ccBugReporter : public ContainerTQR,
   bool SaveReport();
   // Whether this build can send reports: it has the maker's service.
   static bool CanSend();
+  // From now on the form is never made smaller than where its controls
+  // would meet (smaller still, its window scrolls it), also once they are
+  // fitted to their text.
+  void HoldControlsApart();
 
  protected:
   // The controls follow the pane's size.
   void Resized() override;
-  void AdoptFittedPlaces(QSize grown) override { mLocks.Adopt(mLocks.PlacedFor() + grown); }
+  void AdoptFittedPlaces(QSize grown) override {
+    mLocks.Adopt(mLocks.PlacedFor() + grown);
+    KeepControlsApart();
+  }
 
  private:
   void _CreateControls0();
   QWidget* Place(QWidget* control, const char* name, int page, QRect design, int locks);
   void RepositionControls();
+  void KeepControlsApart();
   void CloseWindowOrQuit(QPushButton* button);
   void SetPicture(const QString& name);
   // The box that says the report was not sent, offering to save it.
   void ShowSendFailure(const QString& description);
 
   EdgeLocks mLocks{QSize(600, 550)};
+  bool mHeld = false;
   QList<QWidget*> mPages;
   QString mSupportTicketLink;
   std::unique_ptr<ThreadSystemReport> mThread;

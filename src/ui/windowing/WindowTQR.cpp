@@ -154,8 +154,10 @@ void WindowTQR::ShowPlain(QWidget* parent) {
         if (MenuBarAddsToSize && bar) {
           const int height = bar->heightForWidth(width()) > 0 ? bar->heightForWidth(width())
                                                               : bar->sizeHint().height();
+          // Read first: a window at its minimum grows with it.
+          const QSize designed = size();
           setMinimumHeight(minimumHeight() + height);
-          resize(width(), this->height() + height);
+          resize(designed.width(), designed.height() + height);
         }
       } else {
         app->MenuBar().InstallShortcutsIn(this);
@@ -275,7 +277,7 @@ bool WindowTQR::ResizeableTQR() const {
 void WindowTQR::SetResizeableTQR(bool on) {
   if (ResizeableTQR() == on) return;
   if (!on) {
-    mFreeMinimum = minimumSize();
+    mFreeMinimum = DesignedMinimum();
     mFreeMaximum = maximumSize();
     setFixedSize(size());
     return;
@@ -406,10 +408,10 @@ void WindowTQR::PositionWindowStrTQR(const QString& top, const QString& left, co
                     int(wanted.Height != -1 ? wanted.Height : Height()));
   const qint64 index = WindowPlacement::OpeningDisplay(displays, asked.marginsAdded(frame));
   if (index >= 0) {
-    const QRect kept = WindowPlacement::KeepInside(asked, frame, minimumSize(),
+    const QRect kept = WindowPlacement::KeepInside(asked, frame, DesignedMinimum(),
                                                    WindowPlacement::AvailableArea(displays[index]));
     if (kept != asked) {
-      FitLimitsTo(kept.size(), minimumSize());
+      FitLimitsTo(kept.size(), DesignedMinimum());
       wanted.Left = kept.x();
       wanted.Top = kept.y();
       wanted.Width = kept.width();
@@ -479,11 +481,12 @@ void WindowTQR::KeepOnScreen() {
   if (!testAttribute(Qt::WA_Moved) && !mapped) kept.moveTopLeft(content.topLeft());
   if (testAttribute(Qt::WA_Moved) && !(windowHandle() && windowHandle()->isExposed()))
     mPlacedUntilExposed = kept;
-  if (kept == content) return;
-  // The content's rectangle: a window's move would place its frame.
   mPlacing = true;
+  // Worked out again at every placement: a free area that grew back gives
+  // the minimum back, also to a window that stays as it is.
   FitLimitsTo(kept.size(), least);
-  PlaceWhole(kept);
+  // The content's rectangle: a window's move would place its frame.
+  if (kept != content) PlaceWhole(kept);
   mPlacing = false;
 }
 
@@ -505,9 +508,19 @@ QList<ScrollingPage*> WindowTQR::OwnScrollingPages() const {
   return own;
 }
 
+QSize WindowTQR::DesignedMinimum() const {
+  const QSize now = minimumSize();
+  if (!mPlacedMinimum) return now;
+  // What changed the minimum since the placement set it, on either axis, was
+  // the window's own design (a pane, a toolbar, a longer text).
+  return {now.width() != mPlacedMinimum->width() ? now.width() : mDesignedMinimum.width(),
+          now.height() != mPlacedMinimum->height() ? now.height() : mDesignedMinimum.height()};
+}
+
 QSize WindowTQR::LeastFor(const QSize& room) const {
-  QSize least = minimumSize();
-  if (layout() && layout()->sizeConstraint() == QLayout::SetFixedSize) return least;
+  // A layout that fixes the window's size gives its limits itself.
+  if (layout() && layout()->sizeConstraint() == QLayout::SetFixedSize) return minimumSize();
+  QSize least = DesignedMinimum();
   for (const ScrollingPage* page : OwnScrollingPages()) {
     const QSize around = size() - page->size();
     const QSize whole = page->Page()->minimumSize() + around;
@@ -541,6 +554,7 @@ void WindowTQR::HoldScrollingPages() {
 }
 
 void WindowTQR::FitLimitsTo(const QSize& size, const QSize& least) {
+  mDesignedMinimum = DesignedMinimum();
   const QSize minimum = minimumSize();
   const QSize wanted = least.boundedTo(size);
   // A window of a fixed size keeps one.
@@ -551,24 +565,9 @@ void WindowTQR::FitLimitsTo(const QSize& size, const QSize& least) {
     if (maximumSize().expandedTo(wanted) != maximumSize())
       setMaximumSize(maximumSize().expandedTo(wanted));
   }
-  // A page that scrolls shows what the window has no room for.
-  if (!OwnScrollingPages().isEmpty() || minimum.boundedTo(size) == minimum) return;
-  // What a layout places keeps the minimum it was given, which would leave
-  // the window's lower part, its buttons, cut off: each such control gives up
-  // as much as the window falls short, and its edge locks or its own layout
-  // take that from its lists.
-  if (!layout()) return;
-  const QSize shortBy = layout()->totalMinimumSize() - size;
-  if (shortBy.width() <= 0 && shortBy.height() <= 0) return;
-  for (QWidget* control : findChildren<QWidget*>()) {
-    const QWidget* parent = control->parentWidget();
-    if (control->isWindow() || control->window() != this || !parent || !parent->layout() ||
-        parent->layout()->indexOf(control) < 0 || control->minimumSize() == control->maximumSize())
-      continue;
-    const QSize own = control->minimumSize();
-    control->setMinimumSize(std::max(0, own.width() - std::max(0, shortBy.width())),
-                            std::max(0, own.height() - std::max(0, shortBy.height())));
-  }
+  // Controls keep their own minimums: a window that must be smaller than
+  // its page shows the rest of it by scrolling (ScrollingPage).
+  mPlacedMinimum = minimumSize();
 }
 
 void WindowTQR::PlaceWhole(const QRect& content) {

@@ -287,7 +287,12 @@ class WindowTQR : public QWidget,
   // The window's scrolling pages that have a page, its own, not those of a
   // window inside it.
   QList<ScrollingPage*> OwnScrollingPages() const;
-  // The least size the window is to have with that room for its content.
+  // The minimum the window's design gives it, the locks of its pages
+  // included: its minimum but where the placement lowered it for a small
+  // free area.
+  QSize DesignedMinimum() const;
+  // The least size the window is to have with that room for its content,
+  // worked out from its designed minimum.
   QSize LeastFor(const QSize& room) const;
   // Sets the size limits for a window placed at size: at least `least`
   // where size allows, and large enough for it.
@@ -298,6 +303,10 @@ class WindowTQR : public QWidget,
   // The size limits a fixed size replaced, given back when it may resize again.
   QSize mFreeMinimum{0, 0};
   QSize mFreeMaximum{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  // The designed minimum as of the placement's last setting of the limits,
+  // and the minimum it set then; none until it set one.
+  QSize mDesignedMinimum;
+  std::optional<QSize> mPlacedMinimum;
   bool mMacFullScreen = false;
   NSToolbarRef mNativeToolbar;
   std::unique_ptr<WindowTQR_NSWindowDelegate> mDelegate;

@@ -49,7 +49,9 @@ TEST_F(BugReportFormTest, ANewFormShowsItsFirstPageWithTheCrashControlsHidden) {
   EXPECT_FALSE(form->txtReproducing()->acceptRichText());
   EXPECT_TRUE(form->txtCrashLog()->acceptRichText());
   EXPECT_TRUE(form->SourceCrashReports->isEmpty());
-  EXPECT_EQ(form->minimumSize(), QSize(600, 550));
+  // The window's minimum keeps the form at its designed size.
+  EXPECT_EQ(window.minimumSize(), QSize(600, 550));
+  EXPECT_EQ(form->size(), QSize(600, 550));
   EXPECT_TRUE(window.windowTitle().isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "base/DebugLog.h"
@@ -11,6 +12,7 @@
 #include "platform/display/SimulatedDisplayServices.h"
 #include "platform/windowframes/WindowFrames.h"
 #include "ui/windowing/EdgeLocks.h"
+#include "ui/windowing/ScrollingPage.h"
 #include "ui/windowing/WindowPlacement.h"
 #include "ui/windowing/WindowScreens.h"
 #include "ui/windowing/WindowTQR.h"
@@ -347,8 +349,9 @@ TEST_F(ResizeWaitTest, AShownWindowThatGrowsIsPutBackInsideTheFreeArea) {
 
 // A window whose page holds a list and, locked to the lower edge, a button,
 // designed taller than the free area of a small screen, its minimum as tall
-// as the design: the window, its frame and its page are as tall as the area
-// allows, the list shorter, the button shown below it.
+// as the design and its page's where its controls would meet: the window,
+// its frame and its page are as tall as the area allows, the list shorter,
+// the button shown below it, and nothing scrolls.
 TEST_F(ResizeWaitTest, AWindowTallerThanTheFreeAreaShortensItsListAndKeepsItsButton) {
   auto announced = std::make_unique<SimulatedWindowFrames>();
   announced->frame = QMargins(1, 24, 1, 4);
@@ -359,13 +362,15 @@ TEST_F(ResizeWaitTest, AWindowTallerThanTheFreeAreaShortensItsListAndKeepsItsBut
   auto* layout = new QVBoxLayout(&tall);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* page = new LockedPage(QSize(400, 700));
-  page->setMinimumSize(400, 700);
-  layout->addWidget(page);
+  page->resize(400, 700);
+  auto* scrolling = new ScrollingPage(page, &tall);
+  layout->addWidget(scrolling);
   auto* list = new QPlainTextEdit();
   page->Place(list, QRect(10, 10, 380, 600),
               EdgeLocks::L | EdgeLocks::T | EdgeLocks::R | EdgeLocks::B);
   auto* button = new QPushButton(QStringLiteral("Close"));
   page->Place(button, QRect(300, 660, 90, 24), EdgeLocks::R | EdgeLocks::B);
+  page->HoldControlsApart();
   tall.setMinimumSize(400, 700);
   tall.setGeometry(100, 60, 400, 700);
   tall.show();
@@ -378,6 +383,7 @@ TEST_F(ResizeWaitTest, AWindowTallerThanTheFreeAreaShortensItsListAndKeepsItsBut
   EXPECT_TRUE(tall.rect().contains(shown)) << shown.y();
   EXPECT_EQ(tall.height() - shown.bottom(), 700 - 660 - 24 + 1);
   EXPECT_LT(list->y() + list->height(), button->y());
+  EXPECT_FALSE(scrolling->verticalScrollBar()->isVisible());
   Platform::SetWindowFrames(std::make_unique<SimulatedWindowFrames>());
 }
 

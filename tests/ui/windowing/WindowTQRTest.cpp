@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <utility>
 
 #include "app/ExtensionRectControl.h"
 #include "app/MenuBarMain.h"
@@ -19,6 +21,8 @@
 #include "foundation/HeapTrim.h"
 #include "platform/activation/ApplicationActivation.h"
 #include "ui/windowing/ContainerTQR.h"
+#include "ui/windowing/EdgeLocks.h"
+#include "ui/windowing/ScrollingPage.h"
 #include "ui/windowing/WindowMenu.h"
 #include "ui/windowing/WindowPlacement.h"
 #include "ui/windowing/WindowScreens.h"
@@ -236,6 +240,87 @@ TEST_F(WindowTQRTest, AFreeAreaThatChangesRefitsTheWindowsAtOnceThenOnceAGap) {
   EXPECT_EQ(top(), 200);
   clock.Advance(1);
   EXPECT_EQ(top(), 400);
+}
+
+// A free area that shrinks below a window's minimum lowers the minimum as
+// far as it must; once the area grows back, the window has the minimum its
+// design gives it again and grows to it, its page whole and unscrolled.
+TEST_F(WindowTQRTest, AFreeAreaThatGrowsBackGivesTheWindowItsDesignedMinimum) {
+  const auto restore = qScopeGuard([savedDisplays = WindowPlacement::DisplaySource(),
+                                    savedScreens = WindowPlacement::ScreenSource()] {
+    WindowPlacement::DisplaySource() = savedDisplays;
+    WindowPlacement::ScreenSource() = savedScreens;
+  });
+  int panel = 32;  // a panel along the screen's top
+  WindowPlacement::DisplaySource() = [&panel] {
+    return QList<WindowPlacement::DisplayArea>{{0, 0, 1024, 768, panel, 768 - panel}};
+  };
+  WindowPlacement::ScreenSource() = [&panel] {
+    return QList<WindowPlacement::ShownScreen>{
+        {QRect(0, 0, 1024, 768), QRect(0, panel, 1024, 768 - panel)}};
+  };
+  const auto withLayout = [](WindowTQR& window) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+  };
+  const struct {
+    const char* name;
+    std::function<void(WindowTQR&)> build;
+    QSize minimum;
+    bool fixed;
+  } rows[] = {
+      {"a minimum of its own",
+       [&](WindowTQR& window) {
+         window.setMinimumSize(420, 500);
+         withLayout(window)->addWidget(new QPushButton(QStringLiteral("OK")));
+       },
+       {420, 500},
+       false},
+      {"a fixed size", [](WindowTQR& window) { window.setFixedSize(420, 500); }, {420, 500}, true},
+      {"a scrolling page its locks hold",
+       [&](WindowTQR& window) {
+         // The button keeps 20 points to the right, none below: 408 x 500.
+         auto* page = new LockedPage(QSize(420, 500));
+         page->Place(new QPushButton(QStringLiteral("OK")), {20, 480, 380, 20},
+                     EdgeLocks::L | EdgeLocks::T);
+         page->HoldControlsApart();
+         page->resize(420, 500);
+         withLayout(window)->addWidget(new ScrollingPage(page, &window));
+       },
+       {408, 500},
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    panel = 32;
+    auto* window = new RecordingWindow(QStringLiteral("Designed"));
+    delete std::exchange(window->button, nullptr);
+    row.build(*window);
+    window->resize(row.minimum);
+    window->move(100, 50);
+    window->show();
+    QApplication::processEvents();
+    ASSERT_EQ(window->minimumSize(), row.minimum);
+    for (const int height : {500, 200, 32}) {
+      panel = height;
+      Windowing::KeepWindowsOnScreen();
+      QApplication::processEvents();
+      const QRect frame = window->geometry().marginsAdded(window->FrameMarginsTQR());
+      EXPECT_TRUE(QRect(0, panel, 1024, 768 - panel).contains(frame))
+          << "under a " << panel << " point panel the frame is at " << frame.y() << ", "
+          << frame.height() << " high";
+    }
+    EXPECT_EQ(window->minimumSize(), row.minimum);
+    // As tall as that minimum; a page that scrolled widened it by its bar.
+    EXPECT_EQ(window->height(), row.minimum.height());
+    EXPECT_GE(window->width(), row.minimum.width());
+    EXPECT_EQ(window->maximumSize() == window->minimumSize(), row.fixed);
+    for (const ScrollingPage* page : window->findChildren<ScrollingPage*>())
+      EXPECT_FALSE(page->verticalScrollBar()->isVisible() ||
+                   page->horizontalScrollBar()->isVisible());
+    delete window;
+  }
 }
 
 TEST_F(WindowTQRTest, FloatingTypesAreToolWindowsAndSevenStaysOnTop) {
