@@ -18,7 +18,7 @@ icon=$E2E_ICON
 # its frame), one a line; the menu and the tray icon are narrower or wider.
 about_windows() {
   local id width
-  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+  for id in $(e2e_search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
     [ "$id" = "$icon" ] && continue
     width=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     [ -n "$width" ] && [ "$width" -ge 250 ] && [ "$width" -le 420 ] && echo "$id"

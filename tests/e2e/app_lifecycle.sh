@@ -19,7 +19,7 @@ marker="$XDG_DATA_HOME/com.tesmer.lumetra/Crash Reports/RunningSession.txt"
 # The value stored under a key of the preferences file: the line after it.
 stored() { grep -A1 "<key>$1</key>" "$prefs" | tail -1 | tr -d ' \t'; }
 
-welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
+welcome_shown() { e2e_search --onlyvisible --name '^Welcome to Lumetra$'; }
 
 # Starts the program and waits for its tray icon.
 start() {
@@ -63,7 +63,7 @@ if e2e_wait_for welcome_shown 3; then e2e_fail "the welcome window opened again"
 # and its own windows.
 tray_icons() {
   local id geometry width height count=0
-  for id in $(xdotool search --class lumetra 2>/dev/null); do
+  for id in $(e2e_search --class lumetra 2>/dev/null); do
     geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
     [ -n "$geometry" ] && [ "$geometry" != "1x1" ] || continue
     width=${geometry%x*} height=${geometry#*x}
@@ -73,7 +73,7 @@ tray_icons() {
 }
 crash_prompt_shown() {
   local w
-  for w in $(xdotool search --onlyvisible --class lumetra); do
+  for w in $(e2e_search --onlyvisible --class lumetra); do
     [[ "$(xdotool getwindowname "$w")" == "Report Crash"* ]] && return 0
   done
   return 1

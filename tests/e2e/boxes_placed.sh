@@ -18,7 +18,7 @@ e2e_start_tray_host
 # The program's shown window other than its tray icon and its menus.
 shown_window() {
   local id width
-  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+  for id in $(e2e_search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
     [ "$id" = "$E2E_ICON" ] && continue
     xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && continue
     width=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')

@@ -45,13 +45,14 @@ grep -q '\^0' <<<"$text" && e2e_fail "the unfilled heading shows: $text"
 # Return presses Report, the default button.
 xdotool windowfocus --sync "$prompt" key Return
 e2e_wait_for "window_titled 'Submit Crash Logs'" 10 || e2e_fail "Report opened no crash-style form"
-window_titled "Report Crash" >/dev/null && e2e_fail "the prompt stayed open after Report"
-e2e_wait_painted "$(window_titled 'Submit Crash Logs')" || e2e_fail "the crash form was never painted"
-text=$(screen crash-form.png "$(window_titled 'Submit Crash Logs')")
+e2e_wait_for "e2e_window_gone $prompt" 10 || e2e_fail "the prompt stayed open after Report"
+crash_form=$(window_titled 'Submit Crash Logs')
+e2e_wait_painted "$crash_form" || e2e_fail "the crash form was never painted"
+text=$(screen crash-form.png "$crash_form")
 grep -q "crashed last time it was used" <<<"$text" || e2e_fail "crash form heading: $text"
 grep -q "Save Report" <<<"$text" || e2e_fail "the crash form has no Save Report: $text"
-xdotool windowfocus --sync "$(window_titled 'Submit Crash Logs')" key ctrl+w
-e2e_wait_for "! window_titled 'Submit Crash Logs'" 10 || e2e_fail "the crash form did not close"
+xdotool windowfocus --sync "$crash_form" key ctrl+w
+e2e_wait_for "e2e_window_gone $crash_form" 10 || e2e_fail "the crash form did not close"
 
 # The contact form's controls: the pencil beside Name opens the contacts
 # picker, whose one card (the account's full name) fills Name; Edit > Find >
@@ -63,7 +64,7 @@ exercise_form() {
   own_name=$(getent passwd "$(id -u)" | cut -d: -f5 | cut -d, -f1)
   picker_shown() {
     local w
-    for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+    for w in $(e2e_search --onlyvisible --class lumetra 2>/dev/null); do
       [ "$w" = "$E2E_ICON" ] || [ "$w" = "$form" ] && continue
       [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "Contact Support"* ]] && continue
       echo "$w"
@@ -91,8 +92,8 @@ exercise_form() {
   xdotool windowfocus --sync "$form"
   xdotool type --delay 20 "screen goes dark after the switch"
   xdotool key ctrl+f
-  e2e_wait_for "xdotool search --onlyvisible --name '^Find$'" 10 || e2e_fail "Control-F opened no find panel"
-  panel=$(xdotool search --onlyvisible --name '^Find$' | head -1)
+  e2e_wait_for "e2e_search --onlyvisible --name '^Find$'" 10 || e2e_fail "Control-F opened no find panel"
+  panel=$(e2e_search --onlyvisible --name '^Find$' | head -1)
   xdotool windowfocus --sync "$panel"
   xdotool type --delay 20 "dark"
   xdotool key Return
@@ -119,7 +120,7 @@ for round in 1 2; do
   xdotool mousemove --window "$E2E_ICON" 4 4 click 1
   e2e_menu_ready
   xdotool key --delay 120 Down Down Down Down Right Down Return
-  e2e_wait_for "[ \$(xdotool search --onlyvisible --name '^Contact Support' | wc -l) -ge $round ]" 10 ||
+  e2e_wait_for "[ \$(e2e_search --onlyvisible --name '^Contact Support' | wc -l) -ge $round ]" 10 ||
     e2e_fail "Contact Support did not open: $(e2e_screen_text menu.png)"
   # While it is the only form.
   if [ "$round" -eq 1 ]; then
@@ -140,22 +141,23 @@ grep -qE "Send Report|has no support service" <<<"$text" ||
 # program, at once and cleanly.
 window_titled 'Contact Support' >/dev/null || e2e_fail "no contact form is left"
 # The second form, opened last, is the empty one.
-empty=$(xdotool search --onlyvisible --name '^Contact Support' | tail -1)
+empty=$(e2e_search --onlyvisible --name '^Contact Support' | tail -1)
 xdotool windowactivate --sync "$empty" 2>/dev/null || true
 xdotool windowfocus --sync "$empty" key ctrl+w
-e2e_wait_for "[ \$(xdotool search --onlyvisible --name '^Contact Support' | wc -l) -eq 1 ]" 10 ||
-  e2e_fail "Control-W did not close the empty form without asking"
+# It hides at once and its window goes a little later: the searches below
+# wait until it has gone.
+e2e_wait_for "e2e_window_gone $empty" 10 || e2e_fail "Control-W did not close the empty form without asking"
 form=$(window_titled 'Contact Support')
 # The find panel the first form opened is still up; it is no question.
 find_panel=
-for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+for w in $(e2e_search --onlyvisible --class lumetra 2>/dev/null); do
   [ "$w" = "$E2E_ICON" ] || [ "$w" = "$form" ] && continue
   [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" -ge 200 ] && find_panel=$w
 done
 xdotool windowfocus --sync "$form" key ctrl+w
 question() {
   local w
-  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+  for w in $(e2e_search --onlyvisible --class lumetra 2>/dev/null); do
     [ "$w" = "$E2E_ICON" ] || [ "$w" = "$form" ] || [ "$w" = "$find_panel" ] && continue
     [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" -ge 200 ] && {
       echo "$w"
@@ -191,6 +193,7 @@ for words in "reported a crash last time it was run. Would you like to report th
 done
 xdotool windowfocus --sync "$prompt" key Return
 e2e_wait_for "window_titled 'Submit Crash Logs'" 10 || e2e_fail "Report opened no form at 14 points"
+e2e_wait_for "e2e_window_gone $prompt" 10 || e2e_fail "the prompt stayed open after Report at 14 points"
 form=$(window_titled 'Submit Crash Logs')
 e2e_wait_painted "$form" || e2e_fail "the crash form was never painted at 14 points"
 e2e_window_on_screen "$form"

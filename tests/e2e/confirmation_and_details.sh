@@ -36,7 +36,7 @@ to_resolution_actions() {
   xdotool key --delay 120 Down Down Right "${keys[@]}" Right
 }
 
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+window_named() { e2e_search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 
 press_in() {
   local window=$1; shift

@@ -17,7 +17,7 @@ marker="$crash/RunningSession.txt"
 # The crash prompt: a visible window of the program's own with its title.
 prompt_shown() {
   local w
-  for w in $(xdotool search --onlyvisible --class lumetra); do
+  for w in $(e2e_search --onlyvisible --class lumetra); do
     [[ "$(xdotool getwindowname "$w")" == "Report Crash"* ]] && return 0
   done
   return 1

@@ -17,7 +17,7 @@ e2e_start_window_manager
 # The titled window once it is mapped.
 shown() {
   local id
-  for id in $(xdotool search --name '^Lumetra controls$' 2>/dev/null); do
+  for id in $(e2e_search --name '^Lumetra controls$' 2>/dev/null); do
     xwininfo -id "$id" | grep -q IsViewable && { echo "$id"; return 0; }
   done
   return 1
@@ -29,7 +29,7 @@ open_window() {
   e2e_start_program "$E2E_TMP/controls.log" "$controls" "$@"
   # Now and then the window manager leaves a new window unmapped; map it then.
   if ! e2e_wait_for shown 10; then
-    for id in $(xdotool search --name '^Lumetra controls$' 2>/dev/null); do xdotool windowmap "$id"; done
+    for id in $(e2e_search --name '^Lumetra controls$' 2>/dev/null); do xdotool windowmap "$id"; done
     e2e_wait_for shown 10 || e2e_fail "no test window: $(tail -5 "$E2E_TMP/controls.log")"
   fi
   window=$(shown)

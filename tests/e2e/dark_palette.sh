@@ -30,11 +30,9 @@ dark_window_reads() {
     [ -n \"\$(e2e_dark_shot_text $shot | tr -d '[:space:]')\" ]" 15 ||
     e2e_fail "$shot: the window is not dark (lightness $(e2e_shot_lightness "$shot"))"
   # A page shows once its trial away from the main thread has ended.
-  local tries=0
-  while text=$(e2e_dark_shot_text "$shot") && ! reads_all "$text" "$@" && ((++tries < 10)); do
-    sleep 0.5
-    e2e_screen_shot "$window" "$shot"
-  done
+  local phrases=("$@")
+  e2e_wait_for 'e2e_screen_shot "$window" "$shot" && text=$(e2e_dark_shot_text "$shot") &&
+    reads_all "$text" "${phrases[@]}"' 20 || true
   for phrase in "$@"; do
     grep -qF "$phrase" <<<"$text" || e2e_fail "$shot: \"$phrase\" does not read: $text"
   done
@@ -51,10 +49,11 @@ dark_window_reads crash-prompt.png "$prompt" "reported a crash" "exact steps" "c
 
 xdotool windowfocus --sync "$prompt" key Return
 e2e_wait_for "window_titled 'Submit Crash Logs'" 10 || e2e_fail "Report opened no crash form"
+e2e_wait_for "e2e_window_gone $prompt" 10 || e2e_fail "the crash prompt stayed open after Report"
 form=$(window_titled 'Submit Crash Logs')
 dark_window_reads crash-form.png "$form" "crashed last time"
 xdotool windowfocus --sync "$form" key ctrl+w
-e2e_wait_for "! window_titled 'Submit Crash Logs'" 10 || e2e_fail "the crash form did not close"
+e2e_wait_for "e2e_window_gone $form" 10 || e2e_fail "the crash form did not close"
 
 # Help and Support > Contact Support… of the status menu.
 xdotool mousemove --window "$E2E_ICON" 4 4 click 1
@@ -63,9 +62,11 @@ xdotool key --delay 120 Down Down Down Down Right Down Return
 e2e_wait_for "window_titled 'Contact Support'" 10 || e2e_fail "Contact Support did not open"
 # The hints in the empty fields read too (the focused one's caret may hide
 # a letter of its hint).
-dark_window_reads contact-support.png "$(window_titled 'Contact Support')" "technical support" \
+form=$(window_titled 'Contact Support')
+dark_window_reads contact-support.png "$form" "technical support" \
   "name@example.com" "brief description of the problem"
-xdotool windowfocus --sync "$(window_titled 'Contact Support')" key ctrl+w
+xdotool windowfocus --sync "$form" key ctrl+w
+e2e_wait_for "e2e_window_gone $form" 10 || e2e_fail "Control-W did not close Contact Support"
 
 # Help and Support > Release Notes… opens the version history.
 xdotool mousemove --window "$E2E_ICON" 4 4 click 1

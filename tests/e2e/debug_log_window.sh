@@ -9,7 +9,7 @@ program=$1
 
 e2e_start_to_welcome_window "$program"
 welcome=$E2E_WELCOME
-log_shown() { xdotool search --onlyvisible --name '^Debug Log$'; }
+log_shown() { e2e_search --onlyvisible --name '^Debug Log$'; }
 
 if e2e_allowed_actions "$welcome" | grep -q MAXIMIZE; then
   e2e_fail "the welcome window can be maximised: $(e2e_allowed_actions "$welcome" | tr '\n' ' ')"

@@ -29,7 +29,7 @@ e2e_skip_welcome '<key>ShowDebugMenu</key>' '<true/>'
 e2e_start_in_tray "$E2E_TMP/lumetra.log" "$program"
 app=$E2E_LAST_PID
 
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+window_named() { e2e_search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 
 kill -0 "$app" 2>/dev/null || e2e_fail "the program ended: $(tail -20 "$E2E_TMP/lumetra.log")"
 current=$(e2e_output_geometry DUMMY1 | sed 's/+.*//')
@@ -147,7 +147,7 @@ xdotool mousemove --window "$E2E_ICON" 5 5 click 1
 e2e_menu_ready "the menu did not open again"
 xdotool key --delay 120 Down Down Right Return
 e2e_wait_for "! e2e_popup_window $E2E_CLASS" 10 || e2e_fail "the choice left the menu open"
-e2e_never '[ "$(xdotool search --onlyvisible --name "DELL U2419H: Device" | wc -l)" -gt 1 ]' 2 \
+e2e_never '[ "$(e2e_search --onlyvisible --name "DELL U2419H: Device" | wc -l)" -gt 1 ]' 2 \
   "a second information window opened"
 
 # Again with a 14-point application font: the window grows until every

@@ -23,7 +23,7 @@ e2e_start_xvfb
 e2e_start_window_manager
 e2e_start_top_panel
 
-titled() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+titled() { e2e_search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 open_information() {
   xdotool mousemove --window "$E2E_ICON" 4 4 click 1
   e2e_menu_ready

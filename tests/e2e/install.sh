@@ -104,7 +104,7 @@ xdotool mousemove --window "$tray_icon" 4 4 click 1
 e2e_wait_for "e2e_popup_window lumetra $tray_icon" 10 || e2e_fail "the menu did not open"
 e2e_wait_painted "$(e2e_popup_window lumetra "$tray_icon")" || e2e_fail "the menu was never painted"
 xdotool key --delay 120 Down Down Down Down Right Down Down Return
-history_shown() { xdotool search --onlyvisible --name '^Version History$'; }
+history_shown() { e2e_search --onlyvisible --name '^Version History$'; }
 e2e_wait_for history_shown 10 ||
   e2e_fail "the version history did not open: $(xdotool search --onlyvisible --name . getwindowname %@ 2>&1)"
 e2e_wait_painted "$(history_shown | head -1)" || e2e_fail "the version history was never painted"

@@ -36,7 +36,7 @@ content_place() {
 menu_of() {
   local x y width w menu_x menu_y
   read -r x y width < <(content_place "$1")
-  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+  for w in $(e2e_search --onlyvisible --class lumetra 2>/dev/null); do
     [ "$w" = "$E2E_ICON" ] && continue
     xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
     read -r menu_x menu_y _ < <(content_place "$w")

@@ -15,7 +15,7 @@ for look in light dark; do
   "$styles" "${args[@]}" >"$E2E_TMP/styles-$look.log" 2>&1 &
   pid=$!
   E2E_PIDS+=($pid)
-  shown() { xdotool search --onlyvisible --name "^List styles $look\$"; }
+  shown() { e2e_search --onlyvisible --name "^List styles $look\$"; }
   e2e_wait_for shown 20 || e2e_fail "no $look window: $(tail -5 "$E2E_TMP/styles-$look.log")"
   shot="$E2E_TMP/list-styles-$look.png"
   e2e_wait_painted "$(shown | head -1)" 20 || e2e_fail "the $look window was never painted"

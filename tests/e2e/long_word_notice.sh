@@ -59,7 +59,7 @@ e2e_local_service "$program" "$E2E_TMP/reply.xml"
 plist="$XDG_CONFIG_HOME/preferences/com.tesmer.lumetra.plist"
 uuid=4712
 
-update_window() { xdotool search --onlyvisible --name '^Update Available$' 2>/dev/null; }
+update_window() { e2e_search --onlyvisible --name '^Update Available$' 2>/dev/null; }
 notice_window() { e2e_windows_wider_than 640 '^Update Available$'; }
 
 # The menu opens within a few seconds of a click ($1 says when), far less

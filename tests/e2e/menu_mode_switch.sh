@@ -22,9 +22,9 @@ icon=$E2E_ICON
 # Opens the menu with a click on the icon and waits until it shows, painted.
 open_menu() {
   local before
-  before=$(xdotool search --onlyvisible --class lumetra 2>/dev/null | wc -l)
+  before=$(e2e_search --onlyvisible --class lumetra 2>/dev/null | wc -l)
   xdotool mousemove --window "$icon" 5 5 click 1
-  e2e_wait_for "[ \$(xdotool search --onlyvisible --class lumetra 2>/dev/null | wc -l) -gt $before ]" 10 ||
+  e2e_wait_for "[ \$(e2e_search --onlyvisible --class lumetra 2>/dev/null | wc -l) -gt $before ]" 10 ||
     e2e_fail "the menu did not open"
   e2e_menu_ready "the menu did not open"
 }
@@ -67,7 +67,7 @@ e2e_wait_for '[ "$(e2e_output_geometry DUMMY1)" = 1920x1080+1024+0 ]' 8 ||
   e2e_fail "the unconfirmed mode was not set back: $(xrandr | grep DUMMY1)"
 # Its countdown window goes with it, a moment after the mode: until then the
 # next menu would be counted against it.
-e2e_wait_for '[ "$(xdotool search --onlyvisible --class lumetra 2>/dev/null | wc -l)" -le 1 ]' 10 ||
+e2e_wait_for '[ "$(e2e_search --onlyvisible --class lumetra 2>/dev/null | wc -l)" -le 1 ]' 10 ||
   e2e_fail "the countdown window stayed after its mode was set back"
 
 # "Copy Display Information" of the second display.

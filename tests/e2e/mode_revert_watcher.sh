@@ -40,7 +40,7 @@ copies() {
   watchers
 }
 
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+window_named() { e2e_search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 
 # Starts the program ($1 names its log) and applies the smallest mode of the
 # second display from the menu: "Apply" of that resolution. Waits for the
@@ -120,7 +120,7 @@ e2e_wait_for '[ -z "$(copies)" ]' 5 || e2e_fail "still running after the quit: $
 # The program's visible windows, by id and title.
 shown_windows() {
   local w
-  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+  for w in $(e2e_search --onlyvisible --class lumetra 2>/dev/null); do
     printf '%s %s\n' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)"
   done | sort
 }

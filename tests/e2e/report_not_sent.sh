@@ -21,7 +21,7 @@ window_titled() { e2e_window_titled "$@"; }
 # e2e_dark_shot_text in a dark palette).
 failure_box() {
   local w read_text=${1:-e2e_shot_text}
-  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+  for w in $(e2e_search --onlyvisible --class lumetra 2>/dev/null); do
     [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "Contact Support"* ]] && continue
     [ "$w" = "$E2E_ICON" ] && continue
     e2e_screen_shot "$w" box.png 2>/dev/null && "$read_text" box.png | grep -q "failed to be submitted" &&
@@ -66,7 +66,7 @@ xdotool mousemove --window "$box" "$save_x" "$save_y" click 1
 saved="$E2E_TMP/kept-report.txt"
 panel_shown() {
   local w
-  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+  for w in $(e2e_search --onlyvisible --class lumetra 2>/dev/null); do
     xdotool getwindowname "$w" 2>/dev/null | grep -qi 'save' && ! [[ "$(xdotool getwindowname "$w")" == "Contact Support"* ]] &&
       { echo "$w"; return 0; }
   done

@@ -9,7 +9,7 @@ program=$(realpath "$1")
 e2e_begin
 e2e_start_desktop '<key>ShowDebugMenu</key>' '<true/>'
 
-titled() { xdotool search --onlyvisible --name "^$1\$"; }
+titled() { e2e_search --onlyvisible --name "^$1\$"; }
 # The centre of the word $2 in the screenshot $E2E_TMP/$1, as "x y".
 word_centre() {
   OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/$1" - tsv 2>/dev/null |

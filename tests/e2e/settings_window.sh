@@ -12,8 +12,8 @@ e2e_start_xvfb
 e2e_start_tray_host
 
 entry="$XDG_CONFIG_HOME/autostart/com.tesmer.lumetra.desktop"
-welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
-settings_shown() { xdotool search --onlyvisible --name '^General$'; }
+welcome_shown() { e2e_search --onlyvisible --name '^Welcome to Lumetra$'; }
+settings_shown() { e2e_search --onlyvisible --name '^General$'; }
 
 e2e_start_in_tray "$E2E_TMP/first.log" "$program"
 pid=$E2E_LAST_PID
@@ -47,7 +47,7 @@ fi
 if grep -q 'Debug' <<<"$text"; then e2e_fail "a Debug button without debugging mode: $text"; fi
 
 # The toolbar's Updates button: the window grows to the pane, titled after it.
-updates_shown() { xdotool search --onlyvisible --name '^Updates$'; }
+updates_shown() { e2e_search --onlyvisible --name '^Updates$'; }
 eval "$(xdotool getwindowgeometry --shell "$settings")"
 general_height=$HEIGHT
 xdotool mousemove --window "$settings" 272 55 click 1

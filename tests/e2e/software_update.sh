@@ -110,7 +110,7 @@ fi
 # No check at launch: the window must come from the menu.
 sed -i 's#^</dict>$#\t<key>CheckUpdatesAtStartup</key>\n\t<false/>\n</dict>#' "$plist"
 
-update_window() { xdotool search --onlyvisible --name '^Update Available$' 2>/dev/null; }
+update_window() { e2e_search --onlyvisible --name '^Update Available$' 2>/dev/null; }
 # A box's OK button, pressed with the pointer (over the update window, the
 # keyboard's focus may stay there).
 close_box() {
@@ -182,7 +182,7 @@ e2e_wait_for '! box_window' 10 ||
 
 # Help and Support > Release Notes… (the third of the submenu), twice: one
 # version-history window.
-history_window() { xdotool search --onlyvisible --name '^Version History$' 2>/dev/null; }
+history_window() { e2e_search --onlyvisible --name '^Version History$' 2>/dev/null; }
 for round in 1 2; do
   xdotool mousemove --window "$E2E_ICON" 4 4 click 1
   e2e_menu_ready

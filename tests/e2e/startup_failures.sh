@@ -68,7 +68,7 @@ HOME="$E2E_TMP/no-such-home" expect_failure no-home \
 E2E_SCREEN=800x170x24 e2e_start_xvfb
 e2e_start_window_manager
 box=""
-find_box() { box=$(xdotool search --onlyvisible --class lumetra | head -1); [ -n "$box" ]; }
+find_box() { box=$(e2e_search --onlyvisible --class lumetra | head -1); [ -n "$box" ]; }
 # The box of the run $1 as the user sees it.
 check_box() {
   local name=$1 top bottom text

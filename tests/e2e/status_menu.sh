@@ -82,7 +82,7 @@ close_menus() {
 # The tools' submenu: the shown menu window furthest left ("x y width id").
 tools_menu() {
   local id X Y WIDTH HEIGHT SCREEN WINDOW best=""
-  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+  for id in $(e2e_search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
     [ "$id" = "$icon" ] && continue
     eval "$(xdotool getwindowgeometry --shell "$id")"
     [ "$HEIGHT" -gt 60 ] || continue
@@ -93,7 +93,7 @@ tools_menu() {
 # A shown tooltip of the program: a visible window of it lower than a menu.
 tooltip_shown() {
   local id X Y WIDTH HEIGHT SCREEN WINDOW
-  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+  for id in $(e2e_search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
     [ "$id" = "$icon" ] && continue
     eval "$(xdotool getwindowgeometry --shell "$id")"
     [ "$HEIGHT" -le 60 ] && [ "$WIDTH" -gt 20 ] && { echo "$id"; return 0; }

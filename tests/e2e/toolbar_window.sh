@@ -12,8 +12,8 @@ e2e_start_xvfb
 e2e_start_tray_host
 
 e2e_start_program "$E2E_TMP/lumetra.log" "$program"
-welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
-settings_shown() { xdotool search --onlyvisible --name '^General$'; }
+welcome_shown() { e2e_search --onlyvisible --name '^Welcome to Lumetra$'; }
+settings_shown() { e2e_search --onlyvisible --name '^General$'; }
 e2e_wait_for welcome_shown 20 || e2e_fail "no welcome window: $(tail -5 "$E2E_TMP/lumetra.log")"
 welcome=$(welcome_shown | head -1)
 xdotool windowactivate --sync "$welcome" 2>/dev/null || xdotool windowfocus --sync "$welcome"

@@ -29,7 +29,7 @@ sys.stdout.write(reply.replace("</table></div>", "</table>%s</div>" % sys.argv[2
 PY
 E2E_DESKTOP=small_desktop e2e_local_service "$program" "$E2E_TMP/reply.xml"
 
-update_window() { xdotool search --onlyvisible --name '^Update Available$' 2>/dev/null; }
+update_window() { e2e_search --onlyvisible --name '^Update Available$' 2>/dev/null; }
 # Help and Support (the status menu's fourth entry) > Check for Updates….
 check_for_updates() {
   xdotool mousemove --window "$E2E_ICON" 4 4 click 1

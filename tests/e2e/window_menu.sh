@@ -11,7 +11,7 @@ program=$1
 e2e_start_to_welcome_window "$program"
 welcome=$E2E_WELCOME
 welcome_shown() { e2e_welcome_shown; }
-support_shown() { xdotool search --onlyvisible --name '^Contact Support'; }
+support_shown() { e2e_search --onlyvisible --name '^Contact Support'; }
 
 e2e_open_settings_from_welcome
 # Help is the fifth menu of the window's menu bar; Contact Support its second item.
@@ -24,7 +24,7 @@ e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $support ]" 10 || e2e_fail "Co
 
 # Version History, the fourth item of the form's Help menu: a floating
 # window, left out of the Window menu.
-history_shown() { xdotool search --onlyvisible --name '^Version History$'; }
+history_shown() { e2e_search --onlyvisible --name '^Version History$'; }
 xdotool mousemove --window "$support" 200 10 click 1
 e2e_popup_ready lumetra "the form's Help menu did not open"
 xdotool key Down Down Down Down Return
@@ -55,9 +55,7 @@ xdotool key Escape
 e2e_wait_for '! e2e_popup_window lumetra' 10 || e2e_fail "Escape left the Window menu open"
 
 xdotool key ctrl+w
-e2e_wait_for '! support_shown' 10 || e2e_fail "Control-W did not close the front window"
-# xdotool exits on an X error when a window goes while it walks the tree, as
-# the closed window's do now: a failed search is asked again.
-e2e_wait_for welcome_shown 5 || e2e_fail "Control-W closed the welcome window as well"
+e2e_wait_for "e2e_window_gone $support" 10 || e2e_fail "Control-W did not close the front window"
+welcome_shown >/dev/null || e2e_fail "Control-W closed the welcome window as well"
 support_shown >/dev/null && e2e_fail "Control-W did not close the front window"
 e2e_log "PASS"

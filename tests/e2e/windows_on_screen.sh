@@ -30,7 +30,7 @@ e2e_start_xvfb
 e2e_start_window_manager
 e2e_start_tray_host
 
-titled() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+titled() { e2e_search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 # The centre of the word $3 in the window $1's top $2 pixels, as "x y".
 word_centre() {
   local window=$1 strip=$2 word=$3

@@ -44,16 +44,42 @@ e2e_private_home() {
 }
 [ -n "${LUMETRA_E2E_TMP:-}" ] || e2e_private_home "$0" "$@"
 
+# A command that fails where nothing tests it ends the script (set -e)
+# without a word: say where it was and what it ran, with the functions it
+# ran in. The trap is inherited by functions (errtrace) and speaks only in
+# the script's own shell and where errexit is on, so not in a command
+# substitution or a pipeline's subshell, whose caller fails in turn.
+e2e_errexit() {
+  local status=$1 command=$2 i calls=""
+  [[ $- == *e* ]] && [ "$BASHPID" = "$$" ] || return 0
+  for ((i = 1; i < ${#FUNCNAME[@]} - 1; i++)); do
+    calls+="; in ${FUNCNAME[$i]}, called from ${BASH_SOURCE[$((i + 1))]##*/}:${BASH_LINENO[$i]}"
+  done
+  printf '[e2e] FAIL: %s:%s: %s ended the script (status %s)%s\n' \
+    "${BASH_SOURCE[1]##*/}" "${BASH_LINENO[0]}" "$command" "$status" "$calls" >&2
+}
+set -o errtrace
+trap 'e2e_errexit $? "$BASH_COMMAND"' ERR
+
+# Ends the process $1 with SIGTERM and waits for it, 10 s at most, before
+# it is killed.
+e2e_end_process() {
+  local pid=$1 _
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
+# Ends what the test started, the newest first, each gone before the next,
+# and the X server last: a program whose server goes first ends on the
+# broken connection instead of its own way.
 e2e_cleanup() {
-  local pid
+  local pid i
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     pid=${E2E_PIDS[$i]}
-    kill "$pid" 2>/dev/null || true
+    [ "$pid" = "${E2E_X_PID:-}" ] || e2e_end_process "$pid"
   done
-  for pid in "${E2E_PIDS[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  done
+  [ -z "${E2E_X_PID:-}" ] || e2e_end_process "$E2E_X_PID"
   [ -n "$E2E_TMP" ] && rm -rf "$E2E_TMP"
 }
 
@@ -104,6 +130,8 @@ e2e_never() {
 # still fit itself to its text after it first shows.
 e2e_wait_painted() {
   local window=$1 limit=${2:-10} shot="$E2E_TMP/painted.miff" last="" now end
+  # No window (a search that found none): import would wait for a click.
+  [ -n "$window" ] || return 1
   end=$(($(date +%s%N) + limit * 1000000000))
   while [ "$(date +%s%N)" -lt "$end" ]; do
     if import -window "$window" "$shot" 2>/dev/null &&
@@ -207,7 +235,7 @@ e2e_start_tray_host() {
   trayer --edge top --align right --widthtype pixel --width 200 --height 32 "$@" \
     >"$E2E_TMP/trayer.log" 2>&1 &
   E2E_PIDS+=($!)
-  e2e_wait_for "xdotool search --class trayer" 10 || e2e_fail "trayer did not start"
+  e2e_wait_for "e2e_search --class trayer" 10 || e2e_fail "trayer did not start"
 }
 
 # The root window's free area as "left top width height".
@@ -234,12 +262,39 @@ e2e_outer_frame() {
   echo "$X $top $((X + WIDTH)) $bottom"
 }
 
+# xdotool search with the arguments given: the windows found, an id a line.
+# xdotool ends at an X error, as BadWindow when a window it looks at goes
+# while it walks the tree (a closed window of the program hides at once and
+# goes a little later), and then prints none it found: such a search is
+# made again, up to 20 times. Finding nothing (status 1 without an error)
+# is an answer.
+e2e_search() {
+  local errors="${E2E_TMP:-${TMPDIR:-/tmp}}/search-$BASHPID.err" found status tries
+  for ((tries = 1; ; tries++)); do
+    status=0
+    found=$(xdotool search "$@" 2>"$errors") || status=$?
+    if [ "$status" -eq 0 ] || [ "$tries" -ge 20 ] || ! grep -q '^X Error of failed request' "$errors"; then
+      break
+    fi
+    sleep 0.05
+  done
+  if [ -s "$errors" ]; then cat "$errors" >&2; fi
+  rm -f "$errors"
+  if [ -n "$found" ]; then printf '%s\n' "$found"; fi
+  return "$status"
+}
+
+# Whether the window $1 is gone. A closed window of the program hides at
+# once and its X window goes a little later: a script that searches next
+# waits for it, so as not to find it half gone.
+e2e_window_gone() { [[ "$(xwininfo -id "$1" 2>&1)" == *"No such window"* ]]; }
+
 # Prints the window id of the program's embedded tray icon: a window of the
 # program's class that is larger than Qt's 1x1 helper windows and no larger
 # than the tray (the program's own windows are).
 e2e_tray_icon_window() {
   local class=$1 id geometry width height
-  for id in $(xdotool search --class "$class" 2>/dev/null); do
+  for id in $(e2e_search --class "$class" 2>/dev/null); do
     geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
     [ -n "$geometry" ] && [ "$geometry" != "1x1" ] || continue
     width=${geometry%x*} height=${geometry#*x}
@@ -254,7 +309,7 @@ e2e_tray_icon_window() {
 # window manager and is taller than a tray icon or a tooltip.
 e2e_popup_window() {
   local class=$1 icon=${2:-} id geometry height
-  for id in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
+  for id in $(e2e_search --onlyvisible --class "$class" 2>/dev/null); do
     [ "$id" = "$icon" ] && continue
     xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
     geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
@@ -497,7 +552,7 @@ e2e_start_in_tray() {
 # Prints the id of a visible window of the program whose title begins with $1.
 e2e_window_titled() {
   local w
-  for w in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+  for w in $(e2e_search --onlyvisible --class lumetra 2>/dev/null); do
     [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$1"* ]] && { echo "$w"; return 0; }
   done
   return 1
@@ -508,10 +563,11 @@ e2e_window_titled() {
 # line; fails when none is.
 e2e_windows_wider_than() {
   local id width found=1
-  for id in $(xdotool search --onlyvisible --class lumetra 2>/dev/null); do
+  for id in $(e2e_search --onlyvisible --class lumetra 2>/dev/null); do
     [ "$id" = "${E2E_ICON:-}" ] && continue
     [ -n "${2:-}" ] && [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ $2 ]] && continue
-    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
+    # One that went since the search is not shown.
+    width=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p') || continue
     [ -n "$width" ] && [ "$width" -ge "$1" ] && { echo "$id"; found=0; }
   done
   return $found
@@ -525,11 +581,12 @@ e2e_box_window() { e2e_windows_wider_than 200 "${1:-}" | head -1 | grep .; }
 # The shown menus of the program started by e2e_start_in_tray, a line each:
 # "x y width height id".
 e2e_shown_menus() {
-  local id X Y WIDTH HEIGHT SCREEN WINDOW
-  for id in $(xdotool search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
+  local id geometry X Y WIDTH HEIGHT SCREEN WINDOW
+  for id in $(e2e_search --onlyvisible --class "$E2E_CLASS" 2>/dev/null); do
     [ "$id" = "$E2E_ICON" ] && continue
     xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
-    eval "$(xdotool getwindowgeometry --shell "$id")"
+    geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
+    eval "$geometry"
     [ "$HEIGHT" -gt 40 ] && echo "$X $Y $WIDTH $HEIGHT $id"
   done
   return 0
@@ -551,15 +608,14 @@ e2e_debug_log_text() {
   e2e_menu_ready "the menu did not open for the debug log"
   # Help and Support is third from the bottom, Debug Log… its last item.
   xdotool key --delay 120 Up Up Up Right Up Return
-  e2e_wait_for "xdotool search --onlyvisible --name '^Debug Log\$' >/dev/null" 10 ||
+  e2e_wait_for "e2e_search --onlyvisible --name '^Debug Log\$' >/dev/null" 10 ||
     e2e_fail "the debug log did not open"
-  window=$(xdotool search --onlyvisible --name '^Debug Log$' | head -1)
+  window=$(e2e_search --onlyvisible --name '^Debug Log$' | head -1)
   xdotool windowsize --sync "$window" 1000 400
   e2e_wait_painted "$window" || e2e_fail "the debug log was never painted"
   e2e_window_text "$window" "$1"
   xdotool windowfocus --sync "$window" key ctrl+w
-  e2e_wait_for "! xdotool search --onlyvisible --name '^Debug Log\$' >/dev/null" 10 ||
-    e2e_fail "the debug log did not close"
+  e2e_wait_for "e2e_window_gone $window" 10 || e2e_fail "the debug log did not close"
 }
 
 # Waits until that menu shows and is painted: it has the keyboard then, so
@@ -585,7 +641,7 @@ e2e_start_to_welcome_window() {
   e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $E2E_WELCOME ]" 10 ||
     xdotool windowactivate --sync "$E2E_WELCOME"
 }
-e2e_welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Lumetra$'; }
+e2e_welcome_shown() { e2e_search --onlyvisible --name '^Welcome to Lumetra$'; }
 
 # Starts openbox (exit 77 without it) and waits until it manages the screen.
 # openbox names itself on the screen before its event loop runs, and what it
@@ -637,8 +693,8 @@ e2e_frame_span() {
 # E2E_SETTINGS.
 e2e_open_settings_from_welcome() {
   xdotool windowfocus --sync "$E2E_WELCOME" key ctrl+comma
-  e2e_wait_for "xdotool search --onlyvisible --name '^General$'" 10 || e2e_fail "Ctrl+, opened no settings window"
-  E2E_SETTINGS=$(xdotool search --onlyvisible --name '^General$' | head -1)
+  e2e_wait_for "e2e_search --onlyvisible --name '^General$'" 10 || e2e_fail "Ctrl+, opened no settings window"
+  E2E_SETTINGS=$(e2e_search --onlyvisible --name '^General$' | head -1)
   e2e_wait_for "[ \"\$(xdotool getactivewindow)\" = $E2E_SETTINGS ]" 10 ||
     xdotool windowactivate --sync "$E2E_SETTINGS"
 }
