@@ -107,7 +107,7 @@ e2e_menu_ready
 xdotool key --delay 120 Down Down Right "${keys[@]}" Right Return
 e2e_wait_for "e2e_output_geometry DUMMY1 | grep -q '^$smallest+'" 10 ||
   e2e_fail "the additional mode was not applied: $(xrandr | grep DUMMY1)"
-e2e_wait_for 'xdotool search --onlyvisible --name "Confirm Display Resolution"' 10 ||
+e2e_wait_for 'e2e_search --onlyvisible --name "Confirm Display Resolution"' 10 ||
   e2e_fail "no confirmation: $(tail -20 "$E2E_TMP/countdown.log")"
 kill -TERM "$E2E_LAST_PID"
 sent=$(now_ms)

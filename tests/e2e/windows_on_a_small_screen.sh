@@ -46,7 +46,7 @@ else
   small_desktop
 fi
 
-titled() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+titled() { e2e_search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 # The centre of the word $2 in the screenshot $E2E_TMP/$1, as "x y".
 word_centre() {
   OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/$1" - tsv 2>/dev/null |
@@ -139,7 +139,7 @@ minimum_of() {
 # The panel's strut made $1 pixels high; the free area follows.
 panel_height() {
   local panel strut
-  for panel in $(xdotool search --class trayer); do
+  for panel in $(e2e_search --class trayer 2>/dev/null); do
     strut=$(xprop -id "$panel" _NET_WM_STRUT_PARTIAL | sed -n 's/.*= //p')
     [ -n "$strut" ] || continue
     strut=$(awk -F', ' -v OFS=', ' -v top="$1" '{ $3 = top; print }' <<<"$strut")
