@@ -47,6 +47,17 @@ else
 fi
 
 titled() { e2e_search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+# Opens the status menu, presses the keys $4… and prints the id of the
+# window titled $2 they open, within $3 seconds; fails with $1 otherwise.
+opened_from_menu() {
+  local why=$1 title=$2 bound=$3
+  shift 3
+  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
+  e2e_menu_ready
+  xdotool key --delay 150 "$@"
+  e2e_wait_for "titled '$title'" "$bound" || e2e_fail "$why: $(tail -5 "$E2E_TMP"/lumetra-*.log)"
+  titled "$title"
+}
 # The centre of the word $2 in the screenshot $E2E_TMP/$1, as "x y".
 word_centre() {
   OMP_THREAD_LIMIT=1 tesseract "$E2E_TMP/$1" - tsv 2>/dev/null |
@@ -72,13 +83,10 @@ round() {
   local tag=$1 window place
   e2e_start_in_tray "$E2E_TMP/lumetra-$tag.log" "$program"
   local pid=$E2E_LAST_PID
-  # Settings… is the fourth entry from the bottom of the status menu.
-  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-  e2e_menu_ready
-  xdotool key --delay 120 Up Up Up Up Return
-  # It opens on the pane shown last.
-  e2e_wait_for "titled '^(General|Debug)$'" 10 || e2e_fail "$tag: Settings… opened no settings window"
-  window=$(titled '^(General|Debug)$')
+  # Settings… is the fourth entry from the bottom of the status menu; it
+  # opens on the pane shown last.
+  window=$(opened_from_menu "$tag: Settings… opened no settings window" '^(General|Debug)$' 10 \
+    Up Up Up Up Return) || exit 1
   e2e_wait_painted "$window" || e2e_fail "$tag: the settings window was never painted"
   must_fit "$window" "$tag, settings"
   if [ -n "$(titled '^General$')" ]; then
@@ -170,21 +178,11 @@ panel_round() {
   local pid=$E2E_LAST_PID
   # Settings…, the fourth entry from the bottom; Detailed Information… in
   # the screen's submenu; Help and Support > Check for Updates….
-  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-  e2e_menu_ready
-  xdotool key --delay 120 Up Up Up Up Return
-  e2e_wait_for "titled '^General$'" 10 || e2e_fail "$tag: Settings… opened no settings window"
-  windows[settings]=$(titled '^General$')
-  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-  e2e_menu_ready
-  xdotool key --delay 150 Down Right Return
-  e2e_wait_for "titled ': Device'" 10 || e2e_fail "$tag: no information window"
-  windows[information]=$(titled ': Device')
-  xdotool mousemove --window "$E2E_ICON" 4 4 click 1
-  e2e_menu_ready
-  xdotool key --delay 120 Down Down Down Down Right Down Down Down Return
-  e2e_wait_for "titled '^Update Available$'" 20 || e2e_fail "$tag: no update window: $(tail -5 "$E2E_TMP/lumetra-$tag.log")"
-  windows[update]=$(titled '^Update Available$')
+  windows[settings]=$(opened_from_menu "$tag: Settings… opened no settings window" '^General$' 10 \
+    Up Up Up Up Return) || exit 1
+  windows[information]=$(opened_from_menu "$tag: no information window" ': Device' 10 Down Right Return) || exit 1
+  windows[update]=$(opened_from_menu "$tag: no update window" '^Update Available$' 20 \
+    Down Down Down Down Right Down Down Down Return) || exit 1
   for name in settings information update; do
     window=${windows[$name]}
     timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || e2e_fail "$tag: the $name window could not be brought to the front"

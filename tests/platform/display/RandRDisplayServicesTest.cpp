@@ -21,6 +21,7 @@
 #include "platform/display/SimulatedDisplayServices.h"
 #include "statusmenu/DisplayFavorites.h"
 #include "support/EdidBuilder.h"
+#include "support/EventLoopWait.h"
 #include "support/XorgDummyServer.h"
 
 namespace {
@@ -31,22 +32,6 @@ namespace Flags = DisplayModeFlags;
 constexpr char kUserMode[] = "1100x700_user";
 constexpr char kChildDisplayVariable[] = "LUMETRA_TEST_CHILD_DISPLAY";
 constexpr char kChildFolderVariable[] = "LUMETRA_TEST_CHILD_FOLDER";
-
-// Runs the event loop until the condition holds or the deadline passes;
-// the server's answers arrive as socket events. The loop must block between
-// turns: the connection reads what xcb has queued just before the loop
-// blocks, which QTest::qWaitFor's turns never do.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-  QTimer wake;
-  wake.start(20);
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!condition()) {
-    if (elapsed.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 // Handles every event already queued, so that a notice that is due has
 // arrived before a test asserts that no other came.

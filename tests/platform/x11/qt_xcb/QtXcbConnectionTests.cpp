@@ -19,22 +19,11 @@
 #include "base/Scheduler.h"
 #include "platform/x11/RootChangeGate.h"
 #include "platform/x11/X11Connection.h"
+#include "support/EventLoopWait.h"
 
 namespace {
 
 constexpr quint8 kSent = 0x80;
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-  QTimer wake;
-  wake.start(20);
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!condition()) {
-    if (elapsed.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 bool IsRootChange(const xcb_generic_event_t& event, xcb_window_t root) {
   return (event.response_type & ~kSent) == XCB_CONFIGURE_NOTIFY &&
@@ -83,8 +72,7 @@ class QtXcbConnectionTest : public ::testing::Test {
   void SetUp() override {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_TRUE(x11 && x11->connection()) << "not on the xcb platform";
-    const xcb_window_t root =
-        xcb_setup_roots_iterator(xcb_get_setup(x11->connection())).data->root;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11->connection())).data->root;
     qt = std::make_unique<QtsRootChanges>(root);
     connection = X11Connection::ForApplication();
     ASSERT_TRUE(connection);
