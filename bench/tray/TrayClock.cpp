@@ -3,7 +3,7 @@
 // the icon to its menu painted (the whole window drawn, as the X server's
 // damage reports tell, not only mapped); then the program's memory once idle
 // after the openings, from /proc/PID/smaps_rollup: its private memory
-// (Private_Dirty + Anonymous, with the two parts beside it), its
+// (Anonymous, with Private_Dirty beside it), its
 // proportional share (Pss) and its resident size (Rss). Prints the medians,
 // the longest opening and each opening's time.
 // Usage: lumetra_tray_clock [--smaps <file>] [--window <keys>] [--pause <ms>]
@@ -452,8 +452,7 @@ int main(int argc, char** argv) {
     if (every > 0 && (i == 0 || (i + 1) % every == 0)) {
       if (i != 0) watcher.Pump(1500);
       std::map<std::string, long> at = MemoryKib(pid);
-      std::printf("at %d private_kib %ld threads %d\n", i + 1,
-                  at["Private_Dirty"] + at["Anonymous"], Threads(pid));
+      std::printf("at %d private_kib %ld threads %d\n", i + 1, at["Anonymous"], Threads(pid));
     }
     if (runAt == i + 1) RunWithPid(runAtCommand, pid);
   }
@@ -479,19 +478,17 @@ int main(int argc, char** argv) {
       "idle_private_kib %ld\nidle_private_dirty_kib %ld\nidle_anonymous_kib %ld\n"
       "idle_pss_kib %ld\nidle_rss_kib %ld\nclick_to_menu_max_ms %.2f\n",
       iconMs, Ms(iconMapped - start), cpuAtIcon, painted.size(), Median(painted),
-      painted.empty() ? 0.0 : painted.front(), Median(mapped),
-      memory["Private_Dirty"] + memory["Anonymous"], memory["Private_Dirty"], memory["Anonymous"],
-      memory["Pss"], memory["Rss"],
+      painted.empty() ? 0.0 : painted.front(), Median(mapped), memory["Anonymous"],
+      memory["Private_Dirty"], memory["Anonymous"], memory["Pss"], memory["Rss"],
       painted.empty() ? 0.0 : *std::max_element(painted.begin(), painted.end()));
   // Each opening's, in order, for a figure over part of them.
   for (size_t i = 0; i < painted.size(); ++i)
     std::printf("click_to_menu_ms %zu %.2f\n", i + 1, painted[i]);
   if (!first.empty())
-    std::printf("first_private_kib %ld\nfirst_pss_kib %ld\n",
-                first["Private_Dirty"] + first["Anonymous"], first["Pss"]);
+    std::printf("first_private_kib %ld\nfirst_pss_kib %ld\n", first["Anonymous"], first["Pss"]);
   if (!rested.empty())
     std::printf("rested_private_kib %ld\nrested_pss_kib %ld\nrested_threads %d\n",
-                rested["Private_Dirty"] + rested["Anonymous"], rested["Pss"], restedThreads);
+                rested["Anonymous"], rested["Pss"], restedThreads);
   xcb_disconnect(c);
   return painted.size() == size_t(openings) ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 # N times (Escape closes it), then, started afresh, Detailed Information of
 # its first display N times (chosen from the menu, closed with Ctrl+W); the
 # minimal tray opens its menu N times beside it. For each run, the private
-# memory (Private_Dirty + Anonymous of smaps_rollup) and Pss once idle after
+# memory (Anonymous of smaps_rollup) and Pss once idle after
 # the first opening and after the last, and what the openings after the first
 # kept, in KiB. A program that gives back what an opening took keeps about
 # nothing, however many openings there are. Given K, each run also prints its

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Sums copies of /proc/PID/smaps by mapping (the heap, anonymous memory, each
 library or file) and prints, in KiB, each part's private memory (its
-Private_Dirty + Anonymous, each part beside it), its Pss and its Rss. Given a
+Anonymous, with Private_Dirty beside it), its Pss and its Rss. Given a
 baseline's copy too, it prints the baseline's private memory beside it and
 sorts by what the program adds; else by private memory.
 Usage: memory_breakdown.py <smaps> [<baseline smaps>] [rows]"""
@@ -30,7 +30,8 @@ def parts(file):
 
 
 def private(part):
-    return part["Private_Dirty"] + part["Anonymous"] if part else 0
+    # A private page the program wrote is in both counts: Anonymous alone.
+    return part["Anonymous"] if part else 0
 
 
 files = [a for a in sys.argv[1:] if not a.isdigit()]

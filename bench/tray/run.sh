@@ -6,8 +6,8 @@
 # simulated machine of that shape under Xvfb. A tray host runs on each
 # server. The two programs run in turns, round by round (ABAB…), so that a
 # busy machine slows both alike; each run is a cold start, clicks on the
-# icon and the idle memory after them: private (Private_Dirty + Anonymous of
-# smaps_rollup, each part beside it), Pss and Rss. The clock stops when the icon and the menu are
+# icon and the idle memory after them: private (Anonymous of smaps_rollup,
+# with Private_Dirty beside it), Pss and Rss. The clock stops when the icon and the menu are
 # painted, not only mapped. Prints the medians over the rounds and the
 # ratios.
 # Usage: bench/tray/run.sh [--breakdown] [--no-web-notices] [--only randr|simulated]
