@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,18 +17,10 @@
 #include "app/StartupHooks.h"
 #include "app/TerminationSignals.h"
 #include "platform/launcher/AppLauncher.h"
+#include "support/EventLoopWait.h"
 #include "support/StartedAsLaunched.h"
 
 namespace {
-
-// Handles events until done() or the time is up.
-void WaitUpTo(int milliseconds, const std::function<bool()>& done) {
-  QTimer tick;  // wakes the wait below now and then
-  tick.start(20);
-  const QDeadlineTimer deadline(milliseconds);
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 // With SIGCHLD ignored the kernel reaps every child as it ends, before the
 // program learns how: a tool's output is kept all the same, and an opener
@@ -50,7 +40,7 @@ TEST(InheritedSignalsDeathTest, ChildrenAreHeardEndingThoughTheLauncherIgnoredTh
         launcher.OpenWebPage(
             "https://example.com/help", [&](const QString& why) { told = why; },
             [&] { told = "opened"; });
-        WaitUpTo(10000, [&] { return told.has_value(); });
+        WaitUntil([&] { return told.has_value(); });
         std::fprintf(stderr, "opener: %s\n", qUtf8Printable(told.value_or("told nothing")));
         std::_Exit(0);
       },
@@ -85,7 +75,7 @@ TEST(InheritedSignalsDeathTest, EachTerminationSignalQuitsThoughTheLauncherBlock
             std::_Exit(0);
           });
           for (const int signalNumber : row.sent) ::kill(::getpid(), signalNumber);
-          WaitUpTo(10000, [] { return false; });
+          WaitUntil([] { return false; });
           std::fprintf(stderr, "still running\n");
           std::_Exit(1);
         },

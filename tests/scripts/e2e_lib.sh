@@ -44,16 +44,17 @@ run_with_lib() {
     bash -c 'source "$1"; E2E_TMP=$FAKE_DIR/e2e; mkdir -p "$E2E_TMP"; shift; eval "$@"' _ "$lib" "$@"
 }
 
-# case name | answers of the searches | expected output | status | searches made
+# case name | answers of the searches | status | searches made; a search
+# that ends well prints the last answer.
 cases=(
-  "found at once|77||0|1"
-  "a window went during the first search|error 77||0|2"
-  "windows went during three searches|error error error 77||0|4"
-  "nothing found|none||1|1"
-  "nothing found after an X error|error none||1|2"
+  "found at once|77|0|1"
+  "a window went during the first search|error 77|0|2"
+  "windows went during three searches|error error error 77|0|4"
+  "nothing found|none|1|1"
+  "nothing found after an X error|error none|1|2"
 )
 for row in "${cases[@]}"; do
-  IFS='|' read -r name answers _ expected searches <<<"$row"
+  IFS='|' read -r name answers expected searches <<<"$row"
   tr ' ' '\n' <<<"$answers" >"$tmp/answers"
   echo 0 >"$tmp/calls"
   status=0

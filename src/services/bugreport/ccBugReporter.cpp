@@ -395,7 +395,6 @@ void ccBugReporter::ConfigureControls() {
       }
       mLocks.SetDesignWidth(btnCloseQuitFirstPage(), 95);
       mLocks.SetDesignWidth(btnCloseQuitLastPage(), 95);
-      KeepControlsApart();
       btnViewCrashLog()->setVisible(true);
       txtCrashLog()->SetLogText(TheCrashLog);
       RepositionControls();
@@ -418,14 +417,7 @@ void ccBugReporter::Resized() {
   RepositionControls();
 }
 
-void ccBugReporter::HoldControlsApart() {
-  mHeld = true;
-  KeepControlsApart();
-}
-
-void ccBugReporter::KeepControlsApart() {
-  if (mHeld) setMinimumSize(mLocks.Least());
-}
+void ccBugReporter::HoldControlsApart() { mLocks.HoldApart(this); }
 
 void ccBugReporter::RepositionControls() {
   const QList<QWidget*> centred = {arwBusy(), lblReportReceived(), cvsSmile(), btnViewReport(),

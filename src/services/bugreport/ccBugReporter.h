@@ -154,23 +154,18 @@ class ccBugReporter : public ContainerTQR,
  protected:
   // The controls follow the pane's size.
   void Resized() override;
-  void AdoptFittedPlaces(QSize grown) override {
-    mLocks.Adopt(mLocks.PlacedFor() + grown);
-    KeepControlsApart();
-  }
+  void AdoptFittedPlaces(QSize grown) override { mLocks.Adopt(mLocks.PlacedFor() + grown); }
 
  private:
   void _CreateControls0();
   QWidget* Place(QWidget* control, const char* name, int page, QRect design, int locks);
   void RepositionControls();
-  void KeepControlsApart();
   void CloseWindowOrQuit(QPushButton* button);
   void SetPicture(const QString& name);
   // The box that says the report was not sent, offering to save it.
   void ShowSendFailure(const QString& description);
 
   EdgeLocks mLocks{QSize(600, 550)};
-  bool mHeld = false;
   QList<QWidget*> mPages;
   QString mSupportTicketLink;
   std::unique_ptr<ThreadSystemReport> mThread;

@@ -449,8 +449,11 @@ class PageWriter {
         qsizetype end = mIn.indexOf(QLatin1Char('<'), mAt);
         if (end < 0) end = mIn.size();
         // As written: a NUL is left out.
-        for (qsizetype c = mAt; c < end && found.isEmpty() && !raw(); c += Read(c, end).length)
-          if (!mIn.at(c).isNull()) found = DecodedValue(mIn.mid(c, Read(c, end).length));
+        for (qsizetype c = mAt; c < end && found.isEmpty() && !raw();) {
+          const qsizetype length = Read(c, end).length;
+          if (!mIn.at(c).isNull()) found = DecodedValue(mIn.mid(c, length));
+          c += length;
+        }
         mAt = end;
         continue;
       }

@@ -32,6 +32,7 @@ class EdgeLocks {
   void SetDesignWidth(const QWidget* control, int width) {
     for (Locked& placed : mPlaced)
       if (placed.control == control) placed.design.setWidth(width);
+    KeepApart();
   }
   void Apply(QSize size) {
     mPlacedFor = size;
@@ -45,6 +46,15 @@ class EdgeLocks {
     mDesign = size;
     mPlacedFor = size;
     for (Locked& placed : mPlaced) placed.design = placed.control->geometry();
+    KeepApart();
+  }
+  // Once the controls are placed: from now on the container is never made
+  // smaller than where they would meet (a page that scrolls below that, a
+  // frame on such a page), also once their design changes or they are
+  // fitted to their text.
+  void HoldApart(QWidget* container) {
+    mHeld = container;
+    KeepApart();
   }
   // The container's size the controls are placed for now: the design until
   // they were placed for another.
@@ -76,6 +86,10 @@ class EdgeLocks {
   static QSize Least(QSize design, const QList<Locked>& controls);
 
  private:
+  void KeepApart() {
+    if (mHeld) mHeld->setMinimumSize(Least());
+  }
+  QWidget* mHeld = nullptr;
   QSize mDesign;
   QSize mPlacedFor;
   QList<Locked> mPlaced;
@@ -101,17 +115,9 @@ class LockedWidget : public Base, public PlacesItsControls {
     control->setParent(this);
     mLocks.Add(control, design, locks);
   }
-  void AdoptFittedPlaces(QSize grown) override {
-    mLocks.Adopt(mLocks.PlacedFor() + grown);
-    KeepControlsApart();
-  }
-  // Once its controls are placed: from now on the page is never made
-  // smaller than where they would meet (a page that scrolls below that, a
-  // frame on such a page), also once fitted to their text.
-  void HoldControlsApart() {
-    mHeld = true;
-    KeepControlsApart();
-  }
+  void AdoptFittedPlaces(QSize grown) override { mLocks.Adopt(mLocks.PlacedFor() + grown); }
+  // Once its controls are placed (EdgeLocks::HoldApart).
+  void HoldControlsApart() { mLocks.HoldApart(this); }
   // The size its controls are designed for, fitted to their text.
   QSize Design() const { return mLocks.Design(); }
 
@@ -122,11 +128,7 @@ class LockedWidget : public Base, public PlacesItsControls {
   }
 
  private:
-  void KeepControlsApart() {
-    if (mHeld) this->setMinimumSize(mLocks.Least());
-  }
   EdgeLocks mLocks;
-  bool mHeld = false;
 };
 
 class LockedPage : public LockedWidget<QWidget> {
